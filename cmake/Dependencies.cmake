@@ -1,0 +1,25 @@
+# Everything here comes from Debian packages (scripts/install-deps).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(OpenMP REQUIRED COMPONENTS CXX)
+find_package(ZLIB REQUIRED)
+find_package(CURL REQUIRED)
+find_package(X11 REQUIRED)
+
+set(wxWidgets_CONFIG_OPTIONS --toolkit=gtk3 --unicode=yes)
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview media richtext html xml aui net core base)
+
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0 gio-unix-2.0)
+pkg_check_modules(WXSQLITE3 REQUIRED IMPORTED_TARGET wxsqlite3-3.2)
+pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+pkg_check_modules(CANBERRA REQUIRED IMPORTED_TARGET libcanberra)
+pkg_check_modules(LIBVLC REQUIRED IMPORTED_TARGET libvlc)
+pkg_check_modules(GMIME REQUIRED IMPORTED_TARGET gmime-3.0)
+
+# wxWidgets as one interface target, so libraries just link it.
+add_library(lumora_wx INTERFACE)
+target_include_directories(lumora_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+target_compile_definitions(lumora_wx INTERFACE ${wxWidgets_DEFINITIONS})
+target_compile_options(lumora_wx INTERFACE ${wxWidgets_CXX_FLAGS})
+target_link_libraries(lumora_wx INTERFACE ${wxWidgets_LIBRARIES})

@@ -1,0 +1,211 @@
+#include "app/app.h"
+
+#include <cstdint>
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include "app/debuglog.h"
+
+int gQuestionIcon = wxICON_QUESTION;
+int gEmailPresetCount = 0;
+
+lumoraApp& wxGetApp()
+{
+    return *static_cast<lumoraApp*>(wxApp::GetInstance());
+}
+
+lumoraApp::lumoraApp() = default;
+
+lumoraApp::~lumoraApp()
+{
+    DLOG("~lumoraApp");
+    // The power-off itself is asked for by the shut-down, which knows the power seam.
+    delete gDebugLog;
+    gDebugLog = nullptr;
+}
+
+bool lumoraApp::OnInit()
+{
+    return m_lifecycle ? m_lifecycle->Startup(*this) : false;
+}
+
+int lumoraApp::OnExit()
+{
+    int rc = m_lifecycle ? m_lifecycle->Shutdown(*this) : 0;
+    wxApp::OnExit();
+    return rc;
+}
+
+int lumoraApp::FilterEvent(wxEvent& event)
+{
+    // Ctrl+Shift+F12 asks the crash reporter for a report; the crash reporter hooks in here.
+    return Event_Skip;
+}
+
+void lumoraApp::SelectVariant(const wxString& programPath)
+{
+    m_variant = SelectProductVariant(programPath);
+    m_edition = SelectEdition(m_variant);
+}
+
+static const ProductVariant* VariantOrDefault(const ProductVariant* v)
+{
+    return v ? v : &gProductVariants[0];
+}
+
+wxString lumoraApp::GetDisplayName() const { return wxString::FromUTF8(VariantOrDefault(m_variant)->displayName); }
+wxString lumoraApp::GetExeName() const { return wxString::FromUTF8(VariantOrDefault(m_variant)->exeName); }
+wxString lumoraApp::GetProductCode() const { return wxString::FromUTF8(VariantOrDefault(m_variant)->productCode); }
+wxString lumoraApp::GetVendorName() const { return wxString::FromUTF8(VariantOrDefault(m_variant)->vendorName); }
+wxString lumoraApp::GetVendorHost() const { return wxString::FromUTF8(VariantOrDefault(m_variant)->vendorHost); }
+
+wxString lumoraApp::GetEditionLogoName() const
+{
+    return wxString::FromUTF8((m_edition ? m_edition : &gEditions[0])->logo);
+}
+
+wxString lumoraApp::GetPrivacyHtml() const
+{
+    // Filled in together with the built-in resources and the text tables.
+    return wxString();
+}
+
+wxString lumoraApp::GetLibLicencesHtml() const
+{
+    return "&nbsp;<br><a href=\"https://" + GetVendorHost() +
+           "/licenses.php\">Lizenzen verwendeter Bibliotheken</a><br>";
+}
+
+wxString lumoraApp::GetTrademarkHtml() const
+{
+    if (VariantOrDefault(m_variant)->productId != 1)
+        return wxString();
+    return "&nbsp;<br><b>" + GetDisplayName() + wxString::FromUTF8("\u00ae</b> ist eine eingetragene Marke der ") +
+           GetVendorName() + ".<br>";
+}
+
+bool lumoraApp::HasSwitch(const wxString& name) const
+{
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] == name)
+            return true;
+    return false;
+}
+
+bool lumoraApp::IsPortableInstall()
+{
+    wxLogNull quiet;
+    m_portable = false;
+    if (!wxFileName::FileExists(m_programDir + ".portable"))
+        return false;
+    wxString probe = m_programDir + ".test";
+    uint32_t written = static_cast<uint32_t>(time(nullptr));
+    uint32_t read = ~written;
+    int fd = ::open(probe.fn_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0)
+    {
+        bool ok = ::pwrite(fd, &written, sizeof written, 0) == sizeof written;
+        ::close(fd);
+        fd = ok ? ::open(probe.fn_str(), O_RDONLY | O_CLOEXEC) : -1;
+        if (fd >= 0)
+        {
+            if (::pread(fd, &read, sizeof read, 0) != sizeof read)
+                read = ~written;
+            ::close(fd);
+        }
+        ::unlink(probe.fn_str());
+    }
+    m_portable = (read == written);
+    return m_portable;
+}
+
+void lumoraApp::RequestRestart(const wxString& reason)
+{
+    m_restartRequested = true;
+    m_restartReason = reason;
+    if (wxWindow* w = GetMainWindow())
+        w->Close(false);
+}
+
+wxWindow* lumoraApp::GetMainWindow() const
+{
+    return m_mainWindow;
+}
+
+bool lumoraApp::WriteConfig(wxConfigBase* config)
+{
+    DLOG("lumoraApp::WriteConfig %p", static_cast<void*>(config));
+    Save();
+    // The language is written by the text tables' owner once they exist.
+    config->Write("/lastknownversion", m_lastKnownVersion);
+    config->Write("/screen_width_mm", m_displayWidthMM);
+    config->Write("/update_filename_path", m_setupFilePath);
+
+    if (m_pageSetup)
+    {
+        const wxPrintData& pd = m_pageSetup->GetPrintData();
+        config->Write("/printer_name", pd.GetPrinterName());
+        config->Write("/printer_paper_id", static_cast<int>(pd.GetPaperId()));
+        config->Write("/printer_orientation", static_cast<int>(pd.GetOrientation()));
+        config->Write("/printer_margin_left", m_pageSetup->GetMarginTopLeft().x);
+        config->Write("/printer_margin_top", m_pageSetup->GetMarginTopLeft().y);
+        config->Write("/printer_margin_right", m_pageSetup->GetMarginBottomRight().x);
+        config->Write("/printer_margin_bottom", m_pageSetup->GetMarginBottomRight().y);
+    }
+
+    config->Write("/num_launched_apps", static_cast<int>(m_launchedApps.size()));
+    // Drop the old groups first, so a program removed from the list does not come back.
+    config->DeleteGroup("/launched_apps");
+    for (size_t i = 0; i < m_launchedApps.size(); ++i)
+    {
+        const LaunchedApp& a = m_launchedApps[i];
+        if (a.label.empty() && a.path.empty())
+            continue;
+        config->SetPath(wxString::Format("/launched_apps/app_%02d/", static_cast<int>(i)));
+        config->Write("label", a.label);
+        config->Write("path", a.path);
+        config->Write("parameter", a.parameter);
+        config->Write("start_maximized", a.startMaximized ? 1 : 0);
+        config->Write("use_shellex", a.useShellExecute ? 1 : 0);
+        config->Write("show_in_main_nav", a.showInMainNav ? 1 : 0);
+    }
+    config->SetPath("/");
+    return true;
+}
+
+launchedAppList ReadLaunchedApps(wxConfigBase* config)
+{
+    launchedAppList apps;
+    int count = config->ReadLong("/num_launched_apps", 0);
+    for (int i = 0; i < count; ++i)
+    {
+        wxString group = wxString::Format("/launched_apps/app_%02d", i);
+        if (!config->HasGroup(group))
+            continue;
+        config->SetPath(group + "/");
+        LaunchedApp a;
+        a.label = config->Read("label", wxString());
+        a.path = config->Read("path", wxString());
+        a.parameter = config->Read("parameter", wxString());
+        a.startMaximized = config->ReadLong("start_maximized", 1) == 1;
+        a.useShellExecute = config->ReadLong("use_shellex", 0) == 1;
+        a.showInMainNav = config->ReadLong("show_in_main_nav", 0) == 1;
+        apps.push_back(a);
+    }
+    config->SetPath("/");
+    return apps;
+}
+
+ScreenBlurScope::ScreenBlurScope()
+{
+    m_parent = wxGetApp().GetMainWindow();
+}
+
+ScreenBlurScope::~ScreenBlurScope()
+{
+    delete m_cover;
+}

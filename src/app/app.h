@@ -1,0 +1,146 @@
+#pragma once
+// The application object: the shared state every part of the program reaches through
+// wxGetApp(). The start-up and shut-down that build and tear down the running system live in
+// src/shell and are plugged in through AppLifecycle, so this layer stays below the screens.
+#include <memory>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/cmndata.h>
+#include <wx/font.h>
+#include <wx/gdicmn.h>
+#include <wx/intl.h>
+#include <wx/snglinst.h>
+
+#include "app/configwriter.h"
+#include "app/svmanager.h"
+#include "app/variants.h"
+
+class mainFrame;
+class wxWindow;
+class lumoraApp;
+
+struct LaunchedApp
+{
+    wxString label;
+    wxString path;
+    wxString parameter;
+    bool startMaximized = true;
+    bool useShellExecute = false;
+    bool showInMainNav = false;
+};
+using launchedAppList = std::vector<LaunchedApp>;
+
+// What builds and ends the running system; the shell installs the real one, tests a fake.
+class AppLifecycle
+{
+public:
+    virtual ~AppLifecycle() = default;
+    virtual bool Startup(lumoraApp& app) = 0;
+    virtual int Shutdown(lumoraApp& app) = 0;
+};
+
+extern int gQuestionIcon;
+extern int gEmailPresetCount;
+
+class lumoraApp : public wxApp, public ConfigWriter, public SVManager
+{
+public:
+    lumoraApp();
+    ~lumoraApp() override;
+
+    bool OnInit() override;
+    int OnExit() override;
+    int FilterEvent(wxEvent& event) override;
+    bool WriteConfig(wxConfigBase* config) override;
+
+    void SetLifecycle(AppLifecycle* lifecycle) { m_lifecycle = lifecycle; }
+
+    // Product variant and edition.
+    void SelectVariant(const wxString& programPath);
+    const ProductVariant* GetVariant() const { return m_variant; }
+    const EditionInfo* GetEdition() const { return m_edition; }
+    wxString GetDisplayName() const;
+    wxString GetExeName() const;
+    wxString GetProductCode() const;
+    wxString GetVendorName() const;
+    wxString GetVendorHost() const;
+    wxString GetEditionLogoName() const;
+    wxString GetIniFileName() const { return GetExeName() + ".ini"; }
+    wxString GetPrivacyHtml() const;
+    wxString GetLibLicencesHtml() const;
+    wxString GetTrademarkHtml() const;
+    wxString GetAboutExtraHtml() const { return wxString(); }
+
+    bool HasSwitch(const wxString& name) const;
+    bool IsPortableInstall();
+    void RequestRestart(const wxString& reason);
+
+    // Folders, each with a trailing separator.
+    wxString m_programDir, m_dataDir, m_commonDataDir, m_tempDir;
+    wxString m_musicDir, m_picturesDir, m_lettersDir, m_otherDir, m_videosDir;
+    wxString m_crashMarkerPath;
+    wxString m_setupFilePath;
+
+    wxString m_versionText, m_versionCode, m_lastKnownVersion, m_titleText;
+    wxString m_restartReason;
+    wxString m_fontFaceName;
+
+    wxArrayString m_imageExtensions, m_videoExtensions, m_audioExtensions, m_documentExtensions;
+
+    int m_displayWidthMM = 0;
+    int m_screenDPI = 96;
+    wxRect m_displayRect;
+
+    wxString m_proxyHost;
+    int m_proxyPort = 0;
+    bool m_proxyEnabled = false;
+
+    wxFont m_boldFont, m_largeFont, m_smallFont, m_smallBoldFont;
+    std::unique_ptr<wxLocale> m_locale;
+
+    bool m_portable = false;
+    bool m_powerOffAtExit = false;
+    bool m_restartRequested = false;
+    bool m_debugLogOn = false;
+    int m_osVersionCode = 0;
+    int m_osFullVersion = 0;
+
+    launchedAppList m_launchedApps;
+    std::unique_ptr<wxPageSetupDialogData> m_pageSetup;
+    std::unique_ptr<wxSingleInstanceChecker> m_singleInstance;
+
+    // Main window placement read from the ini file at start-up.
+    wxPoint m_mainPos{-1, -1};
+    wxSize m_mainSize{1024, 768};
+    bool m_mainMaximized = false;
+
+    mainFrame* m_mainFrame = nullptr; // not owned
+    wxWindow* GetMainWindow() const;
+    void SetMainWindow(mainFrame* frame, wxWindow* window) { m_mainFrame = frame; m_mainWindow = window; }
+
+private:
+    const ProductVariant* m_variant = nullptr;
+    const EditionInfo* m_edition = nullptr;
+    AppLifecycle* m_lifecycle = nullptr;
+    wxWindow* m_mainWindow = nullptr;
+};
+
+wxDECLARE_APP(lumoraApp);
+
+// Lays a cover behind a modal dialog while it is shown. The cover itself comes with the
+// background-blur control; until then the main window is the parent and no cover is made.
+class ScreenBlurScope
+{
+public:
+    ScreenBlurScope();
+    ~ScreenBlurScope();
+    wxWindow* GetParent() const { return m_parent; }
+
+private:
+    wxWindow* m_parent = nullptr;
+    wxWindow* m_cover = nullptr;
+};
+
+// Reads the external-program list written by WriteConfig.
+launchedAppList ReadLaunchedApps(wxConfigBase* config);

@@ -1,0 +1,3 @@
+#include "data/db.h"
+
+DB* gDB = nullptr;

@@ -1,0 +1,3 @@
+#include "modules/modulepanels.h"
+
+AdHostList* gAdHosts = nullptr;

@@ -1,0 +1,48 @@
+#pragma once
+// The start-up and shut-down sequences of the running program.
+#include "app/app.h"
+
+class ShellLifecycle : public AppLifecycle
+{
+public:
+    bool Startup(lumoraApp& app) override;
+    int Shutdown(lumoraApp& app) override;
+};
+
+// Start-up steps in their binding order. Each returns false only where the program must end.
+namespace startup {
+void SelectVariant(lumoraApp& app);                 // 1
+void SetFixedValues(lumoraApp& app);                // 2
+void SetUpFramework(lumoraApp& app);                // 3
+void FindFolders(lumoraApp& app);                   // 4
+void StartDebugLog(lumoraApp& app);                 // 5
+void InstallCrashReporter(lumoraApp& app);          // 6
+void CreateEarlyServices(lumoraApp& app);           // 7
+void RegisterFileSystemHandlers(lumoraApp& app);    // 8
+void CreateIconsAndThumbnails(lumoraApp& app);      // 9
+void FillExtensionLists(lumoraApp& app);            // 10
+void ReadOsVersion(lumoraApp& app);                 // 11
+bool CheckSingleInstance(lumoraApp& app);           // 12
+void CopyFileSets(lumoraApp& app);                  // 13
+void OpenConfiguration(lumoraApp& app);             // 14
+void PutMemoryFiles(lumoraApp& app);                // 15
+void LoadTextsAndSettings(lumoraApp& app);          // 16
+void ApplySettingsFixUps(lumoraApp& app);           // 17
+void RegisterVirtualRoots(lumoraApp& app);          // 18
+void ApplyProxy(lumoraApp& app);                    // 19
+void OpenDatabase(lumoraApp& app);                  // 20
+bool CheckOsVersion(lumoraApp& app);                // 21
+void CreateFonts(lumoraApp& app);                   // 22
+void ShowSplash(lumoraApp& app);                    // 23
+void ReadApplicationSettings(lumoraApp& app);       // 24
+void CreateMainWindow(lumoraApp& app);              // 25
+void SetKeyHook(lumoraApp& app);                    // 26
+void AskPrivacyQuestion(lumoraApp& app);            // 27
+void StartWorkerThreads(lumoraApp& app);            // 28
+void WarnSmallScreen(lumoraApp& app);               // 29
+void ApplyLastSettings(lumoraApp& app);             // 30
+void ForceCrashIfAsked(lumoraApp& app);             // 31
+
+// How long a restarted instance waits for the old one to let go of the instance lock.
+extern int gRestartWaitMs;
+} // namespace startup

@@ -1,0 +1,48 @@
+// The shut-down: saves the configuration, deletes the program-wide objects in reverse order
+// of their creation and restarts the program when that was asked for.
+#include "shell/lifecycle.h"
+
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+#include "app/debuglog.h"
+#include "data/db.h"
+#include "modules/modulepanels.h"
+
+namespace {
+
+void RestartIfRequested(lumoraApp& app)
+{
+    if (!app.m_restartRequested || app.m_restartReason != "settings")
+        return; // an update restart comes with the update installer
+    wxString exe = app.argc > 0 ? wxString(app.argv[0]) : wxString();
+    if (exe.empty())
+        return;
+    // Started from an argument vector, never through a shell.
+    const wxString self = exe;
+    const char* argv[] = {nullptr, "-restart", nullptr};
+    wxScopedCharBuffer path = self.fn_str();
+    argv[0] = path.data();
+    wxExecute(argv, wxEXEC_ASYNC);
+}
+
+} // namespace
+
+int ShellLifecycle::Shutdown(lumoraApp& app)
+{
+    DLOG("lumoraApp::OnExit");
+    app.WriteNow();
+
+    delete gDB;
+    gDB = nullptr;
+    delete gAdHosts;
+    gAdHosts = nullptr;
+
+    ConfigWriter::s_joinList = nullptr;
+    delete gConfigWriters; // flushes the ini file
+    gConfigWriters = nullptr;
+
+    RestartIfRequested(app);
+    app.m_singleInstance.reset();
+    return 0;
+}

@@ -1,0 +1,432 @@
+// The start-up: builds the running system in a fixed order. Later steps rely on earlier ones
+// (the variant names the files, the folders hold the log, ini and database, the texts come
+// before any message), so the order of Startup() must not change.
+#include "shell/lifecycle.h"
+
+#include <csignal>
+#include <thread>
+
+#include <wx/display.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/settings.h>
+#include <wx/socket.h>
+#include <wx/stdpaths.h>
+#include <wx/sysopt.h>
+#include <wx/utils.h>
+
+#include "app/debuglog.h"
+#include "app/notice.h"
+#include "data/db.h"
+#include "modules/modulepanels.h"
+#include "platform/paths.h"
+#include "shell/mainframe.h"
+
+namespace startup {
+
+int gRestartWaitMs = 10000;
+
+void SelectVariant(lumoraApp& app)
+{
+    app.SelectVariant(app.argc > 0 ? wxString(app.argv[0]) : wxString());
+}
+
+void SetFixedValues(lumoraApp& app)
+{
+    gQuestionIcon = wxICON_QUESTION;
+    gEmailPresetCount = 0; // the provider presets come with the settings window
+    app.m_portable = false;
+    app.m_powerOffAtExit = false;
+    app.m_restartRequested = false;
+    app.m_debugLogOn = false;
+}
+
+void SetUpFramework(lumoraApp& app)
+{
+    app.m_programDir = platform::ProgramDir();
+    wxLocale::AddCatalogLookupPathPrefix(app.m_programDir + "locale");
+    {
+        wxLogNull quiet; // an unsupported system locale is not worth a message
+        app.m_locale = std::make_unique<wxLocale>();
+        app.m_locale->Init(wxLANGUAGE_DEFAULT, wxLOCALE_LOAD_DEFAULT);
+    }
+    wxInitAllImageHandlers();
+    wxSocketBase::Initialize();
+    app.m_versionText = "2.2.6.1";
+    app.m_versionCode = "02020601";
+    app.m_lastKnownVersion = app.m_versionCode;
+    app.SetAppName(app.GetDisplayName());
+    app.SetAppDisplayName(app.GetDisplayName());
+    app.m_titleText = app.GetDisplayName() + " " + app.m_versionText;
+}
+
+static void MoveOldLetters(lumoraApp& app)
+{
+    // Moving letters from the Documents folder comes with the file-kind helpers.
+}
+
+void FindFolders(lumoraApp& app)
+{
+    const bool german = app.GetVariant()->germanDefaults;
+    if (app.IsPortableInstall())
+    {
+        app.m_dataDir = app.m_programDir + "data/";
+        app.m_commonDataDir = app.m_dataDir;
+        app.m_picturesDir = app.m_dataDir + (german ? "Bilder/" : "Pictures/");
+        app.m_videosDir = app.m_dataDir + (german ? "Filme/" : "Movies/");
+        app.m_musicDir = app.m_dataDir + (german ? "Musik/" : "Music/");
+        app.m_lettersDir = app.m_dataDir + (german ? "Briefe/" : "Letters/");
+        app.m_otherDir = app.m_dataDir + (german ? "Sonstiges/" : "Misc/");
+        app.m_tempDir = app.m_dataDir + "tmp/";
+    }
+    else
+    {
+        const wxString folderName = app.GetDisplayName().Lower();
+        app.m_dataDir = platform::UserDataHome() + "/" + folderName + "/";
+        app.m_commonDataDir = platform::UserStateHome() + "/lumora/";
+        app.m_picturesDir = platform::UserFolderPath(platform::UserFolder::Pictures) + "/";
+        app.m_videosDir = platform::UserFolderPath(platform::UserFolder::Videos) + "/";
+        app.m_musicDir = platform::UserFolderPath(platform::UserFolder::Music) + "/";
+        const wxString docs = platform::UserFolderPath(platform::UserFolder::Documents) + "/";
+        app.m_lettersDir = docs + app.GetDisplayName() + "/Letters/";
+        app.m_otherDir = docs + app.GetDisplayName() + "/Misc/";
+        app.m_tempDir = platform::UserCacheHome() + "/" + folderName + "/tmp/";
+        MoveOldLetters(app);
+    }
+    // The data folder holds mail and passwords' account names: private to the user.
+    platform::MakeDirs(app.m_dataDir, 0700);
+    platform::MakeDirs(app.m_commonDataDir, 0700);
+    app.m_tempDir = platform::PrivateDir(app.m_tempDir);
+}
+
+void StartDebugLog(lumoraApp& app)
+{
+    gDebugLog = new DebugLog();
+    app.m_crashMarkerPath = app.m_dataDir + app.GetExeName() + "-lock";
+    bool on = app.HasSwitch("-debug");
+    if (wxFileName::FileExists(app.m_crashMarkerPath))
+    {
+        on = true;
+        wxLogNull quiet;
+        wxRemoveFile(app.m_crashMarkerPath);
+    }
+    if (on)
+    {
+        app.m_debugLogOn = true;
+        gDebugLog->SetPath(app.m_dataDir + app.GetExeName() + "-debug.txt");
+        gDebugLog->Enable(true);
+        gDebugLog->Log("%s\r\nlumoraApp::OnInit - logfile enabled", wxString('=', 36));
+    }
+}
+
+void InstallCrashReporter(lumoraApp& app)
+{
+    // The crash handler is installed here once it exists.
+}
+
+void CreateEarlyServices(lumoraApp& app)
+{
+    gAdHosts = new AdHostList();
+    // Drive monitor, display layout and DPI come with their own services.
+}
+
+void RegisterFileSystemHandlers(lumoraApp& app)
+{
+    // Memory, archive and dbfs handlers are registered by their owners.
+}
+
+void CreateIconsAndThumbnails(lumoraApp& app)
+{
+    // Icon sets and the thumbnail cache are created here once they exist.
+}
+
+void FillExtensionLists(lumoraApp& app)
+{
+    app.m_imageExtensions = wxSplit("jpg,jpeg,bmp,png,gif,tif,tiff,tga", ',');
+    app.m_videoExtensions = wxSplit("avi,mpg,mpeg,mkv,mp4,flv,mov,asf,wmv", ',');
+    app.m_audioExtensions = wxSplit("mp3,ogg,wav", ',');
+    app.m_documentExtensions = wxSplit("pdf,ppt,txt,ini,xml", ',');
+}
+
+void ReadOsVersion(lumoraApp& app)
+{
+    // No Windows here: report a modern version code, so the old-system branches stay shut
+    // and questions use the information icon as on current systems.
+    app.m_osVersionCode = 0x0A00;
+    app.m_osFullVersion = app.m_osVersionCode << 16;
+    if (app.m_osVersionCode > 0x600)
+        gQuestionIcon = wxICON_INFORMATION;
+}
+
+bool CheckSingleInstance(lumoraApp& app)
+{
+    const bool restart = app.HasSwitch("-restart");
+    const wxString name = app.GetAppName() + "-" + wxGetUserId();
+    auto checker = std::make_unique<wxSingleInstanceChecker>();
+    if (!checker->Create(name))
+        return true; // no lock possible: run rather than refuse
+    if (!restart)
+    {
+        if (checker->IsAnotherRunning())
+            return false;
+    }
+    else
+    {
+        // The old instance is ending: give it time to let go, so that two instances do not
+        // share one ini file and database by accident; then run regardless.
+        for (int waited = 0; checker->IsAnotherRunning() && waited < gRestartWaitMs; waited += 100)
+        {
+            checker.reset();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            checker = std::make_unique<wxSingleInstanceChecker>();
+            checker->Create(name);
+        }
+    }
+    app.m_singleInstance = std::move(checker);
+    return true;
+}
+
+void CopyFileSets(lumoraApp& app)
+{
+    // Migration, restore from the backup folder: come with the file-set copy.
+}
+
+void OpenConfiguration(lumoraApp& app)
+{
+    gConfigWriters = new ConfigWriterList("Lumora", "Kestrine", app.m_dataDir + app.GetIniFileName());
+    gConfigWriters->Register(&app, true);
+    ConfigWriter::s_joinList = gConfigWriters;
+
+    wxConfigBase* config = gConfigWriters->GetConfig();
+    app.m_lastKnownVersion = config->Read("/lastknownversion", app.m_versionCode);
+
+    // A setup program left from an earlier update: remove it, but only from our own
+    // temporary folder, never an arbitrary path named in the ini file.
+    wxString setup = config->Read("/update_filename_path", wxString());
+    if (!setup.empty() && !app.m_tempDir.empty())
+    {
+        wxFileName fn(setup);
+        fn.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
+        if (fn.GetPathWithSep() == app.m_tempDir && fn.FileExists() && !fn.IsDir())
+        {
+            wxLogNull quiet;
+            wxRemoveFile(fn.GetFullPath());
+        }
+    }
+    // Moving old stored mail passwords into the credential store comes with the password store.
+}
+
+void PutMemoryFiles(lumoraApp& app)
+{
+    // The built-in resources are put into the memory file system here.
+}
+
+void LoadTextsAndSettings(lumoraApp& app)
+{
+    wxString language = gConfigWriters->GetConfig()->Read("/language", wxString());
+    if (language.length() < 2)
+        language = wxLocale::GetLanguageCanonicalName(wxLocale::GetSystemLanguage()).Left(2);
+    // The text tables are created here with that language, before the registry.
+    app.Init(nullptr, "/", true);
+}
+
+void ApplySettingsFixUps(lumoraApp& app)
+{
+    const wxString login = app.GetString(SETTING_EMAIL_LOGIN);
+    if (!login.empty())
+    {
+        if (app.GetString(SETTING_EMAIL_POP3_LOGIN).empty())
+            app.SetString(SETTING_EMAIL_POP3_LOGIN, login, false);
+        if (app.GetString(SETTING_EMAIL_SMTP_LOGIN).empty())
+            app.SetString(SETTING_EMAIL_SMTP_LOGIN, login, false);
+    }
+    if (app.GetString(SETTING_BROWSER_START_PAGE).empty())
+        app.SetString(SETTING_BROWSER_START_PAGE,
+                      app.GetVariant()->germanDefaults ? "https://www.lumora-desktop.example/suche/"
+                                                       : "https://www.lumora-desktop.example/search/",
+                      false);
+    if (app.GetBool(SETTING_USER_PATHS_ENABLE))
+    {
+        const std::pair<int, wxString*> userPaths[] = {
+            {SETTING_USER_AUDIO_PATH, &app.m_musicDir},  {SETTING_USER_IMAGE_PATH, &app.m_picturesDir},
+            {SETTING_USER_LETTER_PATH, &app.m_lettersDir}, {SETTING_USER_OTHER_PATH, &app.m_otherDir},
+            {SETTING_USER_VIDEO_PATH, &app.m_videosDir},
+        };
+        for (auto& [id, folder] : userPaths)
+        {
+            const wxString& path = app.GetString(id);
+            if (!path.empty() && wxFileName::DirExists(path))
+                *folder = path;
+        }
+    }
+    if (app.m_videosDir.empty() && !app.m_picturesDir.empty())
+    {
+        wxString pictures = app.m_picturesDir;
+        if (pictures.EndsWith("/"))
+            pictures.RemoveLast();
+        app.m_videosDir = pictures;
+    }
+    for (wxString* folder : {&app.m_musicDir, &app.m_picturesDir, &app.m_lettersDir, &app.m_otherDir, &app.m_videosDir})
+    {
+        if (!folder->EndsWith("/"))
+            *folder += "/";
+        platform::MakeDirs(*folder);
+    }
+    // Sample pictures are moved in with the file-kind helpers.
+}
+
+void RegisterVirtualRoots(lumoraApp& app)
+{
+    // "$$$AUDIODIR$$$" and the other media roots are registered here.
+}
+
+void ApplyProxy(lumoraApp& app)
+{
+    // The system proxy is read here.
+}
+
+void OpenDatabase(lumoraApp& app)
+{
+    gDB = new DB(app.m_dataDir + app.GetExeName() + ".db");
+}
+
+bool CheckOsVersion(lumoraApp& app)
+{
+    // Only old Windows versions were refused or warned about; nothing applies here.
+    return true;
+}
+
+void CreateFonts(lumoraApp& app)
+{
+    app.m_fontFaceName = "Lucida Sans Unicode";
+    const wxFont gui = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    app.m_smallFont = gui;
+    app.m_smallFont.SetPointSize(10);
+    // fontconfig picks the nearest face when this one is not installed.
+    app.m_largeFont = wxFont(14, wxFONTFAMILY_ROMAN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, app.m_fontFaceName);
+    app.m_boldFont = gui;
+    app.m_boldFont.SetNumericWeight(700);
+    app.m_smallBoldFont = app.m_smallFont;
+    app.m_smallBoldFont.SetNumericWeight(700);
+}
+
+void ShowSplash(lumoraApp& app)
+{
+    // Without a composed splash bitmap there is no splash and no pause.
+}
+
+void ReadApplicationSettings(lumoraApp& app)
+{
+    app.m_pageSetup = std::make_unique<wxPageSetupDialogData>();
+    app.m_mainPos = wxPoint(-1, -1);
+    app.m_mainSize = wxSize(1024, 768);
+    app.m_mainMaximized = false;
+    wxConfigBase* config = gConfigWriters ? gConfigWriters->GetConfig() : nullptr;
+    wxPrintData& pd = app.m_pageSetup->GetPrintData();
+    if (!config)
+        return;
+    if (config->HasEntry("/UI/mainx") || config->HasEntry("/UI/mainy"))
+        app.m_mainPos = wxPoint(config->ReadLong("/UI/mainx", 32), config->ReadLong("/UI/mainy", 32));
+    app.m_mainSize = wxSize(config->ReadLong("/UI/mainw", 1024), config->ReadLong("/UI/mainh", 768));
+    app.m_mainMaximized = config->ReadLong("/UI/maximized", 0) == 1;
+
+    pd.SetPrinterName(config->Read("/printer_name", wxString()));
+    pd.SetPaperId(static_cast<wxPaperSize>(config->ReadLong("/printer_paper_id", wxPAPER_A4)));
+    pd.SetOrientation(static_cast<wxPrintOrientation>(config->ReadLong("/printer_orientation", wxPORTRAIT)));
+    app.m_pageSetup->SetMarginTopLeft(
+        wxPoint(config->ReadLong("/printer_margin_left", 10), config->ReadLong("/printer_margin_top", 10)));
+    app.m_pageSetup->SetMarginBottomRight(
+        wxPoint(config->ReadLong("/printer_margin_right", 10), config->ReadLong("/printer_margin_bottom", 10)));
+    app.m_launchedApps = ReadLaunchedApps(config);
+    config->SetPath("/");
+}
+
+void CreateMainWindow(lumoraApp& app)
+{
+    auto* frame = new mainFrame(nullptr, wxID_ANY, app.GetDisplayName(), app.m_mainPos, app.m_mainSize);
+    app.SetMainWindow(frame, frame);
+    frame->SetMinSize(wxSize(1024, 768));
+    app.SetTopWindow(frame);
+    frame->Show();
+    if (app.m_mainMaximized)
+        frame->Maximize();
+}
+
+void SetKeyHook(lumoraApp& app)
+{
+    // The Super-key grab is switched here after "disablewinkey".
+}
+
+void AskPrivacyQuestion(lumoraApp& app)
+{
+    // Asked here once the HTML message box exists.
+}
+
+void StartWorkerThreads(lumoraApp& app)
+{
+    // The update check and the station-list thread start here.
+}
+
+void WarnSmallScreen(lumoraApp& app)
+{
+    wxRect all;
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i)
+        all.Union(wxDisplay(i).GetGeometry());
+    app.m_displayRect = all;
+    if (all.width < 1024 || all.height < 768)
+        ShowNotice("SCREEN_SIZE_WARNING", app.GetDisplayName(), wxOK | wxICON_INFORMATION | wxSTAY_ON_TOP,
+                   app.GetMainWindow());
+}
+
+void ApplyLastSettings(lumoraApp& app)
+{
+    wxSystemOptions::SetOption("openmp_enabled", 1);
+}
+
+void ForceCrashIfAsked(lumoraApp& app)
+{
+    if (app.HasSwitch("-crash"))
+        std::raise(SIGSEGV);
+}
+
+} // namespace startup
+
+bool ShellLifecycle::Startup(lumoraApp& app)
+{
+    using namespace startup;
+    SelectVariant(app);
+    SetFixedValues(app);
+    SetUpFramework(app);
+    FindFolders(app);
+    StartDebugLog(app);
+    InstallCrashReporter(app);
+    CreateEarlyServices(app);
+    RegisterFileSystemHandlers(app);
+    CreateIconsAndThumbnails(app);
+    FillExtensionLists(app);
+    ReadOsVersion(app);
+    if (!CheckSingleInstance(app))
+        return false;
+    CopyFileSets(app);
+    OpenConfiguration(app);
+    PutMemoryFiles(app);
+    LoadTextsAndSettings(app);
+    ApplySettingsFixUps(app);
+    RegisterVirtualRoots(app);
+    ApplyProxy(app);
+    OpenDatabase(app);
+    if (!CheckOsVersion(app))
+        return false;
+    CreateFonts(app);
+    ShowSplash(app);
+    ReadApplicationSettings(app);
+    CreateMainWindow(app);
+    SetKeyHook(app);
+    AskPrivacyQuestion(app);
+    StartWorkerThreads(app);
+    WarnSmallScreen(app);
+    ApplyLastSettings(app);
+    ForceCrashIfAsked(app);
+    return true;
+}

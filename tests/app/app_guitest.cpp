@@ -1,0 +1,137 @@
+// The application object's own operations, on the live application object of the test runner.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/sstream.h>
+
+#include "app/app.h"
+#include "support/testutil.h"
+
+namespace {
+
+// Sets the command line the application object sees, for the duration of a test.
+class ArgvScope
+{
+public:
+    explicit ArgvScope(std::vector<wxString> args)
+    {
+        lumoraApp& app = wxGetApp();
+        m_oldArgc = app.argc;
+        m_oldArgv = app.argv.GetArguments();
+        wxArrayString a;
+        for (auto& s : args)
+            a.Add(s);
+        m_storage.resize(args.size() + 1);
+        std::vector<char*> raw;
+        for (size_t i = 0; i < args.size(); ++i)
+        {
+            m_storage[i] = std::string(args[i].utf8_str());
+            raw.push_back(m_storage[i].data());
+        }
+        raw.push_back(nullptr);
+        m_raw = raw;
+        app.argc = static_cast<int>(args.size());
+        app.argv.Init(app.argc, m_raw.data());
+    }
+    ~ArgvScope()
+    {
+        lumoraApp& app = wxGetApp();
+        std::vector<std::string> keep;
+        std::vector<char*> raw;
+        for (auto& s : m_oldArgv)
+            keep.push_back(std::string(s.utf8_str()));
+        for (auto& s : keep)
+            raw.push_back(s.data());
+        raw.push_back(nullptr);
+        app.argc = m_oldArgc;
+        app.argv.Init(app.argc, raw.data());
+    }
+
+private:
+    int m_oldArgc;
+    wxArrayString m_oldArgv;
+    std::vector<std::string> m_storage;
+    std::vector<char*> m_raw;
+};
+
+} // namespace
+
+TEST(AppObject, HasSwitchMatchesWholeArgumentsAfterTheProgramName)
+{
+    ArgvScope args({"lumora", "-restart", "-debug", "x"});
+    lumoraApp& app = wxGetApp();
+    EXPECT_TRUE(app.HasSwitch("-debug")); // the second argument is found
+    EXPECT_TRUE(app.HasSwitch("-restart"));
+    EXPECT_FALSE(app.HasSwitch("-DEBUG"));
+    EXPECT_FALSE(app.HasSwitch("--debug"));
+    EXPECT_FALSE(app.HasSwitch("debug"));
+    EXPECT_FALSE(app.HasSwitch("-debu"));
+    EXPECT_FALSE(app.HasSwitch("lumora")); // the program name is not a switch
+}
+
+TEST(AppObject, PortableProbe)
+{
+    lumoraApp& app = wxGetApp();
+    testutil::TempDir dir;
+    app.m_programDir = dir.Path();
+
+    EXPECT_FALSE(app.IsPortableInstall()) << "no marker";
+
+    testutil::WriteFile(dir.File(".portable"), "");
+    EXPECT_TRUE(app.IsPortableInstall());
+    EXPECT_TRUE(app.m_portable);
+    EXPECT_FALSE(wxFileName::FileExists(dir.File(".test"))) << "the probe file is removed";
+
+    // A program folder where the probe cannot be written means installed mode. As root the
+    // mode bits do not stop us, so a folder in the probe's place makes the write fail.
+    wxFileName::Mkdir(dir.File(".test"));
+    EXPECT_FALSE(app.IsPortableInstall());
+    wxFileName::Rmdir(dir.File(".test"));
+}
+
+TEST(AppObject, WriteConfigSkipsBlankProgramsAndDropsStaleGroups)
+{
+    lumoraApp& app = wxGetApp();
+    app.m_pageSetup = std::make_unique<wxPageSetupDialogData>();
+    app.m_lastKnownVersion = "02020601";
+    app.m_launchedApps = {
+        {"Editor", "/usr/bin/gedit", "", true, false, true},
+        {"", "", "", true, false, false},
+        {"Calc", "/usr/bin/gnome-calculator", "-x", false, true, false},
+    };
+
+    wxStringInputStream empty("[launched_apps/app_05]\nlabel=Old\npath=/bin/old\n");
+    wxFileConfig config(empty);
+    ASSERT_TRUE(app.WriteConfig(&config));
+
+    EXPECT_EQ(config.ReadLong("/num_launched_apps", -1), 3);
+    EXPECT_TRUE(config.HasGroup("/launched_apps/app_00"));
+    EXPECT_FALSE(config.HasGroup("/launched_apps/app_01"));
+    EXPECT_TRUE(config.HasGroup("/launched_apps/app_02"));
+    EXPECT_FALSE(config.HasGroup("/launched_apps/app_05")) << "a removed program must not come back";
+    EXPECT_EQ(config.Read("/launched_apps/app_02/parameter", ""), "-x");
+    EXPECT_EQ(config.ReadLong("/launched_apps/app_02/use_shellex", -1), 1);
+    EXPECT_EQ(config.ReadLong("/launched_apps/app_00/start_maximized", -1), 1);
+    EXPECT_EQ(config.ReadLong("/printer_margin_left", -1), 0 + app.m_pageSetup->GetMarginTopLeft().x);
+    EXPECT_EQ(config.GetPath(), ""); // back at the root group
+
+    launchedAppList back = ReadLaunchedApps(&config);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].label, "Editor");
+    EXPECT_TRUE(back[0].showInMainNav);
+    EXPECT_EQ(back[1].path, "/usr/bin/gnome-calculator");
+    EXPECT_FALSE(back[1].startMaximized);
+    EXPECT_TRUE(back[1].useShellExecute);
+}
+
+TEST(AppObject, TrademarkLineOnlyForProductOne)
+{
+    lumoraApp& app = wxGetApp();
+    for (const ProductVariant* v = gProductVariants; v->productId != -1; ++v)
+    {
+        app.SelectVariant(wxString("/x/") + v->exeName);
+        EXPECT_EQ(app.GetTrademarkHtml().empty(), v->productId != 1) << v->exeName;
+    }
+    app.SelectVariant("/x/lumora");
+}

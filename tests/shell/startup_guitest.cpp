@@ -1,0 +1,197 @@
+// The start-up and shut-down of the real application object, and the program started as a
+// process: folders, window, single instance and the variant chosen by a symlink.
+#include <gtest/gtest.h>
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+#include "app/app.h"
+#include "app/debuglog.h"
+#include "shell/lifecycle.h"
+#include "shell/mainframe.h"
+#include "support/testutil.h"
+
+namespace {
+
+// Points HOME and the XDG folders into a temporary folder for one test.
+class HomeScope
+{
+public:
+    HomeScope()
+    {
+        for (const char* v : {"HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
+        {
+            const char* old = getenv(v);
+            m_saved.emplace_back(v, old ? old : "");
+        }
+        setenv("HOME", m_dir.Path().utf8_str(), 1);
+        setenv("XDG_DATA_HOME", (m_dir.Path() + "data").utf8_str(), 1);
+        setenv("XDG_STATE_HOME", (m_dir.Path() + "state").utf8_str(), 1);
+        setenv("XDG_CACHE_HOME", (m_dir.Path() + "cache").utf8_str(), 1);
+        setenv("XDG_CONFIG_HOME", (m_dir.Path() + "config").utf8_str(), 1);
+    }
+    ~HomeScope()
+    {
+        for (auto& [k, v] : m_saved)
+            setenv(k.c_str(), v.c_str(), 1);
+    }
+    wxString Path(const wxString& rel) const { return m_dir.Path() + rel; }
+
+private:
+    testutil::TempDir m_dir;
+    std::vector<std::pair<std::string, std::string>> m_saved;
+};
+
+wxString LumoraBinary() { return wxString(LUMORA_BINARY_DIR) + "/bin/lumora"; }
+
+pid_t Spawn(const wxString& program, const std::vector<std::string>& args)
+{
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        std::vector<char*> argv;
+        std::string prog(program.utf8_str());
+        argv.push_back(prog.data());
+        std::vector<std::string> copy = args;
+        for (auto& a : copy)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(prog.c_str(), argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits for a child; -1 when it did not end within the time.
+int WaitExit(pid_t pid, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 20)
+    {
+        int st = 0;
+        if (waitpid(pid, &st, WNOHANG) == pid)
+            return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        usleep(20000);
+    }
+    return -1;
+}
+
+bool WaitForFile(const wxString& path, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 50)
+    {
+        if (wxFileName::FileExists(path))
+            return true;
+        usleep(50000);
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(Startup, BuildsFoldersWindowAndConfiguration)
+{
+    HomeScope home;
+    lumoraApp& app = wxGetApp();
+    ShellLifecycle lifecycle;
+    ASSERT_TRUE(lifecycle.Startup(app));
+
+    EXPECT_EQ(app.m_dataDir, home.Path("data/lumora/"));
+    struct stat st;
+    ASSERT_EQ(stat(app.m_dataDir.fn_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << "the data folder holds mail: private";
+    EXPECT_EQ(app.m_tempDir, home.Path("cache/lumora/tmp/"));
+    EXPECT_TRUE(wxFileName::DirExists(app.m_picturesDir));
+    EXPECT_TRUE(app.m_lettersDir.EndsWith("/Lumora/Letters/"));
+    EXPECT_TRUE(wxFileName::DirExists(app.m_lettersDir));
+    EXPECT_EQ(app.m_imageExtensions.size(), 8u);
+    EXPECT_EQ(app.m_versionCode, "02020601");
+    EXPECT_EQ(app.m_titleText, app.GetDisplayName() + " 2.2.6.1");
+    ASSERT_NE(gConfigWriters, nullptr);
+    EXPECT_TRUE(gConfigWriters->IsFileBacked());
+
+    wxWindow* main = app.GetMainWindow();
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->IsShown());
+    EXPECT_EQ(app.GetTopWindow(), main);
+
+    app.m_launchedApps = {{"Editor", "/usr/bin/gedit", "", true, false, false}};
+    main->Destroy();
+    testutil::RunEventsUntil([&] { return app.GetMainWindow() == nullptr; });
+    EXPECT_EQ(lifecycle.Shutdown(app), 0);
+    EXPECT_EQ(gConfigWriters, nullptr);
+
+    wxString ini = home.Path("data/lumora/lumora.ini");
+    ASSERT_TRUE(wxFileName::FileExists(ini));
+    std::string text = testutil::ReadFile(ini);
+    EXPECT_NE(text.find("lastknownversion=02020601"), std::string::npos);
+    EXPECT_NE(text.find("label=Editor"), std::string::npos);
+    ASSERT_EQ(stat(ini.fn_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u) << "the ini file is private";
+    delete gDebugLog;
+    gDebugLog = nullptr;
+}
+
+TEST(Startup, LeftoverSetupFileIsDeletedOnlyInsideOurTemporaryFolder)
+{
+    HomeScope home;
+    wxString outside = home.Path("precious.txt");
+    testutil::WriteFile(outside, "keep me");
+    wxString inside = home.Path("cache/lumora/tmp/lumora-setup.bin");
+    testutil::WriteFile(inside, "old setup");
+
+    for (const wxString& target : {outside, inside})
+    {
+        testutil::WriteFile(home.Path("data/lumora/lumora.ini"),
+                            std::string("update_filename_path=") + std::string(target.utf8_str()) + "\n");
+        lumoraApp& app = wxGetApp();
+        ShellLifecycle lifecycle;
+        ASSERT_TRUE(lifecycle.Startup(app));
+        app.GetMainWindow()->Destroy();
+        testutil::RunEventsUntil([&] { return app.GetMainWindow() == nullptr; });
+        lifecycle.Shutdown(app);
+    }
+    EXPECT_TRUE(wxFileName::FileExists(outside)) << "a path named in the ini file is not ours to delete";
+    EXPECT_FALSE(wxFileName::FileExists(inside));
+    delete gDebugLog;
+    gDebugLog = nullptr;
+}
+
+TEST(StartupProcess, SecondStartExitsAtOnceAndRestartWaits)
+{
+    HomeScope home;
+    pid_t first = Spawn(LumoraBinary(), {"-debug"});
+    ASSERT_TRUE(WaitForFile(home.Path("data/lumora/lumora-debug.txt"), 20000)) << "first instance did not start";
+    usleep(300000);
+
+    pid_t second = Spawn(LumoraBinary(), {});
+    int rc = WaitExit(second, 10000);
+    EXPECT_NE(rc, -1) << "the second start must end by itself";
+    EXPECT_NE(rc, 0);
+
+    // With "-restart" the new instance waits while the old one still runs, then runs anyway.
+    pid_t restarted = Spawn(LumoraBinary(), {"-restart", "-debug"});
+    EXPECT_EQ(WaitExit(restarted, 2000), -1) << "still waiting for the old instance";
+    kill(first, SIGTERM);
+    WaitExit(first, 5000);
+    usleep(2000000);
+    EXPECT_EQ(WaitExit(restarted, 500), -1) << "runs once the old instance is gone";
+    kill(restarted, SIGTERM);
+    WaitExit(restarted, 5000);
+}
+
+TEST(StartupProcess, SymlinkedVariantUsesItsOwnFileNames)
+{
+    HomeScope home;
+    wxString link = home.Path("bin/celtrix-reha");
+    wxFileName::Mkdir(home.Path("bin"), 0755, wxPATH_MKDIR_FULL);
+    ASSERT_EQ(symlink(LumoraBinary().utf8_str(), link.utf8_str()), 0);
+    pid_t pid = Spawn(link, {"-debug"});
+    bool started = WaitForFile(home.Path("data/celtrix/celtrix-reha-debug.txt"), 20000);
+    kill(pid, SIGTERM);
+    WaitExit(pid, 5000);
+    EXPECT_TRUE(started);
+    EXPECT_FALSE(wxFileName::FileExists(home.Path("data/lumora/lumora-debug.txt")));
+}

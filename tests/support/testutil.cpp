@@ -1,0 +1,88 @@
+#include "support/testutil.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+#include <wx/app.h>
+#include <wx/dir.h>
+#include <wx/evtloop.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+namespace testutil {
+
+static void PrintAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                        const wxString& msg)
+{
+    fprintf(stderr, "wx assertion %s:%d %s: %s %s\n", static_cast<const char*>(file.utf8_str()), line,
+            static_cast<const char*>(func.utf8_str()), static_cast<const char*>(cond.utf8_str()),
+            static_cast<const char*>(msg.utf8_str()));
+}
+
+void QuietWxDiagnostics()
+{
+    delete wxLog::SetActiveTarget(new wxLogStderr());
+    wxSetAssertHandler(PrintAssert);
+}
+
+TempDir::TempDir()
+{
+    wxString base = wxFileName::GetTempDir() + "/lumora-test-XXXXXX";
+    std::string tmpl(base.utf8_str());
+    char* made = mkdtemp(tmpl.data());
+    m_path = wxString::FromUTF8(made ? made : "/tmp") + "/";
+}
+
+TempDir::~TempDir()
+{
+    if (m_path.length() > 5 && m_path.Contains("lumora-test-"))
+        wxFileName::Rmdir(m_path, wxPATH_RMDIR_RECURSIVE);
+}
+
+bool WriteFile(const wxString& path, const std::string& bytes)
+{
+    wxFileName::Mkdir(wxFileName(path).GetPath(), 0755, wxPATH_MKDIR_FULL);
+    std::ofstream out(std::string(path.utf8_str()), std::ios::binary);
+    out << bytes;
+    return out.good();
+}
+
+std::string ReadFile(const wxString& path)
+{
+    std::ifstream in(std::string(path.utf8_str()), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool RunEventsUntil(const std::function<bool()>& pred, int timeoutMs)
+{
+    std::unique_ptr<wxEventLoop> loop;
+    std::unique_ptr<wxEventLoopActivator> activate;
+    if (!wxEventLoopBase::GetActive())
+    {
+        loop = std::make_unique<wxEventLoop>();
+        activate = std::make_unique<wxEventLoopActivator>(loop.get());
+    }
+    wxMilliClock_t end = wxGetLocalTimeMillis().GetValue() + timeoutMs;
+    while (!pred())
+    {
+        if (wxGetLocalTimeMillis().GetValue() > end)
+            return false;
+        if (wxTheApp)
+        {
+            wxTheApp->ProcessPendingEvents();
+            while (wxTheApp->Pending())
+                wxTheApp->Dispatch();
+            wxTheApp->Yield(true);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+} // namespace testutil

@@ -1,0 +1,16 @@
+// Test runner for unit tests: the wx base library is initialised, no display is used.
+#include <gtest/gtest.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include "support/testutil.h"
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    wxInitializer init;
+    if (!init.IsOk())
+        return 1;
+    testutil::QuietWxDiagnostics();
+    return RUN_ALL_TESTS();
+}
