@@ -18,6 +18,7 @@
 
 #include "app/debuglog.h"
 #include "app/notice.h"
+#include "app/texts.h"
 #include "data/db.h"
 #include "modules/modulepanels.h"
 #include "platform/paths.h"
@@ -375,7 +376,7 @@ void WarnSmallScreen(lumoraApp& app)
         all.Union(wxDisplay(i).GetGeometry());
     app.m_displayRect = all;
     if (all.width < 1024 || all.height < 768)
-        ShowNotice("SCREEN_SIZE_WARNING", app.GetDisplayName(), wxOK | wxICON_INFORMATION | wxSTAY_ON_TOP,
+        ShowNotice(TextOf("SCREEN_SIZE_WARNING"), app.GetDisplayName(), wxOK | wxICON_INFORMATION | wxSTAY_ON_TOP,
                    app.GetMainWindow());
 }
 
