@@ -131,6 +131,19 @@ void lumoraApp::RequestRestart(const wxString& reason)
         w->Close(false);
 }
 
+int lumoraApp::ScaleLength(int v) const
+{
+    // Negative lengths are not scaled: -1 becomes 0, -2 becomes -1 (truncation toward zero).
+    if (v >= 0)
+        return static_cast<int>(static_cast<double>(v) * m_screenDPI / 96.0 + 0.5);
+    return static_cast<int>(v + 0.5);
+}
+
+wxSize lumoraApp::ScaleSize(const wxSize& size) const
+{
+    return wxSize(ScaleLength(size.x), ScaleLength(size.y));
+}
+
 wxWindow* lumoraApp::GetMainWindow() const
 {
     return m_mainWindow;

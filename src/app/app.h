@@ -88,6 +88,10 @@ public:
 
     wxArrayString m_imageExtensions, m_videoExtensions, m_audioExtensions, m_documentExtensions;
 
+    // Pixel sizes given at 96 DPI, scaled to the screen: v * DPI / 96 + 0.5 for v >= 0.
+    wxSize ScaleSize(const wxSize& size) const;
+    int ScaleLength(int v) const;
+
     int m_displayWidthMM = 0;
     int m_screenDPI = 96;
     wxRect m_displayRect;
