@@ -97,7 +97,7 @@ struct LinkMatch
     wxString target; // web: the address; mail: the bare address
 };
 
-bool LinkAt(const wxString& text, size_t pos, LinkMatch& match)
+bool LinkAt(const wxString& text, size_t pos, bool afterLink, LinkMatch& match)
 {
     if (size_t n = WebMatchAt(text, pos)) {
         match = {n, false, text.Mid(pos, n)};
@@ -109,9 +109,9 @@ bool LinkAt(const wxString& text, size_t pos, LinkMatch& match)
             return true;
         }
     }
-    // Only the start of a run of local-part characters can begin a bare address; a later
-    // start inside the same run would have matched here already.
-    if (pos > 0 && IsMailLocalChar(text[pos - 1]))
+    // Only the start of a run of local-part characters (or the first character after a link)
+    // can begin a bare address; a later start inside the same run would have matched already.
+    if (pos > 0 && !afterLink && IsMailLocalChar(text[pos - 1]))
         return false;
     if (size_t n = BareMailMatchAt(text, pos)) {
         match = {n, true, text.Mid(pos, n)};
@@ -142,12 +142,14 @@ wxString PlainTextToHtml(const wxString& text)
     wxString body;
     body.reserve(escaped.length() + 64);
     size_t pos = 0;
+    size_t linkEnd = wxString::npos;
     while (pos < escaped.length()) {
         LinkMatch match;
-        if (LinkAt(escaped, pos, match)) {
+        if (LinkAt(escaped, pos, pos == linkEnd, match)) {
             const wxString href = match.mail ? "mailto:" + match.target : match.target;
             body += "<a href=\"" + href + "\">" + match.target + "</a>";
             pos += match.length;
+            linkEnd = pos;
             continue;
         }
         const wxUniChar c = escaped[pos++];

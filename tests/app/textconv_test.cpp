@@ -39,6 +39,7 @@ TEST(PlainTextToHtml, Cases)
         {"a@b.c a@b a@.cc", "a@b.c a@b a@.cc"},
         {"a@b.c1 x@y.de9", "a@b.c1 <a href=\"mailto:x@y.de\">x@y.de</a>9"},
         {"x@a.bc.d", "<a href=\"mailto:x@a.bc\">x@a.bc</a>.d"},
+        {"a@b.cc.x@y.de", "<a href=\"mailto:a@b.cc\">a@b.cc</a><a href=\"mailto:.x@y.de\">.x@y.de</a>"},
         // text that looks like an internal placeholder is just text
         {"####LINK0000#### ####MAIL0000####", "####LINK0000#### ####MAIL0000####"},
     };

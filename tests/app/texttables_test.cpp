@@ -112,9 +112,9 @@ const Table& English()
 // The printf conversions of a text, in order ("%%" is no conversion).
 std::vector<std::string> Conversions(const std::string& text)
 {
-    static const std::regex spec("%(%|[-+ #0]*[0-9]*(\\.[0-9]+)?(l|ll|h)?[diouxXeEfgGcsp])");
+    static const std::regex conversion("%(%|[-+ #0]*[0-9]*(\\.[0-9]+)?(l|ll|h)?[diouxXeEfgGcsp])");
     std::vector<std::string> out;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), spec); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), conversion); it != std::sregex_iterator(); ++it) {
         if ((*it)[0] != "%%")
             out.push_back((*it)[0]);
     }
