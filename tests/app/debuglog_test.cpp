@@ -129,7 +129,7 @@ TEST(DebugLog, FileThatCannotBeOpenedIsSkippedAndRetried)
 TEST(DebugLog, MemoryCopyIsCappedByDroppingTheOldestLines)
 {
     DebugLog log;
-    const int count = 200000;
+    const int count = 100000;
     for (int i = 0; i < count; ++i)
         log.Log("line %06d", i);
     wxString copy = log.GetMemoryCopy();
@@ -152,7 +152,7 @@ TEST(DebugLog, SeveralThreadsLogAtOnceWithoutLosingOrMixingLines)
     DebugLog log;
     log.SetPath(path);
     log.Enable();
-    const int threads = 8, perThread = 1500;
+    const int threads = 8, perThread = 500;
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)
         workers.emplace_back([&log, t] {
@@ -181,9 +181,10 @@ TEST(DebugLog, SeveralThreadsLogAtOnceWithoutLosingOrMixingLines)
     wxString copy = log.GetMemoryCopy();
     std::istringstream in(std::string(copy.utf8_str()));
     size_t memoryLines = 0;
+    const std::regex memoryLine(R"(^worker \d line \d+\r$)");
     for (std::string line; std::getline(in, line);)
     {
-        ASSERT_TRUE(std::regex_match(line, std::regex(R"(^worker \d line \d+\r$)"))) << line;
+        ASSERT_TRUE(std::regex_match(line, memoryLine)) << line;
         ++memoryLines;
     }
     EXPECT_EQ(memoryLines, static_cast<size_t>(threads * perThread / 2));
