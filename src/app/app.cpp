@@ -9,6 +9,8 @@
 #include <wx/log.h>
 
 #include "app/debuglog.h"
+#include "app/resources.h"
+#include "app/texts.h"
 
 int gQuestionIcon = wxICON_QUESTION;
 int gEmailPresetCount = 0;
@@ -70,8 +72,11 @@ wxString lumoraApp::GetEditionLogoName() const
 
 wxString lumoraApp::GetPrivacyHtml() const
 {
-    // Filled in together with the built-in resources and the text tables.
-    return wxString();
+    if (!gTexts)
+        return wxString();
+    wxString html = LoadResourceText("privacy_" + gTexts->GetLanguageCode());
+    html.Replace("#appname#", GetAppDisplayName());
+    return html;
 }
 
 wxString lumoraApp::GetLibLicencesHtml() const
@@ -153,7 +158,8 @@ bool lumoraApp::WriteConfig(wxConfigBase* config)
 {
     DLOG("lumoraApp::WriteConfig %p", static_cast<void*>(config));
     Save();
-    // The language is written by the text tables' owner once they exist.
+    if (gTexts)
+        config->Write("/language", gTexts->GetLanguageCode());
     config->Write("/lastknownversion", m_lastKnownVersion);
     config->Write("/screen_width_mm", m_displayWidthMM);
     config->Write("/update_filename_path", m_setupFilePath);

@@ -1,5 +1,6 @@
 #include "app/debuglog.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 #include <wx/datetime.h>
@@ -26,36 +27,53 @@ wxString DebugLog::GetMemoryCopy() const
 
 void DebugLog::AppendAndWrite(const wxString& message, bool toMemory)
 {
+    std::lock_guard lock(m_mutex);
     if (toMemory)
     {
-        std::lock_guard lock(m_mutex);
         m_memory += message;
         m_memory += "\r\n";
         if (m_memory.length() > kMemoryCap)
         {
-            // Drop the oldest whole lines so the copy stays near the cap.
-            size_t cut = m_memory.length() - kMemoryCap;
-            size_t eol = m_memory.find("\r\n", cut);
-            m_memory.erase(0, eol == wxString::npos ? cut : eol + 2);
+            // Drop the oldest whole lines down to 7/8 of the cap, so the copy is not moved
+            // for every further line. A single line longer than that keeps its tail.
+            const size_t keep = kMemoryCap / 8 * 7;
+            const size_t cut = m_memory.length() - keep;
+            size_t eol = m_memory.find("\r\n", cut > 2 ? cut - 2 : 0);
+            size_t from = (eol == wxString::npos || eol + 2 >= m_memory.length()) ? cut : eol + 2;
+            m_memory.erase(0, from);
         }
     }
-    WriteLine(message);
+    WriteLineLocked(message);
 }
 
 void DebugLog::WriteLine(const wxString& message)
 {
-    if (!m_enabled)
-        return;
     std::lock_guard lock(m_mutex);
-    if (m_path.empty())
+    WriteLineLocked(message);
+}
+
+void DebugLog::WriteLineLocked(const wxString& message)
+{
+    if (!m_enabled || m_path.empty())
         return;
     wxDateTime now = wxDateTime::Now();
     wxString line = now.Format("%Y-%m-%d") + " " + now.Format("%X") + ": " + message + "\r\n";
+    // The log may name files and addresses of the user: readable by the user only.
     int fd = ::open(m_path.fn_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
         return; // skipped silently; the next line tries again
     wxScopedCharBuffer utf8 = line.utf8_str();
-    ssize_t rc = ::write(fd, utf8.data(), utf8.length());
-    (void)rc;
+    const char* p = utf8.data();
+    size_t left = utf8.length();
+    while (left > 0)
+    {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
     ::close(fd);
 }

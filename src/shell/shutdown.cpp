@@ -6,6 +6,7 @@
 #include <wx/utils.h>
 
 #include "app/debuglog.h"
+#include "app/texts.h"
 #include "data/db.h"
 #include "modules/modulepanels.h"
 
@@ -37,6 +38,9 @@ int ShellLifecycle::Shutdown(lumoraApp& app)
     gDB = nullptr;
     delete gAdHosts;
     gAdHosts = nullptr;
+    // The main window is gone by now, and with it every window that showed texts.
+    delete gTexts;
+    gTexts = nullptr;
 
     ConfigWriter::s_joinList = nullptr;
     delete gConfigWriters; // flushes the ini file

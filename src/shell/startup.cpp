@@ -18,6 +18,7 @@
 
 #include "app/debuglog.h"
 #include "app/notice.h"
+#include "app/resources.h"
 #include "app/texts.h"
 #include "data/db.h"
 #include "modules/modulepanels.h"
@@ -220,15 +221,15 @@ void OpenConfiguration(lumoraApp& app)
 
 void PutMemoryFiles(lumoraApp& app)
 {
-    // The built-in resources are put into the memory file system here.
+    PutBuiltInMemoryFiles(app.GetEditionLogoName());
 }
 
 void LoadTextsAndSettings(lumoraApp& app)
 {
     wxString language = gConfigWriters->GetConfig()->Read("/language", wxString());
     if (language.length() < 2)
-        language = wxLocale::GetLanguageCanonicalName(wxLocale::GetSystemLanguage()).Left(2);
-    // The text tables are created here with that language, before the registry.
+        language = GetSystemLanguageCode(true);
+    gTexts = new TextManager(language);
     app.Init(nullptr, "/", true);
 }
 

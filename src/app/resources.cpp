@@ -1,0 +1,109 @@
+#include "app/resources.h"
+
+#include <wx/filesys.h>
+#include <wx/fs_mem.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+
+const unsigned char kNullGif[43] = {
+    'G', 'I', 'F', '8', '9', 'a', 0x01, 0x00, 0x01, 0x00, // 1 x 1
+    0x80, 0x00, 0x00,                                     // two-colour table, background 0
+    0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF,                   // the table
+    0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00,       // colour 0 is transparent
+    0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, // the image
+    0x02, 0x02, 0x44, 0x01, 0x00,                         // one pixel of colour 0
+    0x3B};
+
+const EmbeddedResource* FindEmbeddedResource(const wxString& name)
+{
+    for (const EmbeddedResource& r : EmbeddedResources())
+        if (name.CmpNoCase(wxString::FromAscii(r.name)) == 0)
+            return r.size > 0 ? &r : nullptr;
+    return nullptr;
+}
+
+void EnsureMemoryFileSystem()
+{
+    if (!wxFileSystem::HasHandlerForPath("memory:probe"))
+        wxFileSystem::AddHandler(new wxMemoryFSHandler);
+}
+
+bool AddBytesToMemoryFS(const wxString& memoryName, const void* data, size_t size)
+{
+    EnsureMemoryFileSystem();
+    wxLogNull quiet; // removing a file that is not there complains; a start-up run again re-adds
+    wxMemoryFSHandler::RemoveFile(memoryName);
+    wxMemoryFSHandler::AddFile(memoryName, data, size);
+    return true;
+}
+
+bool AddResourceToMemoryFS(const wxString& resourceName, const wxString& memoryName)
+{
+    const EmbeddedResource* r = FindEmbeddedResource(resourceName);
+    if (!r)
+        return false;
+    return AddBytesToMemoryFS(memoryName.empty() ? resourceName : memoryName, r->data, r->size);
+}
+
+static void EnsureImageHandlers()
+{
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxInitAllImageHandlers();
+}
+
+std::unique_ptr<wxImage> NewResourceImage(const wxString& name)
+{
+    const EmbeddedResource* r = FindEmbeddedResource(name);
+    if (!r)
+        return nullptr;
+    EnsureImageHandlers();
+    auto image = std::make_unique<wxImage>();
+    wxLogNull quiet;
+    wxMemoryInputStream in(r->data, r->size);
+    image->LoadFile(in, wxBITMAP_TYPE_ANY);
+    return image;
+}
+
+std::unique_ptr<wxBitmap> NewResourceBitmap(const wxString& name)
+{
+    std::unique_ptr<wxImage> image = NewResourceImage(name);
+    if (!image || !image->IsOk())
+        return nullptr;
+    auto bitmap = std::make_unique<wxBitmap>(*image);
+    if (!bitmap->IsOk())
+        return nullptr;
+    return bitmap;
+}
+
+wxBitmap LoadResourceBitmap(const wxString& name)
+{
+    if (std::unique_ptr<wxBitmap> bitmap = NewResourceBitmap(name))
+        return *bitmap;
+    // A defined, fully transparent placeholder rather than whatever memory held.
+    wxImage empty(16, 16, true);
+    empty.InitAlpha();
+    memset(empty.GetAlpha(), 0, 16 * 16);
+    return wxBitmap(empty);
+}
+
+wxString LoadResourceText(const wxString& name)
+{
+    const EmbeddedResource* r = FindEmbeddedResource(name);
+    if (!r)
+        return wxString();
+    return wxString::FromUTF8(reinterpret_cast<const char*>(r->data), r->size);
+}
+
+void PutBuiltInMemoryFiles(const wxString& logoResource)
+{
+    EnsureMemoryFileSystem();
+    AddResourceToMemoryFS(logoResource, "app_logo.png");
+    AddResourceToMemoryFS("texts_de", "Lumora_de.txt");
+    AddResourceToMemoryFS("texts_en", "Lumora_en.txt");
+    AddResourceToMemoryFS("privacy_de", "dsgvo_de.html");
+    AddResourceToMemoryFS("privacy_en", "dsgvo_en.html");
+    AddResourceToMemoryFS("dummy_32_png", "dummy_32.png");
+    AddResourceToMemoryFS("dummy_64_png", "dummy_64.png");
+    AddResourceToMemoryFS("dummy_96_png", "dummy_96.png");
+    AddBytesToMemoryFS("null.gif", kNullGif, sizeof kNullGif);
+}
