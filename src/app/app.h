@@ -135,7 +135,13 @@ public:
 
     mainFrame* m_mainFrame = nullptr; // not owned
     wxWindow* GetMainWindow() const;
-    void SetMainWindow(mainFrame* frame, wxWindow* window) { m_mainFrame = frame; m_mainWindow = window; }
+    void SetMainWindow(mainFrame* frame, wxWindow* window)
+    {
+        m_mainFrame = frame;
+        m_mainWindow = window;
+        if (!window)
+            m_mainPanel = nullptr; // the panel goes with its window
+    }
     // The main window's content panel, which dialogs are sized and centred on; null until set.
     wxWindow* GetMainPanel() const { return m_mainPanel; }
     void SetMainPanel(wxWindow* panel) { m_mainPanel = panel; }
