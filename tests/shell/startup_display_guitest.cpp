@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "app/debuglog.h"
+#include "app/notice.h"
 #include "app/sysutils.h"
 #include "app/texts.h"
 #include "app/virtualroots.h"
@@ -72,4 +73,34 @@ TEST(StartupDisplay, MainWindowStoredOffTheDisplaysComesBack)
     main->Destroy();
     testutil::RunEventsUntil([&] { return app.GetMainWindow() == nullptr; });
     EXPECT_EQ(app.GetMainPanel(), nullptr);
+}
+
+TEST(StartupDisplay, SmallScreenWarningUsesTheUnionOfTheDisplays)
+{
+    lumoraApp& app = wxGetApp();
+    const wxRect old = app.m_displayRect;
+    std::vector<wxString> shown;
+    NoticeHandler previous = SetNoticeHandler([&](const wxString& m, const wxString&, long, wxWindow*) {
+        shown.push_back(m);
+        return wxOK;
+    });
+    struct Case
+    {
+        wxRect rect;
+        bool warn;
+    } cases[] = {
+        {{0, 0, 1280, 720}, true},  // too low
+        {{0, 0, 1000, 900}, true},  // too narrow
+        {{0, 0, 1024, 768}, false},
+        {{0, 0, 3200, 1080}, false}, // two displays side by side
+    };
+    for (const Case& c : cases)
+    {
+        shown.clear();
+        app.m_displayRect = c.rect;
+        startup::WarnSmallScreen(app);
+        EXPECT_EQ(shown.size(), c.warn ? 1u : 0u) << c.rect.width << "x" << c.rect.height;
+    }
+    SetNoticeHandler(previous);
+    app.m_displayRect = old;
 }
