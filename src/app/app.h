@@ -92,7 +92,7 @@ public:
     wxSize ScaleSize(const wxSize& size) const;
     int ScaleLength(int v) const;
 
-    // Window placement by DPI and display. A spec in (0, 1] is a fraction of the reference
+    // Window placement by DPI and display. A width or height in (0, 1] is a fraction of the reference
     // size, any other a length at 96 DPI; a maximum above 0 is a scaled cap, else no cap.
     int ScaleByDisplayDpi(int value) const; // asks the system for the DPI each time
     wxSize ComputeSize(int refWidth, int refHeight, double widthSpec, double heightSpec, int maxWidth,
