@@ -92,6 +92,20 @@ public:
     wxSize ScaleSize(const wxSize& size) const;
     int ScaleLength(int v) const;
 
+    // Window placement by DPI and display. A width or height in (0, 1] is a fraction of the reference
+    // size, any other a length at 96 DPI; a maximum above 0 is a scaled cap, else no cap.
+    int ScaleByDisplayDpi(int value) const; // asks the system for the DPI each time
+    wxSize ComputeSize(int refWidth, int refHeight, double widthSpec, double heightSpec, int maxWidth,
+                       int maxHeight) const;
+    wxSize GetSizeOnMainPanel(double widthSpec, double heightSpec, int maxWidth = -1, int maxHeight = -1) const;
+    wxSize GetSizeOnDisplay(double widthSpec, double heightSpec, int maxWidth = -1, int maxHeight = -1) const;
+    void SizeAndCenterOnMainPanel(wxWindow* window, double widthSpec, double heightSpec, int maxWidth = -1,
+                                  int maxHeight = -1) const;
+    void CenterOnMainPanel(wxWindow* window) const;
+    bool IsWindowOnScreen(wxWindow* window) const;
+    // Measures the union of all displays into m_displayRect and writes the layout to the log.
+    void LogDisplays();
+
     int m_displayWidthMM = 0;
     int m_screenDPI = 96;
     wxRect m_displayRect;
@@ -121,13 +135,23 @@ public:
 
     mainFrame* m_mainFrame = nullptr; // not owned
     wxWindow* GetMainWindow() const;
-    void SetMainWindow(mainFrame* frame, wxWindow* window) { m_mainFrame = frame; m_mainWindow = window; }
+    void SetMainWindow(mainFrame* frame, wxWindow* window)
+    {
+        m_mainFrame = frame;
+        m_mainWindow = window;
+        if (!window)
+            m_mainPanel = nullptr; // the panel goes with its window
+    }
+    // The main window's content panel, which dialogs are sized and centred on; null until set.
+    wxWindow* GetMainPanel() const { return m_mainPanel; }
+    void SetMainPanel(wxWindow* panel) { m_mainPanel = panel; }
 
 private:
     const ProductVariant* m_variant = nullptr;
     const EditionInfo* m_edition = nullptr;
     AppLifecycle* m_lifecycle = nullptr;
     wxWindow* m_mainWindow = nullptr;
+    wxWindow* m_mainPanel = nullptr; // not owned
 };
 
 wxDECLARE_APP(lumoraApp);

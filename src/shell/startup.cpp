@@ -19,7 +19,9 @@
 #include "app/debuglog.h"
 #include "app/notice.h"
 #include "app/resources.h"
+#include "app/sysutils.h"
 #include "app/texts.h"
+#include "app/virtualroots.h"
 #include "data/db.h"
 #include "modules/modulepanels.h"
 #include "platform/paths.h"
@@ -130,7 +132,12 @@ void InstallCrashReporter(lumoraApp& app)
 void CreateEarlyServices(lumoraApp& app)
 {
     gAdHosts = new AdHostList();
-    // Drive monitor, display layout and DPI come with their own services.
+    // The drive monitor and the 16-pixel file-icon list come with their own services.
+    app.LogDisplays();
+    app.m_screenDPI = GetScreenDpi();
+    DLOG("Display dpi: %d", app.m_screenDPI);
+    app.m_displayWidthMM = GetMonitorWidthMm();
+    DLOG("Display width: %d mm", app.m_displayWidthMM);
 }
 
 void RegisterFileSystemHandlers(lumoraApp& app)
@@ -280,7 +287,11 @@ void ApplySettingsFixUps(lumoraApp& app)
 
 void RegisterVirtualRoots(lumoraApp& app)
 {
-    // "$$$AUDIODIR$$$" and the other media roots are registered here.
+    RegisterVirtualRoot("$$$AUDIODIR$$$", app.m_musicDir, TextOf("MEDIA_AUDIO"));
+    RegisterVirtualRoot("$$$IMAGEDIR$$$", app.m_picturesDir, TextOf("MEDIA_PICTURES"));
+    RegisterVirtualRoot("$$$LETTERDIR$$$", app.m_lettersDir, TextOf("MEDIA_LETTERS"));
+    RegisterVirtualRoot("$$$OTHERDIR$$$", app.m_otherDir, TextOf("MEDIA_OTHERS"));
+    RegisterVirtualRoot("$$$VIDEODIR$$$", app.m_videosDir, TextOf("MEDIA_MOVIES"));
 }
 
 void ApplyProxy(lumoraApp& app)
@@ -349,6 +360,7 @@ void CreateMainWindow(lumoraApp& app)
     auto* frame = new mainFrame(nullptr, wxID_ANY, app.GetDisplayName(), app.m_mainPos, app.m_mainSize);
     app.SetMainWindow(frame, frame);
     frame->SetMinSize(wxSize(1024, 768));
+    KeepFrameOnDisplay(frame);
     app.SetTopWindow(frame);
     frame->Show();
     if (app.m_mainMaximized)
@@ -372,10 +384,8 @@ void StartWorkerThreads(lumoraApp& app)
 
 void WarnSmallScreen(lumoraApp& app)
 {
-    wxRect all;
-    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i)
-        all.Union(wxDisplay(i).GetGeometry());
-    app.m_displayRect = all;
+    // The union of the displays, measured in step 7 and kept current by the display notices.
+    const wxRect all = app.m_displayRect;
     if (all.width < 1024 || all.height < 768)
         ShowNotice(TextOf("SCREEN_SIZE_WARNING"), app.GetDisplayName(), wxOK | wxICON_INFORMATION | wxSTAY_ON_TOP,
                    app.GetMainWindow());

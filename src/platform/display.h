@@ -1,0 +1,28 @@
+#pragma once
+// The screen's logical DPI and the monitor's physical size, as this X session reports them.
+#include <cstddef>
+#include <string>
+#include <wx/string.h>
+
+namespace platform {
+
+// Horizontal pixels per logical inch, in the toolkit's logical pixels: the desktop's
+// Xft/DPI setting when a settings daemon runs, else the "Xft.dpi" X resource, else the X
+// screen's own resolution, each divided by the toolkit's scale factor; 96 without a display.
+int ScreenDpi();
+
+// "Xft.dpi" from an X resource string ("Xft.dpi:\t144\n..."); 0 when absent or unusable.
+int ParseXftDpi(const std::string& resources);
+
+// Width and height in mm of the first detailed timing block of an EDID (bytes 66 to 68).
+bool ParseEdidImageSize(const unsigned char* edid, size_t length, int& widthMm, int& heightMm);
+
+// The image size from the EDID of the first connected monitor under drmDir
+// (/sys/class/drm in normal use).
+bool ReadEdidImageSize(const wxString& drmDir, int& widthMm, int& heightMm);
+
+// The monitor width to use: the EDID width when at least 100 mm, else the display's
+// reported width when at least 100 mm, else 400.
+int ChooseMonitorWidthMm(int edidWidthMm, int displayWidthMm);
+
+} // namespace platform

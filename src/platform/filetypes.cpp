@@ -1,0 +1,164 @@
+#include "platform/filetypes.h"
+
+#include <cstdio>
+
+#include <gio/gio.h>
+#include <gtk/gtk.h>
+
+#include <wx/ffile.h>
+#include <wx/log.h>
+
+namespace platform {
+
+namespace {
+
+wxString FromUtf8(const char* s) { return s ? wxString::FromUTF8(s) : wxString(); }
+
+// The content type judged by the name alone: the file need not exist or be readable.
+gchar* GuessType(const wxString& fileName)
+{
+    gboolean uncertain = FALSE;
+    return g_content_type_guess(fileName.utf8_str(), nullptr, 0, &uncertain);
+}
+
+wxString QuoteShellArgument(const wxString& arg)
+{
+    wxString out = "'";
+    for (wxUniChar c : arg)
+        out += (c == '\'') ? wxString("'\\''") : wxString(c);
+    return out + "'";
+}
+
+} // namespace
+
+wxBitmap ContentTypeIcon(const wxString& fileName, int size)
+{
+    if (!gdk_display_get_default() || size <= 0)
+        return wxBitmap();
+    gchar* type = GuessType(fileName);
+    if (!type)
+        return wxBitmap();
+    wxBitmap result;
+    if (GIcon* icon = g_content_type_get_icon(type))
+    {
+        if (GtkIconInfo* info = gtk_icon_theme_lookup_by_gicon(gtk_icon_theme_get_default(), icon, size,
+                                                                GTK_ICON_LOOKUP_FORCE_SIZE))
+        {
+            if (GdkPixbuf* pixbuf = gtk_icon_info_load_icon(info, nullptr))
+                result = wxBitmap(pixbuf); // takes the reference
+            g_object_unref(info);
+        }
+        g_object_unref(icon);
+    }
+    g_free(type);
+    return result;
+}
+
+wxString DefaultOpenCommand(const wxString& fileName)
+{
+    gchar* type = GuessType(fileName);
+    if (!type)
+        return wxString();
+    wxString command;
+    if (GAppInfo* app = g_app_info_get_default_for_type(type, FALSE))
+    {
+        const wxString exec = FromUtf8(g_app_info_get_commandline(app));
+        // Field codes: %f %F %u %U take the file; the others are dropped; %% is a percent sign.
+        bool filled = false;
+        for (size_t i = 0; i < exec.length(); ++i)
+        {
+            if (exec[i] != '%' || i + 1 >= exec.length())
+            {
+                command += exec[i];
+                continue;
+            }
+            const wxUniChar code = exec[++i];
+            if (code == '%')
+                command += '%';
+            else if (wxString("fFuU").Find(code) != wxNOT_FOUND && !filled)
+            {
+                command += QuoteShellArgument(fileName);
+                filled = true;
+            }
+        }
+        if (!filled && !fileName.empty())
+            command += " " + QuoteShellArgument(fileName);
+        command.Trim();
+        g_object_unref(app);
+    }
+    g_free(type);
+    return command;
+}
+
+wxString QuoteExecArgument(const wxString& arg)
+{
+    static const wxString reserved = " \t\n\"'\\><~|&;$*?#()`";
+    bool needsQuotes = arg.empty();
+    for (wxUniChar c : arg)
+        if (reserved.Find(c) != wxNOT_FOUND)
+            needsQuotes = true;
+    wxString quoted;
+    for (wxUniChar c : arg)
+    {
+        if (c == '%')
+            quoted += "%%";
+        else if (needsQuotes && (c == '"' || c == '`' || c == '$' || c == '\\'))
+            quoted += wxString("\\") + c;
+        else
+            quoted += c;
+    }
+    if (needsQuotes)
+        quoted = "\"" + quoted + "\"";
+    // Exec is a string value: its backslashes are escaped once more.
+    quoted.Replace("\\", "\\\\");
+    return quoted;
+}
+
+static wxString EscapeValue(const wxString& value)
+{
+    wxString out;
+    for (wxUniChar c : value)
+    {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool WriteDesktopFile(const wxString& target, const wxString& desktopPath, const wxString& name,
+                      const wxString& description)
+{
+    wxString text = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
+    text += "Name=" + EscapeValue(name.empty() ? wxString("Program") : name) + "\n";
+    if (!description.empty())
+        text += "Comment=" + EscapeValue(description) + "\n";
+    text += "Exec=" + QuoteExecArgument(target) + "\n";
+    text += "Terminal=false\n";
+
+    wxLogNull quiet;
+    const wxString temp = desktopPath + ".part";
+    bool ok = false;
+    {
+        wxFFile f(temp, "wb");
+        if (f.IsOpened())
+        {
+            const wxScopedCharBuffer utf8 = text.utf8_str();
+            ok = f.Write(utf8.data(), utf8.length()) == utf8.length();
+            ok = f.Close() && ok;
+        }
+    }
+    if (ok && std::rename(temp.fn_str(), desktopPath.fn_str()) == 0)
+        return true;
+    wxRemoveFile(temp);
+    return false;
+}
+
+} // namespace platform
