@@ -6,6 +6,7 @@
 #include <wx/utils.h>
 
 #include "app/debuglog.h"
+#include "app/threads.h"
 #include "data/db.h"
 #include "modules/modulepanels.h"
 
@@ -31,10 +32,18 @@ void RestartIfRequested(lumoraApp& app)
 int ShellLifecycle::Shutdown(lumoraApp& app)
 {
     DLOG("lumoraApp::OnExit");
+    // Workers first, before anything they use is written or freed. A thread still running
+    // after the wait is left alone; what it may still use (the database) is not torn down.
+    const bool threadsLeftRunning = ThreadManager::Get().DeleteAllThreads(3000) > 0;
     app.WriteNow();
 
-    delete gDB;
-    gDB = nullptr;
+    if (!threadsLeftRunning)
+    {
+        delete gDB;
+        gDB = nullptr;
+    }
+    else
+        DLOG("lumoraApp::OnExit: worker threads still running, the database stays open");
     delete gAdHosts;
     gAdHosts = nullptr;
 
