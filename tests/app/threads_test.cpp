@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include <wx/utils.h>
+
 #include "app/threads.h"
 
 namespace {

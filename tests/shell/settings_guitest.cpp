@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <wx/filename.h>
+#include <wx/utils.h>
 
 #include "app/app.h"
 #include "app/debuglog.h"
