@@ -2,6 +2,7 @@
 
 #include "app/debuglog.h"
 
+#include <algorithm>
 #include <unistd.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
@@ -56,6 +57,8 @@ ConfigWriterList::ConfigWriterList(const wxString& appName, const wxString& vend
         DLOG("Error creating wxFileConfig() in: %s", localFile);
         m_config = std::make_unique<wxMemoryConfig>();
     }
+    // Values are stored as given: a "$" in a path or an address is no variable to expand.
+    m_config->SetExpandEnvVars(false);
     wxConfigBase::Set(m_config.get());
 }
 
@@ -67,18 +70,26 @@ ConfigWriterList::~ConfigWriterList()
     if (wxConfigBase::Get(false) == m_config.get())
         wxConfigBase::Set(nullptr);
     m_config.reset(); // the file configuration flushes itself when deleted
+    // Writers made after this point join no list and write nothing.
     if (ConfigWriter::s_joinList == this)
         ConfigWriter::s_joinList = nullptr;
+    if (gConfigWriters == this)
+        gConfigWriters = nullptr;
 }
 
 bool ConfigWriterList::Register(ConfigWriter* writer, bool adopt)
 {
-    if (adopt && writer->m_list && writer->m_list != this)
-        writer->m_list->Unregister(writer);
+    if (!writer)
+        return false;
     if (writer->m_list == this)
         return true;
-    if (adopt || !writer->m_list)
-        writer->m_list = this;
+    // A writer belongs to one list at most: it leaves only the list it points to when it is
+    // destroyed, so a second list would keep a dangling pointer.
+    if (writer->m_list && !adopt)
+        return false;
+    if (writer->m_list)
+        writer->m_list->Unregister(writer);
+    writer->m_list = this;
     m_writers.push_back(writer);
     return true;
 }
@@ -94,8 +105,10 @@ bool ConfigWriterList::WriteAll()
 {
     if (!m_config)
         return false;
+    // A writer may close a window, and so destroy another writer, while it writes.
     for (ConfigWriter* w : std::list<ConfigWriter*>(m_writers))
-        w->WriteConfig(m_config.get());
+        if (std::find(m_writers.begin(), m_writers.end(), w) != m_writers.end())
+            w->WriteConfig(m_config.get());
     m_config->Flush();
     return true;
 }

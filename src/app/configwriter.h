@@ -33,8 +33,12 @@ public:
     // Opens the ini file and installs it as the program-wide configuration. When the file
     // cannot be used, an in-memory configuration stands in so the program still runs.
     ConfigWriterList(const wxString& appName, const wxString& vendorName, const wxString& localFile);
+    // Detaches the writers (they write nothing afterwards), flushes and uninstalls the
+    // configuration, and clears gConfigWriters and the list new writers join.
     ~ConfigWriterList();
 
+    // Appends the writer. With adopt, a writer of another list moves here; without it, a
+    // writer that belongs to another list stays there and false is returned.
     bool Register(ConfigWriter* writer, bool adopt);
     void Unregister(ConfigWriter* writer);
     bool WriteAll();

@@ -7,6 +7,7 @@
 
 #include "app/debuglog.h"
 #include "app/texts.h"
+#include "app/threads.h"
 #include "data/db.h"
 #include "modules/modulepanels.h"
 
@@ -32,15 +33,24 @@ void RestartIfRequested(lumoraApp& app)
 int ShellLifecycle::Shutdown(lumoraApp& app)
 {
     DLOG("lumoraApp::OnExit");
+    // Workers first, before anything they use is written or freed. A thread still running
+    // after the wait is left alone; what it may still use (the database) is not torn down.
+    const bool threadsLeftRunning = ThreadManager::Get().DeleteAllThreads(3000) > 0;
     app.WriteNow();
 
-    delete gDB;
-    gDB = nullptr;
+    if (!threadsLeftRunning)
+    {
+        delete gDB;
+        gDB = nullptr;
+        // The main window is gone by now, and with it every window that showed texts;
+        // workers look texts up too, so the tables stay while one still runs.
+        delete gTexts;
+        gTexts = nullptr;
+    }
+    else
+        DLOG("lumoraApp::OnExit: worker threads still running, the database and texts stay");
     delete gAdHosts;
     gAdHosts = nullptr;
-    // The main window is gone by now, and with it every window that showed texts.
-    delete gTexts;
-    gTexts = nullptr;
 
     ConfigWriter::s_joinList = nullptr;
     delete gConfigWriters; // flushes the ini file

@@ -237,7 +237,7 @@ void LoadTextsAndSettings(lumoraApp& app)
     if (language.length() < 2)
         language = GetSystemLanguageCode(true);
     gTexts = new TextManager(language);
-    app.Init(nullptr, "/", true);
+    app.Init(gSettingsTable, "/", true);
 }
 
 void ApplySettingsFixUps(lumoraApp& app)
@@ -250,6 +250,9 @@ void ApplySettingsFixUps(lumoraApp& app)
         if (app.GetString(SETTING_EMAIL_SMTP_LOGIN).empty())
             app.SetString(SETTING_EMAIL_SMTP_LOGIN, login, false);
     }
+    // An address of our older remote-support repeater gives way to the current default.
+    if (app.GetString(SETTING_REMOTE_SUPPORT_ADDRESS) == "support.lumora-desktop.example:5500")
+        app.SetString(SETTING_REMOTE_SUPPORT_ADDRESS, kDefaultRemoteSupportAddress, false);
     if (app.GetString(SETTING_BROWSER_START_PAGE).empty())
         app.SetString(SETTING_BROWSER_START_PAGE,
                       app.GetVariant()->germanDefaults ? "https://www.lumora-desktop.example/suche/"

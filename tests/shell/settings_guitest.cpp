@@ -1,0 +1,180 @@
+// Settings and worker threads through the real start-up and shut-down: settings survive a
+// restart, the start-up fix-ups apply, and the shut-down stops the workers before it writes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+#include "app/app.h"
+#include "app/debuglog.h"
+#include "app/threads.h"
+#include "data/db.h"
+#include "shell/lifecycle.h"
+#include "support/testutil.h"
+
+namespace {
+
+// Points HOME and the XDG folders into a temporary folder for one test.
+class HomeScope
+{
+public:
+    HomeScope()
+    {
+        for (const char* v : {"HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
+        {
+            const char* old = getenv(v);
+            m_saved.emplace_back(v, old ? old : "");
+            setenv(v, (m_dir.Path() + v).utf8_str(), 1);
+        }
+    }
+    ~HomeScope()
+    {
+        for (auto& [k, v] : m_saved)
+            setenv(k.c_str(), v.c_str(), 1);
+    }
+    wxString Ini() const { return m_dir.Path() + "XDG_DATA_HOME/lumora/lumora.ini"; }
+
+private:
+    testutil::TempDir m_dir;
+    std::vector<std::pair<std::string, std::string>> m_saved;
+};
+
+void Start(ShellLifecycle& lifecycle)
+{
+    ASSERT_TRUE(lifecycle.Startup(wxGetApp()));
+}
+
+void Stop(ShellLifecycle& lifecycle)
+{
+    lumoraApp& app = wxGetApp();
+    if (wxWindow* main = app.GetMainWindow())
+    {
+        main->Destroy();
+        testutil::RunEventsUntil([&] { return app.GetMainWindow() == nullptr; });
+    }
+    lifecycle.Shutdown(app);
+    delete gDebugLog;
+    gDebugLog = nullptr;
+}
+
+// Polls its flag; on the way out it changes a setting, which must reach the ini file.
+class LastWordThread : public ManagedThread
+{
+public:
+    LastWordThread() : ManagedThread("LastWordThread") {}
+    ExitCode Entry() override
+    {
+        while (!TestDestroy())
+            wxMilliSleep(5);
+        wxGetApp().SetInt(SETTING_EMAIL_VIEW_ZOOM, 150);
+        return nullptr;
+    }
+};
+
+class StubbornThread : public ManagedThread
+{
+public:
+    explicit StubbornThread(std::atomic<bool>* release) : ManagedThread("StubbornThread"), m_release(release) {}
+    ExitCode Entry() override
+    {
+        while (!*m_release)
+            wxMilliSleep(5);
+        return nullptr;
+    }
+
+private:
+    std::atomic<bool>* m_release;
+};
+
+} // namespace
+
+TEST(Settings, SurviveARestartOfTheProgram)
+{
+    HomeScope home;
+    lumoraApp& app = wxGetApp();
+    {
+        ShellLifecycle lifecycle;
+        Start(lifecycle);
+        EXPECT_TRUE(app.GetBool(SETTING_FULLSCREEN)) << "defaults on a first start";
+        EXPECT_EQ(app.GetInt(SETTING_EMAIL_VIEW_ZOOM), 100);
+        app.SetBool(SETTING_FULLSCREEN, false, false);
+        app.SetString(SETTING_EMAIL_REALNAME, wxString::FromUTF8("Jürgen Weiß"), false);
+        app.SetString(SETTING_USER_AUDIO_PATH, "$HOME/Musik", false);
+        app.SetInt(SETTING_EMAIL_AUTORECEIVE, 4);
+        Stop(lifecycle);
+    }
+    const std::string ini = testutil::ReadFile(home.Ini());
+    EXPECT_NE(ini.find("fullscreen=0\n"), std::string::npos);
+    EXPECT_NE(ini.find("xp_warning=1\n"), std::string::npos) << "every key is written";
+    {
+        ShellLifecycle lifecycle;
+        Start(lifecycle);
+        EXPECT_FALSE(app.GetBool(SETTING_FULLSCREEN));
+        EXPECT_EQ(app.GetString(SETTING_EMAIL_REALNAME), wxString::FromUTF8("Jürgen Weiß"));
+        EXPECT_EQ(app.GetString(SETTING_USER_AUDIO_PATH), "$HOME/Musik");
+        EXPECT_EQ(app.GetInt(SETTING_EMAIL_AUTORECEIVE), 4);
+        Stop(lifecycle);
+    }
+}
+
+TEST(Settings, StartUpResetsTheOlderRemoteSupportAddressOnly)
+{
+    struct Case
+    {
+        const char* stored;
+        wxString expected;
+    };
+    const Case cases[] = {
+        {"support.lumora-desktop.example:5500", kDefaultRemoteSupportAddress},
+        {"helpdesk.example.org::5900", "helpdesk.example.org::5900"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.stored);
+        HomeScope home;
+        testutil::WriteFile(home.Ini(), std::string("remote_support_address=") + c.stored + "\n");
+        ShellLifecycle lifecycle;
+        Start(lifecycle);
+        EXPECT_EQ(wxGetApp().GetString(SETTING_REMOTE_SUPPORT_ADDRESS), c.expected);
+        Stop(lifecycle);
+    }
+}
+
+TEST(Settings, ShutDownStopsTheWorkersBeforeItWrites)
+{
+    HomeScope home;
+    ShellLifecycle lifecycle;
+    Start(lifecycle);
+    ASSERT_TRUE((new LastWordThread())->Start());
+    Stop(lifecycle);
+    EXPECT_EQ(ThreadManager::Get().GetCount(), 0u);
+    EXPECT_NE(testutil::ReadFile(home.Ini()).find("email_view_zoom=150\n"), std::string::npos)
+        << "the worker's last change was written, so it ended before the ini file";
+}
+
+TEST(Settings, ShutDownLeavesAStubbornWorkerAndWhatItUses)
+{
+    HomeScope home;
+    ShellLifecycle lifecycle;
+    Start(lifecycle);
+    std::atomic<bool> release{false};
+    ASSERT_TRUE((new StubbornThread(&release))->Start());
+    DB* db = gDB;
+    const auto start = std::chrono::steady_clock::now();
+    Stop(lifecycle);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
+    EXPECT_TRUE(ThreadManager::Get().IsRunning("StubbornThread")) << "left running, never killed";
+    EXPECT_EQ(gDB, db) << "the database stays open while a worker may still use it";
+    EXPECT_TRUE(wxFileName::FileExists(home.Ini())) << "the settings were still written";
+
+    release = true;
+    for (int i = 0; i < 1000 && ThreadManager::Get().GetCount() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(ThreadManager::Get().GetCount(), 0u);
+    delete gDB;
+    gDB = nullptr;
+}
