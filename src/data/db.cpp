@@ -1,3 +1,448 @@
 #include "data/db.h"
 
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+
+#include "app/app.h"
+#include "app/debuglog.h"
+#include "app/notice.h"
+#include "app/texts.h"
+
 DB* gDB = nullptr;
+
+namespace {
+
+thread_local DB* t_threadDB = nullptr;
+
+// Long enough for another connection's short transaction (one e-mail, one batch).
+constexpr int kBusyTimeoutMs = 60000;
+
+wxString SqlForLog(const wxString& sql)
+{
+    return sql.length() > 200 ? sql.Left(200) + "..." : sql;
+}
+
+bool IsCommit(const wxString& sql)
+{
+    wxString s = sql;
+    s.Trim(true).Trim(false);
+    if (s.EndsWith(";"))
+        s.RemoveLast().Trim(true);
+    s.MakeUpper();
+    return s == "COMMIT" || s == "END" || s == "COMMIT TRANSACTION" || s == "END TRANSACTION";
+}
+
+// A plain "BEGIN;" defers the write lock to the first write; with a connection per thread a
+// transaction that reads first could then fail at its first write when another connection has
+// written meanwhile. Taking the write lock at BEGIN makes the other connections wait instead.
+wxString ImmediateBegin(const wxString& sql)
+{
+    wxString s = sql;
+    s.Trim(true).Trim(false);
+    if (s.EndsWith(";"))
+        s.RemoveLast().Trim(true);
+    const wxString upper = s.Upper();
+    if (upper == "BEGIN" || upper == "BEGIN TRANSACTION" || upper == "BEGIN DEFERRED" ||
+        upper == "BEGIN DEFERRED TRANSACTION")
+        return "BEGIN IMMEDIATE;";
+    return sql;
+}
+
+// Creates a missing database file empty and private before SQLite opens it (SQLite would make
+// it world-readable, and its -wal and -shm files take the file's mode).
+void CreatePrivateFile(const wxString& path)
+{
+    const int fd = ::open(path.fn_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+DBValue::DBValue(const wxString& t) : kind(Text), text(t)
+{
+    value = static_cast<int>(t.utf8_str().length());
+}
+
+void StringSearchFunction::Function(wxSQLite3FunctionContext& ctx)
+{
+    if (ctx.GetArgCount() != 2)
+    {
+        ctx.SetResult(0);
+        return;
+    }
+    const wxString a = ctx.GetString(0, wxEmptyString);
+    const wxString b = ctx.GetString(1, wxEmptyString);
+    ctx.SetResult(a.Find(b) != wxNOT_FOUND ? 1 : 0);
+}
+
+SchemaDefaults SchemaDefaults::FromApp()
+{
+    SchemaDefaults d;
+    auto* app = dynamic_cast<lumoraApp*>(wxApp::GetInstance());
+    if (!app)
+        return d;
+    if (app->GetVariant())
+        d.germanDefaults = app->GetVariant()->germanDefaults;
+    d.vendorName = app->GetVendorName();
+    d.vendorHost = app->GetVendorHost();
+    d.vacuumOnStart = app->GetBool(SETTING_VACUUM_DB_ON_START);
+    return d;
+}
+
+// ---------------------------------------------------------------------------------------------
+DB::DB(const wxString& path) : DB(path, SchemaDefaults::FromApp()) {}
+
+DB::DB(const wxString& path, const SchemaDefaults& defaults) : m_path(path), m_defaults(defaults)
+{
+    m_search = std::make_unique<StringSearchFunction>();
+    m_db = std::make_unique<wxSQLite3Database>();
+    OpenFile(true);
+    if (!IsOpen())
+    {
+        TellUserOnce();
+        return;
+    }
+    if (!CreateSchema())
+    {
+        MarkUnusable(State::SchemaFailed);
+        return;
+    }
+    m_db->CreateFunction("MYSEARCH", 2, *m_search);
+}
+
+DB::DB(const wxString& path, WorkerTag) : ConfigWriter(Unlisted()), m_path(path), m_worker(true)
+{
+    m_search = std::make_unique<StringSearchFunction>();
+    m_db = std::make_unique<wxSQLite3Database>();
+    OpenFile(false);
+    if (IsOpen())
+        m_db->CreateFunction("MYSEARCH", 2, *m_search);
+}
+
+std::unique_ptr<DB> DB::OpenForThisThread()
+{
+    // The path is copied on this thread; gDB is set before any worker starts.
+    DB* main = gDB;
+    const bool usable = main && main->IsUsable();
+    const wxString path = usable ? wxString(main->GetPath().c_str()) : wxString();
+    std::unique_ptr<DB> db(new DB(path, WorkerTag()));
+    if (!usable)
+        db->m_state = main ? main->GetState() : State::NotOpened;
+    t_threadDB = db.get();
+    return db;
+}
+
+void DB::OpenFile(bool check)
+{
+    m_state = State::NotOpened;
+    if (m_path.empty())
+        return;
+    try
+    {
+        if (!m_worker)
+            CreatePrivateFile(m_path);
+        m_db->Open(m_path, wxString(), WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE);
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("DB: cannot open %s: %s", m_path, e.GetMessage());
+        return;
+    }
+    if (!m_db->IsOpen())
+        return;
+    m_state = State::Open;
+    try
+    {
+        m_db->SetBusyTimeout(kBusyTimeoutMs);
+        if (check)
+        {
+            // Before anything writes: a file that is not a database, or is damaged, stays as it is.
+            wxSQLite3ResultSet rs = m_db->ExecuteQuery("PRAGMA quick_check(1);");
+            const wxString verdict = rs.NextRow() ? rs.GetAsString(0) : wxString();
+            rs.Finalize();
+            if (verdict != "ok")
+            {
+                DLOG("DB: quick check of %s failed: %s", m_path, verdict);
+                MarkUnusable(State::Damaged);
+                return;
+            }
+            m_db->ExecuteUpdate("PRAGMA journal_mode=WAL;");
+        }
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("DB: %s is not usable: %s", m_path, e.GetMessage());
+        MarkUnusable(State::Damaged);
+    }
+}
+
+void DB::MarkUnusable(State state)
+{
+    m_state = state;
+    if (m_db && m_db->IsOpen())
+    {
+        try
+        {
+            m_db->Close();
+        }
+        catch (const wxSQLite3Exception& e)
+        {
+            DLOG("DB: close failed: %s", e.GetMessage());
+        }
+    }
+    if (!m_worker)
+        TellUserOnce();
+}
+
+void DB::TellUserOnce()
+{
+    if (m_told || m_worker)
+        return;
+    m_told = true;
+    const wxString caption = wxApp::GetInstance() ? wxApp::GetInstance()->GetAppDisplayName() : wxString();
+    ShowNotice(TextOf(m_state == State::Damaged ? "DB_DAMAGED" : "DB_COULD_NOT_OPEN"), caption, wxOK | wxCENTRE,
+               nullptr);
+}
+
+DB::~DB()
+{
+    DLOGF("DB::~DB");
+    if (t_threadDB == this)
+        t_threadDB = nullptr;
+    DeleteTempFiles();
+    WriteNow();
+    try
+    {
+        if (m_db && m_db->IsOpen())
+            m_db->Close();
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("DB: close failed: %s", e.GetMessage());
+    }
+    m_db.reset();
+    m_search.reset();
+}
+
+void DB::RememberTempFile(const wxString& path)
+{
+    if (m_tempFiles.Index(path, true) == wxNOT_FOUND)
+        m_tempFiles.Add(path);
+}
+
+void DB::DeleteTempFiles()
+{
+    wxLogNull quiet;
+    for (const wxString& path : m_tempFiles)
+    {
+        if (!wxFileName::FileExists(path))
+            continue;
+        wxRemoveFile(path);
+        // Fails, as wanted, while the folder still holds other files.
+        wxFileName::Rmdir(wxFileName(path).GetPath());
+    }
+    m_tempFiles.clear();
+}
+
+bool DB::IsOpen() const
+{
+    return m_db && m_db->IsOpen();
+}
+
+long long DB::GetLastRowId()
+{
+    if (!IsOpen())
+        return 0;
+    return m_db->GetLastRowId().GetValue();
+}
+
+// ---------------------------------------------------------------------------------------------
+namespace {
+
+void BindAll(wxSQLite3Statement& stmt, std::initializer_list<const DBValue*> values)
+{
+    int index = 1;
+    for (const DBValue* v : values)
+    {
+        switch (v->kind)
+        {
+        case DBValue::Integer:
+            stmt.Bind(index++, v->value);
+            break;
+        case DBValue::Text:
+            stmt.Bind(index++, v->text);
+            break;
+        case DBValue::Blob:
+            stmt.Bind(index++, static_cast<const unsigned char*>(v->blob), v->blobLength);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace
+
+void DB::RecordFailure(const wxSQLite3Exception& e, const wxString& sql)
+{
+    m_lastFailed = true;
+    m_lastError = e.GetMessage();
+    DLOG("DB: %s -- in: %s", m_lastError, SqlForLog(sql));
+}
+
+// A COMMIT that fails (a deferred constraint, a full disk) leaves the transaction open: the
+// caller was told it failed, so roll it back rather than let later statements join it.
+void DB::RollBackIfCommitFailed(const wxString& sql)
+{
+    if (!IsOpen() || !IsCommit(sql))
+        return;
+    try
+    {
+        if (!m_db->GetAutoCommit())
+        {
+            m_db->ExecuteUpdate("ROLLBACK;");
+            DLOG("DB: transaction rolled back after the failed commit");
+        }
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("DB: rollback failed: %s", e.GetMessage());
+    }
+}
+
+wxSQLite3ResultSet DB::Query(const wxString& sql, const DBValue& v1, const DBValue& v2, const DBValue& v3,
+                             const DBValue& v4, const DBValue& v5, const DBValue& v6)
+{
+    m_lastFailed = false;
+    m_lastError.clear();
+    if (!IsOpen())
+        return wxSQLite3ResultSet();
+    try
+    {
+        wxSQLite3Statement stmt = m_db->PrepareStatement(sql);
+        BindAll(stmt, {&v1, &v2, &v3, &v4, &v5, &v6});
+        return stmt.ExecuteQuery();
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        RecordFailure(e, sql);
+    }
+    return wxSQLite3ResultSet();
+}
+
+int DB::Update(const wxString& sql, const DBValue& v1, const DBValue& v2, const DBValue& v3, const DBValue& v4,
+               const DBValue& v5, const DBValue& v6)
+{
+    m_lastFailed = false;
+    m_lastError.clear();
+    if (!IsOpen())
+        return -1;
+    try
+    {
+        wxSQLite3Statement stmt = m_db->PrepareStatement(ImmediateBegin(sql));
+        BindAll(stmt, {&v1, &v2, &v3, &v4, &v5, &v6});
+        return stmt.ExecuteUpdate();
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        RecordFailure(e, sql);
+        RollBackIfCommitFailed(sql);
+        // An error of SQLite itself counts as "no row changed"; one of the wrapper (codes from
+        // WXSQLITE_ERROR on) as not done at all.
+        return e.GetExtendedErrorCode() >= WXSQLITE_ERROR ? -1 : 0;
+    }
+}
+
+bool DB::Execute(const char* sql)
+{
+    m_lastFailed = false;
+    m_lastError.clear();
+    if (!IsOpen() || !sql)
+        return false;
+    const wxString text = wxString::FromUTF8(sql);
+    try
+    {
+        const wxString run = ImmediateBegin(text);
+        if (run == text)
+            m_db->ExecuteUpdate(sql);
+        else
+            m_db->ExecuteUpdate(run);
+        return true;
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        RecordFailure(e, text);
+        RollBackIfCommitFailed(text);
+        return false;
+    }
+}
+
+int DB::QueryInt(const wxString& sql, int defaultValue)
+{
+    wxSQLite3ResultSet rs = Query(sql);
+    try
+    {
+        if (rs.IsOk() && rs.NextRow())
+            return rs.GetInt(0, 0);
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        RecordFailure(e, sql);
+    }
+    return defaultValue;
+}
+
+wxString DB::QueryString(const wxString& sql, const wxString& defaultValue)
+{
+    wxSQLite3ResultSet rs = Query(sql);
+    try
+    {
+        if (rs.IsOk() && rs.NextRow())
+            return rs.GetAsString(0);
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        RecordFailure(e, sql);
+    }
+    return defaultValue;
+}
+
+wxArrayString DB::GetRowAsStrings(const wxString& sql)
+{
+    wxArrayString row;
+    wxSQLite3ResultSet rs = Query(sql);
+    try
+    {
+        if (rs.IsOk() && rs.NextRow())
+            for (int i = 0; i < rs.GetColumnCount(); ++i)
+                row.Add(rs.GetAsString(i));
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        RecordFailure(e, sql);
+        row.clear();
+    }
+    return row;
+}
+
+// ---------------------------------------------------------------------------------------------
+DB* CurrentDB()
+{
+    return t_threadDB ? t_threadDB : gDB;
+}
+
+bool ExecuteSql(const wxString& sql)
+{
+    DB* db = CurrentDB();
+    if (!db)
+        return false;
+    const int changed = db->Update(sql);
+    return changed >= 0 && !db->LastStatementFailed();
+}
