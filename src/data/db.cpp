@@ -1,7 +1,6 @@
 #include "data/db.h"
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <wx/filename.h>
@@ -13,11 +12,21 @@
 #include "app/notice.h"
 #include "app/texts.h"
 
+// After wxsqlite3.h, whose enums reuse names that sqlite3.h defines as macros.
+#include <sqlite3.h>
+
 DB* gDB = nullptr;
 
 namespace {
 
 thread_local DB* t_threadDB = nullptr;
+
+// The wrapper keeps SQLite's handle to itself; the change count needs it.
+class Connection : public wxSQLite3Database
+{
+public:
+    sqlite3* Handle() { return static_cast<sqlite3*>(GetDatabaseHandle()); }
+};
 
 // Long enough for another connection's short transaction (one e-mail, one batch).
 constexpr int kBusyTimeoutMs = 60000;
@@ -102,7 +111,7 @@ DB::DB(const wxString& path) : DB(path, SchemaDefaults::FromApp()) {}
 DB::DB(const wxString& path, const SchemaDefaults& defaults) : m_path(path), m_defaults(defaults)
 {
     m_search = std::make_unique<StringSearchFunction>();
-    m_db = std::make_unique<wxSQLite3Database>();
+    m_db = std::make_unique<Connection>();
     OpenFile(true);
     if (!IsOpen())
     {
@@ -120,7 +129,7 @@ DB::DB(const wxString& path, const SchemaDefaults& defaults) : m_path(path), m_d
 DB::DB(const wxString& path, WorkerTag) : ConfigWriter(Unlisted()), m_path(path), m_worker(true)
 {
     m_search = std::make_unique<StringSearchFunction>();
-    m_db = std::make_unique<wxSQLite3Database>();
+    m_db = std::make_unique<Connection>();
     OpenFile(false);
     if (IsOpen())
         m_db->CreateFunction("MYSEARCH", 2, *m_search);
@@ -348,15 +357,19 @@ int DB::Update(const wxString& sql, const DBValue& v1, const DBValue& v2, const 
     {
         wxSQLite3Statement stmt = m_db->PrepareStatement(ImmediateBegin(sql));
         BindAll(stmt, {&v1, &v2, &v3, &v4, &v5, &v6});
-        return stmt.ExecuteUpdate();
+        // SQLite's change count keeps the last INSERT, UPDATE or DELETE's value across other
+        // statements (BEGIN, CREATE...); only a statement that changed rows reports a count.
+        sqlite3* raw = static_cast<Connection*>(m_db.get())->Handle();
+        const sqlite3_int64 before = sqlite3_total_changes64(raw);
+        const int changed = stmt.ExecuteUpdate();
+        return sqlite3_total_changes64(raw) == before ? 0 : changed;
     }
     catch (const wxSQLite3Exception& e)
     {
         RecordFailure(e, sql);
         RollBackIfCommitFailed(sql);
-        // An error of SQLite itself counts as "no row changed"; one of the wrapper (codes from
-        // WXSQLITE_ERROR on) as not done at all.
-        return e.GetExtendedErrorCode() >= WXSQLITE_ERROR ? -1 : 0;
+        // An error of SQLite itself counts as "no row changed"; one of the wrapper as not done.
+        return e.GetExtendedErrorCode() == WXSQLITE_ERROR ? -1 : 0;
     }
 }
 
