@@ -51,6 +51,8 @@ bool IsCommit(const wxString& sql)
 // written meanwhile. Taking the write lock at BEGIN makes the other connections wait instead.
 wxString ImmediateBegin(const wxString& sql)
 {
+    if (sql.length() > 30 || sql.empty() || (sql[0] != 'B' && sql[0] != 'b' && sql[0] != ' '))
+        return sql;
     wxString s = sql;
     s.Trim(true).Trim(false);
     if (s.EndsWith(";"))
@@ -195,6 +197,7 @@ void DB::OpenFile(bool check)
 void DB::MarkUnusable(State state)
 {
     m_state = state;
+    DropStatements();
     if (m_db && m_db->IsOpen())
     {
         try
@@ -227,6 +230,7 @@ DB::~DB()
         t_threadDB = nullptr;
     DeleteTempFiles();
     WriteNow();
+    DropStatements();
     try
     {
         if (m_db && m_db->IsOpen())
@@ -326,6 +330,29 @@ void DB::RollBackIfCommitFailed(const wxString& sql)
     }
 }
 
+wxSQLite3Statement& DB::PreparedUpdate(const wxString& sql)
+{
+    auto it = m_updates.find(sql);
+    if (it != m_updates.end())
+        return it->second;
+    if (m_updates.size() >= 64) // a program runs a few dozen distinct statements
+        m_updates.clear();
+    return m_updates.emplace(sql, m_db->PrepareStatement(sql)).first->second;
+}
+
+// Prepared statements must go before the connection closes or the schema is rebuilt.
+void DB::DropStatements()
+{
+    try
+    {
+        m_updates.clear();
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("DB: finalize failed: %s", e.GetMessage());
+    }
+}
+
 wxSQLite3ResultSet DB::Query(const wxString& sql, const DBValue& v1, const DBValue& v2, const DBValue& v3,
                              const DBValue& v4, const DBValue& v5, const DBValue& v6)
 {
@@ -355,17 +382,20 @@ int DB::Update(const wxString& sql, const DBValue& v1, const DBValue& v2, const 
         return -1;
     try
     {
-        wxSQLite3Statement stmt = m_db->PrepareStatement(ImmediateBegin(sql));
+        wxSQLite3Statement& stmt = PreparedUpdate(ImmediateBegin(sql));
         BindAll(stmt, {&v1, &v2, &v3, &v4, &v5, &v6});
         // SQLite's change count keeps the last INSERT, UPDATE or DELETE's value across other
         // statements (BEGIN, CREATE...); only a statement that changed rows reports a count.
         sqlite3* raw = static_cast<Connection*>(m_db.get())->Handle();
         const sqlite3_int64 before = sqlite3_total_changes64(raw);
         const int changed = stmt.ExecuteUpdate();
+        stmt.Reset();
+        stmt.ClearBindings(); // blobs are copied by SQLite, but texts and blobs need not linger
         return sqlite3_total_changes64(raw) == before ? 0 : changed;
     }
     catch (const wxSQLite3Exception& e)
     {
+        m_updates.erase(ImmediateBegin(sql));
         RecordFailure(e, sql);
         RollBackIfCommitFailed(sql);
         // An error of SQLite itself counts as "no row changed"; one of the wrapper as not done.

@@ -2,6 +2,7 @@
 // The program's one database: an SQLite file in WAL mode. The GUI thread works on gDB; a worker
 // thread that touches the database opens its own connection with DB::OpenForThisThread, so
 // transactions and new row ids never mix between threads.
+#include <map>
 #include <memory>
 
 #include <wx/arrstr.h>
@@ -138,9 +139,13 @@ private:
     void RecordFailure(const wxSQLite3Exception& e, const wxString& sql);
     void RollBackIfCommitFailed(const wxString& sql);
     void DeleteTempFiles();
+    wxSQLite3Statement& PreparedUpdate(const wxString& sql);
+    void DropStatements();
 
     std::unique_ptr<StringSearchFunction> m_search;
     std::unique_ptr<wxSQLite3Database> m_db;
+    // Update's statements, kept prepared: inserting rows one by one stays close to raw SQLite.
+    std::map<wxString, wxSQLite3Statement> m_updates;
     wxArrayString m_tempFiles;
     wxString m_path;
     SchemaDefaults m_defaults;

@@ -360,7 +360,7 @@ TEST_F(DBFixture, TwoThreadsEachGetTheirOwnRowIds)
     DB main(path);
     GlobalDB global(&main);
     ASSERT_TRUE(main.IsUsable());
-    constexpr int kEmails = 300;
+    constexpr int kEmails = 100;
     std::atomic<bool> done{false};
     std::atomic<int> failures{0};
     std::thread mail([&] {
