@@ -360,7 +360,7 @@ TEST_F(DBFixture, TwoThreadsEachGetTheirOwnRowIds)
     DB main(path);
     GlobalDB global(&main);
     ASSERT_TRUE(main.IsUsable());
-    constexpr int kEmails = 100;
+    constexpr int kEmails = 300;
     std::atomic<bool> done{false};
     std::atomic<int> failures{0};
     std::thread mail([&] {
@@ -370,6 +370,7 @@ TEST_F(DBFixture, TwoThreadsEachGetTheirOwnRowIds)
             const wxString subject = wxString::Format("mail %d", i);
             bool ok = ExecuteSql("BEGIN;");
             ok = ok && db->Update("INSERT INTO emails (folder_id, subject) VALUES(1, ?);", DBValue(subject)) == 1;
+            std::this_thread::yield(); // widen the window in which another thread could insert
             const int id = static_cast<int>(db->GetLastRowId());
             for (int k = 0; ok && k < 3; ++k)
             {
@@ -390,6 +391,7 @@ TEST_F(DBFixture, TwoThreadsEachGetTheirOwnRowIds)
                         DBValue("b"), DBValue(bookmarks)) == 1)
             ++bookmarks;
         main.GetLastRowId();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1)); // a GUI thread does other work too
     }
     mail.join();
     EXPECT_EQ(failures, 0);
