@@ -184,13 +184,26 @@ void DB::OpenFile(bool check)
                 MarkUnusable(State::Damaged);
                 return;
             }
-            m_db->ExecuteUpdate("PRAGMA journal_mode=WAL;");
         }
     }
     catch (const wxSQLite3Exception& e)
     {
         DLOG("DB: %s is not usable: %s", m_path, e.GetMessage());
         MarkUnusable(State::Damaged);
+        return;
+    }
+    if (check)
+    {
+        // Stays set in the file, so worker connections find it on. Without it (a read-only
+        // file) the database still works, one writer at a time.
+        try
+        {
+            m_db->ExecuteUpdate("PRAGMA journal_mode=WAL;");
+        }
+        catch (const wxSQLite3Exception& e)
+        {
+            DLOG("DB: WAL mode not set on %s: %s", m_path, e.GetMessage());
+        }
     }
 }
 
