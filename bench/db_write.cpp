@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include <wx/filename.h>
@@ -22,6 +23,30 @@ namespace {
 
 constexpr int kRows = 100000;
 const std::string kBlob(256, '\x5a');
+
+// The per-row texts are made before timing on both sides: the callers' own formatting is not
+// the layer's cost.
+struct RowTexts
+{
+    std::vector<wxString> uids, subjects;
+    std::vector<std::string> rawUids, rawSubjects;
+    RowTexts()
+    {
+        for (int i = 0; i < kRows; ++i)
+        {
+            rawUids.push_back("uid" + std::to_string(i));
+            rawSubjects.push_back("subject " + std::to_string(i));
+            uids.push_back(wxString::FromUTF8(rawUids.back()));
+            subjects.push_back(wxString::FromUTF8(rawSubjects.back()));
+        }
+    }
+};
+
+const RowTexts& Texts()
+{
+    static const RowTexts texts;
+    return texts;
+}
 
 wxString FreshPath()
 {
@@ -45,6 +70,9 @@ void ThroughDB(benchmark::State& state)
         state.PauseTiming();
         const wxString path = FreshPath();
         auto db = std::make_unique<DB>(path);
+        const RowTexts& texts = Texts();
+        const wxString from = "a@example.org", to = "b@example.org", body = "Hello, this is the body.",
+                       file = "file.bin";
         state.ResumeTiming();
 
         db->Update("BEGIN;");
@@ -52,12 +80,11 @@ void ThroughDB(benchmark::State& state)
         {
             db->Update("INSERT INTO emails (folder_id, uid, sender, receiver, subject, content_text, created, received) "
                        "VALUES(1, ?, ?, ?, ?, ?, '2024-01-01 10:00.00', '2024-01-01 10:00.01');",
-                       DBValue(wxString::Format("uid%d", i)), DBValue("a@example.org"), DBValue("b@example.org"),
-                       DBValue(wxString::Format("subject %d", i)), DBValue("Hello, this is the body."));
+                       DBValue(texts.uids[i]), DBValue(from), DBValue(to), DBValue(texts.subjects[i]), DBValue(body));
             const int id = static_cast<int>(db->GetLastRowId());
             db->Update("INSERT INTO attachments (email_id, filename, data, created) VALUES(?, ?, ?, "
                        "'2024-01-01 10:00.01');",
-                       DBValue(id), DBValue("file.bin"), DBValue(kBlob.data(), int(kBlob.size())));
+                       DBValue(id), DBValue(file), DBValue(kBlob.data(), int(kBlob.size())));
         }
         db->Update("COMMIT;");
 
@@ -95,6 +122,7 @@ void ThroughRawApi(benchmark::State& state)
         sqlite3* db = nullptr;
         sqlite3_open(path.utf8_str(), &db);
         sqlite3_exec(db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
+        const RowTexts& texts = Texts();
         state.ResumeTiming();
 
         sqlite3_stmt* email = nullptr;
@@ -108,15 +136,12 @@ void ThroughRawApi(benchmark::State& state)
                            "'2024-01-01 10:00.01');",
                            -1, &attachment, nullptr);
         sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr);
-        char uid[32], subject[32];
         for (int i = 0; i < kRows; ++i)
         {
-            snprintf(uid, sizeof uid, "uid%d", i);
-            snprintf(subject, sizeof subject, "subject %d", i);
-            sqlite3_bind_text(email, 1, uid, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(email, 1, texts.rawUids[i].c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(email, 2, "a@example.org", -1, SQLITE_STATIC);
             sqlite3_bind_text(email, 3, "b@example.org", -1, SQLITE_STATIC);
-            sqlite3_bind_text(email, 4, subject, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(email, 4, texts.rawSubjects[i].c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(email, 5, "Hello, this is the body.", -1, SQLITE_STATIC);
             sqlite3_step(email);
             sqlite3_reset(email);
@@ -152,8 +177,8 @@ void ThroughRawApi(benchmark::State& state)
     }
 }
 
-BENCHMARK(ThroughDB)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(false);
-BENCHMARK(ThroughRawApi)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(false);
+BENCHMARK(ThroughDB)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(ThroughRawApi)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 // Keeps the best time of each benchmark for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter
@@ -181,7 +206,12 @@ int main(int argc, char** argv)
 {
     wxInitializer init;
     wxLog::EnableLogging(false);
-    benchmark::Initialize(&argc, argv);
+    // The two sides take turns, so a busy machine slows both alike.
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (reporter.best.count("ThroughDB") && reporter.best.count("ThroughRawApi"))

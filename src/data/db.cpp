@@ -78,7 +78,14 @@ void CreatePrivateFile(const wxString& path)
 // ---------------------------------------------------------------------------------------------
 DBValue::DBValue(const wxString& t) : kind(Text), text(t)
 {
-    value = static_cast<int>(t.utf8_str().length());
+    // Counted, not converted: binding converts once more anyway.
+    size_t bytes = 0;
+    for (wxUniChar c : t)
+    {
+        const wxUint32 v = c.GetValue();
+        bytes += v < 0x80 ? 1 : v < 0x800 ? 2 : v < 0x10000 ? 3 : 4;
+    }
+    value = static_cast<int>(bytes);
 }
 
 void StringSearchFunction::Function(wxSQLite3FunctionContext& ctx)
