@@ -304,7 +304,12 @@ void ApplyProxy(lumoraApp& app)
 
 void OpenDatabase(lumoraApp& app)
 {
+    // The constructor opens and checks the file and creates or upgrades its tables. A file that
+    // cannot be opened, is damaged or cannot take the schema stays closed for this run: the user
+    // has been told, every operation gives its "not open" value, and the exit backup skips it.
     gDB = new DB(app.m_dataDir + app.GetExeName() + ".db");
+    if (!gDB->IsUsable())
+        DLOG("OpenDatabase: the database is unusable (state %d)", static_cast<int>(gDB->GetState()));
 }
 
 bool CheckOsVersion(lumoraApp& app)
