@@ -207,9 +207,12 @@ int main(int argc, char** argv)
     const std::string indexTmp = outIndex + ".tmp";
     {
         std::ofstream out(indexTmp, std::ios::binary);
-        for (const Job& j : jobs)
-            out << j.kind << '\\' << j.size << '\\' << j.name << '=' << j.x << '.' << j.y << '.' << j.w << '.'
-                << j.h << '\n';
+        for (size_t i = 0; i < jobs.size(); ++i)
+        {
+            const Job& j = jobs[i];
+            out << (i ? "\n" : "") << j.kind << '\\' << j.size << '\\' << j.name << '=' << j.x << '.' << j.y << '.'
+                << j.w << '.' << j.h;
+        }
         if (!out)
             Fail("cannot write " + outIndex);
     }

@@ -8,6 +8,8 @@
 #include "app/debuglog.h"
 #include "data/db.h"
 #include "modules/modulepanels.h"
+#include "ui/bitmapbutton.h"
+#include "ui/bitmapcache.h"
 
 namespace {
 
@@ -37,6 +39,12 @@ int ShellLifecycle::Shutdown(lumoraApp& app)
     gDB = nullptr;
     delete gAdHosts;
     gAdHosts = nullptr;
+    for (bitmapCache** icons : {&gIcons48, &gIcons16, &gIcons32})
+    {
+        delete *icons;
+        *icons = nullptr;
+    }
+    bitmapButton::FreeBackgroundImages();
 
     ConfigWriter::s_joinList = nullptr;
     delete gConfigWriters; // flushes the ini file
