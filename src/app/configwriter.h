@@ -22,6 +22,11 @@ public:
     // The list that newly constructed writers join; null until the start-up has made it.
     static ConfigWriterList* s_joinList;
 
+protected:
+    // For writers made on worker threads: they join no list, since the list is the GUI thread's.
+    struct Unlisted {};
+    explicit ConfigWriter(Unlisted) {}
+
 private:
     friend class ConfigWriterList;
     ConfigWriterList* m_list = nullptr;

@@ -1,3 +1,511 @@
 #include "data/db.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+
+#include "app/app.h"
+#include "app/debuglog.h"
+#include "app/notice.h"
+#include "app/texts.h"
+
+// After wxsqlite3.h, whose enums reuse names that sqlite3.h defines as macros.
+#include <sqlite3.h>
+
 DB* gDB = nullptr;
+
+namespace {
+
+thread_local DB* t_threadDB = nullptr;
+
+// The wrapper keeps SQLite's handle to itself; the change count needs it.
+class Connection : public wxSQLite3Database
+{
+public:
+    sqlite3* Handle() { return static_cast<sqlite3*>(GetDatabaseHandle()); }
+};
+
+// Long enough for another connection's short transaction (one e-mail, one batch).
+constexpr int kBusyTimeoutMs = 60000;
+
+wxString SqlForLog(const wxString& sql)
+{
+    return sql.length() > 200 ? sql.Left(200) + "..." : sql;
+}
+
+bool IsCommit(const wxString& sql)
+{
+    wxString s = sql;
+    s.Trim(true).Trim(false);
+    if (s.EndsWith(";"))
+        s.RemoveLast().Trim(true);
+    s.MakeUpper();
+    return s == "COMMIT" || s == "END" || s == "COMMIT TRANSACTION" || s == "END TRANSACTION";
+}
+
+// A plain "BEGIN;" defers the write lock to the first write; with a connection per thread a
+// transaction that reads first could then fail at its first write when another connection has
+// written meanwhile. Taking the write lock at BEGIN makes the other connections wait instead.
+wxString ImmediateBegin(const wxString& sql)
+{
+    if (sql.length() > 30 || sql.empty() || (sql[0] != 'B' && sql[0] != 'b' && sql[0] != ' '))
+        return sql;
+    wxString s = sql;
+    s.Trim(true).Trim(false);
+    if (s.EndsWith(";"))
+        s.RemoveLast().Trim(true);
+    const wxString upper = s.Upper();
+    if (upper == "BEGIN" || upper == "BEGIN TRANSACTION" || upper == "BEGIN DEFERRED" ||
+        upper == "BEGIN DEFERRED TRANSACTION")
+        return "BEGIN IMMEDIATE;";
+    return sql;
+}
+
+// Creates a missing database file empty and private before SQLite opens it (SQLite would make
+// it world-readable, and its -wal and -shm files take the file's mode).
+void CreatePrivateFile(const wxString& path)
+{
+    const int fd = ::open(path.fn_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+DBValue::DBValue(const wxString& t) : kind(Text), text(t)
+{
+    // Counted, not converted: binding converts once more anyway.
+    size_t bytes = 0;
+    for (wxUniChar c : t)
+    {
+        const wxUint32 v = c.GetValue();
+        bytes += v < 0x80 ? 1 : v < 0x800 ? 2 : v < 0x10000 ? 3 : 4;
+    }
+    value = static_cast<int>(bytes);
+}
+
+void StringSearchFunction::Function(wxSQLite3FunctionContext& ctx)
+{
+    if (ctx.GetArgCount() != 2)
+    {
+        ctx.SetResult(0);
+        return;
+    }
+    const wxString a = ctx.GetString(0, wxEmptyString);
+    const wxString b = ctx.GetString(1, wxEmptyString);
+    ctx.SetResult(a.Find(b) != wxNOT_FOUND ? 1 : 0);
+}
+
+SchemaDefaults SchemaDefaults::FromApp()
+{
+    SchemaDefaults d;
+    auto* app = dynamic_cast<lumoraApp*>(wxApp::GetInstance());
+    if (!app)
+        return d;
+    if (app->GetVariant())
+        d.germanDefaults = app->GetVariant()->germanDefaults;
+    d.vendorName = app->GetVendorName();
+    d.vendorHost = app->GetVendorHost();
+    d.vacuumOnStart = app->GetBool(SETTING_VACUUM_DB_ON_START);
+    return d;
+}
+
+// ---------------------------------------------------------------------------------------------
+DB::DB(const wxString& path) : DB(path, SchemaDefaults::FromApp()) {}
+
+DB::DB(const wxString& path, const SchemaDefaults& defaults) : m_path(path), m_defaults(defaults)
+{
+    m_search = std::make_unique<StringSearchFunction>();
+    m_db = std::make_unique<Connection>();
+    OpenFile(true);
+    if (!IsOpen())
+    {
+        TellUserOnce();
+        return;
+    }
+    if (!CreateSchema())
+    {
+        MarkUnusable(State::SchemaFailed);
+        return;
+    }
+    m_db->CreateFunction("MYSEARCH", 2, *m_search);
+}
+
+DB::DB(const wxString& path, WorkerTag) : ConfigWriter(Unlisted()), m_path(path), m_worker(true)
+{
+    m_search = std::make_unique<StringSearchFunction>();
+    m_db = std::make_unique<Connection>();
+    OpenFile(false);
+    if (IsOpen())
+        m_db->CreateFunction("MYSEARCH", 2, *m_search);
+}
+
+std::unique_ptr<DB> DB::OpenForThisThread()
+{
+    // The path is copied on this thread; gDB is set before any worker starts.
+    DB* main = gDB;
+    const bool usable = main && main->IsUsable();
+    const wxString path = usable ? wxString(main->GetPath().c_str()) : wxString();
+    std::unique_ptr<DB> db(new DB(path, WorkerTag()));
+    if (!usable)
+        db->m_state = main ? main->GetState() : State::NotOpened;
+    t_threadDB = db.get();
+    return db;
+}
+
+void DB::OpenFile(bool check)
+{
+    m_state = State::NotOpened;
+    if (m_path.empty())
+        return;
+    try
+    {
+        if (!m_worker)
+            CreatePrivateFile(m_path);
+        m_db->Open(m_path, wxString(), WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE);
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("DB: cannot open %s: %s", m_path, e.GetMessage());
+        return;
+    }
+    if (!m_db->IsOpen())
+        return;
+    m_state = State::Open;
+    try
+    {
+        m_db->SetBusyTimeout(kBusyTimeoutMs);
+        if (check)
+        {
+            // Before anything writes: a file that is not a database, or is damaged, stays as it is.
+            wxSQLite3ResultSet rs = m_db->ExecuteQuery("PRAGMA quick_check(1);");
+            const wxString verdict = rs.NextRow() ? rs.GetAsString(0) : wxString();
+            rs.Finalize();
+            if (verdict != "ok")
+            {
+                DLOG("DB: quick check of %s failed: %s", m_path, verdict);
+                MarkUnusable(State::Damaged);
+                return;
+            }
+        }
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("DB: %s is not usable: %s", m_path, e.GetMessage());
+        MarkUnusable(State::Damaged);
+        return;
+    }
+    if (check)
+    {
+        // Stays set in the file, so worker connections find it on. Without it (a read-only
+        // file) the database still works, one writer at a time.
+        try
+        {
+            m_db->ExecuteUpdate("PRAGMA journal_mode=WAL;");
+        }
+        catch (const wxSQLite3Exception& e)
+        {
+            DLOG("DB: WAL mode not set on %s: %s", m_path, e.GetMessage());
+        }
+    }
+}
+
+void DB::MarkUnusable(State state)
+{
+    m_state = state;
+    DropStatements();
+    if (m_db && m_db->IsOpen())
+    {
+        try
+        {
+            m_db->Close();
+        }
+        catch (const wxSQLite3Exception& e)
+        {
+            DLOG("DB: close failed: %s", e.GetMessage());
+        }
+    }
+    if (!m_worker)
+        TellUserOnce();
+}
+
+void DB::TellUserOnce()
+{
+    if (m_told || m_worker)
+        return;
+    m_told = true;
+    const wxString caption = wxApp::GetInstance() ? wxApp::GetInstance()->GetAppDisplayName() : wxString();
+    ShowNotice(m_state == State::Damaged ? TextOf("DB_DAMAGED") : TextOf("DB_COULD_NOT_OPEN"), caption, wxOK | wxCENTRE,
+               nullptr);
+}
+
+DB::~DB()
+{
+    DLOGF("DB::~DB");
+    if (t_threadDB == this)
+        t_threadDB = nullptr;
+    DeleteTempFiles();
+    WriteNow();
+    DropStatements();
+    try
+    {
+        if (m_db && m_db->IsOpen())
+            m_db->Close();
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("DB: close failed: %s", e.GetMessage());
+    }
+    m_db.reset();
+    m_search.reset();
+}
+
+void DB::RememberTempFile(const wxString& path)
+{
+    if (m_tempFiles.Index(path, true) == wxNOT_FOUND)
+        m_tempFiles.Add(path);
+}
+
+void DB::DeleteTempFiles()
+{
+    wxLogNull quiet;
+    for (const wxString& path : m_tempFiles)
+    {
+        if (!wxFileName::FileExists(path))
+            continue;
+        wxRemoveFile(path);
+        // Fails, as wanted, while the folder still holds other files.
+        wxFileName::Rmdir(wxFileName(path).GetPath());
+    }
+    m_tempFiles.clear();
+}
+
+bool DB::IsOpen() const
+{
+    return m_db && m_db->IsOpen();
+}
+
+long long DB::GetLastRowId()
+{
+    if (!IsOpen())
+        return 0;
+    return m_db->GetLastRowId().GetValue();
+}
+
+// ---------------------------------------------------------------------------------------------
+namespace {
+
+void BindAll(wxSQLite3Statement& stmt, std::initializer_list<const DBValue*> values)
+{
+    int index = 1;
+    for (const DBValue* v : values)
+    {
+        switch (v->kind)
+        {
+        case DBValue::Integer:
+            stmt.Bind(index++, v->value);
+            break;
+        case DBValue::Text:
+            stmt.Bind(index++, v->text);
+            break;
+        case DBValue::Blob:
+            stmt.Bind(index++, static_cast<const unsigned char*>(v->blob), v->blobLength);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace
+
+void DB::RecordFailure(const wxSQLite3Exception& e, const wxString& sql)
+{
+    m_lastFailed = true;
+    m_lastError = e.GetMessage();
+    DLOG("DB: %s -- in: %s", m_lastError, SqlForLog(sql));
+}
+
+// A COMMIT that fails (a deferred constraint, a full disk) leaves the transaction open: the
+// caller was told it failed, so roll it back rather than let later statements join it.
+void DB::RollBackIfCommitFailed(const wxString& sql)
+{
+    if (!IsOpen() || !IsCommit(sql))
+        return;
+    try
+    {
+        if (!m_db->GetAutoCommit())
+        {
+            m_db->ExecuteUpdate("ROLLBACK;");
+            DLOG("DB: transaction rolled back after the failed commit");
+        }
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("DB: rollback failed: %s", e.GetMessage());
+    }
+}
+
+wxSQLite3Statement& DB::PreparedUpdate(const wxString& sql)
+{
+    auto it = m_updates.find(sql);
+    if (it != m_updates.end())
+        return it->second;
+    if (m_updates.size() >= 64) // a program runs a few dozen distinct statements
+        m_updates.clear();
+    return m_updates.emplace(sql, m_db->PrepareStatement(sql)).first->second;
+}
+
+// Prepared statements must go before the connection closes or the schema is rebuilt.
+void DB::DropStatements()
+{
+    try
+    {
+        m_updates.clear();
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("DB: finalize failed: %s", e.GetMessage());
+    }
+}
+
+wxSQLite3ResultSet DB::Query(const wxString& sql, const DBValue& v1, const DBValue& v2, const DBValue& v3,
+                             const DBValue& v4, const DBValue& v5, const DBValue& v6)
+{
+    m_lastFailed = false;
+    m_lastError.clear();
+    if (!IsOpen())
+        return wxSQLite3ResultSet();
+    try
+    {
+        wxSQLite3Statement stmt = m_db->PrepareStatement(sql);
+        BindAll(stmt, {&v1, &v2, &v3, &v4, &v5, &v6});
+        return stmt.ExecuteQuery();
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        RecordFailure(e, sql);
+    }
+    return wxSQLite3ResultSet();
+}
+
+int DB::Update(const wxString& sql, const DBValue& v1, const DBValue& v2, const DBValue& v3, const DBValue& v4,
+               const DBValue& v5, const DBValue& v6)
+{
+    m_lastFailed = false;
+    m_lastError.clear();
+    if (!IsOpen())
+        return -1;
+    try
+    {
+        wxSQLite3Statement& stmt = PreparedUpdate(ImmediateBegin(sql));
+        BindAll(stmt, {&v1, &v2, &v3, &v4, &v5, &v6});
+        // SQLite's change count keeps the last INSERT, UPDATE or DELETE's value across other
+        // statements (BEGIN, CREATE...); only a statement that changed rows reports a count.
+        sqlite3* raw = static_cast<Connection*>(m_db.get())->Handle();
+        const sqlite3_int64 before = sqlite3_total_changes64(raw);
+        const int changed = stmt.ExecuteUpdate();
+        stmt.Reset();
+        stmt.ClearBindings(); // blobs are copied by SQLite, but texts and blobs need not linger
+        return sqlite3_total_changes64(raw) == before ? 0 : changed;
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        m_updates.erase(ImmediateBegin(sql));
+        RecordFailure(e, sql);
+        RollBackIfCommitFailed(sql);
+        // An error of SQLite itself counts as "no row changed"; one of the wrapper as not done.
+        return e.GetExtendedErrorCode() == WXSQLITE_ERROR ? -1 : 0;
+    }
+}
+
+bool DB::Execute(const char* sql)
+{
+    m_lastFailed = false;
+    m_lastError.clear();
+    if (!IsOpen() || !sql)
+        return false;
+    const wxString text = wxString::FromUTF8(sql);
+    try
+    {
+        const wxString run = ImmediateBegin(text);
+        if (run == text)
+            m_db->ExecuteUpdate(sql);
+        else
+            m_db->ExecuteUpdate(run);
+        return true;
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        RecordFailure(e, text);
+        RollBackIfCommitFailed(text);
+        return false;
+    }
+}
+
+int DB::QueryInt(const wxString& sql, int defaultValue)
+{
+    wxSQLite3ResultSet rs = Query(sql);
+    try
+    {
+        if (rs.IsOk() && rs.NextRow())
+            return rs.GetInt(0, 0);
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        RecordFailure(e, sql);
+    }
+    return defaultValue;
+}
+
+wxString DB::QueryString(const wxString& sql, const wxString& defaultValue)
+{
+    wxSQLite3ResultSet rs = Query(sql);
+    try
+    {
+        if (rs.IsOk() && rs.NextRow())
+            return rs.GetAsString(0);
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        RecordFailure(e, sql);
+    }
+    return defaultValue;
+}
+
+wxArrayString DB::GetRowAsStrings(const wxString& sql)
+{
+    wxArrayString row;
+    wxSQLite3ResultSet rs = Query(sql);
+    try
+    {
+        if (rs.IsOk() && rs.NextRow())
+            for (int i = 0; i < rs.GetColumnCount(); ++i)
+                row.Add(rs.GetAsString(i));
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        RecordFailure(e, sql);
+        row.clear();
+    }
+    return row;
+}
+
+// ---------------------------------------------------------------------------------------------
+DB* CurrentDB()
+{
+    return t_threadDB ? t_threadDB : gDB;
+}
+
+bool ExecuteSql(const wxString& sql)
+{
+    DB* db = CurrentDB();
+    if (!db)
+        return false;
+    const int changed = db->Update(sql);
+    return changed >= 0 && !db->LastStatementFailed();
+}

@@ -1,17 +1,167 @@
 #pragma once
-// The program's one database. (Its queries and schema come with the database object itself.)
-#include <wx/string.h>
+// The program's one database: an SQLite file in WAL mode. The GUI thread works on gDB; a worker
+// thread that touches the database opens its own connection with DB::OpenForThisThread, so
+// transactions and new row ids never mix between threads.
+#include <map>
+#include <memory>
 
-class DB
+#include <wx/arrstr.h>
+#include <wx/string.h>
+#include <wx/wxsqlite3.h>
+
+#include "app/configwriter.h"
+
+// One positional statement parameter. Empty ones are skipped when binding, so the non-empty
+// parameters fill the placeholders 1, 2, 3... in their order.
+struct DBValue
+{
+    enum Kind { None = 0, Integer = 1, Text = 2, Blob = 3 };
+
+    DBValue() = default;
+    DBValue(int v) : kind(Integer), value(v) {}
+    DBValue(const wxString& t);
+    DBValue(const char* t) : DBValue(wxString::FromUTF8(t)) {}
+    DBValue(const wchar_t* t) : DBValue(wxString(t)) {}
+    // The bytes are not copied: they must stay valid until the statement has run.
+    DBValue(const void* data, int length) : kind(Blob), blob(data), blobLength(length) {}
+
+    int kind = None;
+    int value = 0;      // Integer: the value; Text: length in UTF-8 bytes (informational)
+    wxString text;
+    const void* blob = nullptr;
+    int blobLength = 0;
+};
+
+// The SQL function MYSEARCH(a, b): 1 when b occurs in a (case-sensitive), else 0.
+class StringSearchFunction : public wxSQLite3ScalarFunction
 {
 public:
-    explicit DB(const wxString& path) : m_path(path) {}
-    virtual ~DB() = default;
-    bool IsOpen() const { return false; }
+    ~StringSearchFunction() override = default;
+    virtual void Function(wxSQLite3FunctionContext& ctx);
+    void Execute(wxSQLite3FunctionContext& ctx) override { Function(ctx); }
+};
+
+// What the first rows of a new database depend on; taken from the application when one runs.
+struct SchemaDefaults
+{
+    bool germanDefaults = false;
+    wxString vendorName = "Lumora";
+    wxString vendorHost = "www.lumora-desktop.example";
+    bool vacuumOnStart = false;
+
+    static SchemaDefaults FromApp();
+};
+
+class DB : public ConfigWriter
+{
+public:
+    // Why the connection is or is not usable; the exit backup copies only an Open database.
+    enum class State
+    {
+        Open,          // opened, checked and brought to the current schema
+        NotOpened,     // the file could not be opened
+        Damaged,       // not a database, or the quick check found damage; the file is left alone
+        SchemaFailed,  // a table could not be created or upgraded
+    };
+
+    // Opens (creating it with mode 0600 when missing), checks and upgrades the file, registers
+    // MYSEARCH. On any failure the user is told once and the object stays, closed.
+    explicit DB(const wxString& path);
+    DB(const wxString& path, const SchemaDefaults& defaults);
+    ~DB() override;
+
+    DB(const DB&) = delete;
+    DB& operator=(const DB&) = delete;
+
+    // A worker thread's own connection on gDB's file, and CurrentDB() on that thread until it
+    // is destroyed. Closed (every operation gives its "not open" value) when gDB is missing or
+    // unusable. The caller destroys it on the same thread before the thread ends.
+    static std::unique_ptr<DB> OpenForThisThread();
+
+    bool WriteConfig(wxConfigBase* config) override { return true; }
+
+    bool IsOpen() const;
+    bool IsUsable() const { return m_state == State::Open && IsOpen(); }
+    State GetState() const { return m_state; }
+    // The exit backup must not copy a damaged or half-built file over the good copy.
+    bool MayBeBackedUp() const { return m_state == State::Open; }
     const wxString& GetPath() const { return m_path; }
+    // For statements prepared directly on the connection; null when the database is not open.
+    wxSQLite3Database* GetConnection() { return IsOpen() ? m_db.get() : nullptr; }
+    // The id of this connection's last insert (never another thread's); 0 when not open.
+    long long GetLastRowId();
+
+    wxSQLite3ResultSet Query(const wxString& sql, const DBValue& v1 = DBValue(), const DBValue& v2 = DBValue(),
+                             const DBValue& v3 = DBValue(), const DBValue& v4 = DBValue(),
+                             const DBValue& v5 = DBValue(), const DBValue& v6 = DBValue());
+    // Rows changed; 0 when the statement fails (LastStatementFailed() tells it from "no row
+    // matched"), -1 when the database is not open.
+    int Update(const wxString& sql, const DBValue& v1 = DBValue(), const DBValue& v2 = DBValue(),
+               const DBValue& v3 = DBValue(), const DBValue& v4 = DBValue(), const DBValue& v5 = DBValue(),
+               const DBValue& v6 = DBValue());
+    // Runs every statement of a ready UTF-8 text; false when not open or any statement fails.
+    // For constant SQL or text formatted with SQLite's %q only.
+    bool Execute(const char* sql);
+
+    int QueryInt(const wxString& sql, int defaultValue);
+    wxString QueryString(const wxString& sql, const wxString& defaultValue);
+    wxArrayString GetRowAsStrings(const wxString& sql);
+
+    // Whether the last Query, Update or Execute failed, and SQLite's message for it.
+    bool LastStatementFailed() const { return m_lastFailed; }
+    const wxString& GetLastError() const { return m_lastError; }
+
+    // Schema creation and upgrade; false when a table could not be created or upgraded.
+    bool CreateSchema();
+    bool ColumnExists(const wxString& table, const wxString& column);
+    int ColumnCount(const wxString& table);
+    void DropIndexesOfTable(const wxString& table);
+    void FillMissingAttachmentCrcs();
+
+    // Temporary copies deleted (with their folder, when it is left empty) when the object goes.
+    void RememberTempFile(const wxString& path);
+    const wxArrayString& GetTempFiles() const { return m_tempFiles; }
 
 private:
+    struct WorkerTag {};
+    DB(const wxString& path, WorkerTag);
+
+    void OpenFile(bool check);
+    void MarkUnusable(State state);
+    void TellUserOnce();
+    bool TableExists(const wxString& table);
+    bool ExecSchema(const char* sql);
+    bool CreateTable(const struct TableDef& table);
+    void AddFirstBookmarks();
+    // The built-in station lists fill a station table made just now; the station-list
+    // import supplies the body.
+    void ImportBuiltInStationList(const wxString& table, const wxString& resourceName);
+    void RecordFailure(const wxSQLite3Exception& e, const wxString& sql);
+    void RollBackIfCommitFailed(const wxString& sql);
+    void DeleteTempFiles();
+    wxSQLite3Statement& PreparedUpdate(const wxString& sql);
+    void DropStatements();
+
+    std::unique_ptr<StringSearchFunction> m_search;
+    std::unique_ptr<wxSQLite3Database> m_db;
+    // Update's statements, kept prepared: inserting rows one by one stays close to raw SQLite.
+    std::map<wxString, wxSQLite3Statement> m_updates;
+    wxArrayString m_tempFiles;
     wxString m_path;
+    SchemaDefaults m_defaults;
+    State m_state = State::NotOpened;
+    bool m_worker = false;
+    bool m_told = false;
+    bool m_lastFailed = false;
+    wxString m_lastError;
 };
 
 extern DB* gDB;
+
+// The calling thread's connection: its own while one from DB::OpenForThisThread lives on it,
+// else gDB.
+DB* CurrentDB();
+
+// Runs one statement on the calling thread's connection; false when it fails or the database
+// is not open (a failed "COMMIT;" is a failure).
+bool ExecuteSql(const wxString& sql);

@@ -10,6 +10,8 @@
 #include "app/threads.h"
 #include "data/db.h"
 #include "modules/modulepanels.h"
+#include "ui/bitmapbutton.h"
+#include "ui/bitmapcache.h"
 
 namespace {
 
@@ -51,6 +53,12 @@ int ShellLifecycle::Shutdown(lumoraApp& app)
         DLOG("lumoraApp::OnExit: worker threads still running, the database and texts stay");
     delete gAdHosts;
     gAdHosts = nullptr;
+    for (bitmapCache** icons : {&gIcons48, &gIcons16, &gIcons32})
+    {
+        delete *icons;
+        *icons = nullptr;
+    }
+    bitmapButton::FreeBackgroundImages();
 
     ConfigWriter::s_joinList = nullptr;
     delete gConfigWriters; // flushes the ini file

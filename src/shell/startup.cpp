@@ -26,6 +26,9 @@
 #include "modules/modulepanels.h"
 #include "platform/paths.h"
 #include "shell/mainframe.h"
+#include "ui/bitmapbutton.h"
+#include "ui/bitmapcache.h"
+#include "ui/imageroutines.h"
 
 namespace startup {
 
@@ -147,7 +150,12 @@ void RegisterFileSystemHandlers(lumoraApp& app)
 
 void CreateIconsAndThumbnails(lumoraApp& app)
 {
-    // Icon sets and the thumbnail cache are created here once they exist.
+    gIcons48 = new bitmapCache(48, 48);
+    gIcons16 = new bitmapCache(16, 16);
+    gIcons32 = new bitmapCache(32, 32);
+    for (bitmapCache* icons : {gIcons48, gIcons16, gIcons32})
+        icons->Load(wxString(), 1, IconFileTable);
+    // The thumbnail cache is created here once it exists.
 }
 
 void FillExtensionLists(lumoraApp& app)
@@ -304,7 +312,12 @@ void ApplyProxy(lumoraApp& app)
 
 void OpenDatabase(lumoraApp& app)
 {
+    // The constructor opens and checks the file and creates or upgrades its tables. A file that
+    // cannot be opened, is damaged or cannot take the schema stays closed for this run: the user
+    // has been told, every operation gives its "not open" value, and the exit backup skips it.
     gDB = new DB(app.m_dataDir + app.GetExeName() + ".db");
+    if (!gDB->IsUsable())
+        DLOG("OpenDatabase: the database is unusable (state %d)", static_cast<int>(gDB->GetState()));
 }
 
 bool CheckOsVersion(lumoraApp& app)
@@ -397,6 +410,7 @@ void WarnSmallScreen(lumoraApp& app)
 void ApplyLastSettings(lumoraApp& app)
 {
     wxSystemOptions::SetOption("openmp_enabled", 1);
+    LoadParallelImageSwitch(); // read once: the thumbnail worker scales on its own thread
 }
 
 void ForceCrashIfAsked(lumoraApp& app)

@@ -64,8 +64,8 @@ TEST(Resources, EveryPictureDecodes)
         {"applogo_lumora", 160, 48},    {"applogo_slv", 160, 48},      {"applogo_marindo1", 160, 48},
         {"applogo_marindo2", 160, 48},  {"applogo_celtrix", 160, 48},  {"header_background", 1024, 64},
         {"header_background_marindo", 1024, 64}, {"header_background_celtrix", 1024, 64},
-        {"button00", 128, 128},         {"button01", 128, 128},        {"button10", 128, 128},
-        {"button11", 128, 128},         {"splash", 480, 300},          {"image_missing_png", 96, 96},
+        {"button00", 144, 48},          {"button01", 144, 48},         {"button10", 144, 48},
+        {"button11", 144, 48},          {"splash", 480, 300},          {"image_missing_png", 96, 96},
         {"dummy_32_png", 32, 32},       {"dummy_64_png", 64, 64},      {"dummy_96_png", 96, 96},
         {"go_up_png", 32, 32},          {"dir_new_png", 32, 32},
     };

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -216,6 +217,11 @@ TEST(SignalBus, WorkerEmitsWhileTheGuiThreadConnectsAndDisconnects)
         if (alive.size() > 5)
             alive.erase(alive.begin() + (i * 7) % alive.size()); // destroyed while signals fly
     }
+    // On a loaded machine the worker may not have run yet: let it reach the receivers still
+    // connected before they go.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (gCallsReceived.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
     alive.clear();
     while (emitted.load() == 0)
         std::this_thread::yield();

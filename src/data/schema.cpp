@@ -1,0 +1,416 @@
+// Creation and upgrade of the database's tables. There is no stored schema version: every
+// step decides from what the file holds, so any older file is brought up to date.
+#include "data/db.h"
+
+#include <utility>
+#include <vector>
+
+#include <zlib.h>
+
+#include "app/debuglog.h"
+
+struct ColumnDef
+{
+    const char* name;
+    const char* type;
+    const char* defaultValue; // null: no default (primary key, blob)
+    bool notNull = true;
+    const char* extra = nullptr;
+};
+
+struct IndexDef
+{
+    const char* name;
+    const char* column;
+};
+
+struct TableDef
+{
+    const char* name;
+    std::vector<ColumnDef> columns;
+    std::vector<IndexDef> indexes;
+};
+
+namespace {
+
+const ColumnDef kId{"id", "INTEGER", nullptr, true, "PRIMARY KEY"};
+
+ColumnDef Text(const char* name) { return {name, "TEXT", "''"}; }
+ColumnDef Stamp(const char* name) { return {name, "CHAR(20)", "''"}; }
+ColumnDef Blob(const char* name) { return {name, "BLOB", nullptr, false}; }
+
+TableDef Bookmarks()
+{
+    return {"bookmarks",
+            {kId, {"sort", "INTEGER", "0"}, Text("url"), Text("label"), Text("title"), Blob("bitmap"),
+             Stamp("created"), Stamp("last_used"), {"usage_counter", "INTEGER", "0"}},
+            {{"bookmark_idx2", "sort"}}};
+}
+
+TableDef UrlInfos()
+{
+    return {"url_infos",
+            {kId, Text("url"), Text("title"), Blob("icon"), Stamp("last_update")},
+            {{"url_infos_idx2", "url"}, {"url_infos_idx3", "last_update"}}};
+}
+
+TableDef Calendar()
+{
+    return {"calendar",
+            {kId, {"datetime", "CHAR(10)", "''", true, "UNIQUE"}, Text("notes")},
+            {{"calendar_idx2", "datetime"}}};
+}
+
+TableDef Contacts()
+{
+    TableDef t{"contacts", {kId, {"sort", "INTEGER", "0"}}, {{"contacts_idx2", "sort"}, {"contacts_idx3", "lastname"}}};
+    for (const char* c : {"firstname", "lastname", "street1", "street2", "zip", "city", "country", "email", "birthday",
+                          "phone", "mobile", "fax", "www", "notes"})
+        t.columns.push_back(Text(c));
+    t.columns.push_back(Blob("picture"));
+    t.columns.push_back(Blob("thumb"));
+    return t;
+}
+
+TableDef Streams(const char* table, const std::vector<IndexDef>& indexes)
+{
+    return {table,
+            {kId, {"sort", "INTEGER", "0"}, {"language", "CHAR(2)", "''"}, Text("label"), Text("url"), Text("real_url"),
+             Text("logo_url"), {"favorite", "INT", "0"}, {"user_entry", "INT", "0"}, {"dirty", "INT", "0"},
+             Blob("picture")},
+            indexes};
+}
+
+TableDef Emails()
+{
+    return {"emails",
+            {kId, {"account_id", "INTEGER", "0"}, {"folder_id", "INTEGER", "0"}, Text("uid"), {"read", "INT", "0"},
+             {"deleted", "INT", "0"}, Text("sender"), Text("receiver"), Text("subject"), Text("content_text"),
+             Text("content_html"), Stamp("created"), Stamp("received")},
+            {{"email_idx2", "folder_id"}, {"email_idx3", "uid"}, {"email_idx4", "read"}, {"email_idx5", "deleted"},
+             {"email_idx6", "sender"}, {"email_idx7", "receiver"}, {"email_idx8", "subject"},
+             {"email_idx9", "created"}, {"email_idx10", "account_id"}}};
+}
+
+// Without crc: the upgrade step adds it, so new and upgraded files end up alike.
+TableDef Attachments()
+{
+    return {"attachments",
+            {kId, {"email_id", "INTEGER", "0"}, Text("filename"), Blob("data"), {"visible", "INTEGER", "1"},
+             {"received", "INTEGER", "1"}, Stamp("created")},
+            {{"attachments_idx2", "email_id"}, {"attachments_idx3", "visible"}, {"attachments_idx4", "received"},
+             {"attachments_idx5", "created"}}};
+}
+
+TableDef RelatedItems()
+{
+    return {"related_items",
+            {kId, {"email_id", "INTEGER", "0"}, Text("filename"), Text("cid"), Blob("data"), Stamp("created")},
+            {{"related_items_idx2", "email_id"}, {"related_items_idx3", "cid"}}};
+}
+
+TableDef ThumbnailCache()
+{
+    return {"thumbnail_cache",
+            {kId, Text("tag"), Blob("image"), Stamp("lastused")},
+            {{"thumbnail_cache_idx2", "tag"}, {"thumbnail_cache_idx3", "lastused"}}};
+}
+
+TableDef EmailReceivers()
+{
+    return {"email_receivers",
+            {kId, Text("email"), Stamp("lastused")},
+            {{"email_receivers_idx2", "email"}, {"email_receivers_idx3", "lastused"}}};
+}
+
+TableDef VisitedUrls()
+{
+    return {"visited_urls",
+            {kId, Text("url"), Stamp("lastused")},
+            {{"visited_urls_idx2", "url"}, {"visited_urls_idx3", "lastused"}}};
+}
+
+TableDef KnownFiles()
+{
+    return {"known_files",
+            {kId, {"filesize", "INT", "0"}, Text("filename"), Stamp("modified")},
+            {{"known_files_idx2", "filename"}}};
+}
+
+TableDef ImageOrientation()
+{
+    return {"image_orientation",
+            {{"path", "TEXT", nullptr, true, "PRIMARY KEY"}, {"orientation", "INT", "0"}},
+            {{"image_orientation_idx1", "path"}}};
+}
+
+wxString CreateTableSql(const TableDef& t)
+{
+    wxString sql = wxString("CREATE TABLE ") + t.name + " (";
+    for (size_t i = 0; i < t.columns.size(); ++i)
+    {
+        const ColumnDef& c = t.columns[i];
+        if (i)
+            sql += ", ";
+        sql += wxString(c.name) + " " + c.type;
+        if (c.notNull)
+            sql += " NOT NULL";
+        if (c.defaultValue)
+            sql += wxString(" DEFAULT ") + c.defaultValue;
+        if (c.extra)
+            sql += wxString(" ") + c.extra;
+    }
+    return sql + ");";
+}
+
+wxString CreateIndexSql(const TableDef& t, const IndexDef& i)
+{
+    return wxString::Format("CREATE INDEX %s ON %s (%s);", i.name, t.name, i.column);
+}
+
+bool IsPlainIdentifier(const wxString& name)
+{
+    if (name.empty())
+        return false;
+    for (wxUniChar c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+bool DB::ExecSchema(const char* sql)
+{
+    if (Execute(sql))
+        return true;
+    DLOG("DB::CreateSchema: %s", m_lastError);
+    return false;
+}
+
+bool DB::TableExists(const wxString& table)
+{
+    // The exact name with case ignored (LIKE would let "_" stand for any character).
+    wxSQLite3ResultSet rs =
+        Query("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE;", DBValue(table));
+    try
+    {
+        return rs.IsOk() && rs.NextRow() && rs.GetInt(0, 0) > 0;
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("DB::TableExists: %s", e.GetMessage());
+        return false;
+    }
+}
+
+bool DB::CreateTable(const TableDef& t)
+{
+    if (!ExecSchema(CreateTableSql(t).utf8_str()))
+        return false;
+    // A missing index costs speed only; it does not make the table unusable.
+    for (const IndexDef& i : t.indexes)
+        ExecSchema(CreateIndexSql(t, i).utf8_str());
+    return true;
+}
+
+bool DB::ColumnExists(const wxString& table, const wxString& column)
+{
+    if (!IsPlainIdentifier(table))
+        return false;
+    wxSQLite3ResultSet rs = Query(wxString::Format("PRAGMA table_info('%s')", table));
+    try
+    {
+        if (rs.IsOk())
+            while (rs.NextRow())
+                if (rs.GetAsString("name") == column)
+                    return true;
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("DB::ColumnExists: %s", e.GetMessage());
+    }
+    return false;
+}
+
+int DB::ColumnCount(const wxString& table)
+{
+    if (!IsPlainIdentifier(table))
+        return 0;
+    wxSQLite3ResultSet rs = Query(wxString::Format("SELECT * FROM %s LIMIT 1", table));
+    try
+    {
+        if (rs.IsOk() && rs.NextRow())
+            return rs.GetColumnCount();
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("DB::ColumnCount: %s", e.GetMessage());
+    }
+    return 0;
+}
+
+void DB::DropIndexesOfTable(const wxString& table)
+{
+    wxArrayString names;
+    {
+        wxSQLite3ResultSet rs = Query("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=?;", DBValue(table));
+        try
+        {
+            if (rs.IsOk())
+                while (rs.NextRow())
+                    names.Add(rs.GetAsString(0));
+        }
+        catch (const wxSQLite3Exception& e)
+        {
+            DLOG("DB::DropIndexesOfTable: %s", e.GetMessage());
+        }
+    }
+    for (const wxString& name : names)
+        if (IsPlainIdentifier(name)) // names come from the file itself
+            Update(wxString::Format("DROP INDEX %s;", name));
+}
+
+void DB::FillMissingAttachmentCrcs()
+{
+    // Checksums are gathered first and written after the scan, so the scan never walks an
+    // index that its own updates change; one transaction keeps a large first upgrade quick.
+    std::vector<std::pair<int, wxString>> crcs;
+    {
+        wxSQLite3ResultSet rs = Query("SELECT id,data,filename FROM attachments WHERE crc='';");
+        try
+        {
+            if (rs.IsOk())
+                while (rs.NextRow())
+                {
+                    int length = 0;
+                    const unsigned char* data = rs.GetBlob("data", length);
+                    uLong crc = crc32(0L, Z_NULL, 0);
+                    if (data && length > 0)
+                        crc = crc32(crc, data, static_cast<uInt>(length));
+                    crcs.emplace_back(rs.GetInt("id", 0), wxString::Format("%08x", static_cast<unsigned>(crc)));
+                }
+        }
+        catch (const wxSQLite3Exception& e)
+        {
+            DLOG("DB::FillMissingAttachmentCrcs: %s", e.GetMessage());
+        }
+    }
+    if (crcs.empty())
+        return;
+    const bool inTransaction = Update("BEGIN;") >= 0 && !LastStatementFailed();
+    for (const auto& [id, crc] : crcs)
+        Update("UPDATE attachments SET crc=? WHERE id=?;", DBValue(crc), DBValue(id));
+    if (inTransaction)
+        Update("COMMIT;");
+}
+
+void DB::AddFirstBookmarks()
+{
+    std::vector<std::pair<const char*, const char*>> rows;
+    if (m_defaults.germanDefaults)
+        rows = {{"https://www.lumora-desktop.example/suche/", "Suchen"},
+                {"https://de.wikipedia.org/", "Wikipedia"},
+                {"https://www.zdf.de/live-tv", "ZDF Live"},
+                {"https://www.daserste.de/live/index.html", "Das Erste Live"}};
+    else
+        rows = {{"https://www.lumora-desktop.example/search/", "Web Search"}, {"https://en.wikipedia.org/", "Wikipedia"}};
+    for (const auto& [url, label] : rows)
+        Update("INSERT INTO bookmarks (url, label) VALUES(?, ?);", DBValue(url), DBValue(label));
+    Update("INSERT INTO bookmarks (url, label) VALUES(?, ?);", DBValue("https://" + m_defaults.vendorHost),
+           DBValue(m_defaults.vendorName));
+}
+
+void DB::ImportBuiltInStationList(const wxString& table, const wxString& resourceName)
+{
+    // Filled in by the station-list import: DB::ImportStreamList(table, the text of the built-in
+    // resource resourceName, false).
+}
+
+bool DB::CreateSchema()
+{
+    if (!IsOpen())
+        return false;
+    bool ok = true;
+    auto ensure = [&](const TableDef& t) -> bool {
+        if (TableExists(t.name))
+            return false;
+        const bool made = CreateTable(t);
+        ok = ok && made;
+        return made;
+    };
+
+    if (ensure(Bookmarks()))
+        AddFirstBookmarks();
+    ensure(UrlInfos());
+    ensure(Calendar());
+    ensure(Contacts());
+
+    // Tables of earlier versions.
+    Execute("DROP TABLE IF EXISTS internetradio;");
+    DropIndexesOfTable("internetradio");
+    Execute("DROP TABLE IF EXISTS internetstreams;");
+    DropIndexesOfTable("internetstreams");
+
+    if (ensure(Streams("radiostreams", {{"radiostreams_idx1", "sort"},
+                                        {"radiostreams_idx2", "label"},
+                                        {"radiostreams_idx3", "language"},
+                                        {"radiostreams_idx4", "favorite"}})))
+        ImportBuiltInStationList("radiostreams", "radio_streams");
+    if (ensure(Streams("tvstreams", {{"tvstreams_idx1", "sort"},
+                                     {"tvstreams_idx2", "label"},
+                                     {"tvstreams_idx3", "language"},
+                                     {"tvstreams_idx4", "favorite"}})))
+        ImportBuiltInStationList("tvstreams", "tv_streams");
+
+    // Files of the oldest format lack account_id. (An empty table shows no columns here and is
+    // upgraded once it holds a row.)
+    if (TableExists("emails"))
+    {
+        if (ColumnCount("emails") == 12)
+        {
+            ok = ExecSchema("ALTER TABLE emails ADD COLUMN account_id INTEGER NOT NULL DEFAULT 0") && ok;
+            ExecSchema("CREATE INDEX email_idx10 ON emails (account_id)");
+        }
+    }
+    else
+    {
+        ensure(Emails());
+    }
+
+    ensure(Attachments());
+    if (TableExists("attachments") && !ColumnExists("attachments", "crc"))
+    {
+        ok = ExecSchema("ALTER TABLE attachments ADD COLUMN crc CHAR(8) NOT NULL DEFAULT ''") && ok;
+        ExecSchema("CREATE INDEX attachments_idx6 ON attachments (crc)");
+    }
+    FillMissingAttachmentCrcs();
+
+    ensure(RelatedItems());
+
+    // The thumbnail table of earlier versions kept no image: start it afresh.
+    if (!ColumnExists("thumbnail_cache", "image"))
+    {
+        DropIndexesOfTable("thumbnail_cache");
+        Execute("DROP TABLE IF EXISTS thumbnail_cache;");
+    }
+    ensure(ThumbnailCache());
+    ensure(EmailReceivers());
+    ensure(VisitedUrls());
+    ensure(KnownFiles());
+    ensure(ImageOrientation());
+
+    if (m_defaults.vacuumOnStart)
+        Execute("VACUUM;");
+
+    // Every table must be there, whether made now or found.
+    for (const char* name : {"bookmarks", "url_infos", "calendar", "contacts", "radiostreams", "tvstreams", "emails",
+                             "attachments", "related_items", "thumbnail_cache", "email_receivers", "visited_urls",
+                             "known_files", "image_orientation"})
+        if (!TableExists(name))
+            ok = false;
+    if (!ok)
+        DLOG("DB::CreateSchema: the schema of %s is incomplete", m_path);
+    return ok;
+}

@@ -1,0 +1,263 @@
+#include "ui/bitmapcache.h"
+
+#include <memory>
+
+#include <wx/arrstr.h>
+#include <wx/log.h>
+
+#include "app/app.h"
+#include "app/debuglog.h"
+#include "ui/imageroutines.h"
+#include "ui/kitresources.h"
+
+bitmapCache* gIcons16 = nullptr;
+bitmapCache* gIcons32 = nullptr;
+bitmapCache* gIcons48 = nullptr;
+
+const IconFileEntry IconFileTable[] = {
+    {6315, "applications-internet.png"}, {6300, "applications-internet.png"}, {6301, "internet-mail.png"},
+    {6310, "office-calendar.png"}, {6302, "accessories-text-editor.png"}, {6313, "internet-group-chat.png"},
+    {6309, "system-users.png"}, {6303, "applications-multimedia.png"}, {6311, "applications-games.png"},
+    {6312, "preferences-system-windows.png"}, {6339, "shopping-bag.png"}, {6314, "go-home.png"},
+    {6340, "preferences-desktop-keyboard-shortcuts.png"}, {6341, "preferences-desktop-remote-desktop.png"},
+    {6343, "preferences-system-windows.png"}, {6368, "checkbox_checked.png"}, {6369, "checkbox_unchecked.png"},
+    {6374, "dialog-information_on.png"}, {6392, "Gnome-stock_person.png"}, {6393, "folder.png"},
+    {6394, "image-loading.png"}, {6402, "audio-volume-high.png"}, {6403, "audio-volume-muted.png"},
+    {6406, "Gnome-object-rotate-left.png"}, {6407, "Gnome-object-rotate-right.png"}, {6409, "Gnome-zoom-out.png"},
+    {6408, "Gnome-zoom-in.png"}, {6410, "Gnome-zoom-fit-best.png"}, {6411, "Gnome-view-fullscreen.png"},
+    {6331, "emblem-earth.png"}, {6332, "flag_de.png"}, {6333, "flag_gb.png"}, {6334, "flag_es.png"},
+    {6335, "flag_fr.png"}, {6336, "flag_tr.png"}, {6337, "flag_at.png"}, {6338, "flag_ch.png"},
+    {6342, "preferences-system.png"}, {6344, "help-browser.png"}, {6345, "system-log-out.png"},
+    {6346, "system-shutdown.png"}, {6353, "document-print.png"}, {6356, "list-add.png"}, {6357, "list-remove.png"},
+    {6354, "user-trash.png"}, {6355, "edit-redo.png"}, {6351, "go-previous.png"}, {6361, "user-trash-full.png"},
+    {6362, "edit-find.png"}, {6363, "media-flash.png"}, {6381, "drive-harddisk.png"}, {6382, "mail-attachment.png"},
+    {6383, "text-x-generic-template.png"}, {6384, "preferences-system-windows.png"},
+    {6385, "package-x-generic.png"}, {6364, "go-previous.png"}, {6365, "go-next.png"}, {6366, "go-up.png"},
+    {6367, "go-down.png"}, {6375, "document-new.png"}, {6376, "document-open.png"}, {6377, "document-save.png"},
+    {6378, "document-save-as.png"}, {6379, "edit-undo.png"}, {6380, "edit-redo.png"}, {7000, "go-home.png"},
+    {7005, "process-stop.png"}, {7003, "go-next.png"}, {7004, "view-refresh.png"}, {7008, "bookmark-new.png"},
+    {7009, "Gnome-help-about.png"}, {7053, "mail-arrow-down-icon.png"}, {7054, "mail-arrow-up-icon.png"},
+    {7055, "mail-open-icon.png"}, {7050, "mail-arrow-down-icon.png"}, {7051, "mail-arrow-up-icon.png"},
+    {7061, "accessories-text-editor.png"}, {7052, "mail-message-new.png"}, {7063, "mail-forward.png"},
+    {7062, "mail-reply-sender.png"}, {7066, "mail-attachment.png"}, {7068, "document-save.png"},
+    {7069, "mail-forward.png"}, {7208, "font-x-generic.png"}, {7209, "format-text-bold.png"},
+    {7210, "format-text-italic.png"}, {7211, "format-text-underline.png"}, {7212, "format-justify-left.png"},
+    {7214, "format-justify-right.png"}, {7213, "format-justify-center.png"}, {6306, "applications-multimedia.png"},
+    {6305, "audio-x-generic.png"}, {6304, "image-x-generic.png"}, {6308, "audio-input-microphone.png"},
+    {6307, "video-display.png"}, {7358, "emblem-favorite.png"}, {6395, "media-playback-start.png"},
+    {6396, "media-playback-stop.png"}, {6397, "media-playback-pause.png"}, {6400, "media-skip-backward.png"},
+    {6401, "media-skip-forward.png"}, {6398, "media-seek-backward.png"}, {6399, "media-seek-forward.png"},
+    {6405, "list-add.png"}, {6404, "list-remove.png"}, {-1, nullptr},
+};
+
+namespace {
+
+// One atlas and index for all caches, for the life of the process.
+struct IconPack
+{
+    wxImage atlas;
+    wxStringToStringHashMap index{100};
+    bool loaded = false;
+};
+
+IconPack& Pack()
+{
+    static IconPack pack;
+    return pack;
+}
+
+int ScreenDpi()
+{
+    if (auto* app = dynamic_cast<lumoraApp*>(wxTheApp))
+        return app->m_screenDPI;
+    return 96;
+}
+
+// Leading decimal digits; anything else reads as 0.
+int LeadingInt(const wxString& s)
+{
+    long v = 0;
+    for (wxUniChar c : s)
+    {
+        if (c < '0' || c > '9' || v > 1000000)
+            break;
+        v = v * 10 + (c.GetValue() - '0');
+    }
+    return static_cast<int>(v);
+}
+
+} // namespace
+
+wxStringToStringHashMap ParseIconIndex(const wxString& text)
+{
+    wxStringToStringHashMap index(100);
+    for (const wxString& line : wxSplit(text, '\n'))
+    {
+        const int eq = line.Find('=');
+        if (eq == wxNOT_FOUND)
+            index[line] = wxString();
+        else
+            index[line.Left(eq)] = line.Mid(eq + 1);
+    }
+    return index;
+}
+
+int bitmapCache::SnapSize(int requested, int dpi)
+{
+    const int scaled = requested >= 0 ? static_cast<int>(requested * static_cast<double>(dpi) / 96.0 + 0.5) : requested;
+    static const int kSizes[] = {96, 72, 64, 48, 32, 24, 16};
+    for (int s : kSizes)
+        if (s <= scaled)
+            return s;
+    return 16;
+}
+
+bitmapCache::bitmapCache(int width, int height, int dpi)
+    : m_requestedWidth(width), m_requestedHeight(height)
+{
+    m_width = m_height = SnapSize(width, dpi > 0 ? dpi : ScreenDpi());
+    DLOG("bitmapCache %d x %d -> %d x %d", width, height, m_width, m_height);
+    LoadIconPack();
+}
+
+bitmapCache::~bitmapCache()
+{
+    Clear();
+}
+
+bool bitmapCache::LoadIconPack()
+{
+    IconPack& pack = Pack();
+    if (pack.loaded)
+        return true;
+    return LoadIconPack(kit::ResourceImage("icon_pack"), kit::ResourceText("icon_infos"));
+}
+
+bool bitmapCache::LoadIconPack(const wxImage& atlas, const wxString& index)
+{
+    IconPack& pack = Pack();
+    pack.atlas = atlas;
+    pack.index = ParseIconIndex(index);
+    // Not loaded unless both came: the next cache tries again.
+    pack.loaded = pack.atlas.IsOk() && !index.empty();
+    return pack.loaded;
+}
+
+bool bitmapCache::IsIconPackLoaded()
+{
+    return Pack().loaded;
+}
+
+void bitmapCache::Clear()
+{
+    for (auto& [id, bitmap] : m_bitmaps)
+        delete bitmap;
+    m_bitmaps.clear();
+}
+
+wxBitmap* bitmapCache::MakeMissingImage() const
+{
+    wxImage image = kit::ResourceImage("image_missing_png");
+    if (image.IsOk())
+        image = ParallelScale(image, m_width, m_height, wxIMAGE_QUALITY_HIGH);
+    if (!image.IsOk())
+    {
+        // No picture built in: a plain grey square still shows that something is missing.
+        image.Create(m_width, m_height);
+        image.SetRGB(wxRect(0, 0, m_width, m_height), 160, 160, 160);
+    }
+    return new wxBitmap(image, 32);
+}
+
+bool bitmapCache::FindRect(const wxString& fileName, wxString& rect) const
+{
+    const wxStringToStringHashMap& index = Pack().index;
+    const wxString keys[] = {
+        wxString::Format("auto\\%d\\%s", m_width, fileName),
+        wxString::Format("other\\%d\\%s", m_width, fileName),
+        wxString::Format("other\\%d\\%s", m_requestedWidth, fileName),
+    };
+    for (const wxString& key : keys)
+    {
+        auto it = index.find(key);
+        if (it != index.end())
+        {
+            rect = it->second;
+            return true;
+        }
+        DLOG("image_id '%s' not found", key);
+    }
+    return false;
+}
+
+void bitmapCache::Load(const wxString& folder, int mode, const IconFileEntry* table)
+{
+    Clear();
+    m_bitmaps[ICON_MISSING] = MakeMissingImage();
+    const IconPack& pack = Pack();
+    for (const IconFileEntry* row = table; row && row->fileName; ++row)
+    {
+        wxLogNull quiet;
+        if (!pack.atlas.IsOk())
+        {
+            DLOG("s_icon_pack bad");
+            continue;
+        }
+        const wxString fileName = wxString::FromUTF8(row->fileName);
+        wxString rectText;
+        if (!FindRect(fileName, rectText))
+            continue;
+        const wxArrayString parts = wxSplit(rectText, '.');
+        if (parts.size() != 4)
+            continue;
+        const wxRect rect(LeadingInt(parts[0]), LeadingInt(parts[1]), LeadingInt(parts[2]), LeadingInt(parts[3]));
+        // A rectangle outside the atlas (a damaged index) gives no icon rather than a fault.
+        wxBitmap* bitmap = nullptr;
+        if (rect.width > 0 && rect.height > 0 && wxRect(pack.atlas.GetSize()).Contains(rect))
+        {
+            const wxImage sub = pack.atlas.GetSubImage(rect);
+            if (sub.IsOk())
+            {
+                if (sub.GetWidth() != m_width && sub.GetHeight() >= m_height)
+                {
+                    // Too large: scale down to fit, keeping the aspect ratio.
+                    const double r = static_cast<double>(sub.GetWidth()) / sub.GetHeight();
+                    const int w = r > 1 ? m_width : static_cast<int>(m_width * r);
+                    const int h = r > 1 ? static_cast<int>(m_height / r) : m_height;
+                    bitmap = new wxBitmap(ParallelScale(sub, w, h, wxIMAGE_QUALITY_BICUBIC), 32);
+                }
+                else
+                    bitmap = new wxBitmap(sub, 32);
+            }
+        }
+        if (!bitmap || !bitmap->IsOk())
+        {
+            delete bitmap;
+            DLOG("bitmapCache: could not load '%s from '%s'", fileName, wxString());
+            continue;
+        }
+        auto it = m_bitmaps.find(row->id);
+        if (it != m_bitmaps.end())
+        {
+            DLOG("bitmapCache: Warning double id %d", row->id);
+            delete it->second;
+            it->second = bitmap;
+        }
+        else
+            m_bitmaps[row->id] = bitmap;
+    }
+}
+
+wxBitmap* bitmapCache::GetBitmap(int id)
+{
+    auto it = m_bitmaps.find(id);
+    if (it != m_bitmaps.end() && it->second)
+        return it->second;
+    it = m_bitmaps.find(ICON_MISSING);
+    if (it != m_bitmaps.end() && it->second)
+        return it->second;
+    // Never loaded: make the missing image now rather than hand out null.
+    wxBitmap* missing = MakeMissingImage();
+    m_bitmaps[ICON_MISSING] = missing;
+    return missing;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The icon caches: icons by numeric id, cut from the built-in atlas "icon_pack" by the
+// rectangles of its index "icon_infos", at a pixel size that suits the screen's DPI. An id
+// without an icon gives the missing-image picture, so callers never get nothing.
+#include <unordered_map>
+
+#include <wx/bitmap.h>
+#include <wx/hashmap.h>
+#include <wx/image.h>
+#include <wx/string.h>
+
+struct IconFileEntry
+{
+    int id;
+    const char* fileName; // null ends the table
+};
+
+// Every icon of the program: id and file name in the atlas; ends with {-1, nullptr}.
+extern const IconFileEntry IconFileTable[];
+
+constexpr int ICON_MISSING = -1;
+
+// Parses index text into key -> rectangle text. Lines split at LF (a backslash right before
+// the LF keeps it in the line); the first "=" separates key and rectangle; a later line with
+// the same key wins; a line without "=" is a key with an empty rectangle.
+wxStringToStringHashMap ParseIconIndex(const wxString& text);
+
+class bitmapCache
+{
+public:
+    // dpi 0 takes the screen DPI of the application object.
+    bitmapCache(int width, int height, int dpi = 0);
+    ~bitmapCache();
+    bitmapCache(const bitmapCache&) = delete;
+    bitmapCache& operator=(const bitmapCache&) = delete;
+
+    // Empties the cache and fills it from the atlas (mode 1; the folder is not used).
+    void Load(const wxString& folder, int mode, const IconFileEntry* table);
+    // The id's bitmap, owned by the cache, or the missing image; never null.
+    wxBitmap* GetBitmap(int id);
+    void Clear();
+
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
+    int GetRequestedWidth() const { return m_requestedWidth; }
+    int GetRequestedHeight() const { return m_requestedHeight; }
+    size_t GetCount() const { return m_bitmaps.size(); }
+
+    // The nominal size scaled by the DPI and snapped down to 16, 24, 32, 48, 64, 72 or 96.
+    static int SnapSize(int requested, int dpi);
+
+    // Loads the shared atlas and index from the built-in resources (once, while it fails).
+    static bool LoadIconPack();
+    // Uses the given atlas and index instead (tests); an invalid atlas unloads them.
+    static bool LoadIconPack(const wxImage& atlas, const wxString& index);
+    static bool IsIconPackLoaded();
+
+private:
+    wxBitmap* MakeMissingImage() const;
+    bool FindRect(const wxString& fileName, wxString& rect) const;
+
+    std::unordered_map<int, wxBitmap*> m_bitmaps;
+    int m_requestedWidth;
+    int m_requestedHeight;
+    int m_width;
+    int m_height;
+};
+
+extern bitmapCache* gIcons16;
+extern bitmapCache* gIcons32;
+extern bitmapCache* gIcons48;

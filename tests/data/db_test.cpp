@@ -1,0 +1,407 @@
+// The database object: binding, failure values, the checks after opening, per-thread
+// connections and the clean-up at destruction.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <wx/filename.h>
+
+#include "app/notice.h"
+#include "data/db.h"
+#include "support/testutil.h"
+
+// After wxsqlite3.h, whose enums reuse names that sqlite3.h defines as macros.
+#include <sqlite3.h>
+
+namespace {
+
+// Collects the user notices instead of showing them.
+class NoticeCatcher
+{
+public:
+    NoticeCatcher()
+    {
+        m_old = SetNoticeHandler([this](const wxString& message, const wxString&, long, wxWindow*) {
+            messages.push_back(message);
+            return wxOK;
+        });
+    }
+    ~NoticeCatcher() { SetNoticeHandler(m_old); }
+    std::vector<wxString> messages;
+
+private:
+    NoticeHandler m_old;
+};
+
+// Sets gDB for one test.
+class GlobalDB
+{
+public:
+    explicit GlobalDB(DB* db) { gDB = db; }
+    ~GlobalDB() { gDB = nullptr; }
+};
+
+struct DBFixture : ::testing::Test
+{
+    testutil::TempDir dir;
+    NoticeCatcher notices;
+    wxString path = dir.File("test.db");
+};
+
+// ---------------------------------------------------------------------------------------------
+struct BindCase
+{
+    const char* name;
+    std::vector<DBValue> values;
+    const char* expected; // typeof and quote of ?1 and ?2
+};
+
+TEST_F(DBFixture, BindsNonEmptyParametersInOrder)
+{
+    DB db(path);
+    ASSERT_TRUE(db.IsUsable());
+    static const unsigned char bytes[] = {0x00, 0xff, 0x41};
+    const std::vector<BindCase> cases = {
+        {"text then integer among empties", {DBValue(), DBValue("x"), DBValue(), DBValue(5), DBValue(), DBValue()},
+         "text 'x' integer 5"},
+        {"integers", {DBValue(-7), DBValue(2147483647), DBValue(), DBValue(), DBValue(), DBValue()},
+         "integer -7 integer 2147483647"},
+        {"blob with a zero byte", {DBValue(bytes, 3), DBValue(""), DBValue(), DBValue(), DBValue(), DBValue()},
+         "blob X'00FF41' text ''"},
+        {"quote inside text", {DBValue("it's"), DBValue(), DBValue(), DBValue(), DBValue(), DBValue(0)},
+         "text 'it''s' integer 0"},
+        {"all empty", {DBValue(), DBValue(), DBValue(), DBValue(), DBValue(), DBValue()}, "null NULL null NULL"},
+    };
+    for (const BindCase& c : cases)
+    {
+        const auto& v = c.values;
+        wxSQLite3ResultSet rs = db.Query("SELECT typeof(?1) || ' ' || quote(?1) || ' ' || typeof(?2) || ' ' || quote(?2)",
+                                         v[0], v[1], v[2], v[3], v[4], v[5]);
+        ASSERT_TRUE(rs.IsOk()) << c.name;
+        ASSERT_TRUE(rs.NextRow()) << c.name;
+        EXPECT_EQ(rs.GetAsString(0), c.expected) << c.name;
+    }
+}
+
+TEST_F(DBFixture, TextGoesInAsUtf8AndCountsItsBytes)
+{
+    const wxString text = wxString::FromUTF8("\xc3\x84rger \xe2\x82\xac");
+    DBValue v(text);
+    EXPECT_EQ(v.kind, DBValue::Text);
+    EXPECT_EQ(v.value, 10); // Ä and € take 2 and 3 bytes
+    DB db(path);
+    EXPECT_EQ(db.QueryInt("SELECT 1", 0), 1);
+    wxSQLite3ResultSet rs = db.Query("SELECT ?, length(?1), length(CAST(?1 AS BLOB))", v);
+    ASSERT_TRUE(rs.NextRow());
+    EXPECT_EQ(rs.GetAsString(0), text);
+    EXPECT_EQ(rs.GetInt(1), 7);
+    EXPECT_EQ(rs.GetInt(2), 10);
+}
+
+TEST_F(DBFixture, TypedQueriesGiveTheirValues)
+{
+    DB db(path);
+    // One row whose column is NULL: 0, not the default.
+    EXPECT_EQ(db.QueryInt("SELECT MAX(sort) FROM bookmarks WHERE id < 0", 42), 0);
+    EXPECT_EQ(db.QueryInt("SELECT id FROM bookmarks WHERE id < 0", 42), 42);
+    EXPECT_EQ(db.QueryInt("SELECT nonsense FROM nowhere", 42), 42);
+    EXPECT_TRUE(db.LastStatementFailed());
+    EXPECT_EQ(db.QueryString("SELECT NULL", "d"), "");
+    EXPECT_EQ(db.QueryString("SELECT label FROM bookmarks WHERE id < 0", "d"), "d");
+    EXPECT_EQ(db.QueryString("SELEC", "d"), "d");
+    const wxArrayString row = db.GetRowAsStrings("SELECT 1, NULL, 'a b', 2.5");
+    ASSERT_EQ(row.size(), 4u);
+    EXPECT_EQ(row[0], "1");
+    EXPECT_EQ(row[1], "");
+    EXPECT_EQ(row[2], "a b");
+    EXPECT_EQ(row[3], "2.5");
+    EXPECT_TRUE(db.GetRowAsStrings("SELECT 1 WHERE 0").empty());
+    EXPECT_TRUE(db.GetRowAsStrings("broken").empty());
+}
+
+TEST_F(DBFixture, FailedStatementsGiveZeroAndAreRecorded)
+{
+    DB db(path);
+    ASSERT_TRUE(db.Execute("CREATE TABLE u (k TEXT NOT NULL UNIQUE);"));
+    EXPECT_EQ(db.Update("INSERT INTO u (k) VALUES(?);", DBValue("a")), 1);
+    EXPECT_FALSE(db.LastStatementFailed());
+
+    // A constraint violation: 0 as the Part wants, but not mistaken for "no row matched".
+    EXPECT_EQ(db.Update("INSERT INTO u (k) VALUES(?);", DBValue("a")), 0);
+    EXPECT_TRUE(db.LastStatementFailed());
+    EXPECT_TRUE(db.GetLastError().Contains("UNIQUE")) << db.GetLastError();
+
+    EXPECT_EQ(db.Update("DELETE FROM u WHERE k=?;", DBValue("zzz")), 0);
+    EXPECT_FALSE(db.LastStatementFailed());
+
+    EXPECT_EQ(db.Update("INSERT INTO missing VALUES(1);"), 0);
+    EXPECT_TRUE(db.LastStatementFailed());
+    wxSQLite3ResultSet rs = db.Query("SELECT * FROM missing");
+    EXPECT_FALSE(rs.IsOk());
+}
+
+TEST_F(DBFixture, ExecuteAndExecuteSqlReportSqlErrors)
+{
+    DB db(path);
+    GlobalDB global(&db);
+    EXPECT_TRUE(db.Execute("CREATE TABLE a (x); INSERT INTO a VALUES(1); INSERT INTO a VALUES(2);"));
+    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM a", -1), 2);
+    EXPECT_FALSE(db.Execute("INSERT INTO a VALUES(3); INSERT INTO nowhere VALUES(1);"));
+    EXPECT_FALSE(db.Execute("this is not sql"));
+
+    EXPECT_TRUE(ExecuteSql("DELETE FROM a WHERE x=99;")); // no row, no error
+    EXPECT_FALSE(ExecuteSql("DELETE FROM nowhere;"));
+    EXPECT_FALSE(ExecuteSql("COMMIT;")); // no transaction open: changes 0 rows and must not read as success
+    EXPECT_TRUE(ExecuteSql("BEGIN;"));
+    EXPECT_TRUE(ExecuteSql("INSERT INTO a VALUES(4);"));
+    EXPECT_TRUE(ExecuteSql("COMMIT;"));
+    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM a WHERE x=4", -1), 1);
+}
+
+TEST_F(DBFixture, AFailedCommitIsAFailureAndLeavesNoTransactionOpen)
+{
+    DB db(path);
+    GlobalDB global(&db);
+    ASSERT_TRUE(db.Execute("PRAGMA foreign_keys=ON; CREATE TABLE p (id INTEGER PRIMARY KEY);"
+                           "CREATE TABLE c (pid INTEGER REFERENCES p(id) DEFERRABLE INITIALLY DEFERRED);"));
+    ASSERT_TRUE(ExecuteSql("BEGIN;"));
+    ASSERT_TRUE(ExecuteSql("INSERT INTO c VALUES(5);"));
+    EXPECT_FALSE(ExecuteSql("COMMIT;")); // the deferred key check fails here
+    EXPECT_TRUE(db.GetConnection()->GetAutoCommit());
+    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM c", -1), 0);
+    // The next transaction starts cleanly instead of joining the failed one.
+    EXPECT_TRUE(ExecuteSql("BEGIN;"));
+    EXPECT_TRUE(ExecuteSql("INSERT INTO p VALUES(1);"));
+    EXPECT_TRUE(ExecuteSql("COMMIT;"));
+    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM p", -1), 1);
+
+    ASSERT_EQ(db.Update("BEGIN;"), 0);
+    ASSERT_EQ(db.Update("INSERT INTO c VALUES(6);"), 1);
+    EXPECT_EQ(db.Update("END;"), 0);
+    EXPECT_TRUE(db.LastStatementFailed());
+    EXPECT_TRUE(db.GetConnection()->GetAutoCommit());
+}
+
+TEST_F(DBFixture, UnopenablePathTellsTheUserAndEveryOperationFails)
+{
+    const wxString bad = dir.File("no-such-folder/test.db");
+    DB db(bad);
+    GlobalDB global(&db);
+    ASSERT_EQ(notices.messages.size(), 1u);
+    EXPECT_EQ(notices.messages[0], "DB_COULD_NOT_OPEN");
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_EQ(db.GetState(), DB::State::NotOpened);
+    EXPECT_FALSE(db.MayBeBackedUp());
+    EXPECT_FALSE(db.Query("SELECT 1").IsOk());
+    EXPECT_EQ(db.Update("CREATE TABLE x (a)"), -1);
+    EXPECT_EQ(db.QueryInt("SELECT 1", 7), 7);
+    EXPECT_EQ(db.QueryString("SELECT 'a'", "d"), "d");
+    EXPECT_TRUE(db.GetRowAsStrings("SELECT 1").empty());
+    EXPECT_FALSE(db.Execute("SELECT 1"));
+    EXPECT_FALSE(ExecuteSql("SELECT 1"));
+    EXPECT_FALSE(db.CreateSchema());
+    EXPECT_EQ(db.GetConnection(), nullptr);
+    EXPECT_FALSE(wxFileName::Exists(dir.File("no-such-folder")));
+    EXPECT_EQ(notices.messages.size(), 1u);
+}
+
+// A file that is not a database, and a database with a damaged page.
+TEST_F(DBFixture, DamagedFileIsReportedLeftAloneAndNotBackedUp)
+{
+    std::string damaged;
+    {
+        const wxString good = dir.File("good.db");
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(good.utf8_str(), &raw), SQLITE_OK);
+        sqlite3_exec(raw, "CREATE TABLE t (a TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
+                          "WHERE i < 2000) INSERT INTO t SELECT printf('%0100d', i) FROM n;",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+        damaged = testutil::ReadFile(good);
+        ASSERT_GT(damaged.size(), 4096u * 3);
+        for (size_t i = 4096 * 2 + 8; i < 4096 * 2 + 600; ++i) // scribble over a b-tree page
+            damaged[i] = static_cast<char>(i * 7);
+    }
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"text file", std::string("These are not the bytes of a database. ", 40) + std::string(4000, 'x')},
+        {"damaged page", damaged},
+    };
+    for (const auto& [name, bytes] : cases)
+    {
+        notices.messages.clear();
+        const wxString file = dir.File(wxString(name) + ".db");
+        ASSERT_TRUE(testutil::WriteFile(file, bytes));
+        {
+            DB db(file);
+            EXPECT_EQ(db.GetState(), DB::State::Damaged) << name;
+            EXPECT_FALSE(db.IsOpen()) << name;
+            EXPECT_FALSE(db.MayBeBackedUp()) << name;
+            EXPECT_EQ(db.Update("CREATE TABLE x (a)"), -1) << name;
+            ASSERT_EQ(notices.messages.size(), 1u) << name;
+            EXPECT_EQ(notices.messages[0], "DB_DAMAGED") << name;
+        }
+        EXPECT_TRUE(testutil::ReadFile(file) == bytes) << name << ": the file was changed";
+        EXPECT_FALSE(wxFileName::FileExists(file + "-wal")) << name;
+    }
+}
+
+TEST_F(DBFixture, NewFileIsPrivateAndInWalMode)
+{
+    {
+        DB db(path);
+        ASSERT_TRUE(db.IsUsable());
+        EXPECT_TRUE(db.MayBeBackedUp());
+        EXPECT_EQ(db.QueryString("PRAGMA journal_mode;", ""), "wal");
+        struct stat st{};
+        ASSERT_EQ(stat(path.fn_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        ASSERT_EQ(stat((path + "-wal").fn_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    EXPECT_TRUE(notices.messages.empty());
+}
+
+TEST_F(DBFixture, MySearchIsACaseSensitiveSubstringTest)
+{
+    DB db(path);
+    const std::vector<std::tuple<DBValue, DBValue, int>> cases = {
+        {DBValue("Hello"), DBValue("ell"), 1}, {DBValue("Hello"), DBValue("ELL"), 0},
+        {DBValue("x"), DBValue(""), 1},        {DBValue("x"), DBValue("xy"), 0},
+        {DBValue(), DBValue(""), 1}, // NULL reads as ""
+        {DBValue(), DBValue("a"), 0},
+    };
+    for (const auto& [a, b, expected] : cases)
+    {
+        const wxString sql = wxString("SELECT MYSEARCH(") + (a.kind ? "?" : "NULL") + ", ?)";
+        wxSQLite3ResultSet rs = db.Query(sql, a, b);
+        ASSERT_TRUE(rs.IsOk() && rs.NextRow()) << sql;
+        EXPECT_EQ(rs.GetInt(0), expected) << a.text << " / " << b.text;
+    }
+}
+
+TEST_F(DBFixture, DestroyingRemovesRememberedFilesAndEmptyFolders)
+{
+    const wxString alone = dir.File("tmp/aaaa1111/doc.pdf");
+    const wxString shared = dir.File("tmp/bbbb2222/pic.jpg");
+    const wxString other = dir.File("tmp/bbbb2222/keep.txt");
+    for (const wxString& f : {alone, shared, other})
+        ASSERT_TRUE(testutil::WriteFile(f, "data"));
+    {
+        DB db(path);
+        db.RememberTempFile(alone);
+        db.RememberTempFile(alone);
+        db.RememberTempFile(shared);
+        db.RememberTempFile(dir.File("tmp/gone/never-written.txt"));
+        EXPECT_EQ(db.GetTempFiles().size(), 3u);
+    }
+    EXPECT_FALSE(wxFileName::FileExists(alone));
+    EXPECT_FALSE(wxFileName::DirExists(dir.File("tmp/aaaa1111")));
+    EXPECT_FALSE(wxFileName::FileExists(shared));
+    EXPECT_TRUE(wxFileName::FileExists(other));
+    EXPECT_TRUE(wxFileName::DirExists(dir.File("tmp")));
+}
+
+// ---------------------------------------------------------------------------------------------
+TEST_F(DBFixture, WorkerConnectionIsTheThreadsCurrentDatabase)
+{
+    EXPECT_EQ(CurrentDB(), nullptr);
+    {
+        std::unique_ptr<DB> orphan = DB::OpenForThisThread(); // no gDB: closed, and silent
+        EXPECT_FALSE(orphan->IsOpen());
+        EXPECT_FALSE(ExecuteSql("SELECT 1"));
+    }
+    DB main(path);
+    GlobalDB global(&main);
+    EXPECT_EQ(CurrentDB(), &main);
+    DB* seen = nullptr;
+    bool open = false;
+    std::thread worker([&] {
+        std::unique_ptr<DB> own = DB::OpenForThisThread();
+        seen = CurrentDB();
+        open = own->IsUsable() && own.get() != &main;
+        own.reset();
+        if (CurrentDB() != &main)
+            open = false;
+    });
+    worker.join();
+    EXPECT_TRUE(open);
+    EXPECT_NE(seen, &main);
+    EXPECT_EQ(CurrentDB(), &main);
+    EXPECT_TRUE(notices.messages.empty());
+}
+
+// A transaction takes the write lock at BEGIN, so it cannot fail later at its first write
+// because another connection wrote after it had read.
+TEST_F(DBFixture, BeginTakesTheWriteLockAtOnce)
+{
+    DB db(path);
+    ASSERT_TRUE(db.Execute("CREATE TABLE a (x);"));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.utf8_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 0);
+    ASSERT_EQ(db.Update("BEGIN;"), 0);
+    ASSERT_FALSE(db.LastStatementFailed());
+    EXPECT_EQ(sqlite3_exec(other, "INSERT INTO a VALUES(1);", nullptr, nullptr, nullptr), SQLITE_BUSY);
+    EXPECT_EQ(db.Update("INSERT INTO a VALUES(2);"), 1);
+    EXPECT_EQ(db.Update("COMMIT;"), 0);
+    EXPECT_FALSE(db.LastStatementFailed());
+    EXPECT_EQ(sqlite3_exec(other, "INSERT INTO a VALUES(3);", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+}
+
+// The mail thread stores e-mails with attachments on its own connection while the GUI thread
+// keeps adding bookmarks: every attachment must point at its own e-mail.
+TEST_F(DBFixture, TwoThreadsEachGetTheirOwnRowIds)
+{
+    DB main(path);
+    GlobalDB global(&main);
+    ASSERT_TRUE(main.IsUsable());
+    constexpr int kEmails = 300;
+    std::atomic<bool> done{false};
+    std::atomic<int> failures{0};
+    std::thread mail([&] {
+        std::unique_ptr<DB> db = DB::OpenForThisThread();
+        for (int i = 0; i < kEmails; ++i)
+        {
+            const wxString subject = wxString::Format("mail %d", i);
+            bool ok = ExecuteSql("BEGIN;");
+            ok = ok && db->Update("INSERT INTO emails (folder_id, subject) VALUES(1, ?);", DBValue(subject)) == 1;
+            std::this_thread::yield(); // widen the window in which another thread could insert
+            const int id = static_cast<int>(db->GetLastRowId());
+            for (int k = 0; ok && k < 3; ++k)
+            {
+                const char bytes[] = {char(i), char(k)};
+                ok = db->Update("INSERT INTO attachments (email_id, filename, data) VALUES(?, ?, ?);", DBValue(id),
+                                DBValue(subject), DBValue(bytes, 2)) == 1;
+            }
+            ok = ExecuteSql("COMMIT;") && ok;
+            if (!ok)
+                ++failures;
+        }
+        done = true;
+    });
+    int bookmarks = 0;
+    while (!done)
+    {
+        if (main.Update("INSERT INTO bookmarks (url, label, sort) VALUES(?, ?, ?);", DBValue("https://example.org/"),
+                        DBValue("b"), DBValue(bookmarks)) == 1)
+            ++bookmarks;
+        main.GetLastRowId();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1)); // a GUI thread does other work too
+    }
+    mail.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_GT(bookmarks, 0);
+    EXPECT_EQ(main.QueryInt("SELECT count(*) FROM emails", -1), kEmails);
+    EXPECT_EQ(main.QueryInt("SELECT count(*) FROM attachments", -1), kEmails * 3);
+    EXPECT_EQ(main.QueryInt("SELECT count(*) FROM attachments a LEFT JOIN emails e ON e.id = a.email_id "
+                            "WHERE e.subject IS NULL OR e.subject <> a.filename",
+                            -1),
+              0);
+}
+
+} // namespace
