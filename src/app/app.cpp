@@ -132,6 +132,7 @@ void lumoraApp::RequestRestart(const wxString& reason)
 {
     m_restartRequested = true;
     m_restartReason = reason;
+    m_powerOffAtExit = false; // a restart must never end in the computer switching off
     if (wxWindow* w = GetMainWindow())
         w->Close(false);
 }

@@ -73,6 +73,10 @@ public:
     wxString GetAboutExtraHtml() const { return wxString(); }
 
     bool HasSwitch(const wxString& name) const;
+    // Starts a configured program (argument vector, never a shell line); the main window is
+    // iconized while it runs and comes back when it ends.
+    bool RunExternalProgram(const wxString& path, const wxString& parameters, bool startMaximized,
+                            bool useShellExecute);
     bool IsPortableInstall();
     void RequestRestart(const wxString& reason);
 

@@ -1,49 +1,638 @@
 #include "shell/mainframe.h"
 
+#include <algorithm>
+#include <memory>
+
+#include <wx/filename.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
 
 #include "app/app.h"
-#include "ui/placeholderpanel.h"
+#include "app/debuglog.h"
+#include "app/notice.h"
+#include "app/resources.h"
+#include "app/svmanager.h"
+#include "app/texts.h"
+#include "email/emailpanel.h"
+#include "media/mediapanel.h"
+#include "modules/modulepanels.h"
+#include "settings/settingsframe.h"
+#include "shell/headerpanel.h"
+#include "shell/navigationpanel.h"
+#include "ui/bitmapbutton.h"
+#include "ui/bitmapcache.h"
+
+namespace {
+
+wxBitmap* Icon48(int id)
+{
+    return gIcons48 ? gIcons48->GetBitmap(id) : nullptr;
+}
+
+wxString PartnerPageAddress()
+{
+    // The maker's page of partner offers; a second host serves the German-default variants.
+    return wxGetApp().GetVariant() && wxGetApp().GetVariant()->germanDefaults
+               ? "https://www.lumora-desktop.example/de/partner.php"
+               : "https://www.lumora-desktop.example/partner.php";
+}
+
+} // namespace
 
 mainFrame::mainFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                      const wxSize& size)
-    : wxFrame(parent, id, title, pos, size, wxDEFAULT_FRAME_STYLE, "mainFrame")
+    : wxFrame(parent, id, title, pos, size, wxDEFAULT_FRAME_STYLE, "frame")
 {
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new PlaceholderPanel(this, wxGetApp().GetDisplayName()), 1, wxEXPAND);
-    SetSizer(sizer);
+    lumoraApp& app = wxGetApp();
+    app.SetMainWindow(this, this);
+
+    wxBitmap logo = LoadResourceBitmap(app.GetEditionLogoName());
+    if (logo.IsOk())
+    {
+        wxIcon icon;
+        icon.CopyFromBitmap(logo);
+        SetIcon(icon);
+    }
+
+    wxConfigBase* config = gConfigWriters ? gConfigWriters->GetConfig() : nullptr;
+    const ProductVariant& variant = app.GetVariant() ? *app.GetVariant() : gProductVariants[0];
+    const EditionInfo& edition = app.GetEdition() ? *app.GetEdition() : gEditions[0];
+    const MainWindowPlan plan = PlanMainWindow(app, variant, app.m_osVersionCode);
+    if (config)
+        m_keyboardVisible = config->ReadLong("/keyboard_visible", 1) == 1;
+
+    m_buttonWidth = app.ScaleLength(192);
+    m_buttonHeight = app.ScaleLength(56);
+    m_buttonMinHeight = app.ScaleLength(40);
+
+    m_mainPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    m_mainPanel->SetBackgroundColour(edition.BackgroundColour());
+    m_mainPanel->Bind(wxEVT_RIGHT_UP, &mainFrame::OnContextMenu, this);
+    app.SetMainPanel(m_mainPanel);
+
+    m_mainSizer = new wxBoxSizer(wxVERTICAL);
+    m_header = new headerPanel(m_mainPanel, wxSize(-1, app.ScaleLength(64)), plan.dedicatedScreen);
+    m_mainSizer->Add(m_header, 0, wxEXPAND);
+
+    auto* body = new wxBoxSizer(wxHORIZONTAL);
+    m_navColumn = new wxBoxSizer(wxVERTICAL);
+    m_contentSizer = new wxBoxSizer(wxVERTICAL);
+    body->Add(m_navColumn, 0, wxEXPAND);
+    body->Add(m_contentSizer, 1, wxEXPAND);
+
+    if (!plan.dedicatedScreen)
+    {
+        m_buttonParent = m_mainPanel;
+        m_radioGroup = wxNewId();
+        m_moduleRow = m_bottomRow = m_navColumn;
+        m_border = 3;
+        m_bottomProportion = 10;
+    }
+    else
+    {
+        m_navPanel = new navigationPanel(m_mainPanel);
+        m_contentSizer->Add(m_navPanel, 1, wxEXPAND);
+        m_topics.push_back(NAV_HOME);
+        m_buttonParent = m_navPanel;
+        m_radioGroup = -1;
+        m_moduleRow = m_navPanel->GetFirstRow();
+        m_bottomRow = m_navPanel->GetBottomRow();
+        m_buttonHeight = m_buttonMinHeight = app.ScaleLength(72);
+        m_border = 16;
+        m_bottomProportion = 0;
+    }
+
+    auto addPage = [&](wxWindow* page, int topic) {
+        m_contentSizer->Add(page, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
+        m_topics.push_back(topic);
+    };
+    auto addButton = [&](int topic) {
+        bitmapButton* b = MakeNavButton(topic, true);
+        m_moduleRow->Add(b, 10, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, m_border);
+        return b;
+    };
+    auto planned = [&](int topic) {
+        return std::find(plan.moduleButtons.begin(), plan.moduleButtons.end(), topic) != plan.moduleButtons.end();
+    };
+
+    if (planned(NAV_INTERNET))
+    {
+        addButton(NAV_INTERNET);
+        addPage(m_browser = new BrowserPanel(this, m_mainPanel), NAV_INTERNET);
+    }
+    if (planned(NAV_EMAIL))
+    {
+        m_emailButton = addButton(NAV_EMAIL);
+        m_emailButton->GetBadge().font = app.m_largeFont;
+        m_emailButton->GetBadge().fillColour = wxColour(0, 255, 0, 255);
+        addPage(m_email = new emailPanel(this, m_mainPanel), NAV_EMAIL);
+    }
+    if (planned(NAV_WRITER))
+    {
+        addButton(NAV_WRITER);
+        addPage(m_writer = new writerPanel(this, m_mainPanel), NAV_WRITER);
+    }
+    if (plan.mediaPage)
+    {
+        m_media = new mediaPanel(this, m_mainPanel);
+        m_contentSizer->Add(m_media, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
+        m_topics.insert(m_topics.end(), {NAV_MEDIA, NAV_MEDIA_TV, NAV_MEDIA_RADIO});
+        for (int topic : {NAV_MEDIA, NAV_MEDIA_TV, NAV_MEDIA_RADIO})
+            if (planned(topic))
+                addButton(topic);
+    }
+    if (planned(NAV_CALENDAR))
+    {
+        addButton(NAV_CALENDAR);
+        addPage(m_calendar = new calendarPanel(this, m_mainPanel), NAV_CALENDAR);
+    }
+    if (planned(NAV_CONTACTS))
+    {
+        addButton(NAV_CONTACTS);
+        addPage(m_contacts = new contactsPanel(this, m_mainPanel), NAV_CONTACTS);
+    }
+    if (planned(NAV_GAMES))
+    {
+        addButton(NAV_GAMES);
+        addPage(m_games = new gamesPanel(m_mainPanel), NAV_GAMES);
+    }
+    if (planned(NAV_EXTAPPS))
+    {
+        addButton(NAV_EXTAPPS);
+        addPage(m_extApps = new extAppsPanel(m_mainPanel), NAV_EXTAPPS);
+    }
+
+    // Launched programs: their own row, rebuilt whenever the program list changes.
+    if (!plan.dedicatedScreen)
+    {
+        m_navColumn->AddStretchSpacer(1);
+        auto* further = new wxBoxSizer(wxVERTICAL);
+        m_navColumn->Add(further, 0, wxEXPAND);
+        m_furtherRow = further;
+        m_launchedSpacer = m_navColumn->AddStretchSpacer(0);
+    }
+    else
+        m_furtherRow = m_navPanel->GetSecondRow();
+    BuildLaunchedAppButtons();
+
+    if (plan.keyboardButton)
+    {
+        m_keyboardButton = new bitmapToggleButton(m_buttonParent, NAV_KEYBOARD, Icon48(NAV_KEYBOARD),
+                                                  TextOf("NAV_KEYBOARD"), TextOf("NAV_KEYBOARD_HELP"), m_buttonWidth,
+                                                  m_buttonHeight, BB_LABEL_RIGHT);
+        m_keyboardButton->SetFont(app.m_largeFont);
+        m_keyboardButton->SetMinSize(wxSize(-1, m_buttonMinHeight));
+        m_keyboardButton->SetMaxSize(wxSize(-1, m_buttonHeight));
+        m_keyboardButton->SetValue(m_keyboardVisible, false);
+        m_bottomRow->Add(m_keyboardButton, m_bottomProportion, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, m_border);
+        if (!plan.dedicatedScreen)
+            m_navColumn->AddSpacer(16);
+    }
+    if (plan.settingsButton)
+        m_bottomRow->Add(MakeNavButton(NAV_SETTINGS, false), m_bottomProportion, wxEXPAND | wxLEFT | wxRIGHT | wxTOP,
+                         m_border);
+    if (plan.quitButton)
+    {
+        m_quitButton = MakeNavButton(NAV_QUIT, false);
+        m_bottomRow->Add(m_quitButton, m_bottomProportion, wxEXPAND | wxALL, m_border);
+    }
+
+    m_mainSizer->Add(body, 1, wxEXPAND);
+    // The picture-printing view is made when it is first needed, so that the main window
+    // never depends on the web engine being available.
+    m_mainPanel->SetSizer(m_mainSizer);
+
+    int topic = NAV_INTERNET;
+    int sx = -1, sy = -1, sw = -1, sh = -1;
+    if (config)
+    {
+        sx = config->ReadLong("/UI/settingsx", -1);
+        sy = config->ReadLong("/UI/settingsy", -1);
+        sw = config->ReadLong("/UI/settingsw", 600);
+        sh = config->ReadLong("/UI/settingsh", 440);
+        topic = config->ReadLong("/topic_id", NAV_INTERNET);
+    }
+    m_settings = new settingsFrame(this, sx, sy, sw, sh);
+
+    m_currentTopic = NAV_INTERNET;
+    ShowTopic(topic, true);
+    if (app.GetBool(SETTING_FULLSCREEN))
+        ShowFullScreen(true, wxFULLSCREEN_ALL);
+    CheckCurrentNavButton();
+    UpdateQuitButton();
+
+    SignalBus::Get().Connect(SIGNAL_EXTAPPS_CHANGED, this);
+
+    Bind(wxEVT_BUTTON, &mainFrame::OnCommand, this);
+    Bind(wxEVT_MENU, &mainFrame::OnCommand, this);
     Bind(wxEVT_CLOSE_WINDOW, &mainFrame::OnClose, this);
+    Bind(wxEVT_SIZE, &mainFrame::OnSize, this);
+    Bind(wxEVT_MOVE, &mainFrame::OnMove, this);
+    Bind(wxEVT_MAXIMIZE, &mainFrame::OnMaximize, this);
+    Bind(wxEVT_TIMER, &mainFrame::OnTimer, this);
+
+    m_startupTimer = new wxTimer(this);
+    m_startupTimer->StartOnce(100);
 }
 
 mainFrame::~mainFrame()
 {
+    DLOG("~mainFrame start");
+    SignalBus::Get().Disconnect(this);
     WriteNow();
+    delete m_startupTimer;
+    m_startupTimer = nullptr;
     if (wxGetApp().m_mainFrame == this)
         wxGetApp().SetMainWindow(nullptr, nullptr);
+    DLOG("~mainFrame end");
+}
+
+bitmapButton* mainFrame::MakeNavButton(int id, bool radio)
+{
+    const NavCommand* command = FindNavCommand(id);
+    const wxString key = command ? command->textKey : "";
+    bitmapButton* b;
+    if (radio && m_radioGroup != -1)
+        b = new bitmapRadioButton(m_buttonParent, id, m_radioGroup, Icon48(id), TextOf(key), TextOf(key + "_HELP"),
+                                  m_buttonWidth, m_buttonHeight, BB_LABEL_RIGHT);
+    else
+        b = new bitmapButton(m_buttonParent, id, Icon48(id), TextOf(key), TextOf(key + "_HELP"), m_buttonWidth,
+                             m_buttonHeight, BB_LABEL_RIGHT);
+    b->SetFont(wxGetApp().m_largeFont);
+    b->SetMinSize(wxSize(-1, m_buttonMinHeight));
+    b->SetMaxSize(wxSize(-1, m_buttonHeight));
+    return b;
+}
+
+void mainFrame::BuildLaunchedAppButtons()
+{
+    for (bitmapButton* b : m_launchedButtons)
+    {
+        m_furtherRow->Detach(b);
+        b->Destroy();
+    }
+    m_launchedButtons.clear();
+
+    const launchedAppList& apps = wxGetApp().m_launchedApps;
+    for (size_t i = 0; i < apps.size(); ++i)
+    {
+        const LaunchedApp& a = apps[i];
+        if (!a.showInMainNav || !wxFileName::FileExists(a.path))
+            continue;
+        // Programs here carry no icon of their own: the Apps icon stands for them.
+        auto* b = new bitmapButton(m_buttonParent, EXTAPP_BUTTON_ID + static_cast<int>(i), Icon48(NAV_EXTAPPS),
+                                   a.label, a.label, m_buttonWidth, m_buttonHeight, BB_LABEL_RIGHT);
+        b->m_tagText = "extapp";
+        b->m_tagNumber = static_cast<int>(i);
+        // The button starts the program it shows, even if the list changes under it.
+        b->SetName(a.path);
+        b->SetFont(wxGetApp().m_largeFont);
+        b->SetMinSize(wxSize(-1, m_buttonMinHeight));
+        b->SetMaxSize(wxSize(-1, m_buttonHeight));
+        m_furtherRow->Add(b, 10, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, m_border);
+        m_launchedButtons.push_back(b);
+    }
+    if (m_launchedSpacer)
+    {
+        // Side column: the group takes its share of the height, with a stretch below it.
+        if (wxSizerItem* item = m_navColumn->GetItem(m_furtherRow))
+            item->SetProportion(10 * static_cast<int>(m_launchedButtons.size()));
+        m_launchedSpacer->SetProportion(m_launchedButtons.empty() ? 0 : 1);
+    }
+    if (m_mainPanel && m_mainPanel->GetSizer())
+        m_mainPanel->Layout();
+}
+
+wxWindow* mainFrame::GetPage(int topic) const
+{
+    switch (topic)
+    {
+    case NAV_HOME: return m_navPanel;
+    case NAV_INTERNET: return m_browser;
+    case NAV_EMAIL: return m_email;
+    case NAV_WRITER: return m_writer;
+    case NAV_MEDIA:
+    case NAV_MEDIA_TV:
+    case NAV_MEDIA_RADIO: return m_media;
+    case NAV_CALENDAR: return m_calendar;
+    case NAV_CONTACTS: return m_contacts;
+    case NAV_GAMES: return m_games;
+    case NAV_EXTAPPS: return m_extApps;
+    default: return nullptr;
+    }
 }
 
 bool mainFrame::ShowTopic(int topic)
 {
-    return false;
+    ShowTopic(topic, false);
+    return m_currentTopic == topic;
+}
+
+void mainFrame::ShowTopic(int topic, bool force)
+{
+    if (topic == m_currentTopic && !force)
+        return;
+    m_currentPage = nullptr;
+    topic = ResolveTopic(m_topics, topic);
+    if (topic == 0)
+        return;
+    m_currentTopic = topic;
+    m_currentPage = GetPage(topic);
+
+    if (m_navPanel)
+        m_navPanel->Show(topic == NAV_HOME);
+    for (wxWindow* page : std::initializer_list<wxWindow*>{m_browser, m_email, m_writer, m_media, m_calendar,
+                                                           m_contacts, m_games, m_extApps})
+        if (page)
+            page->Show(page == m_currentPage);
+    if (m_media && topic == NAV_MEDIA_TV)
+        m_media->SetTopic(MEDIA_TOPIC_TV, wxString());
+    else if (m_media && topic == NAV_MEDIA_RADIO)
+        m_media->SetTopic(MEDIA_TOPIC_RADIO, wxString());
+
+    const wxString titleKey = TopicTitleKey(topic);
+    m_header->SetTitle(titleKey.empty() ? wxString() : TextOf(titleKey));
+    m_header->SetIcon(topic == NAV_HOME ? nullptr : Icon48(topic));
+
+    if (topic == NAV_EMAIL && m_emailButton && m_emailButton->GetBadge().shown)
+    {
+        m_emailButton->GetBadge().shown = false;
+        m_emailButton->Refresh();
+    }
+    else if (topic == NAV_INTERNET)
+    {
+        const wxString start = wxGetApp().GetString(SETTING_BROWSER_START_PAGE);
+        if (!start.empty() && m_browser)
+            m_browser->LoadPage(start);
+    }
+    m_mainPanel->Layout();
+}
+
+void mainFrame::ShowMediaTopic(int mediaTopic, const wxString& folder)
+{
+    if (!m_media)
+        return;
+    if (m_currentTopic != NAV_MEDIA)
+        ShowTopic(NAV_MEDIA, false);
+    m_media->SetTopic(mediaTopic, folder);
+}
+
+void mainFrame::CheckCurrentNavButton()
+{
+    if (auto* radio = wxDynamicCast(FindWindow(m_currentTopic), bitmapRadioButton))
+        radio->SetValue(true, false);
 }
 
 bool mainFrame::WriteConfig(wxConfigBase* config)
 {
-    if (!IsIconized())
+    if (!config)
+        return true;
+    DLOG("mainFrame::WriteConfig");
+    if (m_normal.width > 63 && m_normal.height > 63)
     {
-        config->Write("/UI/maximized", IsMaximized() ? 1 : 0);
-        if (!IsMaximized() && !IsFullScreen())
+        config->Write("/UI/mainx", m_normal.x);
+        config->Write("/UI/mainy", m_normal.y);
+        config->Write("/UI/mainw", m_normal.width);
+        config->Write("/UI/mainh", m_normal.height);
+    }
+    config->Write("/UI/maximized", m_maximized ? 1 : 0);
+    config->Write("/topic_id", m_currentTopic);
+    config->Write("/keyboard_visible", m_keyboardVisible);
+    return true;
+}
+
+bool mainFrame::OnSignal(const int& code, int id, const wxString& text)
+{
+    if (code != SIGNAL_EXTAPPS_CHANGED)
+        return false;
+    // The bus may deliver on any thread; the buttons are rebuilt on the GUI thread.
+    CallAfter([this] { BuildLaunchedAppButtons(); });
+    return true;
+}
+
+void mainFrame::OnCommand(wxCommandEvent& event)
+{
+    const int id = event.GetId();
+    switch (id)
+    {
+    case NAV_SHOPPING:
+        ShowTopic(NAV_INTERNET, false);
+        CheckCurrentNavButton();
+        if (m_browser)
+            m_browser->LoadPage(PartnerPageAddress());
+        break;
+    case NAV_KEYBOARD:
+        // The on-screen keyboard panel comes with its own part of the window.
+        if (m_keyboardButton && event.GetEventObject() == m_keyboardButton)
+            m_keyboardVisible = m_keyboardButton->GetValue();
+        break;
+    case NAV_REMOTESUPPORT:
+        if (ShowNotice(TextOf("REQUEST_SUPPORT_WARNING"), TextOf("REQUEST_SUPPORT_HEADER"),
+                       wxYES_NO | wxICON_INFORMATION, this) == wxYES)
+            DLOG("mainFrame: remote support asked for");
+        break;
+    case NAV_SETTINGS:
+        if (m_settings && m_settings->IsShown())
+            ShowSettings(false);
+        else
+            ShowSettings(true, SettingsPageForTopic(m_currentTopic));
+        break;
+    case NAV_HELP:
+        break;
+    case NAV_QUIT:
+        Quit();
+        return;
+    default:
+        if (auto* button = wxDynamicCast(event.GetEventObject(), bitmapButton); button && button->m_tagText == "extapp")
         {
-            config->Write("/UI/mainx", GetPosition().x);
-            config->Write("/UI/mainy", GetPosition().y);
-            config->Write("/UI/mainw", GetSize().x);
-            config->Write("/UI/mainh", GetSize().y);
+            const launchedAppList& apps = wxGetApp().m_launchedApps;
+            const int i = button->m_tagNumber;
+            // The button carries the path it shows; the list entry gives the rest only when
+            // it still names the same program.
+            const wxString path = button->GetName();
+            if (wxFileName::FileExists(path))
+            {
+                const bool same = i >= 0 && i < static_cast<int>(apps.size()) && apps[i].path == path;
+                wxGetApp().RunExternalProgram(path, same ? apps[i].parameter : wxString(),
+                                              same ? apps[i].startMaximized : true,
+                                              same ? apps[i].useShellExecute : false);
+            }
+        }
+        break;
+    }
+    if (id >= NAV_INTERNET && id <= NAV_HOME)
+        ShowTopic(id, false);
+}
+
+void mainFrame::Quit()
+{
+    lumoraApp& app = wxGetApp();
+    if (m_settings)
+        m_settings->Hide();
+    const bool powerOff = app.GetBool(SETTING_POWERDOWNONQUIT);
+    if (app.GetBool(SETTING_QUITASK))
+    {
+        const wxString text = TextOf(powerOff ? "APP_SHUTDOWN" : "APP_QUIT");
+        if (ShowNotice(text, app.GetDisplayName(), gQuestionIcon | wxYES_NO | wxSTAY_ON_TOP, this) != wxYES)
+        {
+            // No: the program goes on, and nothing is left to power the computer off later.
+            app.m_powerOffAtExit = false;
+            return;
         }
     }
-    return true;
+    app.m_powerOffAtExit = powerOff;
+    Hide();
+    Close(false);
+}
+
+wxMenu* mainFrame::BuildContextMenu() const
+{
+    auto* menu = new wxMenu(wxGetApp().GetDisplayName());
+    menu->Append(NAV_SETTINGS, TextOf("NAV_SETTINGS"));
+    menu->Append(NAV_QUIT, TextOf("NAV_QUIT"));
+    return menu;
+}
+
+void mainFrame::OnContextMenu(wxMouseEvent& event)
+{
+    if (!(event.ControlDown() && event.ShiftDown()))
+    {
+        event.Skip();
+        return;
+    }
+    std::unique_ptr<wxMenu> menu(BuildContextMenu());
+    m_mainPanel->PopupMenu(menu.get(), event.GetPosition());
+}
+
+void mainFrame::OnTimer(wxTimerEvent& event)
+{
+    if (!m_startupTimer || event.GetTimer().GetId() != m_startupTimer->GetId())
+    {
+        event.Skip();
+        return;
+    }
+    if (m_timerTick++ == 0)
+    {
+        // The keyboard panel is shown here once it exists.
+        m_startupTimer->StartOnce(2000);
+        return;
+    }
+    if (m_email)
+        m_email->ReceiveAtStartup();
+    delete m_startupTimer;
+    m_startupTimer = nullptr;
+}
+
+void mainFrame::SetNewEmailCount(int count)
+{
+    if (!m_emailButton)
+        return;
+    if (count < 1)
+    {
+        if (m_emailButton->GetBadge().shown)
+        {
+            m_emailButton->GetBadge().shown = false;
+            m_emailButton->Refresh();
+        }
+        return;
+    }
+    m_emailButton->SetBadge(wxString::Format("%d", count), -1, -1);
+    ShowNewMailNotice(FindWindow(NAV_EMAIL), count);
+}
+
+void mainFrame::ShowKeyboard(bool show)
+{
+    if (m_keyboardButton)
+        m_keyboardButton->SetValue(show, false);
+}
+
+void mainFrame::SetKeyboardActive(bool) {}
+void mainFrame::EnlargeKeyboard() {}
+void mainFrame::ShrinkKeyboard() {}
+void mainFrame::SendKeyboardCommand(const wxString&) {}
+
+void mainFrame::UpdateHeader()
+{
+    if (m_header)
+        m_header->ApplySettings();
+}
+
+void mainFrame::UpdateQuitButton()
+{
+    if (m_quitButton)
+        m_quitButton->SetBitmap(Icon48(wxGetApp().GetBool(SETTING_POWERDOWNONQUIT) ? NAV_SHUTDOWN_ICON : NAV_QUIT),
+                                false);
+}
+
+void mainFrame::UpdateWriterLayout()
+{
+    if (m_writer)
+        m_writer->UpdatePageLayout();
+}
+
+void mainFrame::ComposeEmailFromMailto(const std::map<wxString, wxString>& fields)
+{
+    if (m_email)
+        m_email->ComposeFromFields(fields, -1, -1);
+}
+
+void mainFrame::ComposeEmail(const wxString& receiver, const wxString& attachment)
+{
+    if (m_email)
+        m_email->Compose(receiver, wxString(), wxString(), attachment, -1, -1);
+}
+
+void mainFrame::OpenInBrowser(const wxString& url)
+{
+    ShowTopic(NAV_INTERNET, false);
+    CheckCurrentNavButton();
+    if (m_browser)
+        m_browser->LoadPage(url);
+}
+
+void mainFrame::ShowSettings(bool show, int page)
+{
+    if (!m_settings)
+        return;
+    m_settings->Show(show);
+    if (page != -1)
+        m_settings->SelectPage(page);
+    wxGetApp().CenterOnMainPanel(m_settings);
+}
+
+void mainFrame::RememberNormalGeometry()
+{
+    if (!IsMaximized() && !IsIconized() && !IsFullScreen())
+        m_normal = GetRect();
+}
+
+void mainFrame::OnSize(wxSizeEvent& event)
+{
+    if (!IsMaximized() && !IsIconized() && !IsFullScreen())
+    {
+        m_maximized = false;
+        RememberNormalGeometry();
+    }
+    event.Skip();
+}
+
+void mainFrame::OnMove(wxMoveEvent& event)
+{
+    RememberNormalGeometry();
+    event.Skip();
+}
+
+void mainFrame::OnMaximize(wxMaximizeEvent& event)
+{
+    m_maximized = true;
+    event.Skip();
 }
 
 void mainFrame::OnClose(wxCloseEvent& event)
 {
+    if (m_media)
+        m_media->StopPositionTimer();
+    if (m_settings)
+        m_settings->Hide();
     Destroy();
 }

@@ -1,20 +1,126 @@
 #pragma once
-// The full-screen main window. It implements what the module screens may ask of it.
+// The full-screen main window: header, navigation (a side column or a screen of its own),
+// one page per visible module, exactly one shown at a time, and the hidden settings window.
+#include <map>
+#include <vector>
+
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 #include "app/configwriter.h"
+#include "app/signalbus.h"
+#include "shell/navigation.h"
 #include "ui/mainwindow_access.h"
 
-class mainFrame : public wxFrame, public MainWindowAccess, public ConfigWriter
+class BrowserPanel;
+class bitmapButton;
+class bitmapToggleButton;
+class calendarPanel;
+class contactsPanel;
+class emailPanel;
+class extAppsPanel;
+class gamesPanel;
+class headerPanel;
+class mediaPanel;
+class navigationPanel;
+class settingsFrame;
+class writerPanel;
+class wxBoxSizer;
+class wxSizer;
+
+class mainFrame : public wxFrame, public MainWindowAccess, public ConfigWriter, public SignalReceiver
 {
 public:
     mainFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size);
     ~mainFrame() override;
 
+    // MainWindowAccess
     wxWindow* GetWindow() override { return this; }
     bool ShowTopic(int topic) override;
+
+    void ShowTopic(int topic, bool force);
+    void ShowMediaTopic(int mediaTopic, const wxString& folder);
+    void CheckCurrentNavButton();
+
+    int GetCurrentTopic() const { return m_currentTopic; }
+    wxWindow* GetCurrentPanel() const { return m_currentPage; }
+    bool IsKeyboardVisible() const { return m_keyboardVisible; }
+    settingsFrame* GetSettingsWindow() const { return m_settings; }
+    const std::vector<int>& GetTopics() const { return m_topics; }
+    wxWindow* GetPage(int topic) const;
+    headerPanel* GetHeader() const { return m_header; }
+    wxPanel* GetMainPanel() const { return m_mainPanel; }
+
+    void SetNewEmailCount(int count);
+    void ShowKeyboard(bool show);
+    void SetKeyboardActive(bool active);
+    void EnlargeKeyboard();
+    void ShrinkKeyboard();
+    void SendKeyboardCommand(const wxString& command);
+    void UpdateHeader();
+    void UpdateQuitButton();
+    void UpdateWriterLayout();
+    void ComposeEmailFromMailto(const std::map<wxString, wxString>& fields);
+    void ComposeEmail(const wxString& receiver, const wxString& attachment);
+    void OpenInBrowser(const wxString& url);
+    void ShowSettings(bool show, int page = -1);
+
     bool WriteConfig(wxConfigBase* config) override;
+    bool OnSignal(const int& code, int id, const wxString& text) override;
+
+    // Handlers, public so that tests can drive them as the toolkit would.
+    void OnCommand(wxCommandEvent& event);
+    void OnContextMenu(wxMouseEvent& event);
+    void OnTimer(wxTimerEvent& event);
+
+    // The popup menu of OnContextMenu, built but not shown (tests look at it).
+    wxMenu* BuildContextMenu() const;
 
 private:
+    void BuildLaunchedAppButtons();
+    bitmapButton* MakeNavButton(int id, bool radio);
+    void Quit();
     void OnClose(wxCloseEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnMove(wxMoveEvent& event);
+    void OnMaximize(wxMaximizeEvent& event);
+    void RememberNormalGeometry();
+
+    bool m_maximized = false;
+    wxRect m_normal; // last geometry in normal state; empty until seen
+    int m_currentTopic = NAV_INTERNET;
+    std::vector<int> m_topics;
+
+    wxPanel* m_mainPanel = nullptr;
+    wxBoxSizer* m_mainSizer = nullptr;
+    wxBoxSizer* m_navColumn = nullptr;
+    wxBoxSizer* m_contentSizer = nullptr;
+    headerPanel* m_header = nullptr;
+    navigationPanel* m_navPanel = nullptr;
+    BrowserPanel* m_browser = nullptr;
+    emailPanel* m_email = nullptr;
+    writerPanel* m_writer = nullptr;
+    calendarPanel* m_calendar = nullptr;
+    contactsPanel* m_contacts = nullptr;
+    mediaPanel* m_media = nullptr;
+    gamesPanel* m_games = nullptr;
+    extAppsPanel* m_extApps = nullptr;
+    bitmapButton* m_quitButton = nullptr;
+    bitmapToggleButton* m_keyboardButton = nullptr;
+    bitmapButton* m_emailButton = nullptr;
+    bool m_keyboardVisible = false;
+    wxWindow* m_currentPage = nullptr;
+    settingsFrame* m_settings = nullptr;
+    wxTimer* m_startupTimer = nullptr;
+    int m_timerTick = 0;
+
+    // Where the navigation buttons go and how they are made (side column or screen).
+    wxSizer* m_moduleRow = nullptr;
+    wxSizer* m_furtherRow = nullptr;
+    wxSizer* m_bottomRow = nullptr;
+    wxWindow* m_buttonParent = nullptr;
+    int m_radioGroup = -1;
+    int m_buttonHeight = 0, m_buttonMinHeight = 0, m_buttonWidth = 0, m_border = 3, m_bottomProportion = 10;
+    std::vector<bitmapButton*> m_launchedButtons;
+    wxSizerItem* m_launchedSpacer = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <wx/utils.h>
 
 #include "app/debuglog.h"
+#include "platform/power.h"
 #include "app/texts.h"
 #include "app/threads.h"
 #include "data/db.h"
@@ -66,5 +67,11 @@ int ShellLifecycle::Shutdown(lumoraApp& app)
 
     RestartIfRequested(app);
     app.m_singleInstance.reset();
+    // Last of all, and never together with a restart.
+    if (app.m_powerOffAtExit && !app.m_restartRequested)
+    {
+        DLOG("lumoraApp::OnExit: powering off");
+        platform::RequestPowerOff();
+    }
     return 0;
 }

@@ -18,31 +18,6 @@
 
 namespace {
 
-// Points HOME and the XDG folders into a temporary folder for one test.
-class HomeScope
-{
-public:
-    HomeScope()
-    {
-        for (const char* v : {"HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
-        {
-            const char* old = getenv(v);
-            m_saved.emplace_back(v, old ? old : "");
-            setenv(v, (m_dir.Path() + v).utf8_str(), 1);
-        }
-    }
-    ~HomeScope()
-    {
-        for (auto& [k, v] : m_saved)
-            setenv(k.c_str(), v.c_str(), 1);
-    }
-    wxString Ini() const { return m_dir.Path() + "XDG_DATA_HOME/lumora/lumora.ini"; }
-
-private:
-    testutil::TempDir m_dir;
-    std::vector<std::pair<std::string, std::string>> m_saved;
-};
-
 void Start(ShellLifecycle& lifecycle)
 {
     ASSERT_TRUE(lifecycle.Startup(wxGetApp()));
@@ -94,7 +69,7 @@ private:
 
 TEST(Settings, SurviveARestartOfTheProgram)
 {
-    HomeScope home;
+    testutil::HomeScope home;
     lumoraApp& app = wxGetApp();
     {
         ShellLifecycle lifecycle;
@@ -135,7 +110,7 @@ TEST(Settings, StartUpResetsTheOlderRemoteSupportAddressOnly)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.stored);
-        HomeScope home;
+        testutil::HomeScope home;
         testutil::WriteFile(home.Ini(), std::string("remote_support_address=") + c.stored + "\n");
         ShellLifecycle lifecycle;
         Start(lifecycle);
@@ -146,7 +121,7 @@ TEST(Settings, StartUpResetsTheOlderRemoteSupportAddressOnly)
 
 TEST(Settings, ShutDownStopsTheWorkersBeforeItWrites)
 {
-    HomeScope home;
+    testutil::HomeScope home;
     ShellLifecycle lifecycle;
     Start(lifecycle);
     ASSERT_TRUE((new LastWordThread())->Start());
@@ -158,7 +133,7 @@ TEST(Settings, ShutDownStopsTheWorkersBeforeItWrites)
 
 TEST(Settings, ShutDownLeavesAStubbornWorkerAndWhatItUses)
 {
-    HomeScope home;
+    testutil::HomeScope home;
     ShellLifecycle lifecycle;
     Start(lifecycle);
     std::atomic<bool> release{false};

@@ -16,35 +16,6 @@
 
 namespace {
 
-// Points HOME and the XDG folders into a temporary folder for one test.
-class HomeScope
-{
-public:
-    HomeScope()
-    {
-        for (const char* v : {"HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
-        {
-            const char* old = getenv(v);
-            m_saved.emplace_back(v, old ? old : "");
-        }
-        setenv("HOME", m_dir.Path().utf8_str(), 1);
-        setenv("XDG_DATA_HOME", (m_dir.Path() + "data").utf8_str(), 1);
-        setenv("XDG_STATE_HOME", (m_dir.Path() + "state").utf8_str(), 1);
-        setenv("XDG_CACHE_HOME", (m_dir.Path() + "cache").utf8_str(), 1);
-        setenv("XDG_CONFIG_HOME", (m_dir.Path() + "config").utf8_str(), 1);
-    }
-    ~HomeScope()
-    {
-        for (auto& [k, v] : m_saved)
-            setenv(k.c_str(), v.c_str(), 1);
-    }
-    wxString Path(const wxString& rel) const { return m_dir.Path() + rel; }
-
-private:
-    testutil::TempDir m_dir;
-    std::vector<std::pair<std::string, std::string>> m_saved;
-};
-
 wxString LumoraBinary() { return wxString(LUMORA_BINARY_DIR) + "/bin/lumora"; }
 
 pid_t Spawn(const wxString& program, const std::vector<std::string>& args)
@@ -93,7 +64,7 @@ bool WaitForFile(const wxString& path, int timeoutMs)
 
 TEST(Startup, BuildsFoldersWindowAndConfiguration)
 {
-    HomeScope home;
+    testutil::HomeScope home;
     lumoraApp& app = wxGetApp();
     ShellLifecycle lifecycle;
     ASSERT_TRUE(lifecycle.Startup(app));
@@ -136,7 +107,7 @@ TEST(Startup, BuildsFoldersWindowAndConfiguration)
 
 TEST(Startup, LeftoverSetupFileIsDeletedOnlyInsideOurTemporaryFolder)
 {
-    HomeScope home;
+    testutil::HomeScope home;
     wxString outside = home.Path("precious.txt");
     testutil::WriteFile(outside, "keep me");
     wxString inside = home.Path("cache/lumora/tmp/lumora-setup.bin");
@@ -161,7 +132,7 @@ TEST(Startup, LeftoverSetupFileIsDeletedOnlyInsideOurTemporaryFolder)
 
 TEST(StartupProcess, SecondStartExitsAtOnceAndRestartWaits)
 {
-    HomeScope home;
+    testutil::HomeScope home;
     pid_t first = Spawn(LumoraBinary(), {"-debug"});
     ASSERT_TRUE(WaitForFile(home.Path("data/lumora/lumora-debug.txt"), 20000)) << "first instance did not start";
     usleep(300000);
@@ -184,7 +155,7 @@ TEST(StartupProcess, SecondStartExitsAtOnceAndRestartWaits)
 
 TEST(StartupProcess, SymlinkedVariantUsesItsOwnFileNames)
 {
-    HomeScope home;
+    testutil::HomeScope home;
     wxString link = home.Path("bin/celtrix-reha");
     wxFileName::Mkdir(home.Path("bin"), 0755, wxPATH_MKDIR_FULL);
     ASSERT_EQ(symlink(LumoraBinary().utf8_str(), link.utf8_str()), 0);

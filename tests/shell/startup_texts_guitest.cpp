@@ -14,35 +14,6 @@
 
 namespace {
 
-// Points HOME and the XDG folders into a temporary folder for one test.
-class HomeScope
-{
-public:
-    HomeScope()
-    {
-        for (const char* v : {"HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
-        {
-            const char* old = getenv(v);
-            m_saved.emplace_back(v, old ? old : "");
-        }
-        setenv("HOME", m_dir.Path().utf8_str(), 1);
-        setenv("XDG_DATA_HOME", (m_dir.Path() + "data").utf8_str(), 1);
-        setenv("XDG_STATE_HOME", (m_dir.Path() + "state").utf8_str(), 1);
-        setenv("XDG_CACHE_HOME", (m_dir.Path() + "cache").utf8_str(), 1);
-        setenv("XDG_CONFIG_HOME", (m_dir.Path() + "config").utf8_str(), 1);
-    }
-    ~HomeScope()
-    {
-        for (auto& [k, v] : m_saved)
-            setenv(k.c_str(), v.c_str(), 1);
-    }
-    wxString Path(const wxString& rel) const { return m_dir.Path() + rel; }
-
-private:
-    testutil::TempDir m_dir;
-    std::vector<std::pair<std::string, std::string>> m_saved;
-};
-
 // The command line the application object sees, for one test.
 class ArgsScope
 {
@@ -133,7 +104,7 @@ TEST(StartupDebugLog, SwitchOrCrashMarkerWritesDatedLines)
 
 TEST(StartupTexts, MemoryFilesTablesAndTheLanguageInTheIniFile)
 {
-    HomeScope home;
+    testutil::HomeScope home;
     testutil::WriteFile(home.Path("data/lumora/lumora.ini"), "language=de\n");
     lumoraApp& app = wxGetApp();
     {

@@ -8,6 +8,7 @@ extern "C" int XInitThreads(void); // from Xlib; its macros clash with C++ heade
 #include <wx/log.h>
 
 #include "app/app.h"
+#include "platform/power.h"
 #include "support/testutil.h"
 
 int main(int argc, char** argv)
@@ -19,6 +20,8 @@ int main(int argc, char** argv)
     if (!wxEntryStart(argc, argv))
         return 1;
     testutil::QuietWxDiagnostics();
+    // No test run may ever switch the machine off.
+    platform::SetPowerOffHandler([] { return false; });
     int rc = RUN_ALL_TESTS();
     wxEntryCleanup();
     return rc;

@@ -43,6 +43,26 @@ TempDir::~TempDir()
         wxFileName::Rmdir(m_path, wxPATH_RMDIR_RECURSIVE);
 }
 
+HomeScope::HomeScope()
+{
+    for (const char* v : {"HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
+    {
+        const char* old = getenv(v);
+        m_saved.emplace_back(v, old ? old : "");
+    }
+    setenv("HOME", m_dir.Path().utf8_str(), 1);
+    setenv("XDG_DATA_HOME", (m_dir.Path() + "data").utf8_str(), 1);
+    setenv("XDG_STATE_HOME", (m_dir.Path() + "state").utf8_str(), 1);
+    setenv("XDG_CACHE_HOME", (m_dir.Path() + "cache").utf8_str(), 1);
+    setenv("XDG_CONFIG_HOME", (m_dir.Path() + "config").utf8_str(), 1);
+}
+
+HomeScope::~HomeScope()
+{
+    for (auto& [k, v] : m_saved)
+        setenv(k.c_str(), v.c_str(), 1);
+}
+
 bool WriteFile(const wxString& path, const std::string& bytes)
 {
     wxFileName::Mkdir(wxFileName(path).GetPath(), 0755, wxPATH_MKDIR_FULL);

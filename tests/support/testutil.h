@@ -1,6 +1,9 @@
 #pragma once
 // Small helpers shared by the tests.
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 #include <wx/string.h>
 
 namespace testutil {
@@ -19,6 +22,23 @@ public:
 
 private:
     wxString m_path;
+};
+
+// Points HOME and the XDG folders into a fresh temporary folder for one test:
+// HOME=<tmp>, XDG_DATA_HOME=<tmp>data, XDG_STATE_HOME=<tmp>state, XDG_CACHE_HOME=<tmp>cache,
+// XDG_CONFIG_HOME=<tmp>config. The old values come back when the object goes.
+class HomeScope
+{
+public:
+    HomeScope();
+    ~HomeScope();
+    wxString Path(const wxString& rel) const { return m_dir.Path() + rel; }
+    // The ini file of the base product in this home.
+    wxString Ini() const { return Path("data/lumora/lumora.ini"); }
+
+private:
+    TempDir m_dir;
+    std::vector<std::pair<std::string, std::string>> m_saved;
 };
 
 // Writes a file with the given bytes; creates missing parent folders.

@@ -3,6 +3,7 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "platform/power.h"
 #include "support/testutil.h"
 
 int main(int argc, char** argv)
@@ -12,5 +13,7 @@ int main(int argc, char** argv)
     if (!init.IsOk())
         return 1;
     testutil::QuietWxDiagnostics();
+    // No test run may ever switch the machine off.
+    platform::SetPowerOffHandler([] { return false; });
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,60 @@
+// Starting the external programs the user configured, from the Apps screen and the navigation.
+#include <unistd.h>
+#include <wx/cmdline.h>
+#include <wx/filename.h>
+#include <wx/process.h>
+#include <wx/toplevel.h>
+
+#include "app/app.h"
+#include "app/debuglog.h"
+#include "platform/process.h"
+
+namespace {
+
+// Restores the main window when the started program ends.
+class RestoreOnExit : public wxProcess
+{
+public:
+    void OnTerminate(int pid, int status) override
+    {
+        if (auto* top = wxDynamicCast(wxGetApp().GetMainWindow(), wxTopLevelWindow))
+        {
+            top->Iconize(false);
+            top->Raise();
+        }
+        delete this;
+    }
+};
+
+} // namespace
+
+bool lumoraApp::RunExternalProgram(const wxString& path, const wxString& parameters, bool startMaximized,
+                                   bool useShellExecute)
+{
+    auto* top = wxDynamicCast(GetMainWindow(), wxTopLevelWindow);
+    const bool runnable = wxFileName::FileExists(path) && access(path.fn_str(), X_OK) == 0;
+    if (useShellExecute && !runnable)
+    {
+        // A document: the desktop's program for its type opens it.
+        if (!platform::OpenWithDefaultProgram(path))
+            DLOG("RunExternalProgram: no program opens '%s'", path);
+        return true;
+    }
+    std::vector<wxString> argv{path};
+    for (const wxString& a : wxCmdLineParser::ConvertStringToArgs(parameters, wxCMD_LINE_SPLIT_UNIX))
+        argv.push_back(a);
+    // While the program runs the user sees it alone; our window comes back when it ends.
+    auto* watcher = new RestoreOnExit();
+    if (top)
+        top->Iconize(true);
+    long pid = platform::StartProgram(argv, watcher);
+    if (pid <= 0)
+    {
+        DLOG("RunExternalProgram: could not start '%s'", path);
+        if (top)
+            top->Iconize(false);
+        delete watcher; // no process was started, so nothing will end
+
+    }
+    return true;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Starting other programs: always from an argument vector, never through a shell.
+#include <functional>
+#include <vector>
+#include <wx/string.h>
+
+class wxProcess;
+
+namespace platform {
+
+// Starts argv[0] with the other arguments and returns at once; the child's pid, or 0.
+// onEnd, when given, is told when the program ends (and is deleted by then if it wishes).
+long StartProgram(const std::vector<wxString>& argv, wxProcess* onEnd = nullptr);
+// Opens a file or address with the desktop's default program (GIO). True when started.
+bool OpenWithDefaultProgram(const wxString& pathOrUri);
+
+// Tests record launches instead of starting anything; an empty function restores the real ones.
+using LaunchRecorder = std::function<long(const std::vector<wxString>& argv, bool viaDefaultProgram)>;
+LaunchRecorder SetLaunchRecorder(LaunchRecorder recorder);
+
+} // namespace platform

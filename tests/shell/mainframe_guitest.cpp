@@ -1,0 +1,273 @@
+// The main window under Xvfb: pages and buttons as the settings choose, navigation by real
+// clicks, Settings, Quit with its question, the Ctrl+Shift menu and launched programs.
+#include <gtest/gtest.h>
+#include <gdk/gdk.h>
+#include <sys/stat.h>
+#include <wx/filename.h>
+#include <wx/menu.h>
+#include <wx/uiaction.h>
+
+#include "app/app.h"
+#include "app/debuglog.h"
+#include "app/notice.h"
+#include "app/signalbus.h"
+#include "media/mediapanel.h"
+#include "platform/power.h"
+#include "settings/settingsframe.h"
+#include "shell/headerpanel.h"
+#include "shell/lifecycle.h"
+#include "shell/mainframe.h"
+#include "support/testutil.h"
+#include "ui/bitmapbutton.h"
+
+namespace {
+
+// Starts the real application object on an ini file of the test's making, and ends it.
+class RunningApp
+{
+public:
+    explicit RunningApp(const std::string& ini)
+    {
+        if (!ini.empty())
+            testutil::WriteFile(home.Ini(), ini);
+        started = lifecycle.Startup(wxGetApp());
+        frame = wxGetApp().m_mainFrame;
+        if (frame)
+            testutil::RunEventsUntil([&] { return frame->IsShownOnScreen(); });
+        testutil::RunEventsUntil([] { return false; }, 300); // let the first layout and paint happen
+    }
+    ~RunningApp()
+    {
+        SetNoticeHandler(nullptr);
+        if (wxWindow* w = wxGetApp().GetMainWindow())
+            w->Destroy();
+        testutil::RunEventsUntil([] { return wxGetApp().GetMainWindow() == nullptr; });
+        wxGetApp().m_powerOffAtExit = false;
+        lifecycle.Shutdown(wxGetApp());
+        delete gDebugLog;
+        gDebugLog = nullptr;
+    }
+    bool Gone() { return testutil::RunEventsUntil([] { return wxGetApp().GetMainWindow() == nullptr; }, 3000); }
+
+    testutil::HomeScope home;
+    ShellLifecycle lifecycle;
+    bool started = false;
+    mainFrame* frame = nullptr;
+};
+
+void Click(wxWindow* w)
+{
+    wxUIActionSimulator sim;
+    const wxPoint centre = w->GetScreenRect().GetPosition() + w->GetSize() / 2;
+    sim.MouseMove(centre);
+    testutil::RunEventsUntil([] { return false; }, 50);
+    sim.MouseClick();
+    testutil::RunEventsUntil([] { return false; }, 100);
+}
+
+void SaveScreenshot(wxWindow* frame, const wxString& name)
+{
+    // Without a compositor the screen keeps old pixels until the window has painted itself.
+    frame->Raise();
+    frame->Refresh();
+    frame->Update();
+    testutil::RunEventsUntil([] { return false; }, 500);
+    // Read straight from the X server: the whole screen as it is now.
+    GdkWindow* root = gdk_get_default_root_window();
+    GdkPixbuf* pixbuf =
+        gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
+    ASSERT_NE(pixbuf, nullptr);
+    const wxString dir = wxString(LUMORA_BINARY_DIR) + "/screenshots";
+    wxFileName::Mkdir(dir, 0755, wxPATH_MKDIR_FULL);
+    gdk_pixbuf_save(pixbuf, (dir + "/" + name).utf8_str(), "png", nullptr, nullptr);
+    g_object_unref(pixbuf);
+}
+
+} // namespace
+
+TEST(MainFrame, PagesButtonsAndClicksFollowTheSettings)
+{
+    RunningApp app("module_writer_visible=0\nmodule_tv_button_visible=1\n");
+    ASSERT_TRUE(app.started);
+    mainFrame* f = app.frame;
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->IsFullScreen());
+    EXPECT_NE(f->GetHeader(), nullptr);
+    EXPECT_EQ(f->GetTopics(), (std::vector<int>{6300, 6301, 6303, 6307, 6308, 6310, 6309}));
+    EXPECT_EQ(f->FindWindow(NAV_WRITER), nullptr) << "a hidden module has no button";
+    EXPECT_EQ(f->GetPage(NAV_WRITER), nullptr) << "and no page";
+    EXPECT_EQ(f->FindWindow(NAV_MEDIA_RADIO), nullptr);
+    ASSERT_NE(f->FindWindow(NAV_MEDIA_TV), nullptr);
+    SaveScreenshot(f, "mainframe_side_column.png");
+
+    for (int topic : {NAV_EMAIL, NAV_MEDIA, NAV_MEDIA_TV, NAV_CALENDAR, NAV_CONTACTS, NAV_INTERNET})
+    {
+        SCOPED_TRACE(topic);
+        wxWindow* button = f->FindWindow(topic);
+        ASSERT_NE(button, nullptr);
+        Click(button);
+        EXPECT_EQ(f->GetCurrentTopic(), topic);
+        ASSERT_NE(f->GetCurrentPanel(), nullptr);
+        EXPECT_TRUE(f->GetCurrentPanel()->IsShown());
+        for (int other : f->GetTopics())
+            if (f->GetPage(other) && f->GetPage(other) != f->GetCurrentPanel())
+                EXPECT_FALSE(f->GetPage(other)->IsShown()) << other;
+        EXPECT_TRUE(static_cast<bitmapButton*>(button)->GetValue()) << "its radio button is checked";
+    }
+    Click(f->FindWindow(NAV_MEDIA_TV));
+    EXPECT_EQ(static_cast<mediaPanel*>(f->GetPage(NAV_MEDIA_TV))->GetTopic(), MEDIA_TOPIC_TV);
+
+    // Settings opens on the page of the current topic; from the TV topic that is page 0.
+    Click(f->FindWindow(NAV_SETTINGS));
+    ASSERT_TRUE(f->GetSettingsWindow()->IsShown());
+    EXPECT_EQ(f->GetSettingsWindow()->GetSelectedPage(), 0);
+    Click(f->FindWindow(NAV_SETTINGS));
+    EXPECT_FALSE(f->GetSettingsWindow()->IsShown());
+    Click(f->FindWindow(NAV_EMAIL));
+    Click(f->FindWindow(NAV_SETTINGS));
+    EXPECT_EQ(f->GetSettingsWindow()->GetSelectedPage(), 2);
+    f->ShowSettings(false);
+}
+
+TEST(MainFrame, StoredTopicComesBackAndHiddenTopicFallsBack)
+{
+    {
+        RunningApp app("topic_id=6310\n");
+        ASSERT_TRUE(app.started);
+        EXPECT_EQ(app.frame->GetCurrentTopic(), NAV_CALENDAR);
+        app.frame->ShowTopic(NAV_CONTACTS, false);
+        app.frame->Destroy(); // writes its keys as it goes
+        ASSERT_TRUE(app.Gone());
+        EXPECT_EQ(gConfigWriters->GetConfig()->ReadLong("/topic_id", 0), NAV_CONTACTS);
+    }
+    {
+        RunningApp app("topic_id=6310\nmodule_calendar_visible=0\n");
+        EXPECT_EQ(app.frame->GetCurrentTopic(), NAV_INTERNET) << "the first topic stands in for a hidden one";
+    }
+}
+
+TEST(MainFrame, DedicatedNavigationScreen)
+{
+    RunningApp app("dedicated_navscreen=1\ntopic_id=6302\nmodule_writer_visible=0\n");
+    mainFrame* f = app.frame;
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GetTopics().front(), NAV_HOME);
+    EXPECT_EQ(f->GetCurrentTopic(), NAV_HOME) << "a stored hidden topic shows the navigation screen";
+    EXPECT_TRUE(f->GetPage(NAV_HOME)->IsShown());
+    EXPECT_EQ(f->GetHeader()->GetTitle(), "");
+    SaveScreenshot(f, "mainframe_navigation_screen.png");
+
+    wxWindow* email = f->GetPage(NAV_HOME)->FindWindow(NAV_EMAIL);
+    ASSERT_NE(email, nullptr) << "module buttons sit on the navigation screen";
+    EXPECT_EQ(wxDynamicCast(email, bitmapRadioButton), nullptr) << "plain buttons there";
+    Click(email);
+    EXPECT_EQ(f->GetCurrentTopic(), NAV_EMAIL);
+    EXPECT_FALSE(f->GetPage(NAV_HOME)->IsShown());
+
+    wxWindow* menu = f->GetHeader()->FindWindow(NAV_HOME);
+    ASSERT_NE(menu, nullptr) << "the header's MENU button leads back";
+    Click(menu);
+    EXPECT_EQ(f->GetCurrentTopic(), NAV_HOME);
+}
+
+TEST(MainFrame, QuitAsksAndNoLeavesNoPowerOffRequest)
+{
+    RunningApp app("powerdownonquit=1\n");
+    mainFrame* f = app.frame;
+    wxString asked;
+    int answer = wxNO;
+    SetNoticeHandler([&](const wxString& message, const wxString&, long, wxWindow*) {
+        asked = message;
+        return answer;
+    });
+    Click(f->FindWindow(NAV_QUIT));
+    EXPECT_FALSE(asked.empty()) << "quitask is on by default";
+    EXPECT_NE(asked, "APP_SHUTDOWN") << "the text comes from the tables";
+    EXPECT_FALSE(wxGetApp().m_powerOffAtExit) << "No leaves nothing to power off later";
+    EXPECT_NE(wxGetApp().GetMainWindow(), nullptr);
+    EXPECT_TRUE(f->IsShown());
+
+    answer = wxYES;
+    Click(f->FindWindow(NAV_QUIT));
+    EXPECT_TRUE(app.Gone()) << "Yes ends the program";
+    EXPECT_TRUE(wxGetApp().m_powerOffAtExit);
+
+    // A restart asked for afterwards must not end in the computer switching off.
+    wxGetApp().RequestRestart("settings");
+    EXPECT_FALSE(wxGetApp().m_powerOffAtExit);
+    wxGetApp().m_restartRequested = false;
+    wxGetApp().m_restartReason.clear();
+
+    // The exit asks the power seam once, as its very last step.
+    wxGetApp().m_powerOffAtExit = true;
+    int powerOffs = 0;
+    auto old = platform::SetPowerOffHandler([&] { ++powerOffs; return true; });
+    app.lifecycle.Shutdown(wxGetApp());
+    platform::SetPowerOffHandler(old);
+    EXPECT_EQ(powerOffs, 1);
+}
+
+TEST(MainFrame, CtrlShiftMenuReachesSettingsAndQuitWhenTheirButtonsAreHidden)
+{
+    RunningApp app("module_settingsbutton_visible=0\nmodule_quitbutton_visible=0\nquitask=0\n");
+    mainFrame* f = app.frame;
+    EXPECT_EQ(f->FindWindow(NAV_SETTINGS), nullptr);
+    EXPECT_EQ(f->FindWindow(NAV_QUIT), nullptr);
+
+    std::unique_ptr<wxMenu> menu(f->BuildContextMenu());
+    EXPECT_NE(menu->FindItem(NAV_SETTINGS), nullptr);
+    EXPECT_NE(menu->FindItem(NAV_QUIT), nullptr);
+
+    wxCommandEvent settings(wxEVT_MENU, NAV_SETTINGS);
+    f->GetEventHandler()->ProcessEvent(settings);
+    EXPECT_TRUE(f->GetSettingsWindow()->IsShown());
+
+    wxCommandEvent quit(wxEVT_MENU, NAV_QUIT);
+    f->GetEventHandler()->ProcessEvent(quit);
+    EXPECT_TRUE(app.Gone()) << "without quitask the program ends at once";
+}
+
+TEST(MainFrame, LaunchedProgramButtonsStartTheirProgram)
+{
+    testutil::TempDir dir;
+    const wxString script = dir.File("write-marker");
+    testutil::WriteFile(script, "#!/bin/sh\necho started > \"$1\"\n");
+    chmod(script.fn_str(), 0755);
+    const wxString marker = dir.File("marker with blank.txt");
+    const std::string ini = "module_extapps_visible=1\nnum_launched_apps=2\n"
+                            "[launched_apps/app_00]\nlabel=Gone\npath=/nonexistent/program\nshow_in_main_nav=1\n"
+                            "[launched_apps/app_01]\nlabel=Marker\npath=" + std::string(script.utf8_str()) +
+                            "\nparameter=\"\\\"" + std::string(marker.utf8_str()) + "\\\"\"\nshow_in_main_nav=1\n";
+    RunningApp app(ini);
+    mainFrame* f = app.frame;
+    EXPECT_EQ(f->FindWindow(EXTAPP_BUTTON_ID), nullptr) << "a missing program gets no button";
+    wxWindow* button = f->FindWindow(EXTAPP_BUTTON_ID + 1);
+    ASSERT_NE(button, nullptr) << "the next one still counts the missing entry";
+    SaveScreenshot(f, "mainframe_launched_program.png");
+    Click(button);
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return wxFileName::FileExists(marker); }, 5000));
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return !f->IsIconized(); }, 5000)) << "back when it ends";
+
+    // The list changes: the buttons are rebuilt and start what they show.
+    wxGetApp().m_launchedApps.erase(wxGetApp().m_launchedApps.begin());
+    SignalBus::Get().Emit(SIGNAL_EXTAPPS_CHANGED, -1, "");
+    testutil::RunEventsUntil([&] { return f->FindWindow(EXTAPP_BUTTON_ID) != nullptr; });
+    EXPECT_NE(f->FindWindow(EXTAPP_BUTTON_ID), nullptr);
+    EXPECT_EQ(f->FindWindow(EXTAPP_BUTTON_ID + 1), nullptr);
+}
+
+TEST(MainFrame, NewMailBadge)
+{
+    RunningApp app("");
+    mainFrame* f = app.frame;
+    auto* email = wxDynamicCast(f->FindWindow(NAV_EMAIL), bitmapButton);
+    ASSERT_NE(email, nullptr);
+    f->SetNewEmailCount(3);
+    EXPECT_TRUE(email->GetBadge().shown);
+    EXPECT_EQ(email->GetBadge().text, "3");
+    f->SetNewEmailCount(0);
+    EXPECT_FALSE(email->GetBadge().shown);
+    f->SetNewEmailCount(2);
+    f->ShowTopic(NAV_EMAIL, false);
+    EXPECT_FALSE(email->GetBadge().shown) << "switching to Email clears the badge";
+}
