@@ -64,6 +64,12 @@ std::unique_ptr<wxImage> NewResourceImage(const wxString& name)
     return image;
 }
 
+wxImage LoadResourceImage(const wxString& name)
+{
+    std::unique_ptr<wxImage> image = NewResourceImage(name);
+    return image ? *image : wxImage();
+}
+
 std::unique_ptr<wxBitmap> NewResourceBitmap(const wxString& name)
 {
     std::unique_ptr<wxImage> image = NewResourceImage(name);

@@ -29,6 +29,8 @@ wxString LoadResourceText(const wxString& name);
 std::unique_ptr<wxBitmap> NewResourceBitmap(const wxString& name);
 // Null only when the resource is missing; undecodable data gives an image that is not valid.
 std::unique_ptr<wxImage> NewResourceImage(const wxString& name);
+// The decoded picture; an image that is not valid when it is missing or undecodable.
+wxImage LoadResourceImage(const wxString& name);
 
 // A 1 x 1 GIF whose only colour is transparent: a spacer for HTML pages ("memory:null.gif").
 extern const unsigned char kNullGif[43];

@@ -10,7 +10,7 @@
 #include <wx/weakref.h>
 
 #include "ui/imagebuffer.h"
-#include "ui/kitresources.h"
+#include "app/resources.h"
 
 std::vector<bitmapRadioButton*> bitmapRadioButtonList;
 bitmapButton* bitmapButton::s_pressed = nullptr;
@@ -218,7 +218,7 @@ void bitmapButton::LoadBackgroundImages()
         return;
     for (int i = 0; i < 4; ++i)
     {
-        const wxImage image = kit::ResourceImage(kBackgroundNames[i]);
+        const wxImage image = LoadResourceImage(kBackgroundNames[i]);
         gBackgrounds[i] = std::make_unique<ImageBuffer>(&image, true);
         gBackgrounds[i]->SetCacheCapacity(16);
     }

@@ -8,7 +8,7 @@
 #include "app/app.h"
 #include "app/debuglog.h"
 #include "ui/imageroutines.h"
-#include "ui/kitresources.h"
+#include "app/resources.h"
 
 bitmapCache* gIcons16 = nullptr;
 bitmapCache* gIcons32 = nullptr;
@@ -130,7 +130,7 @@ bool bitmapCache::LoadIconPack()
     IconPack& pack = Pack();
     if (pack.loaded)
         return true;
-    return LoadIconPack(kit::ResourceImage("icon_pack"), kit::ResourceText("icon_infos"));
+    return LoadIconPack(LoadResourceImage("icon_pack"), LoadResourceText("icon_infos"));
 }
 
 bool bitmapCache::LoadIconPack(const wxImage& atlas, const wxString& index)
@@ -157,7 +157,7 @@ void bitmapCache::Clear()
 
 wxBitmap* bitmapCache::MakeMissingImage() const
 {
-    wxImage image = kit::ResourceImage("image_missing_png");
+    wxImage image = LoadResourceImage("image_missing_png");
     if (image.IsOk())
         image = ParallelScale(image, m_width, m_height, wxIMAGE_QUALITY_HIGH);
     if (!image.IsOk())

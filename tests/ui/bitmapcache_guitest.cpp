@@ -8,7 +8,7 @@
 
 #include "app/debuglog.h"
 #include "ui/bitmapcache.h"
-#include "ui/kitresources.h"
+#include "app/resources.h"
 
 namespace {
 
@@ -144,7 +144,7 @@ TEST(IconCacheGui, DamagedIndexLinesGiveNoIconButNoFault)
     EXPECT_NE(log.Text().find("bitmapCache: could not load 'outside.png from ''"), wxString::npos);
 
     // Back to the built-in atlas for the other tests.
-    ASSERT_TRUE(bitmapCache::LoadIconPack(kit::ResourceImage("icon_pack"), kit::ResourceText("icon_infos")));
+    ASSERT_TRUE(bitmapCache::LoadIconPack(LoadResourceImage("icon_pack"), LoadResourceText("icon_infos")));
 }
 
 // Draws every icon of the table in all three caches, then the missing image for an unknown

@@ -5,7 +5,7 @@
 #include "embedded_resources.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
-#include "ui/kitresources.h"
+#include "app/resources.h"
 
 namespace {
 
@@ -50,9 +50,9 @@ TEST(IconCache, ParsesTheIndex)
 
 TEST(IconCache, BuiltInIndexCoversEveryTableName)
 {
-    wxStringToStringHashMap index = ParseIconIndex(kit::ResourceText("icon_infos"));
+    wxStringToStringHashMap index = ParseIconIndex(LoadResourceText("icon_infos"));
     ASSERT_FALSE(index.empty());
-    const wxImage atlas = kit::ResourceImage("icon_pack");
+    const wxImage atlas = LoadResourceImage("icon_pack");
     ASSERT_TRUE(atlas.IsOk());
     EXPECT_TRUE(atlas.HasAlpha());
     int rows = 0;
