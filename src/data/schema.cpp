@@ -1,11 +1,11 @@
 // Creation and upgrade of the database's tables. There is no stored schema version: every
 // step decides from what the file holds, so any older file is brought up to date.
+#include "app/checksum.h"
 #include "data/db.h"
 
 #include <utility>
 #include <vector>
 
-#include <zlib.h>
 
 #include "app/debuglog.h"
 
@@ -286,9 +286,7 @@ void DB::FillMissingAttachmentCrcs()
                 {
                     int length = 0;
                     const unsigned char* data = rs.GetBlob("data", length);
-                    uLong crc = crc32(0L, Z_NULL, 0);
-                    if (data && length > 0)
-                        crc = crc32(crc, data, static_cast<uInt>(length));
+                    const uint32_t crc = data && length > 0 ? UpdateCrc32(data, static_cast<size_t>(length), 0) : 0;
                     crcs.emplace_back(rs.GetInt("id", 0), wxString::Format("%08x", static_cast<unsigned>(crc)));
                 }
         }
