@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include "app/debuglog.h"
+#include "app/resources.h"
 
 struct ColumnDef
 {
@@ -324,8 +325,7 @@ void DB::AddFirstBookmarks()
 
 void DB::ImportBuiltInStationList(const wxString& table, const wxString& resourceName)
 {
-    // Filled in by the station-list import: DB::ImportStreamList(table, the text of the built-in
-    // resource resourceName, false).
+    ImportStreamList(table, LoadResourceText(resourceName), false);
 }
 
 bool DB::CreateSchema()
