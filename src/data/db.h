@@ -118,6 +118,30 @@ public:
     void DropIndexesOfTable(const wxString& table);
     void FillMissingAttachmentCrcs();
 
+    // Merges a JSON station list into "radiostreams" or "tvstreams" (any other table is
+    // refused), matching stations by label. Stations the user added or edited (user_entry = 1)
+    // are never changed or deleted; entries whose stream or logo address is not http(s) are
+    // skipped. With onlyUpdate no station is added. True when a statement was issued.
+    bool ImportStreamList(const wxString& table, const wxString& json, bool onlyUpdate);
+    // The same for a given product variant id (variants 5 and 6 take "de" entries only).
+    bool ImportStreamList(const wxString& table, const wxString& json, bool onlyUpdate, int productId);
+
+    // Temporary copies of attachments, for programs that need a real file. They live in the
+    // program's private temporary folder, under one safe name component taken from the stored
+    // file name. Callers treat an empty path as failure.
+    // "dbfs:attachments/<id>/..." gives the copy's path ("" when it cannot be written); any
+    // other location, or an id without a row, comes back unchanged.
+    wxString ExtractAttachmentToTemp(const wxString& location);
+    // Writes the bytes to <temp>/<sub-folder or "slvNNNN">/<safe name>; a copy already there
+    // is reused only when its size and CRC match. "" on any failure (no partial file stays).
+    wxString WriteTempFile(const wxString& name, const void* data, int length, const wxString& subFolder);
+    // The path for such a copy, its folder made (0700) and the path remembered; "" when the
+    // folder cannot be made.
+    wxString MakeTempPath(const wxString& name, const wxString& subFolder);
+    // The folder for temporary copies; the application's private temporary folder when unset.
+    void SetTempRoot(const wxString& root) { m_tempRoot = root; }
+    wxString GetTempRoot() const;
+
     // Temporary copies deleted (with their folder, when it is left empty) when the object goes.
     void RememberTempFile(const wxString& path);
     const wxArrayString& GetTempFiles() const { return m_tempFiles; }
@@ -147,6 +171,7 @@ private:
     // Update's statements, kept prepared: inserting rows one by one stays close to raw SQLite.
     std::map<wxString, wxSQLite3Statement> m_updates;
     wxArrayString m_tempFiles;
+    wxString m_tempRoot;
     wxString m_path;
     SchemaDefaults m_defaults;
     State m_state = State::NotOpened;

@@ -8,6 +8,7 @@
 
 
 #include "app/debuglog.h"
+#include "app/resources.h"
 
 struct ColumnDef
 {
@@ -322,8 +323,7 @@ void DB::AddFirstBookmarks()
 
 void DB::ImportBuiltInStationList(const wxString& table, const wxString& resourceName)
 {
-    // Filled in by the station-list import: DB::ImportStreamList(table, the text of the built-in
-    // resource resourceName, false).
+    ImportStreamList(table, LoadResourceText(resourceName), false);
 }
 
 bool DB::CreateSchema()

@@ -69,15 +69,16 @@ wxString PrivateDir(const wxString& path)
 {
     if (!MakeDirs(path, 0700))
         return wxString();
+    // Without the trailing separator: lstat of "link/" would follow the link.
+    wxString dir = path;
+    while (dir.length() > 1 && dir.EndsWith("/"))
+        dir.RemoveLast();
     struct stat st;
-    if (lstat(path.fn_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+    if (lstat(dir.fn_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
         return wxString();
-    if ((st.st_mode & 077) != 0 && chmod(path.fn_str(), 0700) != 0)
+    if ((st.st_mode & 077) != 0 && chmod(dir.fn_str(), 0700) != 0)
         return wxString();
-    wxString out = path;
-    if (!out.EndsWith("/"))
-        out += "/";
-    return out;
+    return dir == "/" ? dir : dir + "/";
 }
 
 } // namespace platform

@@ -8,6 +8,7 @@
 
 #include <wx/display.h>
 #include <wx/filename.h>
+#include <wx/fs_arc.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/settings.h>
@@ -23,6 +24,7 @@
 #include "app/texts.h"
 #include "app/virtualroots.h"
 #include "data/db.h"
+#include "data/dbfs.h"
 #include "modules/modulepanels.h"
 #include "platform/paths.h"
 #include "shell/mainframe.h"
@@ -145,7 +147,12 @@ void CreateEarlyServices(lumoraApp& app)
 
 void RegisterFileSystemHandlers(lumoraApp& app)
 {
-    // Memory, archive and dbfs handlers are registered by their owners.
+    // No internet handler program-wide: HTML from received mail would fetch remote addresses
+    // through it. Web content goes through the download service instead.
+    EnsureMemoryFileSystem();
+    if (!wxFileSystem::HasHandlerForPath("probe.zip#zip:probe"))
+        wxFileSystem::AddHandler(new wxArchiveFSHandler);
+    RegisterDbfsHandler();
 }
 
 void CreateIconsAndThumbnails(lumoraApp& app)

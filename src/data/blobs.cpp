@@ -1,0 +1,310 @@
+#include "data/blobs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include <wx/log.h>
+#include <wx/mstream.h>
+
+#include "app/app.h"
+#include "app/checksum.h"
+#include "app/debuglog.h"
+#include "data/db.h"
+#include "platform/paths.h"
+
+namespace {
+
+bool IsPlainIdentifier(const wxString& name)
+{
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
+        return false;
+    for (wxUniChar c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    return true;
+}
+
+// "SELECT "column" FROM "table" WHERE id=?" for plain identifiers; empty otherwise.
+wxString SelectByIdSql(const wxString& table, const wxString& column)
+{
+    if (!IsPlainIdentifier(table) || !IsPlainIdentifier(column))
+    {
+        DLOG("Blob access refused for %s.%s", table, column);
+        return wxString();
+    }
+    return "SELECT \"" + column + "\" FROM \"" + table + "\" WHERE id=?";
+}
+
+// Sub-folders for copies whose checksum is not known yet; shared by the whole process.
+std::atomic<int> gTempFolderCounter{541};
+
+bool IsCrcText(const wxString& text)
+{
+    if (text.length() != 8)
+        return false;
+    for (wxUniChar c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+// True when a regular file (not a link) with exactly these bytes' size and CRC is at path.
+bool HoldsSameContent(const wxString& path, int length, uint32_t crc)
+{
+    const int fd = ::open(path.fn_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == length;
+    uint32_t fileCrc = 0;
+    char buf[65536];
+    while (same)
+    {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            same = false;
+        if (n <= 0)
+            break;
+        fileCrc = UpdateCrc32(buf, static_cast<size_t>(n), fileCrc);
+    }
+    ::close(fd);
+    return same && fileCrc == crc;
+}
+
+bool WriteAll(int fd, const unsigned char* data, size_t length)
+{
+    while (length > 0)
+    {
+        const ssize_t n = ::write(fd, data, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+size_t Utf8Length(const wxString& s)
+{
+    return s.utf8_str().length();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+bool RowExists(const wxString& table, const wxString& column, int id)
+{
+    DB* db = CurrentDB();
+    const wxString sql = SelectByIdSql(table, column);
+    if (!db || !db->IsOpen() || sql.empty())
+        return false;
+    wxSQLite3ResultSet rs = db->Query(sql, DBValue(id));
+    try
+    {
+        return rs.IsOk() && rs.NextRow();
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("RowExists: %s", e.GetMessage());
+        return false;
+    }
+}
+
+void* LoadBlob(const wxString& table, const wxString& column, int id, int* length)
+{
+    DB* db = CurrentDB();
+    const wxString sql = SelectByIdSql(table, column);
+    if (!db || !db->IsOpen() || sql.empty())
+        return nullptr;
+    wxSQLite3ResultSet rs = db->Query(sql, DBValue(id));
+    try
+    {
+        if (!rs.IsOk() || !rs.NextRow())
+            return nullptr;
+        int size = 0;
+        const unsigned char* data = rs.GetBlob(0, size);
+        if (!data || size <= 0)
+            return nullptr;
+        void* copy = std::malloc(static_cast<size_t>(size));
+        if (!copy)
+            return nullptr;
+        std::memcpy(copy, data, static_cast<size_t>(size));
+        if (length)
+            *length = size;
+        return copy;
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("LoadBlob: %s", e.GetMessage());
+        return nullptr;
+    }
+}
+
+std::unique_ptr<wxImage> ImageFromBlob(const void* data, int length)
+{
+    if (!data || length <= 0)
+        return nullptr;
+    wxLogNull quiet; // undecodable bytes are an expected case here
+    wxMemoryInputStream stream(data, static_cast<size_t>(length));
+    auto image = std::make_unique<wxImage>();
+    if (!image->LoadFile(stream, wxBITMAP_TYPE_ANY) || !image->IsOk())
+        return nullptr;
+    return image;
+}
+
+bool GetAttachmentIdFromPath(const wxString& path, int* id)
+{
+    static const wxString prefix = "dbfs:attachments/";
+    if (!path.StartsWith(prefix))
+        return false;
+    long long value = 0;
+    size_t i = prefix.length();
+    const size_t firstDigit = i;
+    for (; i < path.length() && path[i] >= '0' && path[i] <= '9'; ++i)
+    {
+        value = value * 10 + (path[i].GetValue() - '0');
+        if (value > INT_MAX)
+            break;
+    }
+    const bool ok = i > firstDigit && value <= INT_MAX && (i == path.length() || path[i] == '/' || path[i] == '\\');
+    if (id)
+        *id = ok ? static_cast<int>(value) : -1;
+    return ok;
+}
+
+wxString SafeFileNameComponent(const wxString& name, const wxString& fallback)
+{
+    wxString last = name;
+    const size_t cut = last.find_last_of("/\\");
+    if (cut != wxString::npos)
+        last = last.Mid(cut + 1);
+    wxString out;
+    for (wxUniChar c : last)
+    {
+        const wxUint32 v = c.GetValue();
+        if (v < 0x20 || v == 0x7f || (v >= 0x80 && v <= 0x9f))
+            continue;
+        out += c;
+    }
+    out.Trim(true).Trim(false);
+    // No ".", "..", and no hidden files.
+    while (out.StartsWith("."))
+        out.Remove(0, 1);
+    out.Trim(false);
+    if (out.empty())
+        return fallback;
+
+    constexpr size_t kMaxBytes = 200; // leaves room below the 255-byte limit for a write suffix
+    if (Utf8Length(out) > kMaxBytes)
+    {
+        wxString ext;
+        const int dot = out.Find('.', true);
+        if (dot != wxNOT_FOUND && out.length() - dot <= 16)
+            ext = out.Mid(dot);
+        wxString stem = out.Left(out.length() - ext.length());
+        while (!stem.empty() && Utf8Length(stem) + Utf8Length(ext) > kMaxBytes)
+            stem.RemoveLast();
+        out = stem + ext;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+wxString DB::GetTempRoot() const
+{
+    if (!m_tempRoot.empty())
+        return m_tempRoot;
+    auto* app = dynamic_cast<lumoraApp*>(wxApp::GetInstance());
+    return app ? app->m_tempDir : wxString();
+}
+
+wxString DB::MakeTempPath(const wxString& name, const wxString& subFolder)
+{
+    const wxString rootSetting = GetTempRoot();
+    if (rootSetting.empty())
+        return wxString();
+    // Made again if the user cleaned the cache while the program ran; refused if it is not ours.
+    const wxString root = platform::PrivateDir(rootSetting);
+    if (root.empty())
+    {
+        DLOG("DB::MakeTempPath: %s is not a private folder", rootSetting);
+        return wxString();
+    }
+    const wxString sub = subFolder.empty() ? wxString::Format("slv%04d", gTempFolderCounter.fetch_add(1))
+                                           : SafeFileNameComponent(subFolder, "copy");
+    const wxString folder = platform::PrivateDir(root + sub);
+    if (folder.empty())
+    {
+        DLOG("DB::MakeTempPath: cannot make %s%s", root, sub);
+        return wxString();
+    }
+    const wxString path = folder + SafeFileNameComponent(name, "attachment");
+    RememberTempFile(path);
+    return path;
+}
+
+wxString DB::WriteTempFile(const wxString& name, const void* data, int length, const wxString& subFolder)
+{
+    if (length < 0 || (!data && length > 0))
+        return wxString();
+    const wxString path = MakeTempPath(name, subFolder);
+    if (path.empty())
+        return wxString();
+    const uint32_t crc = UpdateCrc32(data, static_cast<size_t>(length), 0);
+    if (HoldsSameContent(path, length, crc))
+        return path;
+
+    // Written beside the target under a fresh name, then renamed over it: no reader ever sees
+    // half a file, and a link planted at the target is replaced, not followed.
+    wxCharBuffer tmpl = (path + ".XXXXXX").fn_str();
+    const int fd = mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0)
+    {
+        DLOG("DB::WriteTempFile: cannot create a file beside %s: %s", path, strerror(errno));
+        return wxString();
+    }
+    const bool written = WriteAll(fd, static_cast<const unsigned char*>(data), static_cast<size_t>(length));
+    const int writeErrno = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(tmpl.data(), path.fn_str()) != 0)
+    {
+        DLOG("DB::WriteTempFile: writing %s failed: %s", path, strerror(written && closed ? errno : writeErrno));
+        ::unlink(tmpl.data());
+        return wxString();
+    }
+    return path;
+}
+
+wxString DB::ExtractAttachmentToTemp(const wxString& location)
+{
+    int id = -1;
+    if (!IsOpen() || !GetAttachmentIdFromPath(location, &id))
+        return location;
+    wxSQLite3ResultSet rs = Query("SELECT filename,data,crc FROM attachments WHERE id=?", DBValue(id));
+    try
+    {
+        if (rs.IsOk() && rs.NextRow())
+        {
+            int length = 0;
+            const unsigned char* data = rs.GetBlob(1, length);
+            const wxString crc = rs.GetAsString(2);
+            return WriteTempFile(rs.GetAsString(0), data, data ? length : 0, IsCrcText(crc) ? crc : wxString());
+        }
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("DB::ExtractAttachmentToTemp: %s", e.GetMessage());
+    }
+    return location;
+}
