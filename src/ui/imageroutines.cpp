@@ -297,10 +297,12 @@ wxImage ResampleBicubic(const wxImage& src, int width, int height)
     }
     const std::vector<CubicTap> vTaps = CubicTaps(height, src.GetHeight());
     const std::vector<CubicTap> hTaps = CubicTaps(width, srcW);
-    ForEachStep(height, [&](long y) {
+    // One row; the alpha case is a separate instance so that the inner loop has no branch.
+    auto row = [&]<bool withAlpha>(long y) {
         const CubicTap& v = vTaps[y];
         unsigned char* d = dData + static_cast<size_t>(y) * width * 3;
-        unsigned char* da = dAlpha ? dAlpha + static_cast<size_t>(y) * width : nullptr;
+        unsigned char* da = withAlpha ? dAlpha + static_cast<size_t>(y) * width : nullptr;
+        const long rows[4] = {v.offset[0] * srcW, v.offset[1] * srcW, v.offset[2] * srcW, v.offset[3] * srcW};
         for (int x = 0; x < width; ++x)
         {
             const CubicTap& h = hTaps[x];
@@ -308,13 +310,12 @@ wxImage ResampleBicubic(const wxImage& src, int width, int height)
             // The sums run in this order so that rounding matches exactly.
             for (int k = 0; k < 4; ++k)
             {
-                const long row = v.offset[k] * srcW;
                 for (int i = 0; i < 4; ++i)
                 {
-                    const long idx = row + h.offset[i];
+                    const long idx = rows[k] + h.offset[i];
                     const double w = v.weight[k] * h.weight[i];
                     const unsigned char* p = sData + idx * 3;
-                    if (sAlpha)
+                    if constexpr (withAlpha)
                     {
                         // Colours count by their opacity, so clear pixels lend no colour.
                         const double aw = sAlpha[idx] * w;
@@ -331,7 +332,7 @@ wxImage ResampleBicubic(const wxImage& src, int width, int height)
                     }
                 }
             }
-            if (da)
+            if constexpr (withAlpha)
             {
                 if (sa != 0)
                 {
@@ -348,7 +349,11 @@ wxImage ResampleBicubic(const wxImage& src, int width, int height)
             d[2] = static_cast<unsigned char>(sb + 0.5);
             d += 3;
         }
-    });
+    };
+    if (sAlpha)
+        ForEachStep(height, [&](long y) { row.template operator()<true>(y); });
+    else
+        ForEachStep(height, [&](long y) { row.template operator()<false>(y); });
     return out;
 }
 
