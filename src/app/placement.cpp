@@ -18,10 +18,10 @@ wxSize lumoraApp::ComputeSize(int refWidth, int refHeight, double widthSpec, dou
 {
     const int maxW = maxWidth > 0 ? ScaleLength(maxWidth) : 0;
     const int maxH = maxHeight > 0 ? ScaleLength(maxHeight) : 0;
-    auto one = [this](int ref, double spec) {
-        if (spec > 0 && spec <= 1)
-            return static_cast<int>(ref * spec);
-        return ScaleLength(static_cast<int>(spec));
+    auto one = [this](int ref, double wanted) {
+        if (wanted > 0 && wanted <= 1)
+            return static_cast<int>(ref * wanted);
+        return ScaleLength(static_cast<int>(wanted));
     };
     int w = one(refWidth, widthSpec);
     int h = one(refHeight, heightSpec);

@@ -12,7 +12,7 @@ public:
     // A new file (owned by the caller) or null when the location names no row.
     wxFSFile* OpenFile(wxFileSystem& fs, const wxString& location) override;
     // dbfs locations cannot be listed.
-    wxString FindFirst(const wxString& spec, int flags = 0) override { return wxString(); }
+    wxString FindFirst(const wxString& pattern, int flags = 0) override { return wxString(); }
     wxString FindNext() override { return wxString(); }
 };
 
