@@ -51,6 +51,15 @@ void ScaleHotSpot(const wxImage& from, wxImage& to, int width, int height)
                      (from.GetOptionInt(wxIMAGE_OPTION_CUR_HOTSPOT_Y) * height) / from.GetHeight());
 }
 
+// Gives out an alpha channel when wanted and returns it; null otherwise.
+unsigned char* GiveAlpha(wxImage& out, bool wanted)
+{
+    if (!wanted)
+        return nullptr;
+    out.SetAlpha();
+    return out.GetAlpha();
+}
+
 // ---- nearest neighbour ----------------------------------------------------------------
 
 wxImage ResampleNearest(const wxImage& src, int width, int height)
@@ -62,12 +71,7 @@ wxImage ResampleNearest(const wxImage& src, int width, int height)
     const unsigned char* sData = src.GetData();
     const unsigned char* sAlpha = src.HasMask() ? nullptr : src.GetAlpha();
     unsigned char* dData = out.GetData();
-    unsigned char* dAlpha = nullptr;
-    if (sAlpha)
-    {
-        out.SetAlpha();
-        dAlpha = out.GetAlpha();
-    }
+    unsigned char* dAlpha = GiveAlpha(out, sAlpha != nullptr);
     // 16.16 fixed point in 64 bits, so that pictures above 32767 pixels do not overflow.
     const uint64_t xDelta = (oldW << 16) / width;
     const uint64_t yDelta = (oldH << 16) / height;
@@ -205,12 +209,7 @@ wxImage ResampleBilinear(const wxImage& src, int width, int height)
     const unsigned char* sData = src.GetData();
     const unsigned char* sAlpha = src.GetAlpha();
     unsigned char* dData = out.GetData();
-    unsigned char* dAlpha = nullptr;
-    if (sAlpha)
-    {
-        out.SetAlpha();
-        dAlpha = out.GetAlpha();
-    }
+    unsigned char* dAlpha = GiveAlpha(out, sAlpha != nullptr);
     const std::vector<LinearTap> vTaps = LinearTaps(height, src.GetHeight());
     const std::vector<LinearTap> hTaps = LinearTaps(width, srcW);
     ForEachStep(height, [&](long y) {
@@ -289,12 +288,7 @@ wxImage ResampleBicubic(const wxImage& src, int width, int height)
     const unsigned char* sData = src.GetData();
     const unsigned char* sAlpha = src.GetAlpha();
     unsigned char* dData = out.GetData();
-    unsigned char* dAlpha = nullptr;
-    if (sAlpha)
-    {
-        out.SetAlpha();
-        dAlpha = out.GetAlpha();
-    }
+    unsigned char* dAlpha = GiveAlpha(out, sAlpha != nullptr);
     const std::vector<CubicTap> vTaps = CubicTaps(height, src.GetHeight());
     const std::vector<CubicTap> hTaps = CubicTaps(width, srcW);
     // One row; the alpha case is a separate instance so that the inner loop has no branch.
@@ -386,12 +380,7 @@ wxImage ResampleBox(const wxImage& src, int width, int height)
     const unsigned char* sData = src.GetData();
     const unsigned char* sAlpha = src.GetAlpha();
     unsigned char* dData = out.GetData();
-    unsigned char* dAlpha = nullptr;
-    if (sAlpha)
-    {
-        out.SetAlpha();
-        dAlpha = out.GetAlpha();
-    }
+    unsigned char* dAlpha = GiveAlpha(out, sAlpha != nullptr);
     const std::vector<BoxRange> vBoxes = BoxRanges(height, src.GetHeight());
     const std::vector<BoxRange> hBoxes = BoxRanges(width, srcW);
     const int channels = sAlpha ? 4 : 3;
@@ -663,12 +652,7 @@ wxImage ParallelRotate180(const wxImage& image)
         return out;
     const unsigned char* sData = image.GetData();
     const unsigned char* sAlpha = image.GetAlpha();
-    unsigned char* dAlpha = nullptr;
-    if (sAlpha)
-    {
-        out.SetAlpha();
-        dAlpha = out.GetAlpha();
-    }
+    unsigned char* dAlpha = GiveAlpha(out, sAlpha != nullptr);
     CopyMask(image, out);
     unsigned char* dData = out.GetData();
     ForEachStep(h, [&](long y) {
