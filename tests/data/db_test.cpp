@@ -19,24 +19,6 @@
 
 namespace {
 
-// Collects the user notices instead of showing them.
-class NoticeCatcher
-{
-public:
-    NoticeCatcher()
-    {
-        m_old = SetNoticeHandler([this](const wxString& message, const wxString&, long, wxWindow*) {
-            messages.push_back(message);
-            return wxOK;
-        });
-    }
-    ~NoticeCatcher() { SetNoticeHandler(m_old); }
-    std::vector<wxString> messages;
-
-private:
-    NoticeHandler m_old;
-};
-
 // Sets gDB for one test.
 class GlobalDB
 {
@@ -48,7 +30,7 @@ public:
 struct DBFixture : ::testing::Test
 {
     testutil::TempDir dir;
-    NoticeCatcher notices;
+    testutil::NoticeCatcher notices;
     wxString path = dir.File("test.db");
 };
 

@@ -14,23 +14,6 @@
 
 namespace {
 
-class NoticeCatcher
-{
-public:
-    NoticeCatcher()
-    {
-        m_old = SetNoticeHandler([this](const wxString& message, const wxString&, long, wxWindow*) {
-            messages.push_back(message);
-            return wxOK;
-        });
-    }
-    ~NoticeCatcher() { SetNoticeHandler(m_old); }
-    std::vector<wxString> messages;
-
-private:
-    NoticeHandler m_old;
-};
-
 // Builds a fixture file of an earlier format with plain SQLite.
 void MakeFile(const wxString& path, const char* sql)
 {
@@ -77,7 +60,7 @@ wxString Dump(DB& db)
 struct SchemaFixture : ::testing::Test
 {
     testutil::TempDir dir;
-    NoticeCatcher notices;
+    testutil::NoticeCatcher notices;
     wxString path = dir.File("test.db");
 };
 

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 #include <wx/app.h>
+#include <wx/defs.h>
 #include <wx/dir.h>
 #include <wx/evtloop.h>
 #include <wx/filename.h>
@@ -61,6 +62,19 @@ HomeScope::~HomeScope()
 {
     for (auto& [k, v] : m_saved)
         setenv(k.c_str(), v.c_str(), 1);
+}
+
+NoticeCatcher::NoticeCatcher()
+{
+    m_old = SetNoticeHandler([this](const wxString& message, const wxString&, long, wxWindow*) {
+        messages.push_back(message);
+        return static_cast<int>(wxOK);
+    });
+}
+
+NoticeCatcher::~NoticeCatcher()
+{
+    SetNoticeHandler(m_old);
 }
 
 bool WriteFile(const wxString& path, const std::string& bytes)

@@ -6,6 +6,8 @@
 #include <vector>
 #include <wx/string.h>
 
+#include "app/notice.h"
+
 namespace testutil {
 
 // wx log errors and failed assertions would open modal boxes; print them instead.
@@ -39,6 +41,18 @@ public:
 private:
     TempDir m_dir;
     std::vector<std::pair<std::string, std::string>> m_saved;
+};
+
+// Collects the user notices (message boxes) instead of showing them, answering OK.
+class NoticeCatcher
+{
+public:
+    NoticeCatcher();
+    ~NoticeCatcher();
+    std::vector<wxString> messages;
+
+private:
+    NoticeHandler m_old;
 };
 
 // Writes a file with the given bytes; creates missing parent folders.
