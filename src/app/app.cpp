@@ -70,6 +70,11 @@ wxString lumoraApp::GetEditionLogoName() const
     return wxString::FromUTF8((m_edition ? m_edition : &gEditions[0])->logo);
 }
 
+wxBitmap lumoraApp::GetEditionLogo() const
+{
+    return LoadResourceBitmap(GetEditionLogoName());
+}
+
 wxString lumoraApp::GetPrivacyHtml() const
 {
     if (!gTexts)

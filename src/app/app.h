@@ -66,6 +66,8 @@ public:
     wxString GetVendorName() const;
     wxString GetVendorHost() const;
     wxString GetEditionLogoName() const;
+    // The edition's logo; a transparent placeholder when the resource is missing.
+    wxBitmap GetEditionLogo() const;
     wxString GetIniFileName() const { return GetExeName() + ".ini"; }
     wxString GetPrivacyHtml() const;
     wxString GetLibLicencesHtml() const;

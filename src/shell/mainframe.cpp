@@ -46,7 +46,7 @@ mainFrame::mainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
     lumoraApp& app = wxGetApp();
     app.SetMainWindow(this, this);
 
-    wxBitmap logo = LoadResourceBitmap(app.GetEditionLogoName());
+    wxBitmap logo = app.GetEditionLogo();
     if (logo.IsOk())
     {
         wxIcon icon;
