@@ -180,9 +180,7 @@ mainFrame::mainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
         m_keyboardButton = new bitmapToggleButton(m_buttonParent, NAV_KEYBOARD, Icon48(NAV_KEYBOARD),
                                                   TextOf("NAV_KEYBOARD"), TextOf("NAV_KEYBOARD_HELP"), m_buttonWidth,
                                                   m_buttonHeight, BB_LABEL_RIGHT);
-        m_keyboardButton->SetFont(app.m_largeFont);
-        m_keyboardButton->SetMinSize(wxSize(-1, m_buttonMinHeight));
-        m_keyboardButton->SetMaxSize(wxSize(-1, m_buttonHeight));
+        FitNavButton(m_keyboardButton);
         m_keyboardButton->SetValue(m_keyboardVisible, false);
         m_bottomRow->Add(m_keyboardButton, m_bottomProportion, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, m_border);
         if (!plan.dedicatedScreen)
@@ -247,6 +245,13 @@ mainFrame::~mainFrame()
     DLOG("~mainFrame end");
 }
 
+void mainFrame::FitNavButton(bitmapButton* b) const
+{
+    b->SetFont(wxGetApp().m_largeFont);
+    b->SetMinSize(wxSize(-1, m_buttonMinHeight));
+    b->SetMaxSize(wxSize(-1, m_buttonHeight));
+}
+
 bitmapButton* mainFrame::MakeNavButton(int id, bool radio)
 {
     const NavCommand* command = FindNavCommand(id);
@@ -258,9 +263,7 @@ bitmapButton* mainFrame::MakeNavButton(int id, bool radio)
     else
         b = new bitmapButton(m_buttonParent, id, Icon48(id), TextOf(key), TextOf(key + "_HELP"), m_buttonWidth,
                              m_buttonHeight, BB_LABEL_RIGHT);
-    b->SetFont(wxGetApp().m_largeFont);
-    b->SetMinSize(wxSize(-1, m_buttonMinHeight));
-    b->SetMaxSize(wxSize(-1, m_buttonHeight));
+    FitNavButton(b);
     return b;
 }
 
@@ -286,9 +289,7 @@ void mainFrame::BuildLaunchedAppButtons()
         b->m_tagNumber = static_cast<int>(i);
         // The button starts the program it shows, even if the list changes under it.
         b->SetName(a.path);
-        b->SetFont(wxGetApp().m_largeFont);
-        b->SetMinSize(wxSize(-1, m_buttonMinHeight));
-        b->SetMaxSize(wxSize(-1, m_buttonHeight));
+        FitNavButton(b);
         m_furtherRow->Add(b, 10, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, m_border);
         m_launchedButtons.push_back(b);
     }

@@ -79,6 +79,8 @@ public:
 private:
     void BuildLaunchedAppButtons();
     bitmapButton* MakeNavButton(int id, bool radio);
+    // The navigation buttons' font and their height between the minimum and the full height.
+    void FitNavButton(bitmapButton* b) const;
     void Quit();
     void OnClose(wxCloseEvent& event);
     void OnSize(wxSizeEvent& event);

@@ -2,11 +2,10 @@
 // of their creation and restarts the program when that was asked for.
 #include "shell/lifecycle.h"
 
-#include <wx/filename.h>
-#include <wx/utils.h>
 
 #include "app/debuglog.h"
 #include "platform/power.h"
+#include "platform/process.h"
 #include "app/texts.h"
 #include "app/threads.h"
 #include "data/db.h"
@@ -20,15 +19,9 @@ void RestartIfRequested(lumoraApp& app)
 {
     if (!app.m_restartRequested || app.m_restartReason != "settings")
         return; // an update restart comes with the update installer
-    wxString exe = app.argc > 0 ? wxString(app.argv[0]) : wxString();
-    if (exe.empty())
-        return;
-    // Started from an argument vector, never through a shell.
-    const wxString self = exe;
-    const char* argv[] = {nullptr, "-restart", nullptr};
-    wxScopedCharBuffer path = self.fn_str();
-    argv[0] = path.data();
-    wxExecute(argv, wxEXEC_ASYNC);
+    // The name we were started under keeps the product variant; never through a shell.
+    if (app.argc > 0)
+        platform::StartProgram({wxString(app.argv[0]), "-restart"});
 }
 
 } // namespace
