@@ -10,6 +10,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 
 #include <omp.h>
 #include <wx/filename.h>
@@ -32,6 +33,18 @@ double Seconds(const std::function<void()>& f, int repeats)
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
     return best;
+}
+
+// Times two routines alternately, so that a slow spell of a shared machine hits both alike.
+std::pair<double, double> SecondsPair(const std::function<void()>& a, const std::function<void()>& b, int repeats)
+{
+    double bestA = 1e30, bestB = 1e30;
+    for (int i = 0; i < repeats; ++i)
+    {
+        bestA = std::min(bestA, Seconds(a, 1));
+        bestB = std::min(bestB, Seconds(b, 1));
+    }
+    return {bestA, bestB};
 }
 
 bool Run(const std::vector<std::string>& args)
@@ -118,8 +131,8 @@ int main(int argc, char** argv)
     for (const Target& t : targets)
     {
         wxImage a, b;
-        const double tw = Seconds([&] { a = photo.Scale(t.w, t.h, t.q); }, repeats);
-        const double to = Seconds([&] { b = ParallelScale(photo, t.w, t.h, t.q); }, repeats);
+        const auto [tw, to] = SecondsPair([&] { a = photo.Scale(t.w, t.h, t.q); },
+                                          [&] { b = ParallelScale(photo, t.w, t.h, t.q); }, repeats);
         double tv = 0;
         if (haveVips)
         {
@@ -132,8 +145,7 @@ int main(int argc, char** argv)
     {
         const wxImage screen = photo.Scale(1920, 1440, wxIMAGE_QUALITY_BILINEAR);
         wxImage a, b;
-        const double tw = Seconds([&] { a = screen.Blur(2); }, repeats);
-        const double to = Seconds([&] { b = ParallelBlur(screen, 2); }, repeats);
+        const auto [tw, to] = SecondsPair([&] { a = screen.Blur(2); }, [&] { b = ParallelBlur(screen, 2); }, repeats);
         printf("%-24s %9.1fms %9.1fms %10s %8.2f %8s %s\n", "blur 1920x1440, r=2", tw * 1e3, to * 1e3, "-", tw / to,
                "-", Same(a, b) ? "yes" : "NO");
     }

@@ -3,15 +3,66 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <omp.h>
 #include <wx/sysopt.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define LUMORA_HAVE_AVX2_PATH 1
+#endif
+
 namespace {
 
 std::atomic<bool> gParallelOn{false};
 std::atomic<int> gThreads{0};
+std::atomic<bool> gVectorUnits{true};
+
+// The four-lane paths do per lane exactly what the plain code does per channel (the same
+// multiplications and additions in the same order; this file is compiled without fused
+// multiply-add), so both give the same bytes.
+bool UseAvx2()
+{
+#ifdef LUMORA_HAVE_AVX2_PATH
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have && gVectorUnits.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
+#ifdef LUMORA_HAVE_AVX2_PATH
+// One pixel's three colour bytes as the first three of four doubles; the fourth lane holds
+// `fourth` when kSetFourth, otherwise the byte that follows. Four bytes are read at once
+// unless kSafe, which reads exactly three, for rows that hold the buffer's last pixel.
+template <bool kSafe, bool kSetFourth>
+__attribute__((target("avx2"))) inline __m256d PixelLanes(const unsigned char* p, int fourth)
+{
+    uint32_t v;
+    if constexpr (kSafe)
+    {
+        uint16_t low;
+        memcpy(&low, p, 2);
+        v = low | (static_cast<uint32_t>(p[2]) << 16);
+    }
+    else
+        memcpy(&v, p, 4);
+    __m128i ints = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(v)));
+    if constexpr (kSetFourth)
+        ints = _mm_insert_epi32(ints, fourth, 3);
+    return _mm256_cvtepi32_pd(ints);
+}
+
+// The low byte of each lane truncated to an integer, as a cast to unsigned char does.
+__attribute__((target("avx2"))) inline uint32_t LaneBytes(__m256d v)
+{
+    const __m128i i = _mm256_cvttpd_epi32(v);
+    const __m128i pick = _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi8(i, pick)));
+}
+#endif
 
 // Runs body(i) for i in [0, n): with the switch on, as one contiguous block of indices per
 // thread; with it off, on the calling thread. Each step writes only its own output.
@@ -99,6 +150,53 @@ wxImage ResampleNearest(const wxImage& src, int width, int height)
 
 // ---- integer shrink by box average ------------------------------------------------------
 
+// One destination row of an integer shrink without a mask. Fully transparent pixels count,
+// but give no colour.
+void ShrinkRow(const unsigned char* sData, const unsigned char* sAlpha, long oldW, long firstRow, int xFactor,
+               int yFactor, long width, unsigned char* d, unsigned char* da)
+{
+    const long used = width * xFactor;
+    std::vector<uint32_t> cols(static_cast<size_t>(used) * 3, 0), alphas(sAlpha ? used : 0, 0);
+    uint32_t* c = cols.data();
+    for (long j = firstRow; j < firstRow + yFactor; ++j)
+    {
+        const unsigned char* p = sData + static_cast<size_t>(j) * oldW * 3;
+        if (sAlpha)
+        {
+            const unsigned char* a = sAlpha + static_cast<size_t>(j) * oldW;
+            for (long i = 0; i < used; ++i)
+            {
+                const uint32_t keep = a[i] > 0 ? 1 : 0;
+                c[i * 3] += p[i * 3] * keep;
+                c[i * 3 + 1] += p[i * 3 + 1] * keep;
+                c[i * 3 + 2] += p[i * 3 + 2] * keep;
+                alphas[i] += a[i];
+            }
+        }
+        else
+            for (long i = 0; i < used * 3; ++i)
+                c[i] += p[i];
+    }
+    const unsigned long count = static_cast<unsigned long>(xFactor) * yFactor;
+    for (long x = 0; x < width; ++x, d += 3)
+    {
+        unsigned long r = 0, g = 0, b = 0, a = 0;
+        for (long i = x * xFactor; i < (x + 1) * xFactor; ++i)
+        {
+            r += c[i * 3];
+            g += c[i * 3 + 1];
+            b += c[i * 3 + 2];
+            if (da)
+                a += alphas[i];
+        }
+        if (da)
+            da[x] = static_cast<unsigned char>(a / count);
+        d[0] = static_cast<unsigned char>(r / count);
+        d[1] = static_cast<unsigned char>(g / count);
+        d[2] = static_cast<unsigned char>(b / count);
+    }
+}
+
 wxImage DoShrinkBy(const wxImage& src, int xFactor, int yFactor)
 {
     const long oldW = src.GetWidth(), oldH = src.GetHeight();
@@ -120,6 +218,17 @@ wxImage DoShrinkBy(const wxImage& src, int xFactor, int yFactor)
         dAlpha = out.GetAlpha();
     }
     unsigned char* dData = out.GetData();
+    if (!hasMask && static_cast<uint64_t>(yFactor) * 255 <= UINT32_MAX)
+    {
+        // Without a mask every pixel counts: sum the columns of the block's rows first.
+        ForEachStep(height, [&](long y) {
+            unsigned char* d = dData + static_cast<size_t>(y) * width * 3;
+            unsigned char* da = dAlpha ? dAlpha + static_cast<size_t>(y) * width : nullptr;
+            ShrinkRow(sData, sAlpha, oldW, y * yFactor, xFactor, yFactor, width, d, da);
+        });
+        ScaleHotSpot(src, out, width, height);
+        return out;
+    }
     ForEachStep(height, [&](long y) {
         unsigned char* d = dData + static_cast<size_t>(y) * width * 3;
         unsigned char* da = dAlpha ? dAlpha + static_cast<size_t>(y) * width : nullptr;
@@ -200,6 +309,37 @@ std::vector<LinearTap> LinearTaps(int newDim, int oldDim)
     return taps;
 }
 
+#ifdef LUMORA_HAVE_AVX2_PATH
+// Colour and alpha follow the same formula, so alpha rides in the fourth lane.
+template <bool kSafe, bool kAlpha>
+__attribute__((target("avx2"))) void BilinearRowAvx2(const unsigned char* s1, const unsigned char* s2,
+                                                     const unsigned char* a1, const unsigned char* a2,
+                                                     const LinearTap* hTaps, int width, double dy, double dy1,
+                                                     unsigned char* d, unsigned char* da)
+{
+    const __m256d vdy = _mm256_set1_pd(dy), vdy1 = _mm256_set1_pd(dy1), half = _mm256_set1_pd(.5);
+    for (int x = 0; x < width; ++x, d += 3)
+    {
+        const LinearTap& h = hTaps[x];
+        const long o1 = h.offset1, o2 = h.offset2;
+        const __m256d dx = _mm256_set1_pd(h.dd), dx1 = _mm256_set1_pd(h.dd1);
+        const __m256d top =
+            _mm256_add_pd(_mm256_mul_pd(PixelLanes<kSafe, kAlpha>(s1 + o1 * 3, kAlpha ? a1[o1] : 0), dx1),
+                          _mm256_mul_pd(PixelLanes<kSafe, kAlpha>(s1 + o2 * 3, kAlpha ? a1[o2] : 0), dx));
+        const __m256d bottom =
+            _mm256_add_pd(_mm256_mul_pd(PixelLanes<kSafe, kAlpha>(s2 + o1 * 3, kAlpha ? a2[o1] : 0), dx1),
+                          _mm256_mul_pd(PixelLanes<kSafe, kAlpha>(s2 + o2 * 3, kAlpha ? a2[o2] : 0), dx));
+        const uint32_t bytes =
+            LaneBytes(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(top, vdy1), _mm256_mul_pd(bottom, vdy)), half));
+        d[0] = static_cast<unsigned char>(bytes);
+        d[1] = static_cast<unsigned char>(bytes >> 8);
+        d[2] = static_cast<unsigned char>(bytes >> 16);
+        if constexpr (kAlpha)
+            *da++ = static_cast<unsigned char>(bytes >> 24);
+    }
+}
+#endif
+
 wxImage ResampleBilinear(const wxImage& src, int width, int height)
 {
     wxImage out(width, height, false);
@@ -212,12 +352,33 @@ wxImage ResampleBilinear(const wxImage& src, int width, int height)
     unsigned char* dAlpha = GiveAlpha(out, sAlpha != nullptr);
     const std::vector<LinearTap> vTaps = LinearTaps(height, src.GetHeight());
     const std::vector<LinearTap> hTaps = LinearTaps(width, srcW);
+    const bool avx2 = UseAvx2();
+    const int lastRow = src.GetHeight() - 1;
     ForEachStep(height, [&](long y) {
         const LinearTap& v = vTaps[y];
         const long row1 = v.offset1 * srcW, row2 = v.offset2 * srcW;
         const double dy = v.dd, dy1 = v.dd1;
         unsigned char* d = dData + static_cast<size_t>(y) * width * 3;
         unsigned char* da = dAlpha ? dAlpha + static_cast<size_t>(y) * width : nullptr;
+#ifdef LUMORA_HAVE_AVX2_PATH
+        if (avx2)
+        {
+            const unsigned char* s1 = sData + row1 * 3;
+            const unsigned char* s2 = sData + row2 * 3;
+            const unsigned char* a1 = sAlpha ? sAlpha + row1 : nullptr;
+            const unsigned char* a2 = sAlpha ? sAlpha + row2 : nullptr;
+            const bool safe = v.offset2 == lastRow;
+            if (safe && sAlpha)
+                BilinearRowAvx2<true, true>(s1, s2, a1, a2, hTaps.data(), width, dy, dy1, d, da);
+            else if (safe)
+                BilinearRowAvx2<true, false>(s1, s2, a1, a2, hTaps.data(), width, dy, dy1, d, da);
+            else if (sAlpha)
+                BilinearRowAvx2<false, true>(s1, s2, a1, a2, hTaps.data(), width, dy, dy1, d, da);
+            else
+                BilinearRowAvx2<false, false>(s1, s2, a1, a2, hTaps.data(), width, dy, dy1, d, da);
+            return;
+        }
+#endif
         for (int x = 0; x < width; ++x)
         {
             const LinearTap& h = hTaps[x];
@@ -279,6 +440,58 @@ std::vector<CubicTap> CubicTaps(int newDim, int oldDim)
     return taps;
 }
 
+// Turns the four sums of one pixel into its bytes, as the plain path does.
+template <bool withAlpha>
+inline void FinishCubicPixel(double sr, double sg, double sb, double sa, unsigned char* d, unsigned char* da)
+{
+    if constexpr (withAlpha)
+    {
+        if (sa != 0)
+        {
+            sr /= sa;
+            sg /= sa;
+            sb /= sa;
+        }
+        else
+            sr = sg = sb = 0;
+        *da = static_cast<unsigned char>(sa);
+    }
+    d[0] = static_cast<unsigned char>(sr + 0.5);
+    d[1] = static_cast<unsigned char>(sg + 0.5);
+    d[2] = static_cast<unsigned char>(sb + 0.5);
+}
+
+#ifdef LUMORA_HAVE_AVX2_PATH
+// With alpha the fourth lane is 1 times the opacity weight, which sums the opacity.
+template <bool withAlpha, bool kSafe>
+__attribute__((target("avx2"))) void BicubicRowAvx2(const unsigned char* sData, const unsigned char* sAlpha,
+                                                    const CubicTap& v, const CubicTap* hTaps, long srcW,
+                                                    int width, unsigned char* d, unsigned char* da)
+{
+    const long rows[4] = {v.offset[0] * srcW, v.offset[1] * srcW, v.offset[2] * srcW, v.offset[3] * srcW};
+    for (int x = 0; x < width; ++x)
+    {
+        const CubicTap& h = hTaps[x];
+        __m256d sum = _mm256_setzero_pd();
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < 4; ++i)
+            {
+                const long idx = rows[k] + h.offset[i];
+                const double w = v.weight[k] * h.weight[i];
+                if constexpr (withAlpha)
+                    sum = _mm256_add_pd(sum, _mm256_mul_pd(PixelLanes<kSafe, true>(sData + idx * 3, 1),
+                                                           _mm256_set1_pd(sAlpha[idx] * w)));
+                else
+                    sum = _mm256_add_pd(
+                        sum, _mm256_mul_pd(PixelLanes<kSafe, false>(sData + idx * 3, 0), _mm256_set1_pd(w)));
+            }
+        double lanes[4];
+        _mm256_storeu_pd(lanes, sum);
+        FinishCubicPixel<withAlpha>(lanes[0], lanes[1], lanes[2], lanes[3], d + x * 3, da ? da + x : nullptr);
+    }
+}
+#endif
+
 wxImage ResampleBicubic(const wxImage& src, int width, int height)
 {
     wxImage out(width, height, false);
@@ -326,24 +539,33 @@ wxImage ResampleBicubic(const wxImage& src, int width, int height)
                     }
                 }
             }
-            if constexpr (withAlpha)
-            {
-                if (sa != 0)
-                {
-                    sr /= sa;
-                    sg /= sa;
-                    sb /= sa;
-                }
-                else
-                    sr = sg = sb = 0;
-                *da++ = static_cast<unsigned char>(sa);
-            }
-            d[0] = static_cast<unsigned char>(sr + 0.5);
-            d[1] = static_cast<unsigned char>(sg + 0.5);
-            d[2] = static_cast<unsigned char>(sb + 0.5);
+            FinishCubicPixel<withAlpha>(sr, sg, sb, sa, d, da);
             d += 3;
+            if constexpr (withAlpha)
+                ++da;
         }
     };
+#ifdef LUMORA_HAVE_AVX2_PATH
+    if (UseAvx2())
+    {
+        const int lastRow = src.GetHeight() - 1;
+        ForEachStep(height, [&](long y) {
+            const CubicTap& v = vTaps[y];
+            unsigned char* d = dData + static_cast<size_t>(y) * width * 3;
+            unsigned char* da = sAlpha ? dAlpha + static_cast<size_t>(y) * width : nullptr;
+            const bool safe = v.offset[3] == lastRow;
+            if (safe && sAlpha)
+                BicubicRowAvx2<true, true>(sData, sAlpha, v, hTaps.data(), srcW, width, d, da);
+            else if (safe)
+                BicubicRowAvx2<false, true>(sData, nullptr, v, hTaps.data(), srcW, width, d, da);
+            else if (sAlpha)
+                BicubicRowAvx2<true, false>(sData, sAlpha, v, hTaps.data(), srcW, width, d, da);
+            else
+                BicubicRowAvx2<false, false>(sData, nullptr, v, hTaps.data(), srcW, width, d, da);
+        });
+        return out;
+    }
+#endif
     if (sAlpha)
         ForEachStep(height, [&](long y) { row.template operator()<true>(y); });
     else
@@ -371,6 +593,59 @@ std::vector<BoxRange> BoxRanges(int newDim, int oldDim)
     return boxes;
 }
 
+// One destination row of the box average. Column sums over the box's rows come first; they
+// are whole numbers, so adding them in another order than pixel by pixel gives exactly the
+// same values. With alpha, colours count by their opacity. Acc is wide enough for one
+// column of the tallest box.
+template <typename Acc, bool withAlpha>
+void BoxRow(const unsigned char* sData, const unsigned char* sAlpha, long srcW, const BoxRange& v,
+            const BoxRange* hBoxes, int width, unsigned char* d, unsigned char* da)
+{
+    constexpr int channels = withAlpha ? 4 : 3;
+    const long n = srcW * channels;
+    std::vector<Acc> cols(static_cast<size_t>(n), 0);
+    Acc* c = cols.data();
+    for (int j = v.start; j <= v.end; ++j)
+    {
+        const unsigned char* p = sData + static_cast<size_t>(j) * srcW * 3;
+        if constexpr (withAlpha)
+        {
+            const unsigned char* a = sAlpha + static_cast<size_t>(j) * srcW;
+            for (long i = 0; i < srcW; ++i)
+            {
+                const Acc alpha = a[i];
+                c[i * 4] += p[i * 3] * alpha;
+                c[i * 4 + 1] += p[i * 3 + 1] * alpha;
+                c[i * 4 + 2] += p[i * 3 + 2] * alpha;
+                c[i * 4 + 3] += alpha;
+            }
+        }
+        else
+            for (long i = 0; i < n; ++i)
+                c[i] += p[i];
+    }
+    const int rows = v.end - v.start + 1;
+    for (int x = 0; x < width; ++x, d += 3)
+    {
+        const BoxRange& h = hBoxes[x];
+        uint64_t sum[channels] = {};
+        for (int i = h.start; i <= h.end; ++i)
+            for (int ch = 0; ch < channels; ++ch)
+                sum[ch] += c[static_cast<size_t>(i) * channels + ch];
+        const double count = static_cast<double>(rows * (h.end - h.start + 1));
+        if constexpr (withAlpha)
+        {
+            const double weight = static_cast<double>(sum[3]);
+            for (int ch = 0; ch < 3; ++ch)
+                d[ch] = weight != 0 ? static_cast<unsigned char>(static_cast<double>(sum[ch]) / weight) : 0;
+            *da++ = static_cast<unsigned char>(weight / count);
+        }
+        else
+            for (int ch = 0; ch < 3; ++ch)
+                d[ch] = static_cast<unsigned char>(static_cast<double>(sum[ch]) / count);
+    }
+}
+
 wxImage ResampleBox(const wxImage& src, int width, int height)
 {
     wxImage out(width, height, false);
@@ -383,61 +658,23 @@ wxImage ResampleBox(const wxImage& src, int width, int height)
     unsigned char* dAlpha = GiveAlpha(out, sAlpha != nullptr);
     const std::vector<BoxRange> vBoxes = BoxRanges(height, src.GetHeight());
     const std::vector<BoxRange> hBoxes = BoxRanges(width, srcW);
-    const int channels = sAlpha ? 4 : 3;
+    int tallest = 0;
+    for (const BoxRange& v : vBoxes)
+        tallest = std::max(tallest, v.end - v.start + 1);
+    // 32-bit column sums are faster; a column of 255 * 255 per row must fit.
+    const bool narrow = static_cast<uint64_t>(tallest) * 255 * 255 <= UINT32_MAX;
     ForEachStep(height, [&](long y) {
-        const BoxRange& v = vBoxes[y];
-        // Column sums over the box's rows first. The sums are whole numbers, so adding them
-        // in another order than pixel by pixel gives exactly the same values. With alpha,
-        // colours count by their opacity.
-        std::vector<uint64_t> cols(static_cast<size_t>(srcW) * channels, 0);
-        for (int j = v.start; j <= v.end; ++j)
-        {
-            const unsigned char* p = sData + static_cast<size_t>(j) * srcW * 3;
-            const unsigned char* a = sAlpha ? sAlpha + static_cast<size_t>(j) * srcW : nullptr;
-            uint64_t* c = cols.data();
-            if (a)
-                for (long i = 0; i < srcW; ++i, p += 3, c += 4)
-                {
-                    const unsigned alpha = a[i];
-                    c[0] += p[0] * alpha;
-                    c[1] += p[1] * alpha;
-                    c[2] += p[2] * alpha;
-                    c[3] += alpha;
-                }
-            else
-                for (long i = 0; i < srcW; ++i, p += 3, c += 3)
-                {
-                    c[0] += p[0];
-                    c[1] += p[1];
-                    c[2] += p[2];
-                }
-        }
-        const int rows = v.end - v.start + 1;
         unsigned char* d = dData + static_cast<size_t>(y) * width * 3;
         unsigned char* da = dAlpha ? dAlpha + static_cast<size_t>(y) * width : nullptr;
-        for (int x = 0; x < width; ++x)
-        {
-            const BoxRange& h = hBoxes[x];
-            uint64_t s[4] = {0, 0, 0, 0};
-            for (int i = h.start; i <= h.end; ++i)
-            {
-                const uint64_t* c = cols.data() + static_cast<size_t>(i) * channels;
-                for (int ch = 0; ch < channels; ++ch)
-                    s[ch] += c[ch];
-            }
-            const double count = static_cast<double>(rows * (h.end - h.start + 1));
-            if (da)
-            {
-                const double weight = static_cast<double>(s[3]);
-                for (int ch = 0; ch < 3; ++ch)
-                    d[ch] = weight != 0 ? static_cast<unsigned char>(static_cast<double>(s[ch]) / weight) : 0;
-                *da++ = static_cast<unsigned char>(weight / count);
-            }
-            else
-                for (int ch = 0; ch < 3; ++ch)
-                    d[ch] = static_cast<unsigned char>(static_cast<double>(s[ch]) / count);
-            d += 3;
-        }
+        const BoxRange& v = vBoxes[y];
+        if (sAlpha && narrow)
+            BoxRow<uint32_t, true>(sData, sAlpha, srcW, v, hBoxes.data(), width, d, da);
+        else if (sAlpha)
+            BoxRow<uint64_t, true>(sData, sAlpha, srcW, v, hBoxes.data(), width, d, da);
+        else if (narrow)
+            BoxRow<uint32_t, false>(sData, nullptr, srcW, v, hBoxes.data(), width, d, nullptr);
+        else
+            BoxRow<uint64_t, false>(sData, nullptr, srcW, v, hBoxes.data(), width, d, nullptr);
     });
     return out;
 }
@@ -456,19 +693,42 @@ wxImage EmptyClone(const wxImage& src, bool swap)
     return out;
 }
 
-// One blur pass over `lines` lines of `length` pixels; pixel k of line l is at
-// index l * lineStep + k * pixelStep. Beyond the ends the edge pixel is repeated.
-void BlurLines(const wxImage& src, wxImage& out, int radius, long lines, long length, long lineStep,
-               long pixelStep)
+// sum / area for every possible sum of a blur window, when the table is small; a lookup
+// is much cheaper than a division per byte and gives the same whole-number quotient.
+class Quotients
 {
+public:
+    explicit Quotients(long area) : area_(area)
+    {
+        if (255 * area + 1 <= 1 << 20)
+        {
+            table_.resize(static_cast<size_t>(255 * area + 1));
+            for (size_t i = 0; i < table_.size(); ++i)
+                table_[i] = static_cast<unsigned char>(static_cast<long>(i) / area);
+        }
+    }
+    unsigned char operator()(long sum) const
+    {
+        return table_.empty() ? static_cast<unsigned char>(sum / area_) : table_[static_cast<size_t>(sum)];
+    }
+
+private:
+    long area_;
+    std::vector<unsigned char> table_;
+};
+
+// The horizontal pass, one row per step. Beyond the ends the edge pixel is repeated.
+void BlurRows(const wxImage& src, wxImage& out, int radius)
+{
+    const long w = src.GetWidth();
     const unsigned char* sData = src.GetData();
     const unsigned char* sAlpha = src.GetAlpha();
     unsigned char* dData = out.GetData();
     unsigned char* dAlpha = out.GetAlpha();
-    const long area = radius * 2L + 1;
-    ForEachStep(lines, [&](long l) {
-        const long base = l * lineStep;
-        auto at = [&](long k) { return base + std::clamp(k, 0L, length - 1) * pixelStep; };
+    const Quotients quotient(radius * 2L + 1);
+    ForEachStep(src.GetHeight(), [&](long y) {
+        const long base = y * w;
+        auto at = [&](long k) { return base + std::clamp(k, 0L, w - 1); };
         long r = 0, g = 0, b = 0, a = 0;
         for (long k = -radius; k <= radius; ++k)
         {
@@ -479,23 +739,68 @@ void BlurLines(const wxImage& src, wxImage& out, int radius, long lines, long le
             if (sAlpha)
                 a += sAlpha[idx];
         }
-        for (long k = 0; k < length; ++k)
+        for (long k = 0; k < w; ++k)
         {
             if (k > 0)
             {
-                const long out1 = at(k - radius - 1), in1 = at(k + radius);
-                r += sData[in1 * 3] - sData[out1 * 3];
-                g += sData[in1 * 3 + 1] - sData[out1 * 3 + 1];
-                b += sData[in1 * 3 + 2] - sData[out1 * 3 + 2];
+                const long gone = at(k - radius - 1), in = at(k + radius);
+                r += sData[in * 3] - sData[gone * 3];
+                g += sData[in * 3 + 1] - sData[gone * 3 + 1];
+                b += sData[in * 3 + 2] - sData[gone * 3 + 2];
                 if (sAlpha)
-                    a += sAlpha[in1] - sAlpha[out1];
+                    a += sAlpha[in] - sAlpha[gone];
             }
-            const long idx = base + k * pixelStep;
-            dData[idx * 3] = static_cast<unsigned char>(r / area);
-            dData[idx * 3 + 1] = static_cast<unsigned char>(g / area);
-            dData[idx * 3 + 2] = static_cast<unsigned char>(b / area);
+            const long idx = base + k;
+            dData[idx * 3] = quotient(r);
+            dData[idx * 3 + 1] = quotient(g);
+            dData[idx * 3 + 2] = quotient(b);
             if (sAlpha)
-                dAlpha[idx] = static_cast<unsigned char>(a / area);
+                dAlpha[idx] = quotient(a);
+        }
+    });
+}
+
+// The vertical pass walks down bands of columns row by row, so that it reads memory in
+// order; the running sums are whole numbers, so the result is the same as column by column.
+void BlurColumns(const wxImage& src, wxImage& out, int radius)
+{
+    constexpr long kBand = 64;
+    const long w = src.GetWidth(), h = src.GetHeight();
+    const unsigned char* sData = src.GetData();
+    const unsigned char* sAlpha = src.GetAlpha();
+    unsigned char* dData = out.GetData();
+    unsigned char* dAlpha = out.GetAlpha();
+    const Quotients quotient(radius * 2L + 1);
+    ForEachStep((w + kBand - 1) / kBand, [&](long band) {
+        const long x0 = band * kBand, n = std::min(kBand, w - x0);
+        long sums[kBand * 3] = {}, alphas[kBand] = {};
+        auto row = [&](long k) { return std::clamp(k, 0L, h - 1) * w + x0; };
+        for (long k = -radius; k <= radius; ++k)
+        {
+            const long r = row(k);
+            for (long i = 0; i < n * 3; ++i)
+                sums[i] += sData[r * 3 + i];
+            if (sAlpha)
+                for (long i = 0; i < n; ++i)
+                    alphas[i] += sAlpha[r + i];
+        }
+        for (long k = 0; k < h; ++k)
+        {
+            if (k > 0)
+            {
+                const long in = row(k + radius), gone = row(k - radius - 1);
+                for (long i = 0; i < n * 3; ++i)
+                    sums[i] += sData[in * 3 + i] - sData[gone * 3 + i];
+                if (sAlpha)
+                    for (long i = 0; i < n; ++i)
+                        alphas[i] += sAlpha[in + i] - sAlpha[gone + i];
+            }
+            const long at = k * w + x0;
+            for (long i = 0; i < n * 3; ++i)
+                dData[at * 3 + i] = quotient(sums[i]);
+            if (sAlpha)
+                for (long i = 0; i < n; ++i)
+                    dAlpha[at + i] = quotient(alphas[i]);
         }
     });
 }
@@ -515,6 +820,7 @@ void LoadParallelImageSwitch()
 void SetParallelImageSwitch(bool on) { gParallelOn = on; }
 bool IsParallelImageSwitchOn() { return gParallelOn; }
 void SetParallelImageThreads(int threads) { gThreads = std::max(0, threads); }
+void SetParallelImageVectorUnits(bool use) { gVectorUnits = use; }
 int GetParallelImageThreads()
 {
     const int n = gThreads;
@@ -578,7 +884,7 @@ wxImage ParallelBlurHorizontal(const wxImage& image, int radius)
         return wxImage();
     wxImage out = EmptyClone(image, false);
     if (out.IsOk())
-        BlurLines(image, out, radius, image.GetHeight(), image.GetWidth(), image.GetWidth(), 1);
+        BlurRows(image, out, radius);
     return out;
 }
 
@@ -588,7 +894,7 @@ wxImage ParallelBlurVertical(const wxImage& image, int radius)
         return wxImage();
     wxImage out = EmptyClone(image, false);
     if (out.IsOk())
-        BlurLines(image, out, radius, image.GetWidth(), image.GetHeight(), 1, image.GetWidth());
+        BlurColumns(image, out, radius);
     return out;
 }
 

@@ -14,6 +14,9 @@ bool IsParallelImageSwitchOn();
 // Threads per call; 0 (the default) takes the runtime's maximum. For tests and benchmarks.
 void SetParallelImageThreads(int threads);
 int GetParallelImageThreads();
+// Whether the wide vector instructions are used where the processor has them (the default);
+// off runs the plain path. For tests and benchmarks.
+void SetParallelImageVectorUnits(bool use);
 
 wxImage ParallelScale(const wxImage& image, int width, int height,
                       wxImageResizeQuality quality = wxIMAGE_QUALITY_NORMAL);

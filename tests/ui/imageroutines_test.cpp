@@ -2,6 +2,7 @@
 // switch on or off and with any number of threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <wx/sysopt.h>
 
@@ -72,8 +73,8 @@ wxImage RandomImage(int w, int h, Extra extra, unsigned seed)
     return ::testing::AssertionSuccess();
 }
 
-// Runs the routine with the switch off and on at 1, 2 and 7 threads; all must agree with
-// the expected image.
+// Runs the routine with the switch off and on at 1, 2 and 7 threads, each with and without
+// the wide vector path; all must agree with the expected image.
 template <typename F>
 void ExpectAllModes(const wxImage& expected, F routine, const std::string& what)
 {
@@ -82,12 +83,16 @@ void ExpectAllModes(const wxImage& expected, F routine, const std::string& what)
         bool on;
         int threads;
     };
-    for (Mode m : {Mode{false, 0}, Mode{true, 1}, Mode{true, 2}, Mode{true, 7}})
-    {
-        SetParallelImageSwitch(m.on);
-        SetParallelImageThreads(m.threads);
-        EXPECT_TRUE(Same(routine(), expected)) << what << " switch " << m.on << " threads " << m.threads;
-    }
+    for (bool vector : {true, false})
+        for (Mode m : {Mode{false, 0}, Mode{true, 1}, Mode{true, 2}, Mode{true, 7}})
+        {
+            SetParallelImageVectorUnits(vector);
+            SetParallelImageSwitch(m.on);
+            SetParallelImageThreads(m.threads);
+            EXPECT_TRUE(Same(routine(), expected))
+                << what << " switch " << m.on << " threads " << m.threads << " vector " << vector;
+        }
+    SetParallelImageVectorUnits(true);
     SetParallelImageSwitch(false);
     SetParallelImageThreads(0);
 }
@@ -179,6 +184,50 @@ TEST(ParallelImage, BlurMatchesWxImageInEveryMode)
         }
 }
 
+// The blur by its definition: the whole-number mean of the window, edge pixels repeated.
+wxImage BlurByDefinition(const wxImage& src, int radius, bool horizontal)
+{
+    const int w = src.GetWidth(), h = src.GetHeight();
+    wxImage out(w, h, false);
+    if (src.HasAlpha())
+        out.SetAlpha();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            long sum[4] = {};
+            for (int k = -radius; k <= radius; ++k)
+            {
+                const int sx = horizontal ? std::clamp(x + k, 0, w - 1) : x;
+                const int sy = horizontal ? y : std::clamp(y + k, 0, h - 1);
+                sum[0] += src.GetRed(sx, sy);
+                sum[1] += src.GetGreen(sx, sy);
+                sum[2] += src.GetBlue(sx, sy);
+                sum[3] += src.HasAlpha() ? src.GetAlpha(sx, sy) : 0;
+            }
+            const long area = 2L * radius + 1;
+            out.SetRGB(x, y, sum[0] / area, sum[1] / area, sum[2] / area);
+            if (src.HasAlpha())
+                out.SetAlpha(x, y, sum[3] / area);
+        }
+    return out;
+}
+
+TEST(ParallelImage, WideBlurIsTheMeanOfItsWindow)
+{
+    // Radius 2100: the window's sums no longer fit the quotient table (and wxImage itself
+    // reads outside a picture smaller than its radius, so it cannot be the reference).
+    for (Extra e : {Extra::None, Extra::Alpha})
+    {
+        const wxImage src = RandomImage(37, 23, e, 600);
+        for (int radius : {3, 2100})
+        {
+            const wxImage h = BlurByDefinition(src, radius, true), v = BlurByDefinition(src, radius, false);
+            ExpectAllModes(h, [&] { return ParallelBlurHorizontal(src, radius); }, "wide horizontal");
+            ExpectAllModes(v, [&] { return ParallelBlurVertical(src, radius); }, "wide vertical");
+        }
+    }
+}
+
 TEST(ParallelImage, BlurOfASingleRowOrColumnIsTheSameInEveryMode)
 {
     // With the radius beyond the picture the edge pixels are repeated; the result must not
@@ -232,6 +281,17 @@ TEST(ParallelImage, TallPictureScalesWithoutOverflow)
         const int y = static_cast<int>((static_cast<uint64_t>(j) * ((40000ULL << 16) / 3)) >> 16);
         EXPECT_EQ(out.GetRed(0, j), y & 0xFF);
         EXPECT_EQ(out.GetGreen(0, j), (y >> 8) & 0xFF);
+    }
+}
+
+TEST(ParallelImage, TallBoxesSumInWideColumns)
+{
+    // A box of 70000 rows: one column of 255 * 255 per row no longer fits 32 bits.
+    for (Extra e : {Extra::None, Extra::Alpha})
+    {
+        const wxImage src = RandomImage(3, 70000, e, 500);
+        for (wxImageResizeQuality q : {wxIMAGE_QUALITY_BOX_AVERAGE, wxIMAGE_QUALITY_HIGH})
+            ExpectAllModes(src.Scale(2, 1, q), [&] { return ParallelScale(src, 2, 1, q); }, "tall box");
     }
 }
 
