@@ -8,6 +8,7 @@
 #include "shell/navigation.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
+#include "ui/imageroutines.h"
 
 headerPanel::headerPanel(wxWindow* parent, wxSize size, bool menuButton)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, size, wxFULL_REPAINT_ON_RESIZE, "panel")
@@ -52,7 +53,8 @@ void headerPanel::OnPaint(wxPaintEvent&)
     const EditionInfo* edition = wxGetApp().GetEdition();
     if (m_background.IsOk())
     {
-        wxImage scaled = m_background.ConvertToImage().Scale(size.x > 0 ? size.x : 1, size.y > 0 ? size.y : 1);
+        wxImage scaled =
+            ParallelScale(m_background.ConvertToImage(), size.x > 0 ? size.x : 1, size.y > 0 ? size.y : 1);
         dc.DrawBitmap(wxBitmap(scaled), 0, 0);
     }
     else
