@@ -33,6 +33,20 @@ bool UseAvx2()
 #endif
 }
 
+// Runs f.operator()<safe, alpha>() with the run-time flags as compile-time ones.
+template <typename F>
+void WithFlags(bool safe, bool alpha, const F& f)
+{
+    if (safe && alpha)
+        f.template operator()<true, true>();
+    else if (safe)
+        f.template operator()<true, false>();
+    else if (alpha)
+        f.template operator()<false, true>();
+    else
+        f.template operator()<false, false>();
+}
+
 #ifdef LUMORA_HAVE_AVX2_PATH
 // One pixel's three colour bytes as the first three of four doubles; the fourth lane holds
 // `fourth` when kSetFourth, otherwise the byte that follows. Four bytes are read at once
@@ -367,15 +381,9 @@ wxImage ResampleBilinear(const wxImage& src, int width, int height)
             const unsigned char* s2 = sData + row2 * 3;
             const unsigned char* a1 = sAlpha ? sAlpha + row1 : nullptr;
             const unsigned char* a2 = sAlpha ? sAlpha + row2 : nullptr;
-            const bool safe = v.offset2 == lastRow;
-            if (safe && sAlpha)
-                BilinearRowAvx2<true, true>(s1, s2, a1, a2, hTaps.data(), width, dy, dy1, d, da);
-            else if (safe)
-                BilinearRowAvx2<true, false>(s1, s2, a1, a2, hTaps.data(), width, dy, dy1, d, da);
-            else if (sAlpha)
-                BilinearRowAvx2<false, true>(s1, s2, a1, a2, hTaps.data(), width, dy, dy1, d, da);
-            else
-                BilinearRowAvx2<false, false>(s1, s2, a1, a2, hTaps.data(), width, dy, dy1, d, da);
+            WithFlags(v.offset2 == lastRow, sAlpha != nullptr, [&]<bool kSafe, bool kAlpha>() {
+                BilinearRowAvx2<kSafe, kAlpha>(s1, s2, a1, a2, hTaps.data(), width, dy, dy1, d, da);
+            });
             return;
         }
 #endif
@@ -553,15 +561,9 @@ wxImage ResampleBicubic(const wxImage& src, int width, int height)
             const CubicTap& v = vTaps[y];
             unsigned char* d = dData + static_cast<size_t>(y) * width * 3;
             unsigned char* da = sAlpha ? dAlpha + static_cast<size_t>(y) * width : nullptr;
-            const bool safe = v.offset[3] == lastRow;
-            if (safe && sAlpha)
-                BicubicRowAvx2<true, true>(sData, sAlpha, v, hTaps.data(), srcW, width, d, da);
-            else if (safe)
-                BicubicRowAvx2<false, true>(sData, nullptr, v, hTaps.data(), srcW, width, d, da);
-            else if (sAlpha)
-                BicubicRowAvx2<true, false>(sData, sAlpha, v, hTaps.data(), srcW, width, d, da);
-            else
-                BicubicRowAvx2<false, false>(sData, nullptr, v, hTaps.data(), srcW, width, d, da);
+            WithFlags(v.offset[3] == lastRow, sAlpha != nullptr, [&]<bool kSafe, bool kAlpha>() {
+                BicubicRowAvx2<kAlpha, kSafe>(sData, sAlpha, v, hTaps.data(), srcW, width, d, da);
+            });
         });
         return out;
     }
