@@ -95,7 +95,7 @@ int main(int argc, char** argv)
 {
     wxInitializer init;
     wxInitAllImageHandlers();
-    const int repeats = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    const int repeats = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
     const int cores = omp_get_max_threads();
     SetParallelImageSwitch(true);
     printf("threads: %d, best of %d runs\n\n", cores, repeats);
