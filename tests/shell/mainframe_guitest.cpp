@@ -1,6 +1,8 @@
 // The main window under Xvfb: pages and buttons as the settings choose, navigation by real
 // clicks, Settings, Quit with its question, the Ctrl+Shift menu and launched programs.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <gdk/gdk.h>
 #include <sys/stat.h>
 #include <wx/filename.h>
@@ -143,6 +145,49 @@ TEST(MainFrame, StoredTopicComesBackAndHiddenTopicFallsBack)
     {
         RunningApp app("topic_id=6310\nmodule_calendar_visible=0\n");
         EXPECT_EQ(app.frame->GetCurrentTopic(), NAV_INTERNET) << "the first topic stands in for a hidden one";
+    }
+}
+
+// The window that ships is the one the plan describes: its topics and pages, the module
+// buttons in their order on the screen, and the bottom buttons.
+TEST(MainFrame, TheWindowIsBuiltFromThePlan)
+{
+    for (const char* ini : {"", "dedicated_navscreen=1\nmodule_writer_visible=0\n",
+                            "module_browser_visible=0\nmodule_media_visible=0\nmodule_radio_button_visible=1\n"
+                            "module_extapps_visible=1\nmodule_quitbutton_visible=0\n"})
+    {
+        SCOPED_TRACE(ini);
+        RunningApp app(ini);
+        mainFrame* f = app.frame;
+        ASSERT_NE(f, nullptr);
+        lumoraApp& a = wxGetApp();
+        const MainWindowPlan plan = PlanMainWindow(a, *a.GetVariant(), a.m_osVersionCode);
+        ASSERT_FALSE(plan.moduleButtons.empty());
+
+        EXPECT_EQ(f->GetTopics(), plan.topics);
+        for (int topic = NAV_INTERNET; topic <= NAV_HOME; ++topic)
+        {
+            const bool planned = std::count(plan.topics.begin(), plan.topics.end(), topic) > 0;
+            EXPECT_EQ(f->GetPage(topic) != nullptr, planned) << topic;
+        }
+
+        wxWindow* row = plan.dedicatedScreen ? f->GetPage(NAV_HOME) : f->GetMainPanel();
+        std::vector<wxWindow*> buttons;
+        for (wxWindow* w : row->GetChildren())
+            if (w->GetId() >= NAV_INTERNET && w->GetId() <= NAV_EXTAPPS && wxDynamicCast(w, bitmapButton))
+                buttons.push_back(w);
+        std::sort(buttons.begin(), buttons.end(), [](wxWindow* l, wxWindow* r) {
+            const wxPoint a = l->GetPosition(), b = r->GetPosition();
+            return a.y != b.y ? a.y < b.y : a.x < b.x;
+        });
+        std::vector<int> shown;
+        for (wxWindow* w : buttons)
+            shown.push_back(w->GetId());
+        EXPECT_EQ(shown, plan.moduleButtons) << "in reading order on the screen";
+
+        EXPECT_EQ(f->FindWindow(NAV_KEYBOARD) != nullptr, plan.keyboardButton);
+        EXPECT_EQ(f->FindWindow(NAV_SETTINGS) != nullptr, plan.settingsButton);
+        EXPECT_EQ(f->FindWindow(NAV_QUIT) != nullptr, plan.quitButton);
     }
 }
 
