@@ -1,8 +1,6 @@
 // Replacing a file through a fresh name beside it, and the plain file calls of the program.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,15 +83,8 @@ TEST(ReplaceFile, FailuresLeaveTheOldFileAndNoLeftovers)
 
     // A full disk, as the file-size limit makes it.
     const std::string big(256 * 1024, 'b');
-    struct rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct rlimit small = old;
-    small.rlim_cur = 64 * 1024;
-    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = platform::ReplaceFile(target, big.data(), big.size());
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, oldHandler);
+    bool written = true;
+    testutil::WithFileSizeLimit(64 * 1024, [&] { written = platform::ReplaceFile(target, big.data(), big.size()); });
     EXPECT_FALSE(written);
     EXPECT_EQ(testutil::ReadFile(target), "old");
     EXPECT_EQ(Entries(tmp.Path()).size(), 1u);
