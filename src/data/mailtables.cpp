@@ -16,17 +16,25 @@
 
 namespace {
 
-DB* OpenDB()
-{
-    DB* db = CurrentDB();
-    return db && db->IsOpen() ? db : nullptr;
-}
-
 // The row also holds the file name and a few short columns; they must fit beside the data.
 constexpr int64_t kRowReserve = 64 * 1024;
 
 // Uids of the account, and those stored without one, count as known.
 const char* const kUidKnown = "uid=?1 AND (?2=0 OR account_id=?2 OR account_id=0)";
+
+// The bytes as a blob parameter (NULL for a null pointer); an empty parameter when they do
+// not fit into a row, or the length is negative.
+DBValue BlobThatFits(const wxString& name, const void* data, int64_t length)
+{
+    if (!data)
+        return DBValue(nullptr, 0);
+    if (length < 0 || length > MaxAttachmentSize())
+    {
+        DLOG("%s refused: %lld bytes do not fit into the database", name, static_cast<long long>(length));
+        return DBValue();
+    }
+    return DBValue(data, static_cast<int>(length));
+}
 
 int RowIdAsInt(long long id)
 {
@@ -80,7 +88,7 @@ int AddEmail(int folderId, const wxString& uid, const wxString& sender, const wx
              const wxString& subject, const wxString& contentText, const wxString& contentHtml,
              const wxDateTime& created, int accountId)
 {
-    DB* db = OpenDB();
+    DB* db = OpenCurrentDB();
     if (!db)
         return -1;
     // The uid test and the insert are one statement, so no other connection's insert of the
@@ -113,7 +121,7 @@ int AddEmail(int folderId, const wxString& uid, const wxString& sender, const wx
 
 bool EmailExistsByUid(const wxString& uid, int accountId)
 {
-    DB* db = OpenDB();
+    DB* db = OpenCurrentDB();
     if (!db || uid.empty())
         return false;
     wxSQLite3ResultSet rs =
@@ -131,7 +139,7 @@ bool EmailExistsByUid(const wxString& uid, int accountId)
 
 int64_t MaxAttachmentSize()
 {
-    DB* db = OpenDB();
+    DB* db = OpenCurrentDB();
     if (!db)
         return 0;
     const int64_t limit = db->GetConnection()->GetLimit(WXSQLITE_LIMIT_LENGTH);
@@ -141,26 +149,22 @@ int64_t MaxAttachmentSize()
 int AddAttachment(int emailId, const wxString& fileName, const void* data, int64_t length, bool visible,
                   bool received)
 {
-    DB* db = OpenDB();
+    DB* db = OpenCurrentDB();
     if (!db)
         return -1;
-    if (!data)
-        length = 0;
-    if (length < 0 || length > MaxAttachmentSize())
-    {
-        DLOG("AddAttachment: %s refused, %lld bytes is too large", fileName, static_cast<long long>(length));
+    const DBValue bytes = BlobThatFits(fileName, data, length);
+    if (bytes.kind != DBValue::Blob)
         return -1;
-    }
     const int changed = db->Update(
         "INSERT INTO attachments (email_id, filename, data, visible, received, created) VALUES(?, ?, ?, ?, ?, ?);",
-        DBValue(emailId), DBValue(fileName), DBValue(data, static_cast<int>(length)), DBValue(visible ? 1 : 0),
+        DBValue(emailId), DBValue(fileName), bytes, DBValue(visible ? 1 : 0),
         DBValue(received ? 1 : 0), DBValue(FormatNowDateTime()));
     return NewRowId(*db, changed);
 }
 
 int AddAttachmentFromFile(int emailId, const wxString& location, bool visible, bool received)
 {
-    if (!OpenDB())
+    if (!OpenCurrentDB())
         return -1;
     const int64_t max = MaxAttachmentSize();
     auto refuse = [&location]() {
@@ -186,7 +190,7 @@ int AddAttachmentFromFile(int emailId, const wxString& location, bool visible, b
 
 bool CopyAttachments(int sourceEmailId, int targetEmailId)
 {
-    DB* db = OpenDB();
+    DB* db = OpenCurrentDB();
     if (!db)
         return false;
     if (sourceEmailId == targetEmailId)
@@ -202,19 +206,15 @@ bool CopyAttachments(int sourceEmailId, int targetEmailId)
 int AddRelatedItem(int emailId, const wxString& fileName, const wxString& contentId, const void* data,
                    int64_t length)
 {
-    DB* db = OpenDB();
+    DB* db = OpenCurrentDB();
     if (!db)
         return -1;
-    if (!data)
-        length = 0;
-    if (length < 0 || length > MaxAttachmentSize())
-    {
-        DLOG("AddRelatedItem: %s refused, %lld bytes is too large", fileName, static_cast<long long>(length));
+    const DBValue bytes = BlobThatFits(fileName, data, length);
+    if (bytes.kind != DBValue::Blob)
         return -1;
-    }
     const int changed = db->Update(
         "INSERT INTO related_items (email_id, filename, cid, data, created) VALUES(?, ?, ?, ?, ?);", DBValue(emailId),
-        DBValue(fileName), DBValue(contentId), DBValue(data, static_cast<int>(length)),
+        DBValue(fileName), DBValue(contentId), bytes,
         DBValue(FormatNowDateTime()));
     return NewRowId(*db, changed);
 }
@@ -222,7 +222,7 @@ int AddRelatedItem(int emailId, const wxString& fileName, const wxString& conten
 bool ListSubjects(wxArrayString& subjects, const wxString& prefix)
 {
     subjects.clear();
-    DB* db = OpenDB();
+    DB* db = OpenCurrentDB();
     if (!db)
         return false;
     bool failed = false;
@@ -239,7 +239,7 @@ bool ListSubjects(wxArrayString& subjects, const wxString& prefix)
 bool ListReceiverAddresses(wxArrayString& addresses, const wxString& prefix)
 {
     addresses.clear();
-    DB* db = OpenDB();
+    DB* db = OpenCurrentDB();
     if (!db)
         return true;
     bool failed = false;
@@ -270,7 +270,7 @@ bool ListReceiverAddresses(wxArrayString& addresses, const wxString& prefix)
 
 bool TouchEmailReceiver(const wxString& address)
 {
-    if (DB* db = OpenDB())
+    if (DB* db = OpenCurrentDB())
         TouchLastUsed(*db, "email_receivers", "email", address);
     return true;
 }

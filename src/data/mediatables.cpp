@@ -12,14 +12,9 @@
 #include "app/debuglog.h"
 #include "app/fileutils.h"
 #include "data/db.h"
+#include "data/tablesupport.h"
 
 namespace {
-
-DB* OpenDB()
-{
-    DB* db = CurrentDB();
-    return db && db->IsOpen() ? db : nullptr;
-}
 
 struct FileIdentity
 {
@@ -44,7 +39,7 @@ const char* const kNowSeconds = "CAST(strftime('%s','now') AS INTEGER)";
 
 wxString GetTvStreamRealUrl(int stationId)
 {
-    DB* db = OpenDB();
+    DB* db = OpenCurrentDB();
     if (!db)
         return wxString();
     wxSQLite3ResultSet rs = db->Query("SELECT real_url FROM tvstreams WHERE id=?", DBValue(stationId));
@@ -64,7 +59,7 @@ wxString GetTvStreamRealUrl(int stationId)
 
 int GetImageOrientation(const wxString& path, int defaultValue)
 {
-    DB* db = OpenDB();
+    DB* db = OpenCurrentDB();
     if (!db)
         return defaultValue;
     wxSQLite3ResultSet rs = db->Query("SELECT orientation FROM image_orientation WHERE path=?;", DBValue(path));
@@ -82,7 +77,7 @@ int GetImageOrientation(const wxString& path, int defaultValue)
 
 bool SetImageOrientation(const wxString& path, int orientation)
 {
-    DB* db = OpenDB();
+    DB* db = OpenCurrentDB();
     if (!db || path.empty())
         return false;
     db->Update("INSERT INTO image_orientation (path, orientation) VALUES(?, ?) "
@@ -95,7 +90,7 @@ bool SetImageOrientation(const wxString& path, int orientation)
 
 void AddKnownFile(const wxString& path)
 {
-    DB* db = OpenDB();
+    DB* db = OpenCurrentDB();
     if (!db)
         return;
     const FileIdentity f = IdentityOf(path);
@@ -105,7 +100,7 @@ void AddKnownFile(const wxString& path)
 
 bool IsKnownFile(const wxString& path)
 {
-    DB* db = OpenDB();
+    DB* db = OpenCurrentDB();
     if (!db)
         return false;
     const FileIdentity f = IdentityOf(path);
@@ -125,7 +120,7 @@ bool IsKnownFile(const wxString& path)
 
 void DeleteKnownFile(const wxString& path)
 {
-    DB* db = OpenDB();
+    DB* db = OpenCurrentDB();
     if (!db || path.empty() || !wxFileName::FileExists(path))
         return;
     const FileIdentity f = IdentityOf(path);

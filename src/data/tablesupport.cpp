@@ -29,6 +29,12 @@ FoldCaseFunction gFoldCase;
 
 } // namespace
 
+DB* OpenCurrentDB()
+{
+    DB* db = CurrentDB();
+    return db && db->IsOpen() ? db : nullptr;
+}
+
 wxString FoldCase(const wxString& text)
 {
     // The process locale may be "C", which upper-cases ASCII only; completions must fold the

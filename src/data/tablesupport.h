@@ -7,6 +7,9 @@
 class DB;
 class wxSQLite3Database;
 
+// The calling thread's connection when it is open, else null.
+DB* OpenCurrentDB();
+
 // Upper case of every character (not only ASCII), so "ärger" and "Ärger" fold alike.
 wxString FoldCase(const wxString& text);
 

@@ -9,12 +9,6 @@
 
 namespace {
 
-DB* OpenDB()
-{
-    DB* db = CurrentDB();
-    return db && db->IsOpen() ? db : nullptr;
-}
-
 // Site information is kept under the address as recorded in the history.
 wxString SiteKey(const wxString& url)
 {
@@ -43,7 +37,7 @@ wxString UrlWithoutCredentials(const wxString& url)
 
 void AddBookmark(const wxString& url, const wxString& label, const wxString& title)
 {
-    if (DB* db = OpenDB())
+    if (DB* db = OpenCurrentDB())
         // The end of the list is read and written in one statement.
         db->Update("INSERT INTO bookmarks (sort, url, label, title) "
                    "SELECT COALESCE(MAX(sort), 0) + 1, ?, ?, ? FROM bookmarks;",
@@ -52,7 +46,7 @@ void AddBookmark(const wxString& url, const wxString& label, const wxString& tit
 
 bool BookmarkExists(const wxString& url)
 {
-    DB* db = OpenDB();
+    DB* db = OpenCurrentDB();
     if (!db)
         return false;
     wxSQLite3ResultSet rs = db->Query("SELECT COUNT(*) FROM bookmarks WHERE url=?", DBValue(url));
@@ -69,7 +63,7 @@ bool BookmarkExists(const wxString& url)
 
 bool SetBookmarkBitmap(const wxString& url, const void* data, int length)
 {
-    DB* db = OpenDB();
+    DB* db = OpenCurrentDB();
     if (!db || !data || length <= 0 || url.empty())
         return false;
     db->Update("UPDATE bookmarks SET bitmap=? WHERE url=?", DBValue(data, length), DBValue(url));
@@ -80,7 +74,7 @@ bool SetBookmarkBitmap(const wxString& url, const void* data, int length)
 
 int GetOrAddUrlInfoId(const wxString& url)
 {
-    DB* db = OpenDB();
+    DB* db = OpenCurrentDB();
     if (!db || url.Lower() == "about:blank")
         return -1;
     const wxString key = SiteKey(url);
@@ -104,7 +98,7 @@ int GetOrAddUrlInfoId(const wxString& url)
 
 bool UpdateUrlInfo(const wxString& url, const wxString& title, const void* data, int length)
 {
-    DB* db = OpenDB();
+    DB* db = OpenCurrentDB();
     if (!db)
         return false;
     const int id = GetOrAddUrlInfoId(url);
@@ -119,7 +113,7 @@ bool UpdateUrlInfo(const wxString& url, const wxString& title, const void* data,
 
 bool GetUrlIcon(const wxString& url, wxMemoryBuffer& icon)
 {
-    DB* db = OpenDB();
+    DB* db = OpenCurrentDB();
     if (!db)
         return false;
     wxSQLite3ResultSet rs =
@@ -149,7 +143,7 @@ bool TouchVisitedUrl(const wxString& url)
     const wxString lower = url.Lower();
     if (lower.StartsWith("about:blank") || lower.StartsWith("javascript"))
         return true;
-    if (DB* db = OpenDB())
+    if (DB* db = OpenCurrentDB())
         TouchLastUsed(*db, "visited_urls", "url", UrlWithoutCredentials(url));
     return true;
 }
@@ -157,7 +151,7 @@ bool TouchVisitedUrl(const wxString& url)
 bool ListVisitedUrls(wxArrayString& urls, const wxString& filter)
 {
     urls.clear();
-    DB* db = OpenDB();
+    DB* db = OpenCurrentDB();
     if (!db)
         return true;
     wxSQLite3ResultSet rs =
@@ -179,6 +173,6 @@ bool ListVisitedUrls(wxArrayString& urls, const wxString& filter)
 
 void ClearVisitedUrls()
 {
-    if (DB* db = OpenDB())
+    if (DB* db = OpenCurrentDB())
         db->Update("DELETE FROM visited_urls");
 }
