@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     wxApp::SetInstance(new lumoraApp());
     if (!wxEntryStart(argc, argv))
         return 1;
-    testutil::QuietWxDiagnostics();
+    testutil::InstallWxDiagnostics();
     // No test run may ever switch the machine off.
     platform::SetPowerOffHandler([] { return false; });
     // Nobody is there to answer HTML message boxes (the privacy question at start-up): they get
@@ -28,5 +28,7 @@ int main(int argc, char** argv)
     SetHtmlMessageRunner([](htmlMessageDialog&) { return wxID_OK; });
     int rc = RUN_ALL_TESTS();
     wxEntryCleanup();
+    if (testutil::FailedOutsideTests())
+        rc = 1;
     return rc;
 }
