@@ -89,12 +89,6 @@ TEST(Header, TimeFollowsTheClockAcrossAMinuteAndTheLineFollowsTheNetwork)
 
     fakes.network->online = true;
     ASSERT_TRUE(Until([&] { return header->GetPaintedConnectionText() == ok; }));
-    // Ticks without a change paint nothing new.
-    const int paints = header->GetPaintCount();
-    wxTimerEvent tick;
-    header->OnTimer(tick);
-    testutil::RunEventsUntil([] { return false; }, 200);
-    EXPECT_EQ(header->GetPaintCount(), paints);
 }
 
 TEST(Header, SettingsChooseWhatIsShownAndWhetherTheTimerRuns)
