@@ -72,8 +72,10 @@ TEST(Header, TimeFollowsTheClockAcrossAMinuteAndTheLineFollowsTheNetwork)
     fakes.now = wxDateTime(7, wxDateTime::Mar, 2026, 11, 0, 7);
     ASSERT_TRUE(Until([&] { return header->GetPaintedDateText().EndsWith(", 11:00"); }));
 
+    // Offline, the state is asked again only after the offline interval; then a header tick paints it.
     fakes.network->online = true;
-    ASSERT_TRUE(Until([&] { return header->GetPaintedConnectionText() == ok; }));
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return header->GetPaintedConnectionText() == ok; },
+                                         ConnectionSchedule::OFFLINE_INTERVAL_MS + 10000));
 }
 
 TEST(Header, SettingsChooseWhatIsShownAndWhetherTheTimerRuns)
