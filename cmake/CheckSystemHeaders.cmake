@@ -8,7 +8,7 @@
 # <header pattern (regex on the text inside <>)>=<the library it belongs to>
 set(LUMORA_SYSTEM_HEADERS
   "^(gtk|gdk|gdk-pixbuf)/=GTK3"
-  "^(glib|gio|gobject)/|^glib(-object)?\\.h$=GIO"
+  "^(glib|gio|gobject)/|^glib(-object|-unix)?\\.h$=GIO"
   "^X11/=X11"
   "^curl/=CURL"
   "^omp\\.h$=OpenMP"
@@ -18,7 +18,7 @@ set(LUMORA_SYSTEM_HEADERS
   "^gmime/=GMIME"
   "^zlib\\.h$=ZLIB"
   "^sqlite3\\.h$|^wx/wxsqlite3\\.h$=WXSQLITE3"
-  "^(unistd|fcntl|spawn|signal|poll|dirent|pwd|grp|dlfcn|termios|pthread|semaphore)\\.h$|^sys/=POSIX")
+  "^(unistd|fcntl|spawn|signal|poll|dirent|pwd|grp|dlfcn|termios|pthread|semaphore|execinfo)\\.h$|^sys/=POSIX")
 # GTK brings GLib and GIO with it.
 set(LUMORA_SYSTEM_IMPLIES_GTK3 GIO)
 

@@ -6,10 +6,14 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include "app/crashreport.h"
 #include "app/debuglog.h"
+#include "app/notice.h"
 #include "app/resources.h"
 #include "app/texts.h"
+#include "platform/crashhandler.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 int gQuestionIcon = wxICON_QUESTION;
 int gEmailPresetCount = 0;
@@ -43,8 +47,30 @@ int lumoraApp::OnExit()
 
 int lumoraApp::FilterEvent(wxEvent& event)
 {
-    // Ctrl+Shift+F12 asks the crash reporter for a report; the crash reporter hooks in here.
+    // Ctrl+Shift+F12 in any window makes a report on the spot; the key still goes on.
+    if (event.GetEventType() == wxEVT_KEY_DOWN && !m_crashReportDir.empty())
+    {
+        const auto& key = static_cast<const wxKeyEvent&>(event);
+        if (key.GetKeyCode() == WXK_F12 && key.ControlDown() && key.ShiftDown())
+        {
+            platform::WriteBacktraceNow(m_crashReportDir + kCrashBacktraceName, "Report requested by the user");
+            CallAfter([this] { OfferCrashReport(false); });
+        }
+    }
     return Event_Skip;
+}
+
+void lumoraApp::OfferCrashReport(bool afterCrash)
+{
+    if (m_crashReportDir.empty())
+        return;
+    const wxString log = gDebugLog && gDebugLog->IsEnabled() ? gDebugLog->GetPath() : wxString();
+    if (!AssembleCrashReport(m_crashReportDir, log, m_dataDir + GetIniFileName()))
+        return;
+    const wxString text =
+        wxString::Format(TextOf(afterCrash ? "CRASH_REPORT_OFFER" : "CRASH_REPORT_MADE"), m_crashReportDir);
+    if (ShowNotice(text, GetDisplayName(), wxYES_NO | wxICON_INFORMATION | wxSTAY_ON_TOP, GetMainWindow()) == wxYES)
+        platform::OpenWithDefaultProgram(m_crashReportDir);
 }
 
 void lumoraApp::SelectVariant(const wxString& programPath)

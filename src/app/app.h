@@ -2,6 +2,7 @@
 // The application object: the shared state every part of the program reaches through
 // wxGetApp(). The start-up and shut-down that build and tear down the running system live in
 // src/shell and are plugged in through AppLifecycle, so this layer stays below the screens.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -89,11 +90,20 @@ public:
                             bool useShellExecute);
     bool IsPortableInstall();
     void RequestRestart(const wxString& reason);
+    // Puts the crash report together in its folder (backtrace, debug log, ini without
+    // passwords) and asks the user whether to open the folder. Nothing is sent anywhere.
+    void OfferCrashReport(bool afterCrash);
+    // Starts the downloaded setup after an update, once it was checked; installed by the
+    // auto-update. Without one, nothing downloaded is ever started.
+    using UpdateStarter = std::function<bool(const wxString& setupPath)>;
+    void SetUpdateStarter(UpdateStarter starter) { m_updateStarter = std::move(starter); }
+    const UpdateStarter& GetUpdateStarter() const { return m_updateStarter; }
 
     // Folders, each with a trailing separator.
     wxString m_programDir, m_dataDir, m_commonDataDir, m_tempDir;
     wxString m_musicDir, m_picturesDir, m_lettersDir, m_otherDir, m_videosDir;
     wxString m_crashMarkerPath;
+    wxString m_crashReportDir; // where a crash report is put together; empty without a handler
     wxString m_setupFilePath;
 
     wxString m_versionText, m_versionCode, m_lastKnownVersion, m_titleText;
@@ -135,6 +145,7 @@ public:
     bool m_powerOffAtExit = false;
     bool m_restartRequested = false;
     bool m_debugLogOn = false;
+    bool m_crashedLastRun = false; // the crash marker was there at start-up
     int m_osVersionCode = 0;
     int m_osFullVersion = 0;
 
@@ -165,6 +176,7 @@ private:
     const EditionInfo* m_edition = nullptr;
     AppLifecycle* m_lifecycle = nullptr;
     BalloonPresenter m_balloonPresenter = nullptr;
+    UpdateStarter m_updateStarter;
     wxWindow* m_mainWindow = nullptr;
     wxWindow* m_mainPanel = nullptr; // not owned
 };

@@ -88,6 +88,11 @@ public:
     // The exit backup must not copy a damaged or half-built file over the good copy.
     bool MayBeBackedUp() const { return m_state == State::Open; }
     const wxString& GetPath() const { return m_path; }
+    // Copies the database as it is committed now (SQLite's online backup, so a transaction
+    // still open on another connection is left out) into a new file beside target, checks the
+    // copy and only then renames it over target. False, target untouched, on any failure or
+    // when the database may not be backed up.
+    bool BackupTo(const wxString& target);
     // For statements prepared directly on the connection; null when the database is not open.
     wxSQLite3Database* GetConnection() { return IsOpen() ? m_db.get() : nullptr; }
     // The id of this connection's last insert (never another thread's); 0 when not open.

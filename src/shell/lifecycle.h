@@ -43,6 +43,26 @@ void WarnSmallScreen(lumoraApp& app);               // 29
 void ApplyLastSettings(lumoraApp& app);             // 30
 void ForceCrashIfAsked(lumoraApp& app);             // 31
 
+// After the main window is shown: offers the report of a crash in the last run.
+void OfferCrashReportIfCrashed(lumoraApp& app);
+
 // How long a restarted instance waits for the old one to let go of the instance lock.
 extern int gRestartWaitMs;
 } // namespace startup
+
+namespace ending {
+// Copies the ini file and the database into the data folder's "backups" folder when they are
+// newer than their copies there (the database through SQLite's online backup, checked before
+// it replaces the copy; never a database that was found damaged).
+void BackupDataFiles(lumoraApp& app);
+// The session ends (a signal or logind): every configuration writer writes now, then the
+// main window closes without questions and the shut-down runs as after Quit.
+void EndSession(lumoraApp& app, int signal);
+// Starts what the restart reason asks for: the program again with "-restart" from the
+// program folder ("settings"), or the checked setup when it is still there ("update").
+void RestartIfRequested(lumoraApp& app);
+// From now on the session's end knows whether a message box is open.
+void CountModalDialogs();
+// The X connection is gone: settings and backup are written; no window may be touched.
+void SaveWithoutDisplay(lumoraApp& app);
+} // namespace ending

@@ -1,65 +1,192 @@
-// The shut-down: saves the configuration, deletes the program-wide objects in reverse order
-// of their creation and restarts the program when that was asked for.
+// The shut-down: stops the workers, saves the configuration, backs up the data files, deletes
+// the program-wide objects and restarts the program when that was asked for. Also the end of
+// the session (signals, logind, a lost display), which saves first and then ends the same way.
 #include "shell/lifecycle.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include <wx/filename.h>
+#include <wx/modalhook.h>
 
 #include "app/debuglog.h"
-#include "platform/power.h"
-#include "platform/process.h"
+#include "app/filesets.h"
 #include "app/texts.h"
 #include "app/threads.h"
 #include "data/db.h"
 #include "modules/modulepanels.h"
+#include "platform/power.h"
+#include "platform/process.h"
+#include "platform/session.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
 
-namespace {
+namespace ending {
 
 void RestartIfRequested(lumoraApp& app)
 {
-    if (!app.m_restartRequested || app.m_restartReason != "settings")
-        return; // an update restart comes with the update installer
-    // The name we were started under keeps the product variant; never through a shell.
-    if (app.argc > 0)
-        platform::StartProgram({wxString(app.argv[0]), "-restart"});
+    if (!app.m_restartRequested)
+        return;
+    if (app.m_restartReason == "settings")
+    {
+        // The name we were started under keeps the product variant; never through a shell.
+        // The program folder is the working folder, whatever ours was.
+        if (app.argc > 0)
+        {
+            wxString program(app.argv[0]);
+            const wxString cwd = wxGetCwd();
+            if (program.Contains("/") && !program.StartsWith("/"))
+                program = cwd + "/" + program; // still the name it was started under
+            wxSetWorkingDirectory(app.m_programDir);
+            platform::StartProgram({program, "-restart"});
+            wxSetWorkingDirectory(cwd);
+        }
+    }
+    else if (app.m_restartReason == "update")
+    {
+        // Only a setup that is still there, and only through the update's own starter,
+        // which checks what was downloaded before anything of it runs.
+        if (!app.m_setupFilePath.empty() && wxFileName::FileExists(app.m_setupFilePath) && app.GetUpdateStarter())
+            app.GetUpdateStarter()(app.m_setupFilePath);
+        else
+            DLOG("lumoraApp::OnExit: no setup to start");
+    }
 }
 
+} // namespace ending
+
+namespace {
+
+// Counts the modal dialogs and message boxes open now.
+class ModalCounter : public wxModalDialogHook
+{
+public:
+    static ModalCounter& Get()
+    {
+        static ModalCounter counter;
+        return counter;
+    }
+    int Open() const { return m_open; }
+
+protected:
+    int Enter(wxDialog*) override
+    {
+        ++m_open;
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override
+    {
+        if (m_open > 0)
+            --m_open;
+    }
+
+private:
+    ModalCounter() { Register(); }
+    int m_open = 0;
+};
+
 } // namespace
+
+namespace ending {
+
+void CountModalDialogs()
+{
+    ModalCounter::Get();
+}
+
+void BackupDataFiles(lumoraApp& app)
+{
+    if (app.m_dataDir.empty())
+        return;
+    const wxString dbPath = gDB ? gDB->GetPath() : wxString();
+    CopyNewerFiles(kBackupRules, app.m_dataDir, app.m_dataDir + "backups/", false, app.GetExeName(),
+                   [&](const wxString& source, const wxString& target) {
+                       // The open database only through SQLite, which knows what is committed.
+                       if (source == dbPath)
+                           return gDB->BackupTo(target);
+                       if (source.EndsWith(".db"))
+                           return false;
+                       return CopyFileVerified(source, target);
+                   });
+}
+
+void EndSession(lumoraApp& app, int signal)
+{
+    DLOG("lumoraApp::OnAppEndSession(%d)", signal);
+    if (gConfigWriters)
+        gConfigWriters->WriteAll();
+    if (ModalCounter::Get().Open() > 0)
+    {
+        // A message box runs its own loop, which nothing here can end: shut down from here and
+        // end the process, without going back into the toolkit.
+        const int rc = app.OnExit();
+        std::fflush(nullptr);
+        std::_Exit(rc);
+    }
+    // Closing cannot be refused now; the shut-down then runs as after Quit.
+    if (wxWindow* w = app.GetMainWindow())
+        w->Close(true);
+    app.ExitMainLoop();
+}
+
+void SaveWithoutDisplay(lumoraApp& app)
+{
+    DLOG("lumoraApp: the display connection is lost");
+    if (gConfigWriters)
+        gConfigWriters->WriteAll();
+    BackupDataFiles(app);
+}
+
+} // namespace ending
 
 int ShellLifecycle::Shutdown(lumoraApp& app)
 {
     DLOG("lumoraApp::OnExit");
+    platform::StopWatchingSessionEnd();
     // Workers first, before anything they use is written or freed. A thread still running
-    // after the wait is left alone; what it may still use (the database) is not torn down.
+    // after the wait is left alone; what it may still use is not torn down.
     const bool threadsLeftRunning = ThreadManager::Get().DeleteAllThreads(3000) > 0;
     app.WriteNow();
+
+    if (threadsLeftRunning)
+    {
+        DLOG("lumoraApp::OnExit: worker threads still running; nothing they use is deleted");
+        if (gConfigWriters && gConfigWriters->GetConfig())
+            gConfigWriters->GetConfig()->Flush();
+    }
+    else
+    {
+        app.m_pageSetup.reset();
+        delete gAdHosts;
+        gAdHosts = nullptr;
+        ConfigWriter::s_joinList = nullptr;
+        delete gConfigWriters; // flushes the ini file
+        gConfigWriters = nullptr;
+    }
+
+    // The backup is taken with the database still open, and also when a worker still runs:
+    // the online backup copies what is committed and leaves an open transaction out.
+    ending::BackupDataFiles(app);
 
     if (!threadsLeftRunning)
     {
         delete gDB;
         gDB = nullptr;
-        // The main window is gone by now, and with it every window that showed texts;
-        // workers look texts up too, so the tables stay while one still runs.
         delete gTexts;
         gTexts = nullptr;
     }
-    else
-        DLOG("lumoraApp::OnExit: worker threads still running, the database and texts stay");
-    delete gAdHosts;
-    gAdHosts = nullptr;
-    for (bitmapCache** icons : {&gIcons48, &gIcons16, &gIcons32})
-    {
-        delete *icons;
-        *icons = nullptr;
-    }
-    bitmapButton::FreeBackgroundImages();
-
-    ConfigWriter::s_joinList = nullptr;
-    delete gConfigWriters; // flushes the ini file
-    gConfigWriters = nullptr;
-
-    RestartIfRequested(app);
     app.m_singleInstance.reset();
+    if (!threadsLeftRunning)
+    {
+        bitmapButton::FreeBackgroundImages();
+        for (bitmapCache** icons : {&gIcons48, &gIcons16, &gIcons32})
+        {
+            delete *icons;
+            *icons = nullptr;
+        }
+    }
+
+    ending::RestartIfRequested(app);
     // Last of all, and never together with a restart.
     if (app.m_powerOffAtExit && !app.m_restartRequested)
     {

@@ -17,7 +17,9 @@
 #include <wx/sysopt.h>
 #include <wx/utils.h>
 
+#include "app/crashreport.h"
 #include "app/debuglog.h"
+#include "app/filesets.h"
 #include "app/notice.h"
 #include "app/resources.h"
 #include "app/sysutils.h"
@@ -26,7 +28,9 @@
 #include "data/db.h"
 #include "data/dbfs.h"
 #include "modules/modulepanels.h"
+#include "platform/crashhandler.h"
 #include "platform/paths.h"
+#include "platform/session.h"
 #include "shell/mainframe.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
@@ -119,6 +123,7 @@ void StartDebugLog(lumoraApp& app)
     if (wxFileName::FileExists(app.m_crashMarkerPath))
     {
         on = true;
+        app.m_crashedLastRun = true;
         wxLogNull quiet;
         wxRemoveFile(app.m_crashMarkerPath);
     }
@@ -128,16 +133,30 @@ void StartDebugLog(lumoraApp& app)
         gDebugLog->SetPath(app.m_dataDir + app.GetExeName() + "-debug.txt");
         gDebugLog->Enable(true);
         gDebugLog->Log("%s\r\nlumoraApp::OnInit - logfile enabled", wxString('=', 36));
+        if (app.m_crashedLastRun)
+            DLOG("lumoraApp::OnInit - the last run crashed; its marker is removed");
     }
 }
 
 void InstallCrashReporter(lumoraApp& app)
 {
-    // The crash handler is installed here once it exists.
+    const wxString reportDir = app.m_commonDataDir + "crashrpt/";
+    if (!platform::MakeDirs(reportDir, 0700) ||
+        !platform::InstallCrashHandler(app.m_crashMarkerPath, reportDir + kCrashBacktraceName))
+    {
+        DLOG("crashrpt could not be installed: %d", 1);
+        return;
+    }
+    app.m_crashReportDir = reportDir;
 }
 
 void CreateEarlyServices(lumoraApp& app)
 {
+    // From here on the end of the session saves the settings; a signal that comes before the
+    // main loop runs waits for it.
+    ending::CountModalDialogs();
+    platform::WatchSessionEnd([&app](int signal) { ending::EndSession(app, signal); });
+    platform::SetDisplayLostHandler([&app] { ending::SaveWithoutDisplay(app); });
     gAdHosts = new AdHostList();
     // The drive monitor and the 16-pixel file-icon list come with their own services.
     app.LogDisplays();
@@ -187,6 +206,8 @@ void ReadOsVersion(lumoraApp& app)
 
 bool CheckSingleInstance(lumoraApp& app)
 {
+    if (app.HasSwitch("-video"))
+        DLOG("-video: crash reports hold no screen video here");
     const bool restart = app.HasSwitch("-restart");
     const wxString name = app.GetAppName() + "-" + wxGetUserId();
     auto checker = std::make_unique<wxSingleInstanceChecker>();
@@ -215,7 +236,17 @@ bool CheckSingleInstance(lumoraApp& app)
 
 void CopyFileSets(lumoraApp& app)
 {
-    // Migration, restore from the backup folder: come with the file-set copy.
+    const wxString prefix = app.GetExeName();
+    if (!app.m_portable)
+    {
+        // An ini file put beside the program is taken over while the data folder has none.
+        CopyMissingFiles(kProgramFolderRules, app.m_programDir, app.m_dataDir, false, prefix);
+        // The older installation's folder: its files move over only where ours are missing
+        // or empty, so no variant's data ever replaces another's.
+        CopyMissingFiles(kOldFolderRules, platform::UserDataHome() + "/Lumora/", app.m_dataDir, true, prefix);
+    }
+    // A missing or emptied ini file or database comes back from the last backup.
+    CopyMissingFiles(kBackupRules, app.m_dataDir + "backups/", app.m_dataDir, false, prefix);
 }
 
 void OpenConfiguration(lumoraApp& app)
@@ -434,6 +465,12 @@ void ApplyLastSettings(lumoraApp& app)
     LoadParallelImageSwitch(); // read once: the thumbnail worker scales on its own thread
 }
 
+void OfferCrashReportIfCrashed(lumoraApp& app)
+{
+    if (app.m_crashedLastRun)
+        app.OfferCrashReport(true);
+}
+
 void ForceCrashIfAsked(lumoraApp& app)
 {
     if (app.HasSwitch("-crash"))
@@ -476,7 +513,9 @@ bool ShellLifecycle::Startup(lumoraApp& app)
     AskPrivacyQuestion(app);
     StartWorkerThreads(app);
     WarnSmallScreen(app);
+    OfferCrashReportIfCrashed(app);
     ApplyLastSettings(app);
     ForceCrashIfAsked(app);
+    DLOG("lumoraApp::OnInit - done");
     return true;
 }

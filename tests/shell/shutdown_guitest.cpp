@@ -1,0 +1,166 @@
+// The shut-down of the running application: the backup next to a worker that will not stop,
+// the order of backup and power-off, and the restart that a reason asks for.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <wx/filename.h>
+
+#include "app/threads.h"
+#include "data/db.h"
+#include "platform/power.h"
+#include "platform/process.h"
+#include "support/runningapp.h"
+
+// After the wrapper's header: sqlite3.h's macros clash with its enums.
+#include <sqlite3.h>
+
+namespace {
+
+std::string IntegrityOf(const wxString& path, int* rows)
+{
+    sqlite3* raw = nullptr;
+    std::string verdict;
+    if (sqlite3_open_v2(path.utf8_str(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(raw, "PRAGMA integrity_check;", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            verdict = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+        if (sqlite3_prepare_v2(raw, "SELECT count(*) FROM stubborn;", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            *rows = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(raw);
+    return verdict;
+}
+
+// Writes inside a transaction on its own connection and ignores its stop flag until released.
+class StubbornWriter : public ManagedThread
+{
+public:
+    StubbornWriter(std::atomic<bool>& inTransaction, std::atomic<bool>& release)
+        : ManagedThread("StubbornWriter"), m_inTransaction(inTransaction), m_release(release)
+    {
+    }
+
+protected:
+    ExitCode Entry() override
+    {
+        std::unique_ptr<DB> db = DB::OpenForThisThread();
+        db->Execute("BEGIN IMMEDIATE; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 3000) "
+                    "INSERT INTO stubborn SELECT printf('%0300d', i) FROM n;");
+        m_inTransaction = true;
+        while (!m_release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        db->Execute("ROLLBACK;");
+        return nullptr;
+    }
+
+private:
+    std::atomic<bool>& m_inTransaction;
+    std::atomic<bool>& m_release;
+};
+
+TEST(Shutdown, WorkerThatWillNotStopInsideATransactionStillLeavesAGoodBackup)
+{
+    testutil::RunningApp run("autoupdate=0\n");
+    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(gDB->Execute("CREATE TABLE stubborn (a TEXT); INSERT INTO stubborn VALUES ('committed');"));
+    std::atomic<bool> inTransaction{false}, release{false};
+    ASSERT_TRUE((new StubbornWriter(inTransaction, release))->Start());
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return inTransaction.load(); }));
+
+    wxGetApp().m_powerOffAtExit = false;
+    run.lifecycle.Shutdown(wxGetApp()); // waits for the worker in vain and leaves it running
+    EXPECT_NE(gDB, nullptr) << "the worker's database stays";
+    int rows = -1;
+    EXPECT_EQ(IntegrityOf(run.home.Path("data/lumora/backups/lumora.db"), &rows), "ok");
+    EXPECT_EQ(rows, 1) << "only what was committed";
+    EXPECT_TRUE(wxFileName::FileExists(run.home.Path("data/lumora/backups/lumora.ini")));
+
+    release = true;
+    EXPECT_TRUE(testutil::RunEventsUntil([] { return ThreadManager::Get().GetCount() == 0; }));
+}
+
+TEST(Shutdown, PowerOffComesAfterSettingsAndBackup)
+{
+    bool backedUp = false, asked = false;
+    auto old = platform::SetPowerOffHandler([&] {
+        asked = true;
+        const wxString data = wxGetApp().m_dataDir;
+        backedUp = wxFileName::FileExists(data + "backups/lumora.ini") &&
+                   wxFileName::FileExists(data + "backups/lumora.db") &&
+                   testutil::ReadFile(data + "lumora.ini").find("lastknownversion") != std::string::npos;
+        return true;
+    });
+    {
+        testutil::RunningApp run("autoupdate=0\n");
+        ASSERT_TRUE(run.started);
+        wxGetApp().m_powerOffAtExit = true;
+        run.lifecycle.Shutdown(wxGetApp());
+    }
+    platform::SetPowerOffHandler(old);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(backedUp);
+}
+
+TEST(Shutdown, RestartStartsWhatTheReasonAsksFor)
+{
+    testutil::TempDir dir;
+    const wxString setup = dir.File("setup.bin");
+    ASSERT_TRUE(testutil::WriteFile(setup, "setup"));
+    struct Case
+    {
+        const char* reason;
+        wxString setupPath;
+        std::vector<wxString> expectedLaunch; // empty: nothing started
+        wxString expectedSetupStarted;
+    };
+    lumoraApp& app = wxGetApp();
+    const wxString self(app.argv[0]);
+    const Case cases[] = {
+        {"settings", wxString(), {self, "-restart"}, wxString()},
+        {"update", setup, {}, setup},
+        {"update", dir.File("gone.bin"), {}, wxString()},
+        {"something else", setup, {}, wxString()},
+    };
+    const wxString oldProgramDir = app.m_programDir;
+    app.m_programDir = dir.Path();
+    for (const Case& c : cases)
+    {
+        std::vector<wxString> launched;
+        wxString launchedFrom, setupStarted;
+        auto old = platform::SetLaunchRecorder([&](const std::vector<wxString>& argv, bool) {
+            launched = argv;
+            launchedFrom = wxGetCwd() + "/";
+            return 1L;
+        });
+        app.SetUpdateStarter([&](const wxString& path) {
+            setupStarted = path;
+            return true;
+        });
+        app.m_restartRequested = true;
+        app.m_restartReason = c.reason;
+        app.m_setupFilePath = c.setupPath;
+        const wxString cwd = wxGetCwd();
+        ending::RestartIfRequested(app);
+        platform::SetLaunchRecorder(old);
+        EXPECT_EQ(launched, c.expectedLaunch) << c.reason;
+        if (!c.expectedLaunch.empty())
+            EXPECT_EQ(launchedFrom, dir.Path()) << "started from the program folder";
+        EXPECT_EQ(wxGetCwd(), cwd) << c.reason;
+        EXPECT_EQ(setupStarted, c.expectedSetupStarted) << c.reason;
+    }
+    app.m_programDir = oldProgramDir;
+    app.m_restartRequested = false;
+    app.m_restartReason.clear();
+    app.m_setupFilePath.clear();
+    app.SetUpdateStarter(nullptr);
+}
+
+} // namespace
