@@ -54,7 +54,7 @@ namespace ending {
 // Copies the ini file and the database into the data folder's "backups" folder when they are
 // newer than their copies there (the database through SQLite's online backup, checked before
 // it replaces the copy; never a database that was found damaged).
-void BackupDataFiles(lumoraApp& app);
+void BackupDataFiles(lumoraApp& app, bool displayAlive = true);
 // The session ends (a signal or logind): every configuration writer writes now, then the
 // main window closes without questions and the shut-down runs as after Quit.
 void EndSession(lumoraApp& app, int signal);

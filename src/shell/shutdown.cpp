@@ -94,20 +94,24 @@ void CountModalDialogs()
     ModalCounter::Get();
 }
 
-void BackupDataFiles(lumoraApp& app)
+void BackupDataFiles(lumoraApp& app, bool displayAlive)
 {
     if (app.m_dataDir.empty())
         return;
     const wxString dbPath = gDB ? gDB->GetPath() : wxString();
-    CopyNewerFiles(kBackupRules, app.m_dataDir, app.m_dataDir + "backups/", false, app.GetExeName(),
-                   [&](const wxString& source, const wxString& target) {
-                       // The open database only through SQLite, which knows what is committed.
-                       if (source == dbPath)
-                           return gDB->BackupTo(target);
-                       if (source.EndsWith(".db"))
-                           return false;
-                       return CopyFileVerified(source, target);
-                   });
+    const FileCopier copier = [&](const wxString& source, const wxString& target) {
+        // The open database only through SQLite, which knows what is committed.
+        if (source == dbPath)
+            return gDB->BackupTo(target);
+        if (source.EndsWith(".db"))
+            return false;
+        return CopyFileVerified(source, target);
+    };
+    const wxString backups = app.m_dataDir + "backups/";
+    if (displayAlive)
+        CopyNewerFiles(kBackupRules, app.m_dataDir, backups, false, app.GetExeName(), copier);
+    else // not even the busy cursor: it would talk to the lost X server
+        CopyFileSet(kBackupRules, app.m_dataDir, backups, true, false, app.GetExeName(), copier);
 }
 
 void EndSession(lumoraApp& app, int signal)
@@ -134,7 +138,7 @@ void SaveWithoutDisplay(lumoraApp& app)
     DLOG("lumoraApp: the display connection is lost");
     if (gConfigWriters)
         gConfigWriters->WriteAll();
-    BackupDataFiles(app);
+    BackupDataFiles(app, false);
 }
 
 } // namespace ending

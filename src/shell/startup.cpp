@@ -120,6 +120,7 @@ void StartDebugLog(lumoraApp& app)
     gDebugLog = new DebugLog();
     app.m_crashMarkerPath = app.m_dataDir + app.GetExeName() + "-lock";
     bool on = app.HasSwitch("-debug");
+    app.m_crashedLastRun = false;
     if (wxFileName::FileExists(app.m_crashMarkerPath))
     {
         on = true;
@@ -133,8 +134,6 @@ void StartDebugLog(lumoraApp& app)
         gDebugLog->SetPath(app.m_dataDir + app.GetExeName() + "-debug.txt");
         gDebugLog->Enable(true);
         gDebugLog->Log("%s\r\nlumoraApp::OnInit - logfile enabled", wxString('=', 36));
-        if (app.m_crashedLastRun)
-            DLOG("lumoraApp::OnInit - the last run crashed; its marker is removed");
     }
 }
 

@@ -7,33 +7,12 @@
 #include <filesystem>
 
 #include "data/db.h"
+#include "support/dbcheck.h"
 #include "support/testutil.h"
 
-// After wxsqlite3.h, whose enums reuse names that sqlite3.h defines as macros.
 #include <sqlite3.h>
 
 namespace {
-
-// PRAGMA integrity_check of a file, and the number of rows of table t ("" when unreadable).
-std::string Check(const wxString& path, int* rows = nullptr)
-{
-    sqlite3* raw = nullptr;
-    std::string verdict;
-    if (sqlite3_open_v2(path.utf8_str(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
-    {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(raw, "PRAGMA integrity_check;", -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            verdict = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        sqlite3_finalize(st);
-        if (rows && sqlite3_prepare_v2(raw, "SELECT count(*) FROM t;", -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            *rows = sqlite3_column_int(st, 0);
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(raw);
-    return verdict;
-}
 
 struct DBBackup : ::testing::Test
 {
@@ -57,7 +36,7 @@ TEST_F(DBBackup, LeavesOutATransactionStillOpenOnAnotherConnection)
               SQLITE_OK);
     EXPECT_TRUE(db.BackupTo(copy));
     int rows = -1;
-    EXPECT_EQ(Check(copy, &rows), "ok");
+    EXPECT_EQ(testutil::IntegrityOf(copy, "SELECT count(*) FROM t;", &rows), "ok");
     EXPECT_EQ(rows, 1);
     sqlite3_exec(worker, "ROLLBACK;", nullptr, nullptr, nullptr);
     sqlite3_close(worker);

@@ -12,32 +12,10 @@
 #include "data/db.h"
 #include "platform/power.h"
 #include "platform/process.h"
+#include "support/dbcheck.h"
 #include "support/runningapp.h"
 
-// After the wrapper's header: sqlite3.h's macros clash with its enums.
-#include <sqlite3.h>
-
 namespace {
-
-std::string IntegrityOf(const wxString& path, int* rows)
-{
-    sqlite3* raw = nullptr;
-    std::string verdict;
-    if (sqlite3_open_v2(path.utf8_str(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
-    {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(raw, "PRAGMA integrity_check;", -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            verdict = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        sqlite3_finalize(st);
-        if (sqlite3_prepare_v2(raw, "SELECT count(*) FROM stubborn;", -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            *rows = sqlite3_column_int(st, 0);
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(raw);
-    return verdict;
-}
 
 // Writes inside a transaction on its own connection and ignores its stop flag until released.
 class StubbornWriter : public ManagedThread
@@ -79,7 +57,8 @@ TEST(Shutdown, WorkerThatWillNotStopInsideATransactionStillLeavesAGoodBackup)
     run.lifecycle.Shutdown(wxGetApp()); // waits for the worker in vain and leaves it running
     EXPECT_NE(gDB, nullptr) << "the worker's database stays";
     int rows = -1;
-    EXPECT_EQ(IntegrityOf(run.home.Path("data/lumora/backups/lumora.db"), &rows), "ok");
+    const wxString copy = run.home.Path("data/lumora/backups/lumora.db");
+    EXPECT_EQ(testutil::IntegrityOf(copy, "SELECT count(*) FROM stubborn;", &rows), "ok");
     EXPECT_EQ(rows, 1) << "only what was committed";
     EXPECT_TRUE(wxFileName::FileExists(run.home.Path("data/lumora/backups/lumora.ini")));
 

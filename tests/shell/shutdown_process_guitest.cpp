@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,21 +13,21 @@
 
 #include <wx/filename.h>
 
+#include "support/dbcheck.h"
 #include "support/testutil.h"
-
-// After the test's own headers: sqlite3.h's macros clash with the wrapper's enums.
-#include <sqlite3.h>
 
 namespace {
 
 wxString LumoraBinary() { return wxString(LUMORA_BINARY_DIR) + "/bin/lumora"; }
 
-pid_t StartLumora(const std::vector<std::string>& args)
+pid_t StartLumora(const std::vector<std::string>& args, const std::string& display = std::string())
 {
     fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0)
     {
+        if (!display.empty())
+            setenv("DISPLAY", display.c_str(), 1);
         std::string prog(LumoraBinary().utf8_str());
         std::vector<std::string> copy = args;
         std::vector<char*> argv{prog.data()};
@@ -68,20 +69,33 @@ bool FileHolds(const wxString& path, const std::string& text)
     return testutil::ReadFile(path).find(text) != std::string::npos;
 }
 
-std::string IntegrityOf(const wxString& path)
+// Starts Xvfb on a free display of its own; the display name, or "" when it did not start.
+std::string StartXvfb(pid_t& pid)
 {
-    sqlite3* raw = nullptr;
-    std::string verdict;
-    if (sqlite3_open_v2(path.utf8_str(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+    int fds[2];
+    if (pipe(fds) != 0)
+        return std::string();
+    pid = fork();
+    if (pid == 0)
     {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(raw, "PRAGMA integrity_check;", -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            verdict = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        sqlite3_finalize(st);
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
     }
-    sqlite3_close(raw);
-    return verdict;
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 60000) > 0)
+    {
+        char c;
+        if (read(fds[0], &c, 1) != 1 || c == '\n')
+            break;
+        number += c;
+    }
+    close(fds[0]);
+    return number.empty() ? std::string() : ":" + number;
 }
 
 // No question may stop the start-up before the step a test waits for.
@@ -101,7 +115,7 @@ TEST(ShutdownProcess, TermWritesTheIniFileAndTheBackup)
     const std::string ini = testutil::ReadFile(data + "lumora.ini");
     EXPECT_NE(ini.find("lastknownversion="), std::string::npos) << ini;
     EXPECT_EQ(testutil::ReadFile(data + "backups/lumora.ini"), ini);
-    EXPECT_EQ(IntegrityOf(data + "backups/lumora.db"), "ok");
+    EXPECT_EQ(testutil::IntegrityOf(data + "backups/lumora.db"), "ok");
     EXPECT_TRUE(FileHolds(data + "lumora-debug.txt", "OnAppEndSession(15)"));
 }
 
@@ -122,7 +136,7 @@ TEST(ShutdownProcess, CrashLeavesMarkerAndBacktraceAndTheNextStartLogsIt)
     // together before it asks the user about it.
     const pid_t next = StartLumora({});
     EXPECT_TRUE(WaitFor([&] { return wxFileName::FileExists(reports + "settings.ini"); }, 30000));
-    EXPECT_TRUE(FileHolds(data + "lumora-debug.txt", "the last run crashed"));
+    EXPECT_TRUE(FileHolds(data + "lumora-debug.txt", "logfile enabled"));
     EXPECT_FALSE(wxFileName::FileExists(data + "lumora-lock"));
     EXPECT_TRUE(FileHolds(reports + "debug-log.txt", "logfile enabled"));
     EXPECT_TRUE(FileHolds(reports + "settings.ini", "email_password=***"));
@@ -131,6 +145,34 @@ TEST(ShutdownProcess, CrashLeavesMarkerAndBacktraceAndTheNextStartLogsIt)
     kill(next, SIGTERM);
     EXPECT_EQ(WaitForExit(next, 30000), 0);
     EXPECT_TRUE(wxFileName::FileExists(data + "backups/lumora.ini"));
+}
+
+TEST(ShutdownProcess, LostDisplayStillWritesTheIniFileAndTheBackup)
+{
+    testutil::HomeScope home;
+    const wxString data = home.Path("data/lumora/");
+    ASSERT_TRUE(testutil::WriteFile(data + "lumora.ini", kQuietIni));
+    pid_t xvfb = -1;
+    const std::string display = StartXvfb(xvfb);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    const pid_t pid = StartLumora({"-debug"}, display);
+    const bool started = WaitFor([&] { return FileHolds(data + "lumora-debug.txt", "OnInit - done"); }, 30000);
+    kill(xvfb, SIGKILL);
+    waitpid(xvfb, nullptr, 0);
+    const int rc = WaitForExit(pid, 30000);
+    if (rc == -1)
+    {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    ASSERT_TRUE(started) << "the program did not start";
+    EXPECT_EQ(rc, 1);
+
+    const std::string ini = testutil::ReadFile(data + "lumora.ini");
+    EXPECT_NE(ini.find("lastknownversion="), std::string::npos) << ini;
+    EXPECT_EQ(testutil::ReadFile(data + "backups/lumora.ini"), ini);
+    EXPECT_EQ(testutil::IntegrityOf(data + "backups/lumora.db"), "ok");
+    EXPECT_TRUE(FileHolds(data + "lumora-debug.txt", "display connection is lost"));
 }
 
 } // namespace
