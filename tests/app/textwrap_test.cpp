@@ -81,6 +81,7 @@ TEST(WrapTextWithPrefix, QuotesLfOnlyMailAtSeventyTwo)
             words << word << ' ';
         }
     }
+    text.RemoveLast(); // no empty line after the last one
     const wxString quoted = WrapTextWithPrefix(text, 72, "> ");
 
     ASSERT_TRUE(quoted.EndsWith("\r\n"));
@@ -95,7 +96,7 @@ TEST(WrapTextWithPrefix, QuotesLfOnlyMailAtSeventyTwo)
         rejoined << line.Mid(2) << ' ';
     }
     // Every word comes back in order, none glued to its neighbour across a line end.
-    EXPECT_EQ(rejoined, words);
+    EXPECT_EQ(rejoined.ToStdString(), words.ToStdString());
     EXPECT_TRUE(reachedLimit);
     EXPECT_GT(lines, 6u);
 }
