@@ -1,11 +1,58 @@
-# lumora_library(<name> DEPS <targets...>): one static library per source folder.
-# Sources are picked up by glob so that adding a file needs no edit here.
+# lumora_library(<name> DEPS <targets...> [PUBLIC_SYSTEM <libs...>] [SYSTEM <libs...>])
+# One static library per source folder; sources are picked up by glob so that adding a file
+# needs no edit here.
+#   DEPS           the layers below and wxWidgets, linked PUBLIC
+#   PUBLIC_SYSTEM  system libraries the folder's own headers expose (linked PUBLIC)
+#   SYSTEM         system libraries used inside the folder only (linked PRIVATE: their include
+#                  folders and flags stay in this library)
+# System libraries are named as in cmake/CheckSystemHeaders.cmake (GTK3, GIO, X11, CURL, OpenMP,
+# LIBSECRET, CANBERRA, LIBVLC, GMIME, ZLIB, WXSQLITE3, and POSIX for the plain system calls).
+# A source of the folder that includes a system library's header without naming that library
+# here fails the build.
+set(LUMORA_TARGET_OF_GTK3 PkgConfig::GTK3)
+set(LUMORA_TARGET_OF_GIO PkgConfig::GIO)
+set(LUMORA_TARGET_OF_X11 X11::X11)
+set(LUMORA_TARGET_OF_CURL CURL::libcurl)
+set(LUMORA_TARGET_OF_OpenMP OpenMP::OpenMP_CXX)
+set(LUMORA_TARGET_OF_LIBSECRET PkgConfig::LIBSECRET)
+set(LUMORA_TARGET_OF_CANBERRA PkgConfig::CANBERRA)
+set(LUMORA_TARGET_OF_LIBVLC PkgConfig::LIBVLC)
+set(LUMORA_TARGET_OF_GMIME PkgConfig::GMIME)
+set(LUMORA_TARGET_OF_ZLIB ZLIB::ZLIB)
+set(LUMORA_TARGET_OF_WXSQLITE3 PkgConfig::WXSQLITE3)
+set(LUMORA_TARGET_OF_POSIX "") # the C library: nothing to link, only to permit
+
+function(lumora_system_targets out)
+  set(targets "")
+  foreach(lib IN LISTS ARGN)
+    if(NOT DEFINED LUMORA_TARGET_OF_${lib})
+      message(FATAL_ERROR "lumora_library: unknown system library ${lib}")
+    endif()
+    list(APPEND targets ${LUMORA_TARGET_OF_${lib}})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
 function(lumora_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_SYSTEM;SYSTEM" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
-  add_library(${name} STATIC ${srcs})
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+
+  set(linked ${ARG_PUBLIC_SYSTEM} ${ARG_SYSTEM})
+  string(REPLACE ";" "," linked "${linked}")
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}.headers-checked)
+  set(checker ${PROJECT_SOURCE_DIR}/cmake/CheckSystemHeaders.cmake)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DLIBRARY=${name} -DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
+            "-DLINKED=${linked}" -DSTAMP=${stamp} -P ${checker}
+    DEPENDS ${srcs} ${headers} ${checker}
+    COMMENT "Checking the system headers of ${name}" VERBATIM)
+
+  add_library(${name} STATIC ${srcs} ${stamp})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  lumora_system_targets(public_system ${ARG_PUBLIC_SYSTEM})
+  lumora_system_targets(private_system ${ARG_SYSTEM})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${public_system} PRIVATE ${private_system})
   target_precompile_headers(${name} PRIVATE <wx/wx.h> <string> <vector>)
 endfunction()

@@ -1,16 +1,11 @@
-// Entry point: X11 set-up that must come before the toolkit starts, then the application.
-extern "C" int XInitThreads(void); // from Xlib; its macros clash with C++ headers
-#include <cstdlib>
-
+// Entry point: the toolkit's ground first, then the application.
 #include "app/app.h"
+#include "platform/display.h"
 #include "shell/lifecycle.h"
 
 int main(int argc, char** argv)
 {
-    // Video embedding, the key grab and screen copies need X11 (XWayland under Wayland);
-    // libvlc draws from its own threads.
-    setenv("GDK_BACKEND", "x11", 1);
-    XInitThreads();
+    platform::PrepareToolkit();
 
     static ShellLifecycle lifecycle;
     auto* app = new lumoraApp();

@@ -2,8 +2,6 @@
 
 #include <cstdint>
 #include <ctime>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -11,6 +9,7 @@
 #include "app/debuglog.h"
 #include "app/resources.h"
 #include "app/texts.h"
+#include "platform/files.h"
 
 int gQuestionIcon = wxICON_QUESTION;
 int gEmailPresetCount = 0;
@@ -112,24 +111,7 @@ bool lumoraApp::IsPortableInstall()
     m_portable = false;
     if (!wxFileName::FileExists(m_programDir + ".portable"))
         return false;
-    wxString probe = m_programDir + ".test";
-    uint32_t written = static_cast<uint32_t>(time(nullptr));
-    uint32_t read = ~written;
-    int fd = ::open(probe.fn_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd >= 0)
-    {
-        bool ok = ::pwrite(fd, &written, sizeof written, 0) == sizeof written;
-        ::close(fd);
-        fd = ok ? ::open(probe.fn_str(), O_RDONLY | O_CLOEXEC) : -1;
-        if (fd >= 0)
-        {
-            if (::pread(fd, &read, sizeof read, 0) != sizeof read)
-                read = ~written;
-            ::close(fd);
-        }
-        ::unlink(probe.fn_str());
-    }
-    m_portable = (read == written);
+    m_portable = platform::CanWriteAndReadBack(m_programDir + ".test");
     return m_portable;
 }
 

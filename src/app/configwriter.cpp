@@ -3,11 +3,12 @@
 #include "app/debuglog.h"
 
 #include <algorithm>
-#include <unistd.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/memconf.h>
 #include <wx/strconv.h>
+
+#include "platform/files.h"
 
 ConfigWriterList* gConfigWriters = nullptr;
 ConfigWriterList* ConfigWriter::s_joinList = nullptr;
@@ -34,10 +35,10 @@ bool ConfigWriter::WriteNow()
 static bool IniFileUsable(const wxString& path)
 {
     wxFileName fn(path);
-    if (!wxFileName::DirExists(fn.GetPath()) || access(fn.GetPath().fn_str(), W_OK) != 0)
+    if (!wxFileName::DirExists(fn.GetPath()) || !platform::HasAccess(fn.GetPath(), platform::ACCESS_WRITE))
         return false;
     if (fn.FileExists())
-        return access(path.fn_str(), R_OK | W_OK) == 0;
+        return platform::HasAccess(path, platform::ACCESS_READ | platform::ACCESS_WRITE);
     return true;
 }
 

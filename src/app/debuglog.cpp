@@ -1,9 +1,8 @@
 #include "app/debuglog.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 #include <wx/datetime.h>
+
+#include "platform/files.h"
 
 DebugLog* gDebugLog = nullptr;
 
@@ -59,21 +58,7 @@ void DebugLog::WriteLineLocked(const wxString& message)
     wxDateTime now = wxDateTime::Now();
     wxString line = now.Format("%Y-%m-%d") + " " + now.Format("%X") + ": " + message + "\r\n";
     // The log may name files and addresses of the user: readable by the user only.
-    int fd = ::open(m_path.fn_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return; // skipped silently; the next line tries again
-    wxScopedCharBuffer utf8 = line.utf8_str();
-    const char* p = utf8.data();
-    size_t left = utf8.length();
-    while (left > 0)
-    {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    ::close(fd);
+    // A failed write is skipped silently; the next line tries again.
+    const wxScopedCharBuffer utf8 = line.utf8_str();
+    platform::AppendToFile(m_path, utf8.data(), utf8.length(), 0600);
 }

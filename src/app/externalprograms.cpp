@@ -1,5 +1,4 @@
 // Starting the external programs the user configured, from the Apps screen and the navigation.
-#include <unistd.h>
 #include <wx/cmdline.h>
 #include <wx/filename.h>
 #include <wx/process.h>
@@ -7,6 +6,7 @@
 
 #include "app/app.h"
 #include "app/debuglog.h"
+#include "platform/files.h"
 #include "platform/process.h"
 
 namespace {
@@ -32,7 +32,7 @@ bool lumoraApp::RunExternalProgram(const wxString& path, const wxString& paramet
                                    bool useShellExecute)
 {
     auto* top = wxDynamicCast(GetMainWindow(), wxTopLevelWindow);
-    const bool runnable = wxFileName::FileExists(path) && access(path.fn_str(), X_OK) == 0;
+    const bool runnable = wxFileName::FileExists(path) && platform::HasAccess(path, platform::ACCESS_EXECUTE);
     if (useShellExecute && !runnable)
     {
         // A document: the desktop's program for its type opens it.

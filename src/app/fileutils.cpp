@@ -1,9 +1,7 @@
 #include "app/fileutils.h"
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
-#include <sys/stat.h>
 #include <vector>
 
 #include <wx/file.h>
@@ -12,6 +10,8 @@
 #include <wx/log.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
+
+#include "platform/files.h"
 
 bool LocationExists(const wxString& location)
 {
@@ -97,6 +97,12 @@ int64_t GetFileSize(const wxString& path)
 
 namespace {
 
+// A Unix file mode as zip archives carry it: the type bits say symbolic link.
+bool IsLinkMode(uint32_t mode)
+{
+    return (mode & 0170000) == 0120000;
+}
+
 struct RawZipName
 {
     std::string name;
@@ -157,7 +163,7 @@ bool ReadRawZipNames(const wxString& zipPath, std::vector<RawZipName>& names)
             return false;
         RawZipName raw;
         raw.name.assign(reinterpret_cast<const char*>(&cd[pos + 46]), nameLen);
-        raw.symlink = madeBy == 3 && S_ISLNK(external >> 16);
+        raw.symlink = madeBy == 3 && IsLinkMode(external >> 16);
         names.push_back(std::move(raw));
         pos += 46 + nameLen + extraLen + commentLen;
     }
@@ -185,22 +191,19 @@ bool IsSafeZipName(const std::string& name)
 
 bool CopyToNewFile(wxInputStream& in, const wxString& target)
 {
-    // Written beside the target and renamed into place: a reader never sees half a file,
-    // and a symbolic link already at the target is replaced, not followed.
-    const wxString temp = target + ".part";
-    bool ok = false;
+    platform::ReplacingFile out(target, 0644);
+    char buf[65536];
+    while (out.IsOk())
     {
-        wxFileOutputStream out(temp);
-        if (out.IsOk())
-        {
-            out.Write(in);
-            ok = out.IsOk() && (in.Eof() || in.GetLastError() == wxSTREAM_EOF) && out.Close();
-        }
+        in.Read(buf, sizeof buf);
+        const size_t got = in.LastRead();
+        if (got > 0)
+            out.Write(buf, got);
+        if (got == 0 || in.Eof() || !in.IsOk())
+            break;
     }
-    if (ok && std::rename(temp.fn_str(), target.fn_str()) == 0)
-        return true;
-    wxRemoveFile(temp);
-    return false;
+    return (in.Eof() || in.GetLastError() == wxSTREAM_EOF || in.GetLastError() == wxSTREAM_NO_ERROR) &&
+           out.Commit();
 }
 
 } // namespace
@@ -228,7 +231,7 @@ bool UnzipToFolder(const wxString& zipPath, const wxString& folder)
         const wxString name = entry->GetInternalName();
         if (entry->IsDir() || name.Find('/') != wxNOT_FOUND)
             continue; // only the archive's top level
-        if (name.empty() || name == "." || name == ".." || (entry->IsMadeByUnix() && S_ISLNK(entry->GetMode())))
+        if (name.empty() || name == "." || name == ".." || (entry->IsMadeByUnix() && IsLinkMode(entry->GetMode())))
         {
             all = false;
             continue;
@@ -325,7 +328,7 @@ bool IsExecutableFile(const wxString& name)
     return IsExecutableExtension(GetFileExtension(name));
 }
 
-// ---- bytes and images ----
+// ---- bytes ----
 
 const void* FindBytes(const void* buffer, size_t length, const void* pattern, size_t patternLength)
 {
@@ -336,33 +339,4 @@ const void* FindBytes(const void* buffer, size_t length, const void* pattern, si
         if (std::memcmp(b + i, pattern, patternLength) == 0)
             return b + i;
     return nullptr;
-}
-
-void ScaleImageToFit(wxImage& image, int w, int h, bool pad)
-{
-    if (!image.IsOk() || w <= 0 || h <= 0 || (image.GetWidth() == w && image.GetHeight() == h))
-        return;
-    int iw = image.GetWidth(), ih = image.GetHeight();
-    if (iw > w || ih > h)
-    {
-        const double aspect = static_cast<double>(iw) / ih;
-        int nw, nh;
-        if (static_cast<double>(w) / h <= aspect)
-        {
-            nw = w;
-            nh = static_cast<int>(w / aspect + 0.5);
-        }
-        else
-        {
-            nh = h;
-            nw = static_cast<int>(h * aspect + 0.5);
-        }
-        nw = std::max(nw, 1);
-        nh = std::max(nh, 1);
-        image.Rescale(nw, nh, wxIMAGE_QUALITY_HIGH);
-        iw = nw;
-        ih = nh;
-    }
-    if (pad && (iw < w || ih < h))
-        image.Resize(wxSize(w, h), wxPoint((w - iw) / 2, (h - ih) / 2), 255, 255, 255);
 }

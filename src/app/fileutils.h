@@ -1,6 +1,6 @@
 #pragma once
-// Shared helpers for locations of the virtual file system, path and file-name texts, archives,
-// byte search and image fitting. No state of their own; failures show in the result only.
+// Shared helpers for locations of the virtual file system, path and file-name texts, archives
+// and byte search. No state of their own; failures show in the result only.
 // Paths use the native separator "/".
 #include <cstddef>
 #include <cstdint>
@@ -46,7 +46,3 @@ bool IsExecutableFile(const wxString& name);
 
 // First occurrence of pattern in buffer, or null.
 const void* FindBytes(const void* buffer, size_t length, const void* pattern, size_t patternLength);
-
-// Shrinks the image (never enlarges) to fit w x h keeping its aspect; with pad, centres it
-// on a white w x h canvas.
-void ScaleImageToFit(wxImage& image, int w, int h, bool pad);

@@ -1,9 +1,5 @@
 #include "data/blobs.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -17,6 +13,7 @@
 #include "app/checksum.h"
 #include "app/debuglog.h"
 #include "data/db.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace {
@@ -58,41 +55,16 @@ bool IsCrcText(const wxString& text)
 // True when a regular file (not a link) with exactly these bytes' size and CRC is at path.
 bool HoldsSameContent(const wxString& path, int length, uint32_t crc)
 {
-    const int fd = ::open(path.fn_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    if (platform::RegularFileSize(path) != length)
         return false;
-    struct stat st;
-    bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == length;
+    int64_t seen = 0;
     uint32_t fileCrc = 0;
-    char buf[65536];
-    while (same)
-    {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            same = false;
-        if (n <= 0)
-            break;
-        fileCrc = UpdateCrc32(buf, static_cast<size_t>(n), fileCrc);
-    }
-    ::close(fd);
-    return same && fileCrc == crc;
-}
-
-bool WriteAll(int fd, const unsigned char* data, size_t length)
-{
-    while (length > 0)
-    {
-        const ssize_t n = ::write(fd, data, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        length -= static_cast<size_t>(n);
-    }
-    return true;
+    const bool read = platform::ReadRegularFile(path, [&](const void* data, size_t n) {
+        seen += static_cast<int64_t>(n);
+        fileCrc = UpdateCrc32(data, n, fileCrc);
+        return seen <= length;
+    });
+    return read && seen == length && fileCrc == crc;
 }
 
 size_t Utf8Length(const wxString& s)
@@ -265,22 +237,9 @@ wxString DB::WriteTempFile(const wxString& name, const void* data, int length, c
     if (HoldsSameContent(path, length, crc))
         return path;
 
-    // Written beside the target under a fresh name, then renamed over it: no reader ever sees
-    // half a file, and a link planted at the target is replaced, not followed.
-    wxCharBuffer tmpl = (path + ".XXXXXX").fn_str();
-    const int fd = mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0)
+    if (!platform::ReplaceFile(path, data, static_cast<size_t>(length)))
     {
-        DLOG("DB::WriteTempFile: cannot create a file beside %s: %s", path, strerror(errno));
-        return wxString();
-    }
-    const bool written = WriteAll(fd, static_cast<const unsigned char*>(data), static_cast<size_t>(length));
-    const int writeErrno = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(tmpl.data(), path.fn_str()) != 0)
-    {
-        DLOG("DB::WriteTempFile: writing %s failed: %s", path, strerror(written && closed ? errno : writeErrno));
-        ::unlink(tmpl.data());
+        DLOG("DB::WriteTempFile: writing %s failed: %s", path, strerror(errno));
         return wxString();
     }
     return path;

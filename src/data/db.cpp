@@ -1,8 +1,5 @@
 #include "data/db.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
@@ -12,6 +9,7 @@
 #include "app/notice.h"
 #include "app/texts.h"
 #include "data/tablesupport.h"
+#include "platform/files.h"
 
 // After wxsqlite3.h, whose enums reuse names that sqlite3.h defines as macros.
 #include <sqlite3.h>
@@ -63,15 +61,6 @@ wxString ImmediateBegin(const wxString& sql)
         upper == "BEGIN DEFERRED TRANSACTION")
         return "BEGIN IMMEDIATE;";
     return sql;
-}
-
-// Creates a missing database file empty and private before SQLite opens it (SQLite would make
-// it world-readable, and its -wal and -shm files take the file's mode).
-void CreatePrivateFile(const wxString& path)
-{
-    const int fd = ::open(path.fn_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        ::close(fd);
 }
 
 } // namespace
@@ -170,7 +159,7 @@ void DB::OpenFile(bool check)
     try
     {
         if (!m_worker)
-            CreatePrivateFile(m_path);
+            platform::CreateNewFile(m_path, 0600);
         m_db->Open(m_path, wxString(), WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE);
     }
     catch (const wxSQLite3Exception& e)

@@ -169,8 +169,9 @@ int AddAttachmentFromFile(int emailId, const wxString& location, bool visible, b
     const int64_t max = MaxAttachmentSize();
     auto refuse = [&location]() {
         DLOG("AddAttachmentFromFile: %s is too large", location);
-        if (wxThread::IsMain() && wxTheApp)
-            ShowNotice(TextOf("EMAIL_ATTACHMENT_TOO_BIG_ERROR"), wxTheApp->GetAppDisplayName(), wxOK | wxICON_ERROR);
+        // The console base class: a test or tool may run without a GUI application object.
+        if (wxAppConsole* app = wxAppConsole::GetInstance(); app && wxThread::IsMain())
+            ShowNotice(TextOf("EMAIL_ATTACHMENT_TOO_BIG_ERROR"), app->GetAppDisplayName(), wxOK | wxICON_ERROR);
         return -1;
     };
     // Asked before reading, so a huge file is not read into memory only to be refused.

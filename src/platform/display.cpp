@@ -17,6 +17,12 @@
 
 namespace platform {
 
+void PrepareToolkit()
+{
+    setenv("GDK_BACKEND", "x11", 1);
+    XInitThreads();
+}
+
 static int ScaleFactor(GdkDisplay* display)
 {
     GdkMonitor* monitor = gdk_display_get_primary_monitor(display);

@@ -6,6 +6,11 @@
 
 namespace platform {
 
+// Readies the toolkit's ground before it starts; call first thing in main. Video embedding,
+// the key grab and screen copies need X11 (XWayland under Wayland), and libvlc draws from
+// its own threads, so Xlib must be thread-safe.
+void PrepareToolkit();
+
 // Horizontal pixels per logical inch, in the toolkit's logical pixels: the desktop's
 // Xft/DPI setting when a settings daemon runs, else the "Xft.dpi" X resource, else the X
 // screen's own resolution, each divided by the toolkit's scale factor; 96 without a display.

@@ -1,12 +1,12 @@
 #include "platform/filetypes.h"
 
-#include <cstdio>
 
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
-#include <wx/ffile.h>
 #include <wx/log.h>
+
+#include "platform/files.h"
 
 namespace platform {
 
@@ -143,22 +143,8 @@ bool WriteDesktopFile(const wxString& target, const wxString& desktopPath, const
     text += "Exec=" + QuoteExecArgument(target) + "\n";
     text += "Terminal=false\n";
 
-    wxLogNull quiet;
-    const wxString temp = desktopPath + ".part";
-    bool ok = false;
-    {
-        wxFFile f(temp, "wb");
-        if (f.IsOpened())
-        {
-            const wxScopedCharBuffer utf8 = text.utf8_str();
-            ok = f.Write(utf8.data(), utf8.length()) == utf8.length();
-            ok = f.Close() && ok;
-        }
-    }
-    if (ok && std::rename(temp.fn_str(), desktopPath.fn_str()) == 0)
-        return true;
-    wxRemoveFile(temp);
-    return false;
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    return ReplaceFile(desktopPath, utf8.data(), utf8.length(), 0644);
 }
 
 } // namespace platform

@@ -1,6 +1,5 @@
 #include "shell/mainframe.h"
 
-#include <algorithm>
 #include <memory>
 
 #include <wx/filename.h>
@@ -92,7 +91,6 @@ mainFrame::mainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
     {
         m_navPanel = new navigationPanel(m_mainPanel);
         m_contentSizer->Add(m_navPanel, 1, wxEXPAND);
-        m_topics.push_back(NAV_HOME);
         m_buttonParent = m_navPanel;
         m_radioGroup = -1;
         m_moduleRow = m_navPanel->GetFirstRow();
@@ -102,65 +100,24 @@ mainFrame::mainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
         m_bottomProportion = 0;
     }
 
-    auto addPage = [&](wxWindow* page, int topic) {
-        m_contentSizer->Add(page, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
-        m_topics.push_back(topic);
-    };
-    auto addButton = [&](int topic) {
-        bitmapButton* b = MakeNavButton(topic, true);
-        m_moduleRow->Add(b, 10, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, m_border);
-        return b;
-    };
-    auto planned = [&](int topic) {
-        return std::find(plan.moduleButtons.begin(), plan.moduleButtons.end(), topic) != plan.moduleButtons.end();
-    };
-
-    if (planned(NAV_INTERNET))
+    // Pages and buttons exactly as planned: each page's buttons, then the page.
+    for (const PlannedPage& planned : plan.pages)
     {
-        addButton(NAV_INTERNET);
-        addPage(m_browser = new BrowserPanel(this, m_mainPanel), NAV_INTERNET);
+        for (int topic : planned.buttons)
+        {
+            bitmapButton* b = MakeNavButton(topic, true);
+            m_moduleRow->Add(b, 10, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, m_border);
+            if (topic == NAV_EMAIL)
+            {
+                m_emailButton = b;
+                m_emailButton->GetBadge().font = app.m_largeFont;
+                m_emailButton->GetBadge().fillColour = wxColour(0, 255, 0, 255);
+            }
+        }
+        if (wxWindow* page = MakePage(planned.topic))
+            m_contentSizer->Add(page, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
     }
-    if (planned(NAV_EMAIL))
-    {
-        m_emailButton = addButton(NAV_EMAIL);
-        m_emailButton->GetBadge().font = app.m_largeFont;
-        m_emailButton->GetBadge().fillColour = wxColour(0, 255, 0, 255);
-        addPage(m_email = new emailPanel(this, m_mainPanel), NAV_EMAIL);
-    }
-    if (planned(NAV_WRITER))
-    {
-        addButton(NAV_WRITER);
-        addPage(m_writer = new writerPanel(this, m_mainPanel), NAV_WRITER);
-    }
-    if (plan.mediaPage)
-    {
-        m_media = new mediaPanel(this, m_mainPanel);
-        m_contentSizer->Add(m_media, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
-        m_topics.insert(m_topics.end(), {NAV_MEDIA, NAV_MEDIA_TV, NAV_MEDIA_RADIO});
-        for (int topic : {NAV_MEDIA, NAV_MEDIA_TV, NAV_MEDIA_RADIO})
-            if (planned(topic))
-                addButton(topic);
-    }
-    if (planned(NAV_CALENDAR))
-    {
-        addButton(NAV_CALENDAR);
-        addPage(m_calendar = new calendarPanel(this, m_mainPanel), NAV_CALENDAR);
-    }
-    if (planned(NAV_CONTACTS))
-    {
-        addButton(NAV_CONTACTS);
-        addPage(m_contacts = new contactsPanel(this, m_mainPanel), NAV_CONTACTS);
-    }
-    if (planned(NAV_GAMES))
-    {
-        addButton(NAV_GAMES);
-        addPage(m_games = new gamesPanel(m_mainPanel), NAV_GAMES);
-    }
-    if (planned(NAV_EXTAPPS))
-    {
-        addButton(NAV_EXTAPPS);
-        addPage(m_extApps = new extAppsPanel(m_mainPanel), NAV_EXTAPPS);
-    }
+    m_topics = plan.topics;
 
     // Launched programs: their own row, rebuilt whenever the program list changes.
     if (!plan.dedicatedScreen)
@@ -302,6 +259,22 @@ void mainFrame::BuildLaunchedAppButtons()
     }
     if (m_mainPanel && m_mainPanel->GetSizer())
         m_mainPanel->Layout();
+}
+
+wxWindow* mainFrame::MakePage(int topic)
+{
+    switch (topic)
+    {
+    case NAV_INTERNET: return m_browser = new BrowserPanel(this, m_mainPanel);
+    case NAV_EMAIL: return m_email = new emailPanel(this, m_mainPanel);
+    case NAV_WRITER: return m_writer = new writerPanel(this, m_mainPanel);
+    case NAV_MEDIA: return m_media = new mediaPanel(this, m_mainPanel);
+    case NAV_CALENDAR: return m_calendar = new calendarPanel(this, m_mainPanel);
+    case NAV_CONTACTS: return m_contacts = new contactsPanel(this, m_mainPanel);
+    case NAV_GAMES: return m_games = new gamesPanel(m_mainPanel);
+    case NAV_EXTAPPS: return m_extApps = new extAppsPanel(m_mainPanel);
+    default: return nullptr;
+    }
 }
 
 wxWindow* mainFrame::GetPage(int topic) const

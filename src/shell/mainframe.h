@@ -79,6 +79,8 @@ public:
     wxMenu* BuildContextMenu() const;
 
 private:
+    // Creates the page of a planned topic and keeps it in its member.
+    wxWindow* MakePage(int topic);
     void BuildLaunchedAppButtons();
     bitmapButton* MakeNavButton(int id, bool radio);
     // The navigation buttons' font and their height between the minimum and the full height.

@@ -39,11 +39,14 @@ MainWindowPlan PlanMainWindow(const SVManager& s, const ProductVariant& variant,
     if (plan.dedicatedScreen)
         plan.topics.push_back(NAV_HOME);
 
+    auto add = [&](int topic, std::vector<int> shows, std::vector<int> buttons) {
+        plan.topics.insert(plan.topics.end(), shows.begin(), shows.end());
+        plan.moduleButtons.insert(plan.moduleButtons.end(), buttons.begin(), buttons.end());
+        plan.pages.push_back({topic, std::move(buttons)});
+    };
     auto page = [&](int topic, int setting) {
-        if (!s.GetBool(setting))
-            return;
-        plan.moduleButtons.push_back(topic);
-        plan.topics.push_back(topic);
+        if (s.GetBool(setting))
+            add(topic, {topic}, {topic});
     };
     page(NAV_INTERNET, SETTING_MODULE_BROWSER_VISIBLE);
     page(NAV_EMAIL, SETTING_MODULE_EMAIL_VISIBLE);
@@ -54,14 +57,14 @@ MainWindowPlan PlanMainWindow(const SVManager& s, const ProductVariant& variant,
     const bool radio = s.GetBool(SETTING_MODULE_RADIO_BUTTON_VISIBLE);
     if (media || tv || radio)
     {
-        plan.mediaPage = true;
-        plan.topics.insert(plan.topics.end(), {NAV_MEDIA, NAV_MEDIA_TV, NAV_MEDIA_RADIO});
+        std::vector<int> buttons;
         if (media)
-            plan.moduleButtons.push_back(NAV_MEDIA);
+            buttons.push_back(NAV_MEDIA);
         if (tv)
-            plan.moduleButtons.push_back(NAV_MEDIA_TV);
+            buttons.push_back(NAV_MEDIA_TV);
         if (radio)
-            plan.moduleButtons.push_back(NAV_MEDIA_RADIO);
+            buttons.push_back(NAV_MEDIA_RADIO);
+        add(NAV_MEDIA, {NAV_MEDIA, NAV_MEDIA_TV, NAV_MEDIA_RADIO}, std::move(buttons));
     }
 
     page(NAV_CALENDAR, SETTING_MODULE_CALENDAR_VISIBLE);

@@ -41,12 +41,19 @@ struct NavCommand
 extern const NavCommand gNavCommands[];
 const NavCommand* FindNavCommand(int id);
 
+// One module page and the navigation buttons that lead to it.
+struct PlannedPage
+{
+    int topic;                // the page's first topic; the media page also shows 6307 and 6308
+    std::vector<int> buttons; // its buttons in the module row, in order; may be none
+};
+
 struct MainWindowPlan
 {
     bool dedicatedScreen = false;
+    std::vector<PlannedPage> pages; // module pages in build order (not the navigation screen)
     std::vector<int> topics;        // topics with a page, in build order; 6315 first on the dedicated screen
     std::vector<int> moduleButtons; // navigation buttons of the module row, in order
-    bool mediaPage = false;         // one page for 6303, 6307 and 6308
     bool keyboardButton = false;
     bool settingsButton = false;
     bool quitButton = false;

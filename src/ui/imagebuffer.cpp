@@ -4,23 +4,17 @@
 #include <wx/image.h>
 #include <wx/rawbmp.h>
 
+#include "ui/imageroutines.h"
+
 ImageBuffer::ImageBuffer(const wxImage* image, bool useAlpha)
 {
     if (!image || !image->IsOk())
         return;
-    m_width = image->GetWidth();
-    m_height = image->GetHeight();
-    const size_t count = static_cast<size_t>(m_width) * m_height;
-    m_pixels.resize(count * 4);
-    const unsigned char* rgb = image->GetData();
-    const unsigned char* alpha = useAlpha && image->HasAlpha() ? image->GetAlpha() : nullptr;
-    for (size_t i = 0; i < count; ++i)
-    {
-        m_pixels[i * 4] = alpha ? alpha[i] : 255;
-        m_pixels[i * 4 + 1] = rgb[i * 3];
-        m_pixels[i * 4 + 2] = rgb[i * 3 + 1];
-        m_pixels[i * 4 + 3] = rgb[i * 3 + 2];
-    }
+    m_image = std::make_unique<wxImage>(image->Copy());
+    if (!useAlpha && m_image->HasAlpha())
+        m_image->ClearAlpha();
+    m_width = m_image->GetWidth();
+    m_height = m_image->GetHeight();
 }
 
 ImageBuffer::~ImageBuffer() = default;
@@ -34,6 +28,9 @@ wxBitmap* ImageBuffer::GetBitmap(int w, int h)
         if (b->GetWidth() == w && b->GetHeight() == h)
             return b.get();
 
+    const wxImage scaled = ParallelScale(*m_image, w, h, wxIMAGE_QUALITY_BILINEAR);
+    if (!scaled.IsOk())
+        return nullptr;
     auto bitmap = std::make_unique<wxBitmap>(w, h, 32);
     if (!bitmap->IsOk())
         return nullptr;
@@ -41,44 +38,20 @@ wxBitmap* ImageBuffer::GetBitmap(int w, int h)
         wxAlphaPixelData data(*bitmap);
         if (!data)
             return nullptr;
-        // End-aligned bilinear: the first and last destination pixels sample the first and
-        // last source pixels.
-        const double stepX = w > 1 ? static_cast<double>(m_width - 1) / (w - 1) : 0.0;
-        const double stepY = h > 1 ? static_cast<double>(m_height - 1) / (h - 1) : 0.0;
-        const unsigned char* px = m_pixels.data();
-        const int W = m_width, H = m_height;
-        auto at = [px, W](int x, int y) { return px + (static_cast<size_t>(y) * W + x) * 4; };
+        const unsigned char* rgb = scaled.GetData();
+        const unsigned char* alpha = scaled.HasAlpha() ? scaled.GetAlpha() : nullptr;
         wxAlphaPixelData::Iterator rowStart(data);
-        double y = 0.0;
-        for (int r = 0; r < h; ++r, y += stepY)
+        for (int r = 0; r < h; ++r)
         {
             wxAlphaPixelData::Iterator p = rowStart;
-            const int iy = static_cast<int>(y);
-            const double fy = y - iy;
-            const int iy1 = iy + 1 < H ? iy + 1 : iy;
-            double x = 0.0;
-            for (int c = 0; c < w; ++c, x += stepX, ++p)
+            for (int c = 0; c < w; ++c, ++p, rgb += 3)
             {
-                const int ix = static_cast<int>(x);
-                const double fx = x - ix;
-                const int ix1 = ix + 1 < W ? ix + 1 : ix;
-                const unsigned char* p00 = at(ix, iy);
-                const unsigned char* p10 = at(ix1, iy);
-                const unsigned char* p01 = at(ix, iy1);
-                const unsigned char* p11 = at(ix1, iy1);
-                unsigned char v[4];
-                for (int ch = 0; ch < 4; ++ch)
-                {
-                    const double top = (p10[ch] - p00[ch]) * fx + p00[ch];
-                    const double bottom = (p11[ch] - p01[ch]) * fx + p01[ch];
-                    v[ch] = static_cast<unsigned char>((bottom - top) * fy + top + 0.5);
-                }
                 // The toolkit keeps straight alpha: store the colour as it is, not
                 // premultiplied, or translucent parts would come out dark.
-                p.Alpha() = v[0];
-                p.Red() = v[1];
-                p.Green() = v[2];
-                p.Blue() = v[3];
+                p.Red() = rgb[0];
+                p.Green() = rgb[1];
+                p.Blue() = rgb[2];
+                p.Alpha() = alpha ? *alpha++ : 255;
             }
             rowStart.OffsetY(data, 1);
         }

@@ -1,11 +1,11 @@
 #pragma once
-// One picture kept as straight 8-bit ARGB pixels, handed out as 32-bit bitmaps of any size,
-// resampled smoothly and kept in a small cache so that repainting at an unchanged size costs
-// nothing. The buttons keep their backgrounds this way, the header its picture.
+// One picture kept with straight (not premultiplied) alpha, handed out as 32-bit bitmaps of
+// any size, resampled bilinearly by the parallel image routines and kept in a small cache so
+// that repainting at an unchanged size costs nothing. The buttons keep their backgrounds this
+// way, the header its picture.
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <vector>
 
 class wxBitmap;
 class wxImage;
@@ -36,7 +36,7 @@ private:
     int m_height = -1;
     int m_cacheCapacity = 1;
     std::deque<std::unique_ptr<wxBitmap>> m_cache; // oldest first
-    std::vector<unsigned char> m_pixels;           // A, R, G, B per pixel, rows from the top
+    std::unique_ptr<wxImage> m_image;              // opaque unless the picture has alpha
 };
 
 // Fills a 32-bit bitmap with one translucent colour packed as 0xBBGGRRAA. The bitmap keeps

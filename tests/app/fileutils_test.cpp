@@ -1,4 +1,4 @@
-// Locations, path texts, archives, byte search and image fitting.
+// Locations, path texts, archives and byte search.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -345,42 +345,4 @@ TEST(FindBytes, Table)
     const unsigned char png[] = {0, 1, 0x89, 'P', 'N', 'G', 0x0d, 0x0a};
     const unsigned char sig[] = {0x89, 'P', 'N', 'G'};
     EXPECT_EQ(FindBytes(png, sizeof png, sig, sizeof sig), png + 2);
-}
-
-TEST(ScaleImageToFit, ShrinksKeepsAspectAndPads)
-{
-    wxImage img(400, 200);
-    img.SetRGB(wxRect(0, 0, 400, 200), 0, 0, 255);
-    ScaleImageToFit(img, 100, 100, false);
-    EXPECT_EQ(img.GetSize(), wxSize(100, 50));
-
-    wxImage padded(400, 200);
-    padded.SetRGB(wxRect(0, 0, 400, 200), 0, 0, 255);
-    ScaleImageToFit(padded, 100, 100, true);
-    ASSERT_EQ(padded.GetSize(), wxSize(100, 100));
-    // White bands of 25 rows above and below, the picture between them.
-    EXPECT_EQ(padded.GetRed(50, 0), 255);
-    EXPECT_EQ(padded.GetBlue(50, 24), 255);
-    EXPECT_EQ(padded.GetRed(50, 24), 255);
-    EXPECT_EQ(padded.GetRed(50, 25), 0);
-    EXPECT_EQ(padded.GetRed(50, 74), 0);
-    EXPECT_EQ(padded.GetRed(50, 75), 255);
-
-    wxImage tall(50, 300);
-    ScaleImageToFit(tall, 100, 100, false);
-    EXPECT_EQ(tall.GetSize(), wxSize(17, 100)); // 100 * 50 / 300 = 16.7, rounded
-
-    wxImage small(20, 10);
-    ScaleImageToFit(small, 100, 100, false);
-    EXPECT_EQ(small.GetSize(), wxSize(20, 10)) << "never enlarged";
-    ScaleImageToFit(small, 100, 100, true);
-    EXPECT_EQ(small.GetSize(), wxSize(100, 100));
-
-    wxImage thin(1000, 1);
-    ScaleImageToFit(thin, 10, 10, false);
-    EXPECT_EQ(thin.GetSize(), wxSize(10, 1)) << "never below one pixel";
-
-    wxImage invalid;
-    ScaleImageToFit(invalid, 10, 10, true);
-    EXPECT_FALSE(invalid.IsOk());
 }

@@ -92,7 +92,7 @@ int StartXvfb(int dpi, pid_t& pid)
     close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 10000) > 0)
+    while (poll(&p, 1, 60000) > 0) // a loaded machine may take a while to start it
     {
         char c;
         if (read(fds[0], &c, 1) != 1 || c == '\n')

@@ -2,8 +2,6 @@
 // received mail can bring: odd file names, locations that try to reach other tables, a full disk.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -261,15 +259,10 @@ TEST_F(BlobFixture, AFullDiskLeavesNoPartialFile)
     const std::string big(256 * 1024, 'b');
     const int id = AddAttachment("big.bin", big, "22222222");
 
-    struct rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct rlimit small = old;
-    small.rlim_cur = 64 * 1024;
-    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const wxString path = db->ExtractAttachmentToTemp(wxString::Format("dbfs:attachments/%d/big.bin", id));
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, oldHandler);
+    wxString path;
+    testutil::WithFileSizeLimit(64 * 1024, [&] {
+        path = db->ExtractAttachmentToTemp(wxString::Format("dbfs:attachments/%d/big.bin", id));
+    });
 
     EXPECT_EQ(path, "");
     wxArrayString left;

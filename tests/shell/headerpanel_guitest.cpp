@@ -43,21 +43,6 @@ struct Fakes
 // Lets the header's own timer and paint run until pred holds.
 bool Until(const std::function<bool()>& pred) { return testutil::RunEventsUntil(pred, 5000); }
 
-void SaveScreenshot(wxWindow* frame, const wxString& name)
-{
-    frame->Raise();
-    frame->Refresh();
-    frame->Update();
-    testutil::RunEventsUntil([] { return false; }, 500);
-    GdkWindow* root = gdk_get_default_root_window();
-    GdkPixbuf* pixbuf =
-        gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
-    ASSERT_NE(pixbuf, nullptr);
-    const wxString dir = wxString(LUMORA_BINARY_DIR) + "/screenshots";
-    wxFileName::Mkdir(dir, 0755, wxPATH_MKDIR_FULL);
-    gdk_pixbuf_save(pixbuf, (dir + "/" + name).utf8_str(), "png", nullptr, nullptr);
-    g_object_unref(pixbuf);
-}
 
 } // namespace
 
@@ -81,14 +66,16 @@ TEST(Header, TimeFollowsTheClockAcrossAMinuteAndTheLineFollowsTheNetwork)
     ASSERT_TRUE(Until([&] { return header->GetPaintedConnectionText() == error; }));
     EXPECT_EQ(header->GetPaintedDateText(), fakes.now.Format("%A, %d. %B %Y, %H:%M"));
     EXPECT_TRUE(header->GetPaintedDateText().EndsWith(", 10:59"));
-    SaveScreenshot(app.frame, "header_offline.png");
+    testutil::SaveScreenshot(app.frame, "header_offline.png");
 
     // A tick that lands at 11:00:07, not on second 0, still shows the new minute.
     fakes.now = wxDateTime(7, wxDateTime::Mar, 2026, 11, 0, 7);
     ASSERT_TRUE(Until([&] { return header->GetPaintedDateText().EndsWith(", 11:00"); }));
 
+    // Offline, the state is asked again only after the offline interval; then a header tick paints it.
     fakes.network->online = true;
-    ASSERT_TRUE(Until([&] { return header->GetPaintedConnectionText() == ok; }));
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return header->GetPaintedConnectionText() == ok; },
+                                         ConnectionSchedule::OFFLINE_INTERVAL_MS + 10000));
 }
 
 TEST(Header, SettingsChooseWhatIsShownAndWhetherTheTimerRuns)
@@ -143,5 +130,5 @@ TEST(Header, NavigationScreenShowsItsIconWithoutTitleAndTheMenuButton)
     EXPECT_TRUE(header->GetTitle().empty());
     ASSERT_NE(header->GetMenuButton(), nullptr);
     EXPECT_EQ(header->GetMenuButton()->GetId(), NAV_HOME);
-    SaveScreenshot(app.frame, "header_navigation_screen.png");
+    testutil::SaveScreenshot(app.frame, "header_navigation_screen.png");
 }

@@ -1,6 +1,8 @@
 // The main window under Xvfb: pages and buttons as the settings choose, navigation by real
 // clicks, Settings, Quit with its question, the Ctrl+Shift menu and launched programs.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
 #include <sys/stat.h>
@@ -20,6 +22,7 @@
 #include "shell/lifecycle.h"
 #include "shell/mainframe.h"
 #include "support/guiutil.h"
+#include "support/runningapp.h"
 #include "support/testutil.h"
 #include "ui/bitmapbutton.h"
 
@@ -63,32 +66,6 @@ void Click(wxWindow* w)
     testutil::ClickCentre(w);
 }
 
-void SaveScreenshot(mainFrame* frame, const wxString& name)
-{
-    // Without a compositor the screen keeps old pixels until the window has painted itself.
-    bool painted = false;
-    const auto onPaint = [&](wxPaintEvent& e) {
-        painted = true;
-        e.Skip();
-    };
-    wxWindow* panel = frame->GetMainPanel();
-    panel->Bind(wxEVT_PAINT, onPaint);
-    frame->Raise();
-    frame->Refresh();
-    frame->Update();
-    EXPECT_TRUE(testutil::RunEventsUntil([&] { return painted; })) << "the window never painted";
-    panel->Unbind(wxEVT_PAINT, onPaint);
-    testutil::Settle();
-    // Read straight from the X server: the whole screen as it is now.
-    GdkWindow* root = gdk_get_default_root_window();
-    GdkPixbuf* pixbuf =
-        gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
-    ASSERT_NE(pixbuf, nullptr);
-    const wxString dir = wxString(LUMORA_BINARY_DIR) + "/screenshots";
-    wxFileName::Mkdir(dir, 0755, wxPATH_MKDIR_FULL);
-    gdk_pixbuf_save(pixbuf, (dir + "/" + name).utf8_str(), "png", nullptr, nullptr);
-    g_object_unref(pixbuf);
-}
 
 } // namespace
 
@@ -105,7 +82,7 @@ TEST(MainFrame, PagesButtonsAndClicksFollowTheSettings)
     EXPECT_EQ(f->GetPage(NAV_WRITER), nullptr) << "and no page";
     EXPECT_EQ(f->FindWindow(NAV_MEDIA_RADIO), nullptr);
     ASSERT_NE(f->FindWindow(NAV_MEDIA_TV), nullptr);
-    SaveScreenshot(f, "mainframe_side_column.png");
+    testutil::SaveScreenshot(f, "mainframe_side_column.png");
 
     for (int topic : {NAV_EMAIL, NAV_MEDIA, NAV_MEDIA_TV, NAV_CALENDAR, NAV_CONTACTS, NAV_INTERNET})
     {
@@ -153,6 +130,49 @@ TEST(MainFrame, StoredTopicComesBackAndHiddenTopicFallsBack)
     }
 }
 
+// The window that ships is the one the plan describes: its topics and pages, the module
+// buttons in their order on the screen, and the bottom buttons.
+TEST(MainFrame, TheWindowIsBuiltFromThePlan)
+{
+    for (const char* ini : {"", "dedicated_navscreen=1\nmodule_writer_visible=0\n",
+                            "module_browser_visible=0\nmodule_media_visible=0\nmodule_radio_button_visible=1\n"
+                            "module_extapps_visible=1\nmodule_quitbutton_visible=0\n"})
+    {
+        SCOPED_TRACE(ini);
+        RunningApp app(ini);
+        mainFrame* f = app.frame;
+        ASSERT_NE(f, nullptr);
+        lumoraApp& a = wxGetApp();
+        const MainWindowPlan plan = PlanMainWindow(a, *a.GetVariant(), a.m_osVersionCode);
+        ASSERT_FALSE(plan.moduleButtons.empty());
+
+        EXPECT_EQ(f->GetTopics(), plan.topics);
+        for (int topic = NAV_INTERNET; topic <= NAV_HOME; ++topic)
+        {
+            const bool planned = std::count(plan.topics.begin(), plan.topics.end(), topic) > 0;
+            EXPECT_EQ(f->GetPage(topic) != nullptr, planned) << topic;
+        }
+
+        wxWindow* row = plan.dedicatedScreen ? f->GetPage(NAV_HOME) : f->GetMainPanel();
+        std::vector<wxWindow*> buttons;
+        for (wxWindow* w : row->GetChildren())
+            if (w->GetId() >= NAV_INTERNET && w->GetId() <= NAV_EXTAPPS && wxDynamicCast(w, bitmapButton))
+                buttons.push_back(w);
+        std::sort(buttons.begin(), buttons.end(), [](wxWindow* l, wxWindow* r) {
+            const wxPoint a = l->GetPosition(), b = r->GetPosition();
+            return a.y != b.y ? a.y < b.y : a.x < b.x;
+        });
+        std::vector<int> shown;
+        for (wxWindow* w : buttons)
+            shown.push_back(w->GetId());
+        EXPECT_EQ(shown, plan.moduleButtons) << "in reading order on the screen";
+
+        EXPECT_EQ(f->FindWindow(NAV_KEYBOARD) != nullptr, plan.keyboardButton);
+        EXPECT_EQ(f->FindWindow(NAV_SETTINGS) != nullptr, plan.settingsButton);
+        EXPECT_EQ(f->FindWindow(NAV_QUIT) != nullptr, plan.quitButton);
+    }
+}
+
 TEST(MainFrame, DedicatedNavigationScreen)
 {
     RunningApp app("dedicated_navscreen=1\ntopic_id=6302\nmodule_writer_visible=0\n");
@@ -162,7 +182,7 @@ TEST(MainFrame, DedicatedNavigationScreen)
     EXPECT_EQ(f->GetCurrentTopic(), NAV_HOME) << "a stored hidden topic shows the navigation screen";
     EXPECT_TRUE(f->GetPage(NAV_HOME)->IsShown());
     EXPECT_EQ(f->GetHeader()->GetTitle(), "");
-    SaveScreenshot(f, "mainframe_navigation_screen.png");
+    testutil::SaveScreenshot(f, "mainframe_navigation_screen.png");
 
     wxWindow* email = f->GetPage(NAV_HOME)->FindWindow(NAV_EMAIL);
     ASSERT_NE(email, nullptr) << "module buttons sit on the navigation screen";
@@ -331,7 +351,7 @@ TEST(MainFrame, LaunchedProgramButtonsStartTheirProgram)
     EXPECT_EQ(f->FindWindow(EXTAPP_BUTTON_ID), nullptr) << "a missing program gets no button";
     wxWindow* button = f->FindWindow(EXTAPP_BUTTON_ID + 1);
     ASSERT_NE(button, nullptr) << "the next one still counts the missing entry";
-    SaveScreenshot(f, "mainframe_launched_program.png");
+    testutil::SaveScreenshot(f, "mainframe_launched_program.png");
 
     // While the program runs the window is iconized; it comes back when the program ends.
     testutil::IconifyOnRequest windowManager;

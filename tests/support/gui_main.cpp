@@ -1,13 +1,12 @@
 // Test runner for GUI tests: a real application object and toolkit on the X display that
 // scripts/test provides (Xvfb). Tests drive the start-up themselves where they need it.
-extern "C" int XInitThreads(void); // from Xlib; its macros clash with C++ headers
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/log.h>
 
 #include "app/app.h"
+#include "platform/display.h"
 #include "platform/power.h"
 #include "support/testutil.h"
 #include "ui/htmlmessage.h"
@@ -15,8 +14,7 @@ extern "C" int XInitThreads(void); // from Xlib; its macros clash with C++ heade
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    setenv("GDK_BACKEND", "x11", 1);
-    XInitThreads();
+    platform::PrepareToolkit();
     wxApp::SetInstance(new lumoraApp());
     if (!wxEntryStart(argc, argv))
         return 1;

@@ -8,6 +8,11 @@
 #include "app/notice.h"
 #include "shell/lifecycle.h"
 #include "shell/mainframe.h"
+#include <gdk/gdk.h>
+#include <gtest/gtest.h>
+#include <wx/filename.h>
+
+#include "support/guiutil.h"
 #include "support/testutil.h"
 
 namespace testutil {
@@ -44,5 +49,33 @@ public:
     bool started = false;
     mainFrame* frame = nullptr;
 };
+
+// Saves the whole screen, once the window has painted itself, as build/screenshots/<name>.
+inline void SaveScreenshot(mainFrame* frame, const wxString& name)
+{
+    // Without a compositor the screen keeps old pixels until the window has painted itself.
+    bool painted = false;
+    const auto onPaint = [&](wxPaintEvent& e) {
+        painted = true;
+        e.Skip();
+    };
+    wxWindow* panel = frame->GetMainPanel();
+    panel->Bind(wxEVT_PAINT, onPaint);
+    frame->Raise();
+    frame->Refresh();
+    frame->Update();
+    EXPECT_TRUE(RunEventsUntil([&] { return painted; })) << "the window never painted";
+    panel->Unbind(wxEVT_PAINT, onPaint);
+    Settle();
+    // Read straight from the X server: the whole screen as it is now.
+    GdkWindow* root = gdk_get_default_root_window();
+    GdkPixbuf* pixbuf =
+        gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
+    ASSERT_NE(pixbuf, nullptr);
+    const wxString dir = wxString(LUMORA_BINARY_DIR) + "/screenshots";
+    wxFileName::Mkdir(dir, 0755, wxPATH_MKDIR_FULL);
+    gdk_pixbuf_save(pixbuf, (dir + "/" + name).utf8_str(), "png", nullptr, nullptr);
+    g_object_unref(pixbuf);
+}
 
 } // namespace testutil

@@ -98,6 +98,10 @@ private:
 bool WriteFile(const wxString& path, const std::string& bytes);
 std::string ReadFile(const wxString& path);
 
+// Runs fn while writes beyond `bytes` into any file fail as on a full disk (the file-size
+// limit, with its signal ignored); both come back afterwards.
+void WithFileSizeLimit(size_t bytes, const std::function<void()>& fn);
+
 // Runs the event loop until pred() holds or the timeout passes; true when it held.
 bool RunEventsUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
 

@@ -77,10 +77,10 @@ TEST(ImageBuffer, SeventeenthSizeEvictsTheFirstEvenIfJustUsed)
     EXPECT_EQ(buffer.GetCachedCount(), 16u);
 }
 
-TEST(ImageBuffer, EndAlignedSamplingAndStraightAlpha)
+TEST(ImageBuffer, ScalesThroughTheImageRoutinesAndKeepsStraightAlpha)
 {
-    // Left column red, right column blue, half transparent: the corners keep their colours
-    // exactly and the colours are not darkened by the alpha.
+    // Red, green and blue columns, half transparent: every pixel of every size is the one the
+    // toolkit's bilinear scaling gives, and the colours are not darkened by the alpha.
     wxImage img(3, 2);
     img.SetAlpha();
     for (int y = 0; y < 2; ++y)
@@ -92,15 +92,22 @@ TEST(ImageBuffer, EndAlignedSamplingAndStraightAlpha)
             img.SetAlpha(x, y, 128);
     }
     ImageBuffer buffer(&img, true);
-    wxBitmap* b = buffer.GetBitmap(5, 4);
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->GetDepth(), 32);
-    EXPECT_EQ(PixelOf(*b, 0, 0), (Rgba{255, 0, 0, 128}));
-    EXPECT_EQ(PixelOf(*b, 4, 3), (Rgba{0, 0, 255, 128}));
-    EXPECT_EQ(PixelOf(*b, 2, 1), (Rgba{0, 255, 0, 128})); // the middle sample hits column 1
-    EXPECT_EQ(PixelOf(*b, 1, 0), (Rgba{128, 128, 0, 128}));
-    // 1 x 1 samples the top-left pixel.
-    EXPECT_EQ(PixelOf(*buffer.GetBitmap(1, 1), 0, 0), (Rgba{255, 0, 0, 128}));
+    buffer.SetCacheCapacity(4);
+    for (wxSize s : {wxSize(5, 4), wxSize(1, 1), wxSize(2, 7), wxSize(3, 2)})
+    {
+        wxBitmap* b = buffer.GetBitmap(s.x, s.y);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->GetDepth(), 32);
+        const wxImage expected = img.Scale(s.x, s.y, wxIMAGE_QUALITY_BILINEAR);
+        const wxImage got = b->ConvertToImage();
+        for (int y = 0; y < s.y; ++y)
+            for (int x = 0; x < s.x; ++x)
+                ASSERT_EQ((Rgba{got.GetRed(x, y), got.GetGreen(x, y), got.GetBlue(x, y), got.GetAlpha(x, y)}),
+                          (Rgba{expected.GetRed(x, y), expected.GetGreen(x, y), expected.GetBlue(x, y),
+                                expected.GetAlpha(x, y)}))
+                    << s.x << "x" << s.y << " at " << x << "," << y;
+    }
+    EXPECT_EQ(PixelOf(*buffer.GetBitmap(3, 2), 0, 0), (Rgba{255, 0, 0, 128}));
 }
 
 TEST(ImageBuffer, OpaqueWhiteStaysWhite)

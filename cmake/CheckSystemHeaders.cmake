@@ -1,0 +1,54 @@
+# Refuses a layer that includes a system library's header without linking that library PRIVATE
+# itself, so that no layer reaches a system facility through another layer's link line.
+# Many of these headers sit on the compiler's default path, so only this check can tell.
+#
+# Build step:  cmake -DLIBRARY=<name> -DSOURCE_DIR=<dir> -DLINKED=<a,b,...> -DSTAMP=<file> -P <this file>
+# LINKED names the system libraries the layer links (as in the table below), comma-separated.
+
+# <header pattern (regex on the text inside <>)>=<the library it belongs to>
+set(LUMORA_SYSTEM_HEADERS
+  "^(gtk|gdk|gdk-pixbuf)/=GTK3"
+  "^(glib|gio|gobject)/|^glib(-object)?\\.h$=GIO"
+  "^X11/=X11"
+  "^curl/=CURL"
+  "^omp\\.h$=OpenMP"
+  "^libsecret/=LIBSECRET"
+  "^canberra\\.h$=CANBERRA"
+  "^vlc/=LIBVLC"
+  "^gmime/=GMIME"
+  "^zlib\\.h$=ZLIB"
+  "^sqlite3\\.h$|^wx/wxsqlite3\\.h$=WXSQLITE3"
+  "^(unistd|fcntl|spawn|signal|poll|dirent|pwd|grp|dlfcn|termios|pthread|semaphore)\\.h$|^sys/=POSIX")
+# GTK brings GLib and GIO with it.
+set(LUMORA_SYSTEM_IMPLIES_GTK3 GIO)
+
+if(CMAKE_SCRIPT_MODE_FILE)
+  cmake_minimum_required(VERSION 3.25)
+  string(REPLACE "," ";" linked "${LINKED}")
+  foreach(l IN LISTS linked)
+    if(DEFINED LUMORA_SYSTEM_IMPLIES_${l})
+      list(APPEND linked ${LUMORA_SYSTEM_IMPLIES_${l}})
+    endif()
+  endforeach()
+  file(GLOB_RECURSE files ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.c ${SOURCE_DIR}/*.h)
+  set(faults "")
+  foreach(f IN LISTS files)
+    file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*<[^>]+>")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>.*$" "\\1" header "${line}")
+      foreach(row IN LISTS LUMORA_SYSTEM_HEADERS)
+        string(REGEX REPLACE "=([A-Za-z0-9]+)$" "" pattern "${row}")
+        string(REGEX MATCH "[A-Za-z0-9]+$" owner "${row}")
+        if(header MATCHES "${pattern}" AND NOT owner IN_LIST linked)
+          file(RELATIVE_PATH rel ${SOURCE_DIR}/../.. ${f})
+          string(APPEND faults "  ${rel}: <${header}> belongs to ${owner}, which ${LIBRARY} does not link\n")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+  if(faults)
+    message(FATAL_ERROR "${LIBRARY} reaches past its seams:\n${faults}"
+                        "Go through the layer that owns the facility (src/platform for the system).")
+  endif()
+  file(TOUCH ${STAMP})
+endif()

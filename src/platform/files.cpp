@@ -1,0 +1,181 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+namespace platform {
+
+namespace {
+
+bool WriteAll(int fd, const void* data, size_t length)
+{
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (length > 0)
+    {
+        const ssize_t n = ::write(fd, p, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        length -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+ReplacingFile::ReplacingFile(const wxString& target, int mode) : m_target(target)
+{
+    const wxCharBuffer name = target.fn_str();
+    if (target.empty() || !name.data())
+        return;
+    m_temp = std::string(name.data()) + ".XXXXXX";
+    // mkostemp creates with O_EXCL and mode 0600: nothing planted at the name is followed.
+    m_fd = mkostemp(m_temp.data(), O_CLOEXEC);
+    if (m_fd < 0)
+    {
+        m_temp.clear();
+        return;
+    }
+    if ((mode & 07777) != 0600 && fchmod(m_fd, mode & 07777) != 0)
+        m_failed = true;
+}
+
+ReplacingFile::~ReplacingFile()
+{
+    Discard();
+}
+
+void ReplacingFile::Discard()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (!m_temp.empty())
+        ::unlink(m_temp.c_str());
+    m_temp.clear();
+}
+
+bool ReplacingFile::Write(const void* data, size_t length)
+{
+    if (!IsOk())
+        return false;
+    if (length > 0 && !WriteAll(m_fd, data, length))
+        m_failed = true;
+    return !m_failed;
+}
+
+bool ReplacingFile::Commit()
+{
+    if (!IsOk())
+    {
+        Discard();
+        return false;
+    }
+    const bool synced = ::fsync(m_fd) == 0;
+    const bool closed = ::close(m_fd) == 0;
+    m_fd = -1;
+    if (!synced || !closed || ::rename(m_temp.c_str(), m_target.fn_str()) != 0)
+    {
+        Discard();
+        return false;
+    }
+    m_temp.clear();
+    return true;
+}
+
+bool ReplaceFile(const wxString& target, const void* data, size_t length, int mode)
+{
+    ReplacingFile file(target, mode);
+    return file.Write(data, length) && file.Commit();
+}
+
+bool CreateNewFile(const wxString& path, int mode)
+{
+    const int fd = ::open(path.fn_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+bool AppendToFile(const wxString& path, const void* data, size_t length, int mode)
+{
+    const int fd = ::open(path.fn_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, mode);
+    if (fd < 0)
+        return false;
+    const bool written = WriteAll(fd, data, length);
+    return ::close(fd) == 0 && written;
+}
+
+int64_t RegularFileSize(const wxString& path)
+{
+    struct stat st;
+    if (::lstat(path.fn_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return st.st_size;
+}
+
+bool ReadRegularFile(const wxString& path, const std::function<bool(const void* data, size_t length)>& chunk)
+{
+    const int fd = ::open(path.fn_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char buf[65536];
+    while (ok)
+    {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ok = false;
+        if (n <= 0)
+            break;
+        ok = chunk(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool CanWriteAndReadBack(const wxString& probePath)
+{
+    const uint32_t written = static_cast<uint32_t>(time(nullptr));
+    uint32_t read = ~written;
+    int fd = ::open(probePath.fn_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    const bool ok = ::pwrite(fd, &written, sizeof written, 0) == sizeof written;
+    ::close(fd);
+    fd = ok ? ::open(probePath.fn_str(), O_RDONLY | O_CLOEXEC) : -1;
+    if (fd >= 0)
+    {
+        if (::pread(fd, &read, sizeof read, 0) != sizeof read)
+            read = ~written;
+        ::close(fd);
+    }
+    ::unlink(probePath.fn_str());
+    return read == written;
+}
+
+bool HasAccess(const wxString& path, int modes)
+{
+    int how = 0;
+    if (modes & ACCESS_READ)
+        how |= R_OK;
+    if (modes & ACCESS_WRITE)
+        how |= W_OK;
+    if (modes & ACCESS_EXECUTE)
+        how |= X_OK;
+    return ::access(path.fn_str(), how == 0 ? F_OK : how) == 0;
+}
+
+} // namespace platform

@@ -1,0 +1,62 @@
+#pragma once
+// Plain file calls of the program. A file that replaces another is written beside its target
+// under a fresh name made with O_EXCL, flushed to the disk and renamed over the target: a
+// reader never sees half a file, a crash leaves the old file whole, and a link planted at the
+// target or at the temporary name is replaced, never followed.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <wx/string.h>
+
+namespace platform {
+
+// A file written in pieces that takes the place of target only when committed.
+class ReplacingFile
+{
+public:
+    // The new file gets mode exactly (the umask does not apply).
+    explicit ReplacingFile(const wxString& target, int mode = 0600);
+    // Removes the temporary file unless it was committed.
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    bool IsOk() const { return m_fd >= 0 && !m_failed; }
+    bool Write(const void* data, size_t length);
+    // Flushes, closes and renames over the target. False leaves the target as it was.
+    bool Commit();
+
+private:
+    void Discard();
+
+    wxString m_target;
+    std::string m_temp;
+    int m_fd = -1;
+    bool m_failed = false;
+};
+
+// The whole file in one call.
+bool ReplaceFile(const wxString& target, const void* data, size_t length, int mode = 0600);
+
+// Creates path empty with mode when nothing is there; an existing file or link stays untouched.
+bool CreateNewFile(const wxString& path, int mode = 0600);
+// Appends the bytes, creating the file with mode when it is missing.
+bool AppendToFile(const wxString& path, const void* data, size_t length, int mode = 0600);
+
+// Size of the regular file at path, links not followed; -1 for anything else.
+int64_t RegularFileSize(const wxString& path);
+// Hands the regular file at path (not a link) to chunk piece by piece. False when it cannot be
+// opened or read, or when chunk returns false.
+bool ReadRegularFile(const wxString& path, const std::function<bool(const void* data, size_t length)>& chunk);
+
+// Writes a few bytes to probePath, reads them back and removes it: whether the folder really
+// takes files (a read-only mount or a full disk says no where permissions say yes).
+bool CanWriteAndReadBack(const wxString& probePath);
+
+// access(2) for the calling user; modes is any of these or'ed together.
+enum AccessMode { ACCESS_READ = 4, ACCESS_WRITE = 2, ACCESS_EXECUTE = 1 };
+bool HasAccess(const wxString& path, int modes);
+
+} // namespace platform
