@@ -1,7 +1,5 @@
 #include "app/filekinds.h"
 
-#include <sys/stat.h>
-
 #include <map>
 #include <memory>
 
@@ -17,6 +15,7 @@
 #include "app/fileutils.h"
 #include "app/notice.h"
 #include "app/texts.h"
+#include "platform/files.h"
 #include "platform/filetypes.h"
 #include "platform/process.h"
 
@@ -105,8 +104,7 @@ bool IsProgramFile(const wxString& path)
     const wxString ext = wxFileName(path).GetExt().Lower();
     if (IsExecutableExtension(ext) || ext == "desktop" || ext == "sh" || ext == "appimage")
         return true;
-    struct stat st;
-    if (stat(path.fn_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)))
+    if (wxFileName::FileExists(path) && platform::HasAccess(path, platform::ACCESS_EXECUTE))
         return true;
     return ReadHead(path, 2) == "#!";
 }

@@ -306,7 +306,13 @@ void ApplySettingsFixUps(lumoraApp& app)
             *folder += "/";
         platform::MakeDirs(*folder);
     }
-    // Sample pictures are moved in with the file-kind helpers.
+    // Sample pictures arrive once: the folder named after the program marks that they came.
+    const wxString samples = app.m_picturesDir + app.GetDisplayName() + "/";
+    if (!wxFileName::DirExists(samples))
+    {
+        platform::MakeDirs(samples);
+        MoveSampleImages("*.jpg", app.m_programDir + "images/", samples);
+    }
 }
 
 void RegisterVirtualRoots(lumoraApp& app)

@@ -83,8 +83,11 @@ TEST_F(StaticTextFrame, SetLabelRewrapsAndUpdatesTheBestSize)
 {
     ResizeFrame(400);
     const int before = m_text->GetBestSize().y;
-    m_text->SetLabel("one\n\nthree");
-    EXPECT_EQ(m_text->GetDisplayText(), "one\n\nthree");
-    EXPECT_EQ(m_text->GetLabel(), "one\n\nthree");
-    EXPECT_NE(m_text->GetBestSize().y, before);
+    const size_t beforeLines = LineCount(m_text->GetDisplayText());
+    const wxString label = "one\n\nthree\n\nfive\n\nseven";
+    m_text->SetLabel(label);
+    EXPECT_EQ(m_text->GetDisplayText(), label);
+    EXPECT_EQ(m_text->GetLabel(), label);
+    ASSERT_GT(LineCount(label), beforeLines);
+    EXPECT_GT(m_text->GetBestSize().y, before);
 }
