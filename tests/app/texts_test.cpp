@@ -305,3 +305,18 @@ TEST(TextTables, WorkersReadWhileTheLanguageChanges)
     EXPECT_EQ(bad.load(), 0);
     EXPECT_EQ(TextOf("OK"), "OK") << "without tables the key itself";
 }
+
+// Two lookups in one expression on a worker, as in Format(GetText(A), GetText(B)).
+TEST(TextTables, WorkerLookupsInOneExpressionStayApart)
+{
+    BuiltInTables tables;
+    Program program;
+    TextManager texts("de", program.Env());
+    wxString joined;
+    std::thread worker([&] {
+        joined = wxString::Format("%s / %s / %s", texts.GetText("OK"), texts.GetText("APPNAME"),
+                                  texts.GetText("NO_SUCH_KEY"));
+    });
+    worker.join();
+    EXPECT_EQ(joined, "Jawohl / Testora / NO_SUCH_KEY");
+}
