@@ -306,17 +306,16 @@ TEST(TextTables, WorkersReadWhileTheLanguageChanges)
     EXPECT_EQ(TextOf("OK"), "OK") << "without tables the key itself";
 }
 
-// Two lookups in one expression on a worker, as in Format(GetText(A), GetText(B)).
+// Lookups in one expression on a worker, each bound to a reference parameter (as a message
+// built from several texts takes them).
 TEST(TextTables, WorkerLookupsInOneExpressionStayApart)
 {
     BuiltInTables tables;
     Program program;
     TextManager texts("de", program.Env());
+    auto join = [](const wxString& a, const wxString& b, const wxString& c) { return a + " / " + b + " / " + c; };
     wxString joined;
-    std::thread worker([&] {
-        joined = wxString::Format("%s / %s / %s", texts.GetText("OK"), texts.GetText("APPNAME"),
-                                  texts.GetText("NO_SUCH_KEY"));
-    });
+    std::thread worker([&] { joined = join(texts.GetText("OK"), texts.GetText("APPNAME"), texts.GetText("NO_SUCH_KEY")); });
     worker.join();
     EXPECT_EQ(joined, "Jawohl / Testora / NO_SUCH_KEY");
 }
