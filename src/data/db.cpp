@@ -15,6 +15,7 @@
 #include "app/debuglog.h"
 #include "app/notice.h"
 #include "app/texts.h"
+#include "data/tablesupport.h"
 
 // After wxsqlite3.h, whose enums reuse names that sqlite3.h defines as macros.
 #include <sqlite3.h>
@@ -163,6 +164,7 @@ DB::DB(const wxString& path, const SchemaDefaults& defaults) : m_path(path), m_d
         return;
     }
     m_db->CreateFunction("MYSEARCH", 2, *m_search);
+    RegisterTextFunctions(*m_db);
     if (m_readOnly)
         TellUserOnce();
 }
@@ -173,7 +175,10 @@ DB::DB(const wxString& path, WorkerTag) : ConfigWriter(Unlisted()), m_path(path)
     m_db = std::make_unique<Connection>();
     OpenFile(false);
     if (IsOpen())
+    {
         m_db->CreateFunction("MYSEARCH", 2, *m_search);
+        RegisterTextFunctions(*m_db);
+    }
 }
 
 std::unique_ptr<DB> DB::OpenForThisThread()
