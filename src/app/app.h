@@ -84,7 +84,9 @@ public:
                                       const wxString& message, int iconFlags, int timeoutMs, int delayMs);
     void SetBalloonPresenter(BalloonPresenter presenter) { m_balloonPresenter = presenter; }
     // Starts a configured program (argument vector, never a shell line); the main window is
-    // iconized while it runs and comes back when it ends.
+    // iconized while it runs and comes back when it ends. With useShellExecute a file that is
+    // not a program opens in the desktop's program for its type. False (and logged) when
+    // nothing could be started.
     bool RunExternalProgram(const wxString& path, const wxString& parameters, bool startMaximized,
                             bool useShellExecute);
     bool IsPortableInstall();

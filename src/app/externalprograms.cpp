@@ -36,9 +36,16 @@ bool lumoraApp::RunExternalProgram(const wxString& path, const wxString& paramet
     if (useShellExecute && !runnable)
     {
         // A document: the desktop's program for its type opens it.
-        if (!platform::OpenWithDefaultProgram(path))
-            DLOG("RunExternalProgram: no program opens '%s'", path);
-        return true;
+        if (platform::OpenWithDefaultProgram(path))
+            return true;
+        DLOG("RunExternalProgram: no program opens '%s'", path);
+        return false;
+    }
+    if (!runnable)
+    {
+        // Started anyway, it would fail only in the child, after we had reported success.
+        DLOG("RunExternalProgram: '%s' is not a program that can be run", path);
+        return false;
     }
     std::vector<wxString> argv{path};
     for (const wxString& a : wxCmdLineParser::ConvertStringToArgs(parameters, wxCMD_LINE_SPLIT_UNIX))
@@ -54,7 +61,7 @@ bool lumoraApp::RunExternalProgram(const wxString& path, const wxString& paramet
         if (top)
             top->Iconize(false);
         delete watcher; // no process was started, so nothing will end
-
+        return false;
     }
     return true;
 }

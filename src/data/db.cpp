@@ -1,8 +1,12 @@
 #include "data/db.h"
 
+#include <cctype>
+#include <cstring>
+
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/thread.h>
 
 #include "app/app.h"
 #include "app/debuglog.h"
@@ -61,6 +65,33 @@ wxString ImmediateBegin(const wxString& sql)
         upper == "BEGIN DEFERRED TRANSACTION")
         return "BEGIN IMMEDIATE;";
     return sql;
+}
+
+// Whether the file and its folder take writes (the WAL mode keeps its -wal and -shm files
+// beside the database).
+bool CanWriteFileAndFolder(const wxString& path)
+{
+    return platform::HasAccess(path, platform::ACCESS_WRITE) &&
+           platform::HasAccess(wxFileName(path).GetPath(), platform::ACCESS_WRITE);
+}
+
+// The URI that opens the file for reading only. Without a -wal file left over, the file is
+// opened as immutable: SQLite then needs no -shm file, which it could not create here.
+wxString ReadOnlyUri(const wxString& path)
+{
+    wxString uri = "file:";
+    const wxScopedCharBuffer utf8 = path.utf8_str();
+    for (size_t i = 0; i < utf8.length(); ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(utf8.data()[i]);
+        if (std::isalnum(c) || std::strchr("/-._~", c))
+            uri += static_cast<char>(c);
+        else
+            uri += wxString::Format("%%%02X", c);
+    }
+    const wxFileName wal(path + "-wal");
+    const bool walLeft = wal.FileExists() && wal.GetSize() != 0;
+    return uri + (walLeft ? "?mode=ro" : "?mode=ro&immutable=1");
 }
 
 } // namespace
@@ -124,6 +155,8 @@ DB::DB(const wxString& path, const SchemaDefaults& defaults) : m_path(path), m_d
     }
     m_db->CreateFunction("MYSEARCH", 2, *m_search);
     RegisterTextFunctions(*m_db);
+    if (m_readOnly)
+        TellUserOnce();
 }
 
 DB::DB(const wxString& path, WorkerTag) : ConfigWriter(Unlisted()), m_path(path), m_worker(true)
@@ -156,11 +189,19 @@ void DB::OpenFile(bool check)
     m_state = State::NotOpened;
     if (m_path.empty())
         return;
+    // A database that can be read but not written (a read-only folder or file) is opened for
+    // reading, and the user is told that changes cannot be saved.
+    m_readOnly = wxFileName::FileExists(m_path) && !CanWriteFileAndFolder(m_path);
     try
     {
-        if (!m_worker)
-            platform::CreateNewFile(m_path, 0600);
-        m_db->Open(m_path, wxString(), WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE);
+        if (m_readOnly)
+            m_db->Open(ReadOnlyUri(m_path), wxString(), WXSQLITE_OPEN_READONLY | WXSQLITE_OPEN_URI);
+        else
+        {
+            if (!m_worker)
+                platform::CreateNewFile(m_path, 0600);
+            m_db->Open(m_path, wxString(), WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE);
+        }
     }
     catch (const wxSQLite3Exception& e)
     {
@@ -193,7 +234,9 @@ void DB::OpenFile(bool check)
         MarkUnusable(State::Damaged);
         return;
     }
-    if (check)
+    if (m_readOnly)
+        DLOG("DB: %s cannot be written; it is opened for reading only", m_path);
+    else if (check)
     {
         // Stays set in the file, so worker connections find it on. Without it (a read-only
         // file) the database still works, one writer at a time.
@@ -233,8 +276,10 @@ void DB::TellUserOnce()
         return;
     m_told = true;
     const wxString caption = wxApp::GetInstance() ? wxApp::GetInstance()->GetAppDisplayName() : wxString();
-    ShowNotice(m_state == State::Damaged ? TextOf("DB_DAMAGED") : TextOf("DB_COULD_NOT_OPEN"), caption, wxOK | wxCENTRE,
-               nullptr);
+    const wxString text = m_state == State::Damaged ? TextOf("DB_DAMAGED")
+                          : m_state == State::Open  ? TextOf("DB_READ_ONLY")
+                                                    : TextOf("DB_COULD_NOT_OPEN");
+    ShowNotice(text, caption, wxOK | wxCENTRE, nullptr);
 }
 
 DB::~DB()
@@ -492,7 +537,17 @@ wxArrayString DB::GetRowAsStrings(const wxString& sql)
 // ---------------------------------------------------------------------------------------------
 DB* CurrentDB()
 {
-    return t_threadDB ? t_threadDB : gDB;
+    if (t_threadDB)
+        return t_threadDB;
+    if (wxThread::IsMain())
+        return gDB;
+    // gDB's transactions and row ids belong to the GUI thread: a worker must open its own.
+    if (gDB)
+    {
+        std::fputs("Lumora: a worker thread used the database without opening its own connection\n", stderr);
+        DLOG("DB: a worker thread used the database without opening its own connection");
+    }
+    return nullptr;
 }
 
 bool ExecuteSql(const wxString& sql)

@@ -67,7 +67,8 @@ public:
     };
 
     // Opens (creating it with mode 0600 when missing), checks and upgrades the file, registers
-    // MYSEARCH. On any failure the user is told once and the object stays, closed.
+    // MYSEARCH. On any failure the user is told once and the object stays, closed. A file
+    // that can be read but not written is opened for reading only, and the user is told once.
     explicit DB(const wxString& path);
     DB(const wxString& path, const SchemaDefaults& defaults);
     ~DB() override;
@@ -84,6 +85,9 @@ public:
 
     bool IsOpen() const;
     bool IsUsable() const { return m_state == State::Open && IsOpen(); }
+    // Opened for reading only, because the file or its folder cannot be written; every write
+    // fails. The user has been told that changes cannot be saved.
+    bool IsReadOnly() const { return m_readOnly; }
     State GetState() const { return m_state; }
     // The exit backup must not copy a damaged or half-built file over the good copy.
     bool MayBeBackedUp() const { return m_state == State::Open; }
@@ -101,6 +105,13 @@ public:
     int Update(const wxString& sql, const DBValue& v1 = DBValue(), const DBValue& v2 = DBValue(),
                const DBValue& v3 = DBValue(), const DBValue& v4 = DBValue(), const DBValue& v5 = DBValue(),
                const DBValue& v6 = DBValue());
+    // Update for statements whose change count does not matter: true when the statement ran.
+    bool Run(const wxString& sql, const DBValue& v1 = DBValue(), const DBValue& v2 = DBValue(),
+             const DBValue& v3 = DBValue(), const DBValue& v4 = DBValue(), const DBValue& v5 = DBValue(),
+             const DBValue& v6 = DBValue())
+    {
+        return Update(sql, v1, v2, v3, v4, v5, v6) >= 0 && !m_lastFailed;
+    }
     // Runs every statement of a ready UTF-8 text; false when not open or any statement fails.
     // For constant SQL or text formatted with SQLite's %q only.
     bool Execute(const char* sql);
@@ -123,7 +134,8 @@ public:
     // Merges a JSON station list into "radiostreams" or "tvstreams" (any other table is
     // refused), matching stations by label. Stations the user added or edited (user_entry = 1)
     // are never changed or deleted; entries whose stream or logo address is not http(s) are
-    // skipped. With onlyUpdate no station is added. True when a statement was issued.
+    // skipped. With onlyUpdate no station is added. All or nothing: a statement that fails
+    // rolls the whole merge back. True when statements were issued and stored.
     bool ImportStreamList(const wxString& table, const wxString& json, bool onlyUpdate);
     // The same for a given product variant id (variants 5 and 6 take "de" entries only).
     bool ImportStreamList(const wxString& table, const wxString& json, bool onlyUpdate, int productId);
@@ -162,12 +174,17 @@ private:
     void MarkUnusable(State state);
     void TellUserOnce();
     bool TableExists(const wxString& table);
+    bool HasEveryTable();
     bool ExecSchema(const char* sql);
     bool CreateTable(const struct TableDef& table);
-    void AddFirstBookmarks();
-    // The built-in station lists fill a station table made just now; the station-list
-    // import supplies the body.
-    void ImportBuiltInStationList(const wxString& table, const wxString& resourceName);
+    // First rows of tables made just now; false when they could not be stored.
+    bool AddFirstBookmarks();
+    bool ImportBuiltInRadioList();
+    bool ImportBuiltInTvList();
+    // Creates the table with its indexes and fills it in one transaction.
+    bool CreateAndFill(const struct TableDef& table, bool (DB::*fill)());
+    enum class MergeResult { Failed, Nothing, Issued };
+    MergeResult MergeStreamList(const wxString& table, const wxString& json, bool onlyUpdate, int productId);
     void RecordFailure(const wxSQLite3Exception& e, const wxString& sql);
     void RollBackIfCommitFailed(const wxString& sql);
     void DeleteTempFiles();
@@ -184,6 +201,7 @@ private:
     SchemaDefaults m_defaults;
     State m_state = State::NotOpened;
     bool m_worker = false;
+    bool m_readOnly = false;
     bool m_told = false;
     bool m_lastFailed = false;
     wxString m_lastError;
@@ -191,8 +209,13 @@ private:
 
 extern DB* gDB;
 
+// For tests: called during schema creation right after a table is made, before its first rows
+// go in (a test kills the process there). Null: none.
+void SetSchemaFillHook(void (*hook)(const char* table));
+
 // The calling thread's connection: its own while one from DB::OpenForThisThread lives on it,
-// else gDB.
+// else gDB on the GUI thread. A worker without its own gets null (and a line on stderr and in
+// the debug log), so its statements fail instead of joining the GUI thread's transaction.
 DB* CurrentDB();
 
 // Runs one statement on the calling thread's connection; false when it fails or the database

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <chrono>
@@ -233,6 +237,83 @@ TEST_F(DBFixture, DamagedFileIsReportedLeftAloneAndNotBackedUp)
     }
 }
 
+// A healthy database that cannot be written is read, never reported damaged, and the user is
+// told once that changes are not kept. Run in a child that is not root (root may write
+// anywhere).
+TEST_F(DBFixture, UnwritableDatabaseIsOpenedForReadingAndTheUserIsTold)
+{
+    struct Case
+    {
+        const char* what;
+        mode_t folderMode, fileMode;
+        bool walLeftOver; // an unclean exit left committed rows in the -wal file
+    } cases[] = {
+        {"folder cannot be written", 0555, 0666, false},
+        {"file cannot be written", 0777, 0444, false},
+        {"folder cannot be written, -wal left over", 0555, 0666, true},
+    };
+    ASSERT_EQ(chmod(dir.Path().fn_str(), 0755), 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const wxString folder = dir.File(wxString::Format("ro%o%o%d/", c.folderMode, c.fileMode, c.walLeftOver));
+        const wxString file = folder + "lumora.db";
+        ASSERT_TRUE(wxFileName::Mkdir(folder, 0755));
+        {
+            DB db(file);
+            ASSERT_TRUE(db.Run("INSERT INTO bookmarks (url) VALUES('https://mine.example/');"));
+        }
+        if (c.walLeftOver)
+        {
+            const testutil::ChildResult killed = testutil::RunInChild([&] {
+                DB db(file);
+                db.Execute("PRAGMA wal_autocheckpoint=0;");
+                db.Run("INSERT INTO bookmarks (url) VALUES('https://late.example/');");
+                raise(SIGKILL);
+                return std::string();
+            });
+            ASSERT_TRUE(WIFSIGNALED(killed.status));
+            ASSERT_TRUE(wxFileName::FileExists(file + "-wal"));
+            for (const char* extra : {"-wal", "-shm"})
+                ASSERT_EQ(chmod((file + extra).fn_str(), 0644), 0);
+        }
+        ASSERT_EQ(chmod(file.fn_str(), c.fileMode), 0);
+        ASSERT_EQ(chmod(folder.fn_str(), c.folderMode), 0);
+        const std::string bytes = testutil::ReadFile(file);
+
+        const testutil::ChildResult child = testutil::RunInChild([&] {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                return std::string("cannot leave root");
+            testutil::NoticeCatcher told;
+            DB db(file);
+            GlobalDB global(&db);
+            int workerRows = -1;
+            std::thread worker([&] {
+                std::unique_ptr<DB> own = DB::OpenForThisThread();
+                workerRows = own->QueryInt("SELECT count(*) FROM bookmarks", -1);
+            });
+            worker.join();
+            const bool written = db.Run("INSERT INTO bookmarks (url) VALUES('https://lost.example/');");
+            wxString out = wxString::Format("usable %d, read-only %d, rows %d, worker rows %d, written %d, told:",
+                                            db.IsUsable(), db.IsReadOnly(),
+                                            db.QueryInt("SELECT count(*) FROM bookmarks", -1), workerRows, written);
+            for (const wxString& m : told.messages)
+                out << " " << m;
+            return out.utf8_string();
+        });
+        const int rows = c.walLeftOver ? 5 : 4;
+        EXPECT_EQ(child.output, wxString::Format("usable 1, read-only 1, rows %d, worker rows %d, written 0, told: "
+                                                 "DB_READ_ONLY",
+                                                 rows, rows)
+                                    .utf8_string());
+        EXPECT_TRUE(WIFEXITED(child.status));
+        EXPECT_TRUE(testutil::ReadFile(file) == bytes) << "the file was changed";
+        if (!c.walLeftOver)
+            EXPECT_FALSE(wxFileName::FileExists(file + "-wal"));
+        chmod(folder.fn_str(), 0755);
+    }
+}
+
 TEST_F(DBFixture, NewFileIsPrivateAndInWalMode)
 {
     {
@@ -308,7 +389,7 @@ TEST_F(DBFixture, WorkerConnectionIsTheThreadsCurrentDatabase)
         seen = CurrentDB();
         open = own->IsUsable() && own.get() != &main;
         own.reset();
-        if (CurrentDB() != &main)
+        if (CurrentDB() != nullptr) // never the GUI thread's connection
             open = false;
     });
     worker.join();
@@ -316,6 +397,26 @@ TEST_F(DBFixture, WorkerConnectionIsTheThreadsCurrentDatabase)
     EXPECT_NE(seen, &main);
     EXPECT_EQ(CurrentDB(), &main);
     EXPECT_TRUE(notices.messages.empty());
+}
+
+// A worker that did not open its own connection must not slip into the GUI thread's one (its
+// statements would join the GUI thread's transaction): the call fails.
+TEST_F(DBFixture, WorkerWithoutItsOwnConnectionGetsNone)
+{
+    DB main(path);
+    GlobalDB global(&main);
+    ASSERT_TRUE(ExecuteSql("CREATE TABLE t (x);"));
+    DB* seen = &main;
+    bool executed = true;
+    std::thread worker([&] {
+        seen = CurrentDB();
+        executed = ExecuteSql("INSERT INTO t VALUES(1);");
+    });
+    worker.join();
+    EXPECT_EQ(seen, nullptr);
+    EXPECT_FALSE(executed);
+    EXPECT_EQ(main.QueryInt("SELECT count(*) FROM t;", -1), 0);
+    EXPECT_EQ(CurrentDB(), &main) << "the GUI thread keeps gDB";
 }
 
 // A transaction takes the write lock at BEGIN, so it cannot fail later at its first write

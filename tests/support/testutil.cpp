@@ -2,6 +2,8 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -219,6 +221,39 @@ std::string ReadFile(const wxString& path)
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+ChildResult RunInChild(const std::function<std::string()>& body)
+{
+    ChildResult result;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return result;
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        close(fds[0]);
+        const std::string out = body();
+        size_t done = 0;
+        while (done < out.size())
+        {
+            const ssize_t n = write(fds[1], out.data() + done, out.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<size_t>(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    char buffer[512];
+    ssize_t n;
+    while (pid > 0 && (n = read(fds[0], buffer, sizeof buffer)) > 0)
+        result.output.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    if (pid > 0)
+        waitpid(pid, &result.status, 0);
+    return result;
 }
 
 bool RunEventsUntil(const std::function<bool()>& pred, int timeoutMs)

@@ -102,6 +102,16 @@ std::string ReadFile(const wxString& path);
 // limit, with its signal ignored); both come back afterwards.
 void WithFileSizeLimit(size_t bytes, const std::function<void()>& fn);
 
+// Runs body in a forked copy of this process and gives back what it returned, with the
+// child's wait status (a child may end itself with a signal, e.g. to stand for a kill). The
+// child never returns into the test: it ends with _exit.
+struct ChildResult
+{
+    std::string output;
+    int status = 0;
+};
+ChildResult RunInChild(const std::function<std::string()>& body);
+
 // Runs the event loop until pred() holds or the timeout passes; true when it held.
 bool RunEventsUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
 
