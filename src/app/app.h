@@ -10,8 +10,8 @@
 #include <wx/font.h>
 #include <wx/gdicmn.h>
 #include <wx/intl.h>
-#include <wx/snglinst.h>
 
+#include "platform/instancelock.h"
 #include "app/configwriter.h"
 #include "app/svmanager.h"
 #include "app/variants.h"
@@ -132,7 +132,7 @@ public:
 
     launchedAppList m_launchedApps;
     std::unique_ptr<wxPageSetupDialogData> m_pageSetup;
-    std::unique_ptr<wxSingleInstanceChecker> m_singleInstance;
+    std::unique_ptr<platform::InstanceLock> m_singleInstance;
 
     // Main window placement read from the ini file at start-up.
     wxPoint m_mainPos{-1, -1};
@@ -176,5 +176,7 @@ private:
     wxWindow* m_cover = nullptr;
 };
 
-// Reads the external-program list written by WriteConfig.
+// Reads the external-program list written by WriteConfig: at most kMaxLaunchedApps
+// entries, whatever count the file names.
+constexpr int kMaxLaunchedApps = 100;
 launchedAppList ReadLaunchedApps(wxConfigBase* config);

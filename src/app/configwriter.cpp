@@ -3,10 +3,13 @@
 #include "app/debuglog.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
-#include <wx/memconf.h>
+#include <wx/mstream.h>
 #include <wx/strconv.h>
 
 ConfigWriterList* gConfigWriters = nullptr;
@@ -31,32 +34,196 @@ bool ConfigWriter::WriteNow()
     return WriteConfig(m_list->GetConfig());
 }
 
-static bool IniFileUsable(const wxString& path)
+namespace {
+
+bool IsBadLine(const wxString& line)
 {
-    wxFileName fn(path);
-    if (!wxFileName::DirExists(fn.GetPath()) || access(fn.GetPath().fn_str(), W_OK) != 0)
+    for (wxUniChar c : line)
+        if (c < 0x20 && c != '\t')
+            return true;
+    wxString text = line;
+    text.Trim(false).Trim(true);
+    if (text.empty() || text[0] == ';' || text[0] == '#')
         return false;
-    if (fn.FileExists())
-        return access(path.fn_str(), R_OK | W_OK) == 0;
+    if (text[0] == '[')
+        return text.find(']') == wxString::npos;
+    // The key ends at the first "=" that no backslash escapes.
+    size_t eq = wxString::npos;
+    for (size_t i = 0; i < text.length(); ++i)
+    {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '=')
+        {
+            eq = i;
+            break;
+        }
+    }
+    if (eq == wxString::npos)
+        return true;
+    wxString key = text.Left(eq);
+    key.Trim(true);
+    return key.empty() || key == "!"; // "!" only marks a key as fixed
+}
+
+// Reads the whole file; a missing file is an empty one.
+bool ReadIniBytes(const wxString& path, std::string& bytes, bool& exists)
+{
+    exists = false;
+    int fd = ::open(path.fn_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    exists = true;
+    char buf[65536];
+    for (;;)
+    {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+        {
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
     return true;
+}
+
+// Whether the file can be replaced by a new version written beside it, and whether the
+// user left it writable: a file made read-only is not overwritten behind their back.
+bool CanWriteIni(const wxString& path, bool exists)
+{
+    const wxString dir = wxFileName(path).GetPath();
+    if (dir.empty() || !wxFileName::DirExists(dir))
+        return false;
+    std::string probe = std::string((dir + "/.lumora-probe-XXXXXX").fn_str());
+    int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    if (exists)
+    {
+        fd = ::open(path.fn_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+    }
+    return true;
+}
+
+bool WriteIniBytes(const wxString& path, const char* data, size_t size)
+{
+    std::string tmp = std::string(path.fn_str()) + ".XXXXXX";
+    int fd = ::mkstemp(tmp.data()); // mode 0600: the ini may hold mail account names
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    while (size > 0 && ok)
+    {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+        {
+            data += n;
+            size -= static_cast<size_t>(n);
+        }
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(tmp.c_str(), path.fn_str()) == 0;
+    if (!ok)
+        ::unlink(tmp.c_str());
+    return ok;
+}
+
+// The parsed ini, saved by writing a new file beside the old one and renaming it over.
+class IniFileConfig : public wxFileConfig
+{
+public:
+    IniFileConfig(wxInputStream& in, const wxString& path, bool writable)
+        : wxFileConfig(in, wxConvUTF8), m_path(path), m_writable(writable)
+    {
+    }
+    ~IniFileConfig() override { IniFileConfig::Flush(); }
+
+    bool Flush(bool = false) override
+    {
+        if (!m_writable)
+            return false;
+        wxMemoryOutputStream out;
+        if (!Save(out, wxConvUTF8))
+            return false;
+        const wxStreamBuffer* buffer = out.GetOutputStreamBuffer();
+        if (WriteIniBytes(m_path, static_cast<const char*>(buffer->GetBufferStart()), out.GetSize()))
+            return true;
+        DLOG("IniFileConfig::Flush: cannot write %s", m_path);
+        return false;
+    }
+
+private:
+    wxString m_path;
+    bool m_writable;
+};
+
+} // namespace
+
+wxString CleanIniText(const std::string& bytes, size_t* skipped)
+{
+    size_t dropped = 0;
+    wxString text;
+    size_t pos = 0;
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        pos = 3;
+    while (pos < bytes.size())
+    {
+        size_t eol = bytes.find('\n', pos);
+        if (eol == std::string::npos)
+            eol = bytes.size();
+        std::string raw = bytes.substr(pos, eol - pos);
+        pos = eol + 1;
+        if (!raw.empty() && raw.back() == '\r')
+            raw.pop_back();
+        const wxString line = wxString::FromUTF8(raw.data(), raw.size());
+        if ((line.empty() && !raw.empty()) || raw.find('\0') != std::string::npos || IsBadLine(line))
+        {
+            ++dropped;
+            continue;
+        }
+        text += line;
+        text += '\n';
+    }
+    if (skipped)
+        *skipped = dropped;
+    return text;
 }
 
 ConfigWriterList::ConfigWriterList(const wxString& appName, const wxString& vendorName,
                                    const wxString& localFile)
+    : m_path(localFile)
 {
-    if (IniFileUsable(localFile))
-    {
-        m_config = std::make_unique<wxFileConfig>(appName, vendorName, localFile, wxEmptyString,
-                                                  wxCONFIG_USE_LOCAL_FILE, wxConvAuto());
-        m_fileBacked = true;
-        // The ini file may hold mail account names; keep it private.
-        static_cast<wxFileConfig*>(m_config.get())->SetUmask(0077);
-    }
-    else
-    {
+    std::string bytes;
+    bool exists = false;
+    const bool readable = ReadIniBytes(localFile, bytes, exists);
+    m_fileBacked = readable && CanWriteIni(localFile, exists);
+    if (!readable)
         DLOG("Error creating wxFileConfig() in: %s", localFile);
-        m_config = std::make_unique<wxMemoryConfig>();
-    }
+    else if (!m_fileBacked)
+        DLOG("ConfigWriterList: %s can be read but not written; settings stay in memory", localFile);
+    size_t skipped = 0;
+    const wxScopedCharBuffer text = CleanIniText(bytes, &skipped).utf8_str();
+    if (skipped > 0)
+        DLOG("ConfigWriterList: %d unreadable lines of %s skipped", static_cast<int>(skipped), localFile);
+    wxMemoryInputStream in(text.data(), text.length());
+    m_config = std::make_unique<IniFileConfig>(in, localFile, m_fileBacked);
+    m_config->SetAppName(appName);
+    m_config->SetVendorName(vendorName);
     // Values are stored as given: a "$" in a path or an address is no variable to expand.
     m_config->SetExpandEnvVars(false);
     wxConfigBase::Set(m_config.get());

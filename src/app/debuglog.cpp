@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cstdio>
 #include <wx/datetime.h>
+#include <wx/debug.h>
+#include <wx/log.h>
 
 DebugLog* gDebugLog = nullptr;
 
@@ -76,4 +79,36 @@ void DebugLog::WriteLineLocked(const wxString& message)
         left -= static_cast<size_t>(n);
     }
     ::close(fd);
+}
+
+namespace {
+
+void ToDebugLog(const wxString& message)
+{
+    if (DebugLog* log = gDebugLog)
+        log->Log(message);
+    else
+        std::fprintf(stderr, "%s\n", static_cast<const char*>(message.utf8_str()));
+}
+
+class FrameworkLog : public wxLog
+{
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override
+    {
+        ToDebugLog((level <= wxLOG_Error ? "wx error: " : "wx: ") + msg);
+    }
+};
+
+void LogAssertion(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)
+{
+    ToDebugLog(wxString::Format("wx assertion \"%s\" failed in %s (%s:%d): %s", cond, func, file, line, msg));
+}
+
+} // namespace
+
+void RouteFrameworkMessagesToDebugLog()
+{
+    delete wxLog::SetActiveTarget(new FrameworkLog);
+    wxSetAssertHandler(&LogAssertion);
 }

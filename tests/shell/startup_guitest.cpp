@@ -20,34 +20,10 @@ wxString LumoraBinary() { return wxString(LUMORA_BINARY_DIR) + "/bin/lumora"; }
 
 pid_t Spawn(const wxString& program, const std::vector<std::string>& args)
 {
-    pid_t pid = fork();
-    if (pid == 0)
-    {
-        std::vector<char*> argv;
-        std::string prog(program.utf8_str());
-        argv.push_back(prog.data());
-        std::vector<std::string> copy = args;
-        for (auto& a : copy)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(prog.c_str(), argv.data());
-        _exit(127);
-    }
-    return pid;
+    return testutil::SpawnProgram(program, args);
 }
 
-// Waits for a child; -1 when it did not end within the time.
-int WaitExit(pid_t pid, int timeoutMs)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 20)
-    {
-        int st = 0;
-        if (waitpid(pid, &st, WNOHANG) == pid)
-            return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-        usleep(20000);
-    }
-    return -1;
-}
+using testutil::WaitExit;
 
 bool WaitForFile(const wxString& path, int timeoutMs)
 {
@@ -130,17 +106,13 @@ TEST(Startup, LeftoverSetupFileIsDeletedOnlyInsideOurTemporaryFolder)
     gDebugLog = nullptr;
 }
 
-TEST(StartupProcess, SecondStartExitsAtOnceAndRestartWaits)
+TEST(StartupProcess, RestartWaitsForTheOldInstance)
 {
+    // A second start without "-restart" is refused with a message (startup_hostile_guitest).
     testutil::HomeScope home;
     pid_t first = Spawn(LumoraBinary(), {"-debug"});
     ASSERT_TRUE(WaitForFile(home.Path("data/lumora/lumora-debug.txt"), 20000)) << "first instance did not start";
     usleep(300000);
-
-    pid_t second = Spawn(LumoraBinary(), {});
-    int rc = WaitExit(second, 10000);
-    EXPECT_NE(rc, -1) << "the second start must end by itself";
-    EXPECT_NE(rc, 0);
 
     // With "-restart" the new instance waits while the old one still runs, then runs anyway.
     pid_t restarted = Spawn(LumoraBinary(), {"-restart", "-debug"});
