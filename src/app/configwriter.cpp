@@ -10,6 +10,7 @@
 #include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/mstream.h>
+#include <wx/sstream.h>
 #include <wx/strconv.h>
 
 ConfigWriterList* gConfigWriters = nullptr;
@@ -151,6 +152,11 @@ public:
         : wxFileConfig(in, wxConvUTF8), m_path(path), m_writable(writable)
     {
     }
+    // An empty configuration (the toolkit refuses to parse an empty stream).
+    IniFileConfig(const wxString& path, bool writable)
+        : wxFileConfig(wxString(), wxString(), wxString(), wxString(), 0), m_path(path), m_writable(writable)
+    {
+    }
     ~IniFileConfig() override { IniFileConfig::Flush(); }
 
     bool Flush(bool = false) override
@@ -217,11 +223,16 @@ ConfigWriterList::ConfigWriterList(const wxString& appName, const wxString& vend
     else if (!m_fileBacked)
         DLOG("ConfigWriterList: %s can be read but not written; settings stay in memory", localFile);
     size_t skipped = 0;
-    const wxScopedCharBuffer text = CleanIniText(bytes, &skipped).utf8_str();
+    const wxString text = CleanIniText(bytes, &skipped);
     if (skipped > 0)
         DLOG("ConfigWriterList: %d unreadable lines of %s skipped", static_cast<int>(skipped), localFile);
-    wxMemoryInputStream in(text.data(), text.length());
-    m_config = std::make_unique<IniFileConfig>(in, localFile, m_fileBacked);
+    if (text.empty())
+        m_config = std::make_unique<IniFileConfig>(localFile, m_fileBacked);
+    else
+    {
+        wxStringInputStream in(text); // hands the text on as UTF-8
+        m_config = std::make_unique<IniFileConfig>(in, localFile, m_fileBacked);
+    }
     m_config->SetAppName(appName);
     m_config->SetVendorName(vendorName);
     // Values are stored as given: a "$" in a path or an address is no variable to expand.

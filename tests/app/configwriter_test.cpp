@@ -222,7 +222,7 @@ TEST(CleanIniText, DropsOnlyTheLinesTheParserCannotTake)
         {"group without closing bracket", "[UI\nx=1\n", "x=1\n", 1},
         {"comments and blank lines stay", "; c\n# d\n\n", "; c\n# d\n\n", 0},
         {"control characters", std::string("a=\x01x\nb=2\n"), "b=2\n", 1},
-        {"NUL byte", std::string("a=1\0x\nb=2\n", 11), "b=2\n", 1},
+        {"NUL byte", std::string("a=1\0x\nb=2\n", 10), "b=2\n", 1},
         {"not UTF-8", "a=\xff\xfe\nb=\xc3\xa4\n", "b=\xc3\xa4\n", 1},
         {"byte order mark and CR LF", "\xEF\xBB\xBFlanguage=de\r\nx=1\r\n", "language=de\nx=1\n", 0},
         {"fixed-key mark alone", "!=1\n", "", 1},
