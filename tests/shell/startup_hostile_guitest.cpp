@@ -42,7 +42,7 @@ void Stop(pid_t pid)
     }
 }
 
-std::string Run(const std::string& command)
+std::string RunCommand(const std::string& command)
 {
     std::string out;
     if (FILE* p = popen(command.c_str(), "r"))
@@ -66,11 +66,11 @@ struct Window
 std::vector<Window> WindowsOf(pid_t pid)
 {
     std::vector<Window> windows;
-    std::istringstream ids(Run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null"));
+    std::istringstream ids(RunCommand("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null"));
     long id;
     while (ids >> id)
     {
-        const std::string geometry = Run("xdotool getwindowgeometry --shell " + std::to_string(id) + " 2>/dev/null");
+        const std::string geometry = RunCommand("xdotool getwindowgeometry --shell " + std::to_string(id) + " 2>/dev/null");
         Window w{id, 0, 0};
         std::istringstream lines(geometry);
         for (std::string line; std::getline(lines, line);)
@@ -106,7 +106,7 @@ std::optional<Window> WaitForMainWindow(pid_t pid, int timeoutMs, int* dialogs =
                 if (dialogs)
                     ++*dialogs;
             }
-            Run("xdotool windowfocus --sync " + std::to_string(w.id) + " key Return 2>/dev/null");
+            RunCommand("xdotool windowfocus --sync " + std::to_string(w.id) + " key Return 2>/dev/null");
         }
         usleep(100000);
     }
@@ -213,7 +213,7 @@ TEST(StartupHostile, SecondStartSaysWhyItEnds)
     const std::optional<Window> box = WaitForDialog(second, 20000);
     EXPECT_TRUE(box.has_value()) << "the user is told, not left wondering";
     if (box)
-        Run("xdotool windowfocus --sync " + std::to_string(box->id) + " key Return 2>/dev/null");
+        RunCommand("xdotool windowfocus --sync " + std::to_string(box->id) + " key Return 2>/dev/null");
     const int rc = WaitExit(second, 10000);
     if (rc == -1)
         Stop(second);
