@@ -10,8 +10,8 @@
 #include <wx/font.h>
 #include <wx/gdicmn.h>
 #include <wx/intl.h>
-#include <wx/snglinst.h>
 
+#include "platform/instancelock.h"
 #include "app/configwriter.h"
 #include "app/svmanager.h"
 #include "app/variants.h"
@@ -142,7 +142,7 @@ public:
 
     launchedAppList m_launchedApps;
     std::unique_ptr<wxPageSetupDialogData> m_pageSetup;
-    std::unique_ptr<wxSingleInstanceChecker> m_singleInstance;
+    std::unique_ptr<platform::InstanceLock> m_singleInstance;
 
     // Main window placement read from the ini file at start-up.
     wxPoint m_mainPos{-1, -1};
@@ -173,5 +173,7 @@ private:
 
 wxDECLARE_APP(lumoraApp);
 
-// Reads the external-program list written by WriteConfig.
+// Reads the external-program list written by WriteConfig: at most kMaxLaunchedApps
+// entries, whatever count the file names.
+constexpr int kMaxLaunchedApps = 100;
 launchedAppList ReadLaunchedApps(wxConfigBase* config);

@@ -146,6 +146,30 @@ bool ReadRegularFile(const wxString& path, const std::function<bool(const void* 
     return ok;
 }
 
+bool ReadFileBytes(const wxString& path, std::string& bytes, bool& exists)
+{
+    exists = false;
+    const int fd = ::open(path.fn_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    exists = true;
+    char buf[65536];
+    bool ok = true;
+    for (;;)
+    {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ok = false;
+        if (n <= 0)
+            break;
+        bytes.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return ok;
+}
+
 bool CanWriteAndReadBack(const wxString& probePath)
 {
     const uint32_t written = static_cast<uint32_t>(time(nullptr));

@@ -51,6 +51,10 @@ int64_t RegularFileSize(const wxString& path);
 // opened or read, or when chunk returns false.
 bool ReadRegularFile(const wxString& path, const std::function<bool(const void* data, size_t length)>& chunk);
 
+// Reads the whole file (links followed) into bytes. A missing file gives true with exists
+// false and no bytes; a file that is there but cannot be read gives false.
+bool ReadFileBytes(const wxString& path, std::string& bytes, bool& exists);
+
 // Writes a few bytes to probePath, reads them back and removes it: whether the folder really
 // takes files (a read-only mount or a full disk says no where permissions say yes).
 bool CanWriteAndReadBack(const wxString& probePath);

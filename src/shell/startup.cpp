@@ -3,7 +3,10 @@
 // before any message), so the order of Startup() must not change.
 #include "shell/lifecycle.h"
 
+#include <algorithm>
+#include <climits>
 #include <csignal>
+#include <cstdio>
 #include <thread>
 
 #include <wx/display.h>
@@ -185,31 +188,47 @@ void ReadOsVersion(lumoraApp& app)
         gQuestionIcon = wxICON_INFORMATION;
 }
 
+wxString InstanceLockPath(const lumoraApp& app)
+{
+    return app.m_dataDir + "instance.lock";
+}
+
+static void TellAlreadyRunning(lumoraApp& app)
+{
+    DLOG("CheckSingleInstance: another instance runs");
+    std::fprintf(stderr, "%s: already running for this user\n", static_cast<const char*>(app.GetExeName().utf8_str()));
+    // The text tables come later in the start-up; this message needs them now.
+    PutMemoryFiles(app);
+    const TextManager texts(GetSystemLanguageCode(true));
+    ShowNotice(texts.GetTextCopy("ALREADY_RUNNING"), app.GetDisplayName(), wxOK | wxICON_INFORMATION | wxSTAY_ON_TOP);
+}
+
 bool CheckSingleInstance(lumoraApp& app)
 {
-    const bool restart = app.HasSwitch("-restart");
-    const wxString name = app.GetAppName() + "-" + wxGetUserId();
-    auto checker = std::make_unique<wxSingleInstanceChecker>();
-    if (!checker->Create(name))
-        return true; // no lock possible: run rather than refuse
-    if (!restart)
-    {
-        if (checker->IsAnotherRunning())
-            return false;
-    }
-    else
+    using platform::InstanceLock;
+    const wxString path = InstanceLockPath(app);
+    std::unique_ptr<InstanceLock> lock;
+    InstanceLock::Result result = InstanceLock::TryAcquire(path, lock);
+    if (app.HasSwitch("-restart"))
     {
         // The old instance is ending: give it time to let go, so that two instances do not
         // share one ini file and database by accident; then run regardless.
-        for (int waited = 0; checker->IsAnotherRunning() && waited < gRestartWaitMs; waited += 100)
+        for (int waited = 0; result == InstanceLock::Result::HeldByOther && waited < gRestartWaitMs; waited += 100)
         {
-            checker.reset();
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            checker = std::make_unique<wxSingleInstanceChecker>();
-            checker->Create(name);
+            result = InstanceLock::TryAcquire(path, lock);
         }
+        if (result == InstanceLock::Result::HeldByOther)
+            DLOG("CheckSingleInstance: the old instance still runs; starting anyway");
     }
-    app.m_singleInstance = std::move(checker);
+    else if (result == InstanceLock::Result::HeldByOther)
+    {
+        TellAlreadyRunning(app);
+        return false;
+    }
+    if (result == InstanceLock::Result::Unavailable)
+        DLOG("CheckSingleInstance: no lock possible at %s; running without", path); // rather than refuse
+    app.m_singleInstance = std::move(lock);
     return true;
 }
 
@@ -354,6 +373,17 @@ void ShowSplash(lumoraApp& app)
     // Without a composed splash bitmap there is no splash and no pause.
 }
 
+wxRect StoredWindowArea(const lumoraApp& app)
+{
+    return app.m_displayRect.IsEmpty() ? wxRect(wxPoint(0, 0), wxGetDisplaySize()) : app.m_displayRect;
+}
+
+static int ReadInt(wxConfigBase* config, const wxString& key, int fallback)
+{
+    const long value = config->ReadLong(key, fallback);
+    return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+}
+
 void ReadApplicationSettings(lumoraApp& app)
 {
     app.m_pageSetup = std::make_unique<wxPageSetupDialogData>();
@@ -364,9 +394,15 @@ void ReadApplicationSettings(lumoraApp& app)
     wxPrintData& pd = app.m_pageSetup->GetPrintData();
     if (!config)
         return;
+    // The stored placement may come from other displays or a damaged file: the size never
+    // exceeds the displays (a huge window is a huge buffer for the X server) and the window
+    // lies on them.
+    const wxRect area = StoredWindowArea(app);
+    app.m_mainSize = ClampSizeToArea(wxSize(ReadInt(config, "/UI/mainw", 1024), ReadInt(config, "/UI/mainh", 768)),
+                                     area, wxSize(1024, 768));
     if (config->HasEntry("/UI/mainx") || config->HasEntry("/UI/mainy"))
-        app.m_mainPos = wxPoint(config->ReadLong("/UI/mainx", 32), config->ReadLong("/UI/mainy", 32));
-    app.m_mainSize = wxSize(config->ReadLong("/UI/mainw", 1024), config->ReadLong("/UI/mainh", 768));
+        app.m_mainPos = KeepRectInArea(
+            wxRect(wxPoint(ReadInt(config, "/UI/mainx", 32), ReadInt(config, "/UI/mainy", 32)), app.m_mainSize), area);
     app.m_mainMaximized = config->ReadLong("/UI/maximized", 0) == 1;
 
     pd.SetPrinterName(config->Read("/printer_name", wxString()));
@@ -428,6 +464,16 @@ void WarnSmallScreen(lumoraApp& app)
                    app.GetMainWindow());
 }
 
+void WarnSettingsNotKept(lumoraApp& app)
+{
+    // An ini file (or its folder) that can be read but not written: the settings were read,
+    // but the user must know that what they change now is gone at the next start.
+    if (!gConfigWriters || gConfigWriters->IsFileBacked())
+        return;
+    ShowNotice(wxString::Format(TextOf("SETTINGS_NOT_SAVED"), gConfigWriters->GetPath()), app.GetDisplayName(),
+               wxOK | wxICON_WARNING | wxSTAY_ON_TOP, app.GetMainWindow());
+}
+
 void ApplyLastSettings(lumoraApp& app)
 {
     wxSystemOptions::SetOption("openmp_enabled", 1);
@@ -476,6 +522,7 @@ bool ShellLifecycle::Startup(lumoraApp& app)
     AskPrivacyQuestion(app);
     StartWorkerThreads(app);
     WarnSmallScreen(app);
+    WarnSettingsNotKept(app);
     ApplyLastSettings(app);
     ForceCrashIfAsked(app);
     return true;

@@ -126,6 +126,23 @@ TEST(AppObject, WriteConfigSkipsBlankProgramsAndDropsStaleGroups)
     EXPECT_TRUE(back[1].useShellExecute);
 }
 
+TEST(AppObject, LaunchedAppCountFromTheFileIsClamped)
+{
+    // A damaged or hostile count must neither loop for ages nor read more than the maximum.
+    std::string ini;
+    for (int i = 0; i < kMaxLaunchedApps + 5; ++i)
+        ini += wxString::Format("[launched_apps/app_%02d]\nlabel=P%d\npath=/bin/p\n", i, i).ToStdString();
+    for (const char* count : {"2147483647", "9223372036854775807", "-5", "abc"})
+    {
+        SCOPED_TRACE(count);
+        wxStringInputStream in("num_launched_apps=" + wxString(count) + "\n" + wxString(ini));
+        wxFileConfig config(in);
+        const launchedAppList apps = ReadLaunchedApps(&config);
+        const std::string c(count);
+        EXPECT_EQ(apps.size(), c[0] == '-' || c[0] == 'a' ? 0u : static_cast<size_t>(kMaxLaunchedApps));
+    }
+}
+
 TEST(AppObject, TrademarkLineOnlyForProductOne)
 {
     lumoraApp& app = wxGetApp();

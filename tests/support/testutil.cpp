@@ -8,8 +8,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
-#include <unistd.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
@@ -293,6 +293,45 @@ void WithFileSizeLimit(size_t bytes, const std::function<void()>& fn)
     fn();
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, oldHandler);
+}
+
+pid_t SpawnProgram(const wxString& program, const std::vector<std::string>& args, const wxString& stderrPath,
+                   const std::function<bool()>& setUp)
+{
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        if (!stderrPath.empty())
+        {
+            int fd = open(stderrPath.fn_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd >= 0)
+                dup2(fd, 2);
+        }
+        if (setUp && !setUp())
+            _exit(126);
+        std::string prog(program.utf8_str());
+        std::vector<char*> argv{prog.data()};
+        std::vector<std::string> copy = args;
+        for (auto& a : copy)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(prog.c_str(), argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int WaitExit(pid_t pid, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 20)
+    {
+        int st = 0;
+        if (waitpid(pid, &st, WNOHANG) == pid)
+            return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        usleep(20000);
+    }
+    return -1;
 }
 
 } // namespace testutil

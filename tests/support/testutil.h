@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the tests.
 #include <functional>
+#include <sys/types.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -114,5 +115,12 @@ ChildResult RunInChild(const std::function<std::string()>& body);
 
 // Runs the event loop until pred() holds or the timeout passes; true when it held.
 bool RunEventsUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+
+// Starts program with args as a child process. Its stderr goes to stderrPath when one is
+// given; setUp runs in the child just before exec (false ends the child with code 126).
+pid_t SpawnProgram(const wxString& program, const std::vector<std::string>& args,
+                   const wxString& stderrPath = wxString(), const std::function<bool()>& setUp = nullptr);
+// The child's exit code, 128 + its signal, or -1 when it has not ended within the time.
+int WaitExit(pid_t pid, int timeoutMs);
 
 } // namespace testutil
