@@ -9,6 +9,7 @@ extern "C" int XInitThreads(void); // from Xlib; its macros clash with C++ heade
 
 #include "app/app.h"
 #include "platform/power.h"
+#include "shell/lifecycle.h"
 #include "support/testutil.h"
 
 int main(int argc, char** argv)
@@ -22,6 +23,8 @@ int main(int argc, char** argv)
     testutil::QuietWxDiagnostics();
     // No test run may ever switch the machine off.
     platform::SetPowerOffHandler([] { return false; });
+    // The splash closes as soon as it has been shown, so it never covers windows under test.
+    startup::gSplashPauseMs = 0;
     int rc = RUN_ALL_TESTS();
     wxEntryCleanup();
     return rc;
