@@ -287,3 +287,39 @@ TEST(FaviconPeer, IconOfAPage)
         EXPECT_EQ(Bytes(buffer), c.icon);
     }
 }
+
+// The system proxy as the environment gives it (no desktop proxy settings in the test session):
+// downloads go through it when it is to be used, except for addresses on the bypass list.
+TEST(ProxyPeer, DownloadsUseTheSystemProxyAndItsBypassList)
+{
+    const wxString proxy = Peer().Url("");
+    setenv("http_proxy", proxy.utf8_str(), 1);
+    setenv("no_proxy", "localhost,127.0.0.1", 1);
+    auto proxiedCount = [] {
+        wxMemoryBuffer b;
+        HttpDownload d;
+        d.DownloadToBuffer(Peer().Url("/proxied"), b, nullptr, nullptr, false);
+        return std::atoi(Bytes(b).c_str());
+    };
+    const int before = proxiedCount();
+
+    gProxyEnabled = true;
+    gProxy = Peer().Url("").AfterFirst('/').AfterFirst('/');
+    HttpDownload download;
+    wxMemoryBuffer buffer;
+    EXPECT_TRUE(download.DownloadToBuffer("http://lumora-test.invalid/ok", buffer, nullptr, nullptr, false))
+        << download.GetErrorText();
+    EXPECT_EQ(Bytes(buffer), OkBody());
+    EXPECT_EQ(proxiedCount(), before + 1) << "through the proxy";
+
+    EXPECT_TRUE(download.DownloadToBuffer(Peer().Url("/ok"), buffer, nullptr, nullptr, false));
+    EXPECT_EQ(proxiedCount(), before + 1) << "127.0.0.1 is on the bypass list";
+
+    // With the proxy not to be used, the environment's proxy is not taken either.
+    gProxyEnabled = false;
+    gProxy.clear();
+    EXPECT_FALSE(download.DownloadToBuffer("http://lumora-test.invalid/ok", buffer, nullptr, nullptr, false));
+    EXPECT_EQ(proxiedCount(), before + 1);
+    unsetenv("http_proxy");
+    unsetenv("no_proxy");
+}
