@@ -36,29 +36,16 @@ bool HttpDownload::DownloadToBuffer(const wxString& url, wxMemoryBuffer& buffer,
                                     std::atomic<int>* progress, bool followRedirects)
 {
     buffer.SetDataLen(0);
-    m_buffer = &buffer;
-    m_stream = nullptr;
-    m_status = status;
-    m_progress = progress;
-    m_followRedirects = followRedirects;
-    const bool ok = Perform(url);
+    const bool ok = Perform(url, nullptr, &buffer, status, progress, followRedirects);
     if (!ok)
         buffer.SetDataLen(0); // an error page or a cut-off body is no result
-    m_buffer = nullptr;
     return ok;
 }
 
 bool HttpDownload::DownloadToStream(const wxString& url, wxOutputStream& stream, std::atomic<int>* status,
                                     std::atomic<int>* progress, bool followRedirects)
 {
-    m_stream = &stream;
-    m_buffer = nullptr;
-    m_status = status;
-    m_progress = progress;
-    m_followRedirects = followRedirects;
-    const bool ok = Perform(url);
-    m_stream = nullptr;
-    return ok;
+    return Perform(url, &stream, nullptr, status, progress, followRedirects);
 }
 
 bool HttpDownload::DownloadToFile(const wxString& url, const wxString& path, std::atomic<int>* status,
@@ -91,6 +78,20 @@ bool HttpDownload::DownloadToFile(const wxString& url, const wxString& path, std
         wxRemoveFile(part);
     }
     SetValue(status, ok ? DOWNLOAD_DONE : DOWNLOAD_FAILED);
+    return ok;
+}
+
+bool HttpDownload::Perform(const wxString& url, wxOutputStream* stream, wxMemoryBuffer* buffer,
+                           std::atomic<int>* status, std::atomic<int>* progress, bool followRedirects)
+{
+    m_stream = stream;
+    m_buffer = buffer;
+    m_status = status;
+    m_progress = progress;
+    m_followRedirects = followRedirects;
+    const bool ok = Perform(url);
+    m_stream = nullptr;
+    m_buffer = nullptr;
     return ok;
 }
 

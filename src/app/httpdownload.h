@@ -59,6 +59,8 @@ public:
     static constexpr size_t kDefaultMaxBufferSize = 64u << 20;
 
 private:
+    bool Perform(const wxString& url, wxOutputStream* stream, wxMemoryBuffer* buffer, std::atomic<int>* status,
+                 std::atomic<int>* progress, bool followRedirects);
     bool Perform(const wxString& url);
     bool WriteBlock(const char* data, size_t size);
     bool OnProgress(int64_t total, int64_t received);

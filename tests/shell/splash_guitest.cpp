@@ -4,8 +4,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,35 +11,6 @@
 #include "support/testutil.h"
 
 namespace {
-
-// Starts Xvfb on a free display with the given DPI; the display number, or -1.
-int StartXvfb(int dpi, pid_t& pid)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    pid = fork();
-    if (pid == 0)
-    {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]), d = std::to_string(dpi);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-dpi", d.c_str(),
-               "-nolisten", "tcp", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 10000) > 0)
-    {
-        char c;
-        if (read(fds[0], &c, 1) != 1 || c == '\n')
-            break;
-        number += c;
-    }
-    close(fds[0]);
-    return number.empty() ? -1 : std::atoi(number.c_str());
-}
 
 // The top-level windows of the display as xwininfo lists them.
 std::string TopLevelWindows(int display)
@@ -70,7 +39,7 @@ TEST(SplashAtStartup, ShownAtTheDisplaysDpi)
         SCOPED_TRACE(dpi);
         testutil::HomeScope home;
         pid_t xvfb = -1;
-        const int display = StartXvfb(dpi, xvfb);
+        const int display = testutil::StartXvfb(dpi, xvfb);
         ASSERT_GE(display, 0);
         const std::string size = std::to_string(static_cast<int>(stored.GetWidth() * dpi / 96.0 + 0.5)) + "x" +
                                  std::to_string(static_cast<int>(stored.GetHeight() * dpi / 96.0 + 0.5)) + "+";

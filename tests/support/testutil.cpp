@@ -14,6 +14,9 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include <poll.h>
+#include <unistd.h>
+
 namespace testutil {
 
 static void PrintAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
@@ -117,6 +120,34 @@ bool RunEventsUntil(const std::function<bool()>& pred, int timeoutMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+int StartXvfb(int dpi, int& pid)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    pid = fork();
+    if (pid == 0)
+    {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]), d = std::to_string(dpi);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-dpi", d.c_str(),
+               "-nolisten", "tcp", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 10000) > 0)
+    {
+        char c;
+        if (read(fds[0], &c, 1) != 1 || c == '\n')
+            break;
+        number += c;
+    }
+    close(fds[0]);
+    return number.empty() ? -1 : std::atoi(number.c_str());
 }
 
 } // namespace testutil
