@@ -11,6 +11,7 @@
 #include "app/debuglog.h"
 #include "app/notice.h"
 #include "app/texts.h"
+#include "data/tablesupport.h"
 
 // After wxsqlite3.h, whose enums reuse names that sqlite3.h defines as macros.
 #include <sqlite3.h>
@@ -133,6 +134,7 @@ DB::DB(const wxString& path, const SchemaDefaults& defaults) : m_path(path), m_d
         return;
     }
     m_db->CreateFunction("MYSEARCH", 2, *m_search);
+    RegisterTextFunctions(*m_db);
 }
 
 DB::DB(const wxString& path, WorkerTag) : ConfigWriter(Unlisted()), m_path(path), m_worker(true)
@@ -141,7 +143,10 @@ DB::DB(const wxString& path, WorkerTag) : ConfigWriter(Unlisted()), m_path(path)
     m_db = std::make_unique<Connection>();
     OpenFile(false);
     if (IsOpen())
+    {
         m_db->CreateFunction("MYSEARCH", 2, *m_search);
+        RegisterTextFunctions(*m_db);
+    }
 }
 
 std::unique_ptr<DB> DB::OpenForThisThread()

@@ -11,6 +11,8 @@
 
 #include "app/configwriter.h"
 
+class wxImage;
+
 // One positional statement parameter. Empty ones are skipped when binding, so the non-empty
 // parameters fill the placeholders 1, 2, 3... in their order.
 struct DBValue
@@ -125,6 +127,12 @@ public:
     bool ImportStreamList(const wxString& table, const wxString& json, bool onlyUpdate);
     // The same for a given product variant id (variants 5 and 6 take "de" entries only).
     bool ImportStreamList(const wxString& table, const wxString& json, bool onlyUpdate, int productId);
+
+    // Stored thumbnails by tag, as PNG. PutThumbnail adds or replaces one (false when it could
+    // not be stored); GetThumbnail loads it and marks it used, also when the bytes are no
+    // picture, and tells whether a picture came out.
+    bool PutThumbnail(const wxString& tag, const wxImage& image);
+    bool GetThumbnail(const wxString& tag, wxImage& image);
 
     // Temporary copies of attachments, for programs that need a real file. They live in the
     // program's private temporary folder, under one safe name component taken from the stored

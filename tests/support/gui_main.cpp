@@ -11,6 +11,7 @@ extern "C" int XInitThreads(void); // from Xlib; its macros clash with C++ heade
 #include "platform/power.h"
 #include "shell/lifecycle.h"
 #include "support/testutil.h"
+#include "ui/htmlmessage.h"
 
 int main(int argc, char** argv)
 {
@@ -25,6 +26,9 @@ int main(int argc, char** argv)
     platform::SetPowerOffHandler([] { return false; });
     // The splash closes as soon as it has been shown, so it never covers windows under test.
     startup::gSplashPauseMs = 0;
+    // Nobody is there to answer HTML message boxes (the privacy question at start-up): they get
+    // OK with nothing ticked unless a test answers them itself.
+    SetHtmlMessageRunner([](htmlMessageDialog&) { return wxID_OK; });
     int rc = RUN_ALL_TESTS();
     wxEntryCleanup();
     if (testutil::FailedOutsideTests())
