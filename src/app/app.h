@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/bitmap.h>
 #include <wx/cmndata.h>
 #include <wx/font.h>
 #include <wx/gdicmn.h>
@@ -126,8 +127,30 @@ public:
     int m_screenDPI = 96;
     wxRect m_displayRect;
 
+    // Mail passwords in the system's password store (src/app/passwords.h), any thread. The
+    // getters fall back to the older shared password; they give false when the store could not
+    // be read (none, locked), so that nobody logs in with an empty password. The setters give
+    // false when the store refused the password; the old one then stays.
+    bool GetPop3Password(wxString& password) const;
+    bool GetSmtpPassword(wxString& password) const;
+    bool SetPop3Password(const wxString& password);
+    bool SetSmtpPassword(const wxString& password);
+
+    // The splash picture at the screen's DPI with the edition logo, the notice and the version;
+    // null when there is no splash picture.
+    std::unique_ptr<wxBitmap> CreateSplashBitmap() const;
+    // Starting with the desktop session: an XDG autostart entry for the running program.
+    wxString GetAutostartLinkPath() const;
+    bool IsAutostartEnabled() const;
+    bool SetAutostart(bool enable);
+    // The system proxy for web addresses (host, port -1 when none, enabled), read at start-up.
+    void ReadSystemProxy();
+    wxString GetProxyString() const;
+    bool UseProxy() const;
+    bool UseProxyForEmail() const;
+
     wxString m_proxyHost;
-    int m_proxyPort = 0;
+    int m_proxyPort = -1;
     bool m_proxyEnabled = false;
 
     wxFont m_boldFont, m_largeFont, m_smallFont, m_smallBoldFont;

@@ -52,4 +52,6 @@ wxRect StoredWindowArea(const lumoraApp& app);
 
 // How long a restarted instance waits for the old one to let go of the instance lock.
 extern int gRestartWaitMs;
+// How long the splash holds the start-up (its own timeout closes it a little earlier).
+extern int gSplashPauseMs;
 } // namespace startup

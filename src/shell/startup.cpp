@@ -16,12 +16,17 @@
 #include <wx/log.h>
 #include <wx/settings.h>
 #include <wx/socket.h>
+#include <wx/splash.h>
 #include <wx/stdpaths.h>
 #include <wx/sysopt.h>
+#include <wx/url.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include "app/debuglog.h"
+#include "app/httpdownload.h"
 #include "app/notice.h"
+#include "app/passwords.h"
 #include "app/resources.h"
 #include "app/sysutils.h"
 #include "app/texts.h"
@@ -29,6 +34,7 @@
 #include "data/db.h"
 #include "data/dbfs.h"
 #include "modules/modulepanels.h"
+#include "platform/http.h"
 #include "platform/paths.h"
 #include "shell/mainframe.h"
 #include "ui/bitmapbutton.h"
@@ -40,6 +46,7 @@
 namespace startup {
 
 int gRestartWaitMs = 10000;
+int gSplashPauseMs = 5000;
 
 void SelectVariant(lumoraApp& app)
 {
@@ -67,6 +74,7 @@ void SetUpFramework(lumoraApp& app)
     }
     wxInitAllImageHandlers();
     wxSocketBase::Initialize();
+    platform::HttpGlobalInit(); // before any worker starts a download
     app.m_versionText = "2.2.6.1";
     app.m_versionCode = "02020601";
     app.m_lastKnownVersion = app.m_versionCode;
@@ -237,6 +245,20 @@ void CopyFileSets(lumoraApp& app)
     // Migration, restore from the backup folder: come with the file-set copy.
 }
 
+// The backup folder's copy of the ini file, when there is one, becomes the current file.
+static void RefreshIniBackup(lumoraApp& app)
+{
+    const wxString backup = app.m_dataDir + "backups/" + app.GetIniFileName();
+    if (!wxFileName::FileExists(backup))
+        return;
+    wxLogNull quiet;
+    const wxString temp = backup + ".tmp";
+    if (wxCopyFile(app.m_dataDir + app.GetIniFileName(), temp, true) && wxRenameFile(temp, backup, true))
+        return;
+    wxRemoveFile(temp);
+    DLOG("OpenConfiguration: the backup copy of the ini file could not be refreshed");
+}
+
 void OpenConfiguration(lumoraApp& app)
 {
     gConfigWriters = new ConfigWriterList("Lumora", "Kestrine", app.m_dataDir + app.GetIniFileName());
@@ -259,7 +281,14 @@ void OpenConfiguration(lumoraApp& app)
             wxRemoveFile(fn.GetFullPath());
         }
     }
-    // Moving old stored mail passwords into the credential store comes with the password store.
+    // A password that older versions kept in the ini file goes into the password store; once
+    // the store has it, the file and its backup copy are rewritten at once, so that the
+    // plaintext does not wait for the exit to disappear.
+    if (MoveOldPasswords(config, app.GetProductCode()))
+    {
+        config->Flush();
+        RefreshIniBackup(app);
+    }
 }
 
 void PutMemoryFiles(lumoraApp& app)
@@ -335,7 +364,10 @@ void RegisterVirtualRoots(lumoraApp& app)
 
 void ApplyProxy(lumoraApp& app)
 {
-    // The system proxy is read here.
+    app.ReadSystemProxy();
+    gProxyEnabled = app.UseProxy();
+    gProxy = gProxyEnabled ? app.GetProxyString() : wxString();
+    wxURL::SetDefaultProxy(gProxy);
 }
 
 void OpenDatabase(lumoraApp& app)
@@ -371,6 +403,25 @@ void CreateFonts(lumoraApp& app)
 void ShowSplash(lumoraApp& app)
 {
     // Without a composed splash bitmap there is no splash and no pause.
+    if (!app.GetBool(SETTING_SHOWSPLASH))
+        return;
+    std::unique_ptr<wxBitmap> bitmap = app.CreateSplashBitmap();
+    if (!bitmap || !bitmap->IsOk())
+        return;
+    wxWeakRef<wxSplashScreen> splash =
+        new wxSplashScreen(*bitmap, wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_TIMEOUT, 4500, nullptr, wxID_ANY,
+                           wxDefaultPosition, wxDefaultSize, wxSIMPLE_BORDER | wxSTAY_ON_TOP);
+    // The pause keeps the event loop running, so the splash paints, closes after its time
+    // and can be clicked away; start-up goes on when the pause is over.
+    wxYield();
+    const wxLongLong end = wxGetLocalTimeMillis() + gSplashPauseMs;
+    while (splash && wxGetLocalTimeMillis() < end)
+    {
+        wxYield();
+        wxMilliSleep(10);
+    }
+    if (splash)
+        splash->Destroy();
 }
 
 wxRect StoredWindowArea(const lumoraApp& app)
@@ -476,6 +527,8 @@ void WarnSettingsNotKept(lumoraApp& app)
 
 void ApplyLastSettings(lumoraApp& app)
 {
+    // The autostart entry is the state: the user may also remove it with the desktop's tools.
+    app.SetBool(SETTING_AUTOSTART, app.IsAutostartEnabled(), true);
     wxSystemOptions::SetOption("openmp_enabled", 1);
     LoadParallelImageSwitch(); // read once: the thumbnail worker scales on its own thread
 }

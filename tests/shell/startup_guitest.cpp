@@ -179,3 +179,33 @@ TEST(StartupProcess, SymlinkedVariantUsesItsOwnFileNames)
     EXPECT_TRUE(started);
     EXPECT_FALSE(wxFileName::FileExists(home.Path("data/lumora/lumora-debug.txt")));
 }
+
+TEST(Startup, OldIniPasswordMovesIntoTheKeyringAndLeavesTheFilesAtOnce)
+{
+    testutil::HomeScope home;
+    const std::string ini = "language=en\nemail_password=Pässwörd€\n";
+    testutil::WriteFile(home.Path("data/lumora/lumora.ini"), ini);
+    testutil::WriteFile(home.Path("data/lumora/backups/lumora.ini"), ini);
+    lumoraApp& app = wxGetApp();
+    ShellLifecycle lifecycle;
+    ASSERT_TRUE(lifecycle.Startup(app));
+
+    // Gone from the file and its backup while the program runs, not only after the exit.
+    for (const char* file : {"data/lumora/lumora.ini", "data/lumora/backups/lumora.ini"})
+    {
+        const std::string text = testutil::ReadFile(home.Path(file));
+        EXPECT_EQ(text.find("Pässwörd€"), std::string::npos) << file;
+        EXPECT_NE(text.find("language=en"), std::string::npos) << file;
+    }
+    wxString pop3, smtp;
+    EXPECT_TRUE(app.GetPop3Password(pop3));
+    EXPECT_TRUE(app.GetSmtpPassword(smtp));
+    EXPECT_EQ(pop3, wxString::FromUTF8("Pässwörd€"));
+    EXPECT_EQ(smtp, wxString::FromUTF8("Pässwörd€"));
+
+    app.GetMainWindow()->Destroy();
+    testutil::RunEventsUntil([&] { return app.GetMainWindow() == nullptr; });
+    lifecycle.Shutdown(app);
+    delete gDebugLog;
+    gDebugLog = nullptr;
+}

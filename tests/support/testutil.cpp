@@ -24,6 +24,9 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include <poll.h>
+#include <unistd.h>
+
 namespace testutil {
 
 namespace {
@@ -332,6 +335,34 @@ int WaitExit(pid_t pid, int timeoutMs)
         usleep(20000);
     }
     return -1;
+}
+
+int StartXvfb(int dpi, pid_t& pid)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    pid = fork();
+    if (pid == 0)
+    {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]), d = std::to_string(dpi);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-dpi", d.c_str(),
+               "-nolisten", "tcp", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 60000) > 0) // a loaded machine may take a while to start it
+    {
+        char c;
+        if (read(fds[0], &c, 1) != 1 || c == '\n')
+            break;
+        number += c;
+    }
+    close(fds[0]);
+    return number.empty() ? -1 : std::atoi(number.c_str());
 }
 
 } // namespace testutil

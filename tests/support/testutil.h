@@ -113,6 +113,10 @@ struct ChildResult
 };
 ChildResult RunInChild(const std::function<std::string()>& body);
 
+// Starts a private Xvfb (1280x800) with the given DPI on a free display; its number, or -1.
+// The caller ends it with SIGTERM on pid.
+int StartXvfb(int dpi, pid_t& pid);
+
 // Runs the event loop until pred() holds or the timeout passes; true when it held.
 bool RunEventsUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
 
