@@ -117,6 +117,7 @@ void StartDebugLog(lumoraApp& app)
     if (wxFileName::FileExists(app.m_crashMarkerPath))
     {
         on = true;
+        app.m_lastRunCrashed = true;
         wxLogNull quiet;
         wxRemoveFile(app.m_crashMarkerPath);
     }
@@ -402,6 +403,12 @@ void AskPrivacyQuestion(lumoraApp& app)
 
 void StartWorkerThreads(lumoraApp& app)
 {
+    // A database closed cleanly last time was opened unchecked: look for damage once the event
+    // loop runs, without holding up the window.
+    app.CallAfter([] {
+        if (gDB)
+            gDB->StartBackgroundCheck();
+    });
     // The update check and the station-list thread start here.
 }
 

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -229,6 +233,108 @@ TEST_F(DBFixture, DamagedFileIsReportedLeftAloneAndNotBackedUp)
         EXPECT_TRUE(testutil::ReadFile(file) == bytes) << name << ": the file was changed";
         EXPECT_FALSE(wxFileName::FileExists(file + "-wal")) << name;
     }
+}
+
+// Fills a table over many pages and leaves it with a clean close; the root page of that table.
+long long MakeClosedDatabase(const wxString& path)
+{
+    DB db(path);
+    EXPECT_TRUE(db.Execute("CREATE TABLE t (a TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
+                           "WHERE i < 2000) INSERT INTO t SELECT printf('%0100d', i) FROM n;"));
+    return db.QueryInt("SELECT rootpage FROM sqlite_master WHERE name = 't'", 0);
+}
+
+// Scribbles over a page in place, keeping size, inode and modification time, as a failing disk
+// would: nothing that opening reads is touched, so only a check of the whole file finds it.
+void DamagePageSilently(const wxString& path, long long page)
+{
+    const int fd = ::open(path.fn_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct stat st{};
+    ASSERT_EQ(fstat(fd, &st), 0);
+    std::string junk(600, '\0');
+    for (size_t i = 0; i < junk.size(); ++i)
+        junk[i] = static_cast<char>(i * 7 + 3);
+    ASSERT_EQ(pwrite(fd, junk.data(), junk.size(), (page - 1) * 4096 + 8), ssize_t(junk.size()));
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(futimens(fd, times), 0);
+    ::close(fd);
+}
+
+bool WaitForCheck(const DB& db)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (db.IsCheckPending() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    return !db.IsCheckPending();
+}
+
+struct UncleanExitCase
+{
+    const char* name;
+    bool crashed;                                  // the crash marker was found at start-up
+    std::function<void(const wxString&)> meddle;   // what happened to the files after the close
+    bool checkedAtOpen;
+};
+
+TEST_F(DBFixture, OnlyAnUncleanExitChecksTheWholeFileBeforeUse)
+{
+    const auto nothing = [](const wxString&) {};
+    const std::vector<UncleanExitCase> cases = {
+        {"clean close", false, nothing, false},
+        {"crash marker found", true, nothing, true},
+        {"killed while open: no mark",
+         false, [](const wxString& p) { ::unlink(DB::CleanCloseMarkPath(p).fn_str()); }, true},
+        {"mark of another file", false,
+         [](const wxString& p) { testutil::WriteFile(DB::CleanCloseMarkPath(p), "1 2 3 4.5\n"); }, true},
+        {"write-ahead log left behind", false,
+         [](const wxString& p) { testutil::WriteFile(p + "-wal", std::string(4096, 'w')); }, true},
+    };
+    for (const UncleanExitCase& c : cases)
+    {
+        const wxString file = dir.File(wxString(c.name).BeforeFirst(':') + ".db");
+        const long long page = MakeClosedDatabase(file);
+        ASSERT_GT(page, 1) << c.name;
+        ASSERT_TRUE(wxFileName::FileExists(DB::CleanCloseMarkPath(file))) << c.name;
+        DamagePageSilently(file, page);
+        c.meddle(file);
+        notices.messages.clear();
+
+        SchemaDefaults defaults;
+        defaults.lastRunCrashed = c.crashed;
+        DB db(file, defaults);
+        EXPECT_FALSE(db.MayBeBackedUp()) << c.name;
+        if (c.checkedAtOpen)
+        {
+            EXPECT_EQ(db.GetState(), DB::State::Damaged) << c.name;
+            EXPECT_EQ(notices.messages.size(), 1u) << c.name;
+            continue;
+        }
+        EXPECT_EQ(db.GetState(), DB::State::Open) << c.name;
+        // Gone while the file is open, so that a crash leaves none.
+        EXPECT_FALSE(wxFileName::FileExists(DB::CleanCloseMarkPath(file))) << c.name;
+        db.StartBackgroundCheck();
+        ASSERT_TRUE(WaitForCheck(db)) << c.name;
+        EXPECT_FALSE(db.MayBeBackedUp()) << c.name;
+    }
+    // The damage found in the background leaves no mark: the next start checks before use.
+    const wxString file = dir.File("clean close.db");
+    EXPECT_FALSE(wxFileName::FileExists(DB::CleanCloseMarkPath(file)));
+    DB again(file, SchemaDefaults());
+    EXPECT_EQ(again.GetState(), DB::State::Damaged);
+}
+
+TEST_F(DBFixture, SoundFileClosedCleanlyPassesTheBackgroundCheck)
+{
+    MakeClosedDatabase(path);
+    DB db(path, SchemaDefaults());
+    ASSERT_TRUE(db.IsUsable());
+    EXPECT_FALSE(db.MayBeBackedUp()); // not vouched for yet
+    db.StartBackgroundCheck();
+    ASSERT_EQ(db.Update("INSERT INTO t VALUES('written while the check runs')"), 1);
+    ASSERT_TRUE(WaitForCheck(db));
+    EXPECT_TRUE(db.MayBeBackedUp());
+    EXPECT_TRUE(notices.messages.empty());
 }
 
 TEST_F(DBFixture, NewFileIsPrivateAndInWalMode)
