@@ -91,14 +91,14 @@ void ThroughDB(benchmark::State& state)
         long long sum = 0;
         wxSQLite3ResultSet rs = db->Query("SELECT id, subject, content_text FROM emails;");
         while (rs.IsOk() && rs.NextRow())
-            sum += rs.GetInt(0) + rs.GetAsString(1).length() + rs.GetAsString(2).length();
+            sum += rs.GetInt(0) + TextUtf8(rs, 1).size() + TextUtf8(rs, 2).size();
         rs.Finalize();
         wxSQLite3ResultSet ra = db->Query("SELECT email_id, filename, data FROM attachments;");
         while (ra.IsOk() && ra.NextRow())
         {
             int len = 0;
             ra.GetBlob(2, len);
-            sum += ra.GetInt(0) + ra.GetAsString(1).length() + len;
+            sum += ra.GetInt(0) + TextUtf8(ra, 1).size() + len;
         }
         ra.Finalize();
         benchmark::DoNotOptimize(sum);

@@ -16,6 +16,7 @@
 #include "app/debuglog.h"
 #include "app/notice.h"
 #include "app/texts.h"
+#include "data/tablesupport.h"
 
 // After wxsqlite3.h, whose enums reuse names that sqlite3.h defines as macros.
 #include <sqlite3.h>
@@ -146,6 +147,7 @@ DB::DB(const wxString& path, const SchemaDefaults& defaults) : m_path(path), m_d
         return;
     }
     m_db->CreateFunction("MYSEARCH", 2, *m_search);
+    RegisterTextFunctions(*m_db);
 }
 
 DB::DB(const wxString& path, WorkerTag) : ConfigWriter(Unlisted()), m_path(path), m_worker(true)
@@ -154,7 +156,10 @@ DB::DB(const wxString& path, WorkerTag) : ConfigWriter(Unlisted()), m_path(path)
     m_db = std::make_unique<Connection>();
     OpenFile(false);
     if (IsOpen())
+    {
         m_db->CreateFunction("MYSEARCH", 2, *m_search);
+        RegisterTextFunctions(*m_db);
+    }
 }
 
 std::unique_ptr<DB> DB::OpenForThisThread()
@@ -264,16 +269,16 @@ void DB::LeaveCleanCloseMark()
         ::unlink(markPath.fn_str()); // a torn mark would only cost a check, but leave none
 }
 
-void DB::StartBackgroundCheck()
+void DB::StartBackgroundCheck(std::chrono::milliseconds delay)
 {
     if (m_worker || m_check != Check::Pending || !IsUsable() || m_checker.joinable())
         return;
     const std::string path(m_path.utf8_str());
-    m_checker = std::thread([this, path] {
+    m_checker = std::thread([this, path, delay] {
         sqlite3* conn = nullptr;
         {
-            std::lock_guard<std::mutex> lock(m_checkerMutex);
-            if (m_stopChecker)
+            std::unique_lock<std::mutex> lock(m_checkerMutex);
+            if (m_checkerWake.wait_for(lock, delay, [this] { return m_stopChecker.load(); }))
                 return;
             if (sqlite3_open_v2(path.c_str(), &conn, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
             {
@@ -315,6 +320,7 @@ void DB::StopBackgroundCheck()
         if (m_checkerConnection)
             sqlite3_interrupt(m_checkerConnection);
     }
+    m_checkerWake.notify_all();
     if (m_checker.joinable())
         m_checker.join();
 }

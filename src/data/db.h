@@ -3,10 +3,13 @@
 // thread that touches the database opens its own connection with DB::OpenForThisThread, so
 // transactions and new row ids never mix between threads.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 
@@ -16,6 +19,7 @@
 
 #include "app/configwriter.h"
 
+class wxImage;
 struct sqlite3;
 
 // One positional statement parameter. Empty ones are skipped when binding, so the non-empty
@@ -102,7 +106,7 @@ public:
     // (no mark from a clean close matching the file, a write-ahead log left behind, or a crash).
     // Otherwise this checks it on a private read-only connection on a thread of its own; damage
     // found there keeps the file out of the exit backup and brings the full check next start.
-    void StartBackgroundCheck();
+    void StartBackgroundCheck(std::chrono::milliseconds delay = std::chrono::milliseconds(0));
     bool IsCheckPending() const { return m_check == Check::Pending; }
     // The file beside the database that a clean close leaves.
     static wxString CleanCloseMarkPath(const wxString& path) { return path + "-clean"; }
@@ -154,6 +158,12 @@ public:
     bool ImportStreamList(const wxString& table, const wxString& json, bool onlyUpdate);
     // The same for a given product variant id (variants 5 and 6 take "de" entries only).
     bool ImportStreamList(const wxString& table, const wxString& json, bool onlyUpdate, int productId);
+
+    // Stored thumbnails by tag, as PNG. PutThumbnail adds or replaces one (false when it could
+    // not be stored); GetThumbnail loads it and marks it used, also when the bytes are no
+    // picture, and tells whether a picture came out.
+    bool PutThumbnail(const wxString& tag, const wxImage& image);
+    bool GetThumbnail(const wxString& tag, wxImage& image);
 
     // Temporary copies of attachments, for programs that need a real file. They live in the
     // program's private temporary folder, under one safe name component taken from the stored
@@ -220,7 +230,8 @@ private:
     enum class Check { Pending, Passed, Failed };
     std::atomic<Check> m_check{Check::Pending};
     std::thread m_checker;
-    std::mutex m_checkerMutex; // guards m_checkerConnection for the interrupt
+    std::mutex m_checkerMutex; // guards m_checkerConnection and the stop for the interrupt
+    std::condition_variable m_checkerWake;
     sqlite3* m_checkerConnection = nullptr;
     std::atomic<bool> m_stopChecker{false};
     bool m_worker = false;
@@ -228,6 +239,16 @@ private:
     bool m_lastFailed = false;
     wxString m_lastError;
 };
+
+// A text column of the current row in UTF-8 as SQLite holds it, without converting; valid until
+// the next row. NULL gives the empty text.
+inline std::string_view TextUtf8(wxSQLite3ResultSet& rs, int column)
+{
+    int length = 0;
+    const unsigned char* bytes = rs.GetBlob(column, length);
+    return bytes ? std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length))
+                 : std::string_view();
+}
 
 extern DB* gDB;
 

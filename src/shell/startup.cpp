@@ -403,12 +403,10 @@ void AskPrivacyQuestion(lumoraApp& app)
 
 void StartWorkerThreads(lumoraApp& app)
 {
-    // A database closed cleanly last time was opened unchecked: look for damage once the event
-    // loop runs, without holding up the window.
-    app.CallAfter([] {
-        if (gDB)
-            gDB->StartBackgroundCheck();
-    });
+    // A database closed cleanly last time was opened unchecked: look for damage on a thread of
+    // its own, once the window is up and the first seconds are left to the user.
+    if (gDB)
+        gDB->StartBackgroundCheck(std::chrono::seconds(5));
     // The update check and the station-list thread start here.
 }
 

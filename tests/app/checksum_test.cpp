@@ -74,11 +74,17 @@ TEST(SystemSound, AliasesBecomeFreedesktopEvents)
     EXPECT_EQ(fake.played, (std::vector<wxString>{"message-new-email", "message-new-email", "bell", "bell"}));
 }
 
-TEST(SystemSound, RealPlayerReturnsWithOrWithoutASoundDevice)
+TEST(SystemSound, NullRestoresTheRealPlayerWhichAnswersAlike)
 {
+    FakePlayer fake;
+    platform::SetSoundPlayer(&fake);
     platform::SetSoundPlayer(nullptr);
+    EXPECT_NE(&platform::GetSoundPlayer(), static_cast<platform::SoundPlayer*>(&fake));
+    EXPECT_EQ(&platform::GetSoundPlayer(), &platform::GetSoundPlayer()) << "one player for the whole program";
     // Without a sound card libcanberra refuses at once; with one the sound plays in the
-    // background. Either way the call comes back and can be repeated.
+    // background. Either way the call comes back, and a repeat gives the same answer.
+    const bool first = PlaySystemSound("MailBeep");
     for (int i = 0; i < 3; ++i)
-        (void)PlaySystemSound("MailBeep");
+        EXPECT_EQ(PlaySystemSound("MailBeep"), first) << i;
+    EXPECT_TRUE(fake.played.empty()) << "the fake is out of use";
 }

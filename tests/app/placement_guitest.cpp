@@ -22,6 +22,7 @@
 #include "app/app.h"
 #include "app/debuglog.h"
 #include "app/sysutils.h"
+#include "support/guiutil.h"
 #include "support/testutil.h"
 
 namespace {
@@ -59,8 +60,7 @@ public:
         lumoraApp& app = wxGetApp();
         app.SetMainWindow(m_oldFrame, m_oldWindow);
         app.SetMainPanel(m_oldPanel);
-        frame->Destroy();
-        testutil::RunEventsUntil([] { return false; }, 50);
+        testutil::DestroyAndWait(frame);
     }
     wxFrame* frame;
     wxPanel* panel;

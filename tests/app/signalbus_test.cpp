@@ -49,12 +49,26 @@ std::vector<int> Receivers(const std::vector<Call>& log)
 
 } // namespace
 
-TEST(SignalBus, CodesAreTheProgramsTen)
+TEST(SignalBus, EveryCodeReachesOnlyItsOwnReceivers)
 {
-    EXPECT_EQ(SIGNAL_BOOKMARKS_CHANGED, 1);
-    EXPECT_EQ(SIGNAL_RADIO_LIST_UPDATED, 4);
-    EXPECT_EQ(SIGNAL_TV_LIST_UPDATED, 6);
-    EXPECT_EQ(SIGNAL_SETTING_CHANGED, 10);
+    // Two codes sharing a value would deliver one announcement to the other's receivers.
+    const int codes[] = {SIGNAL_BOOKMARKS_CHANGED,       SIGNAL_MEDIA_FILES_CHANGED,   SIGNAL_CHANNEL_PLAYING,
+                         SIGNAL_RADIO_LIST_UPDATED,      SIGNAL_TV_CHANNEL_SELECTED,   SIGNAL_TV_LIST_UPDATED,
+                         SIGNAL_EXTAPPS_CHANGED,         SIGNAL_EMAIL_OPTIONS_CHANGED, SIGNAL_BROWSER_OPTIONS_CHANGED,
+                         SIGNAL_SETTING_CHANGED};
+    std::vector<Call> log;
+    std::vector<std::unique_ptr<Recorder>> receivers;
+    for (size_t i = 0; i < std::size(codes); ++i)
+    {
+        receivers.push_back(std::make_unique<Recorder>(static_cast<int>(i), &log));
+        SignalBus::Get().Connect(codes[i], receivers.back().get());
+    }
+    for (size_t i = 0; i < std::size(codes); ++i)
+    {
+        log.clear();
+        SignalBus::Get().Emit(codes[i], 5, "x");
+        EXPECT_EQ(Receivers(log), std::vector<int>{static_cast<int>(i)}) << "code " << codes[i];
+    }
 }
 
 TEST(SignalBus, EmittingACodeNobodyConnectedCallsNobody)

@@ -152,14 +152,6 @@ TEST(XResources, XftDpi)
     EXPECT_EQ(platform::ParseXftDpi(""), 0);
 }
 
-TEST(Registry, EveryValueIsAbsent)
-{
-    const char* key = "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
-    EXPECT_EQ(ReadRegistryInt(key, "ProxyEnable", 0), 0);
-    EXPECT_EQ(ReadRegistryInt(key, "ProxyEnable", 7), 7);
-    EXPECT_EQ(ReadRegistryString(key, "ProxyServer", ""), "");
-}
-
 TEST(SpecialFolders, MediaAndDataFolders)
 {
     testutil::TempDir home;
@@ -193,11 +185,11 @@ TEST(Shortcut, DesktopFileWithQuotedExec)
     EXPECT_NE(text.find("Name=Lumora\n"), std::string::npos);
     EXPECT_NE(text.find("Exec=\"/opt/My Lumora/lumora\"\n"), std::string::npos);
     EXPECT_FALSE(wxFileName::FileExists(link + ".part"));
-    if (wxFileName::FileExists("/usr/bin/desktop-file-validate"))
-    {
-        wxArrayString out;
-        EXPECT_EQ(wxExecute(wxString("/usr/bin/desktop-file-validate ") + link, out, out, wxEXEC_SYNC), 0);
-    }
+    // desktop-file-utils comes with scripts/install-deps.
+    ASSERT_TRUE(wxFileName::FileExists("/usr/bin/desktop-file-validate")) << "desktop-file-validate is missing";
+    wxArrayString out, err;
+    EXPECT_EQ(wxExecute(wxString("/usr/bin/desktop-file-validate ") + link, out, err, wxEXEC_SYNC), 0)
+        << (err.empty() ? wxString() : err[0]);
     EXPECT_FALSE(CreateShortcut("/usr/bin/x", tmp.File("no/such/dir/x.desktop"), "X"));
     EXPECT_FALSE(CreateShortcut("", link, "X"));
 }

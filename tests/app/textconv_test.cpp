@@ -49,15 +49,25 @@ TEST(PlainTextToHtml, Cases)
     }
 }
 
-TEST(PlainTextToHtml, LongInputStaysLinear)
+TEST(PlainTextToHtml, LongInputWithManyLinksConvertsWhole)
 {
-    // Many addresses and a long run of domain letters: one pass, no blow-up.
-    wxString text;
+    // Many addresses and a long run of domain letters: every link found, nothing lost or
+    // doubled, and the whole page comes back (a blow-up here runs into the test's time limit).
+    wxString text, expected = kHead;
     for (int i = 0; i < 20000; ++i)
+    {
         text += "http://h.de/x a@b.cc ";
+        expected += "<a href=\"http://h.de/x\">http://h.de/x</a> <a href=\"mailto:a@b.cc\">a@b.cc</a> ";
+    }
     text += "q@" + wxString('a', 200000);
+    expected += "q@" + wxString('a', 200000) + kTail;
     const wxString html = PlainTextToHtml(text);
-    EXPECT_TRUE(html.EndsWith(wxString('a', 1000) + kTail));
+    EXPECT_EQ(html.length(), expected.length());
+    size_t differ = 0;
+    while (differ < html.length() && differ < expected.length() && html[differ] == expected[differ])
+        ++differ;
+    EXPECT_EQ(differ, expected.length()) << "first difference near: "
+                                         << html.Mid(differ > 40 ? differ - 40 : 0, 120).ToStdString();
 }
 
 TEST(HtmlToPlainText, Cases)

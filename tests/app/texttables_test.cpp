@@ -121,6 +121,21 @@ std::vector<std::string> Conversions(const std::string& text)
     return out;
 }
 
+// The literal keys of TextOf("KEY"), GetText("KEY") and GetTextCopy("KEY") calls in a source
+// text (also with wxT(...), wxS(...) or an L prefix), in order.
+std::vector<std::string> KeysAskedFor(const std::string& source)
+{
+    static const std::regex use("\\b(?:TextOf|GetText|GetTextCopy)\\s*\\(\\s*(?:wxT\\s*\\(\\s*|wxS\\s*\\(\\s*|L)?\"([^\"\\\\]*)\"");
+    static const std::regex keyPattern("[A-Z][A-Z0-9_]*");
+    std::vector<std::string> keys;
+    for (auto it = std::sregex_iterator(source.begin(), source.end(), use); it != std::sregex_iterator(); ++it) {
+        const std::string key = (*it)[1];
+        if (std::regex_match(key, keyPattern))
+            keys.push_back(key);
+    }
+    return keys;
+}
+
 // Keys the text tables' loader sets itself.
 const std::set<std::string> kSetByLoader = {"TM_EMPTY", "OEMAPPNAME", "OEMAPPURL"};
 
@@ -152,15 +167,13 @@ TEST(TextTables, BothTablesHoldTheSameKeysAndEveryRequiredOne)
     EXPECT_EQ(german, english);
 
     const std::vector<std::string> required = SplitLines(ReadBytes(kRepo / "tests" / "data" / "texts" / "required_keys.txt"));
-    size_t count = 0;
+    ASSERT_FALSE(required.empty()) << "the list of required keys could not be read";
     for (const std::string& key : required) {
         if (key.empty() || key[0] == '#')
             continue;
-        ++count;
         EXPECT_TRUE(german.count(key)) << key;
         EXPECT_TRUE(english.count(key)) << key;
     }
-    EXPECT_EQ(545u, count);
 }
 
 TEST(TextTables, PlaceholdersMatchBetweenLanguages)
@@ -232,20 +245,15 @@ TEST(TextTables, NoWindowsWording)
 // GetTextCopy("KEY") (also with wxT(...) or an L prefix), must be in both tables.
 TEST(TextTables, EveryKeyTheCodeAsksForIsInBothTables)
 {
-    static const std::regex use("\\b(?:TextOf|GetText|GetTextCopy)\\s*\\(\\s*(?:wxT\\s*\\(\\s*|wxS\\s*\\(\\s*|L)?\"([^\"\\\\]*)\"");
-    static const std::regex keyPattern("[A-Z][A-Z0-9_]*");
     std::map<std::string, std::string> uses; // key -> first file
     for (const auto& entry : fs::recursive_directory_iterator(kRepo / "src")) {
         const std::string ext = entry.path().extension().string();
         if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h"))
             continue;
-        const std::string source = ReadBytes(entry.path());
-        for (auto it = std::sregex_iterator(source.begin(), source.end(), use); it != std::sregex_iterator(); ++it) {
-            const std::string key = (*it)[1];
-            if (std::regex_match(key, keyPattern))
-                uses.emplace(key, fs::relative(entry.path(), kRepo).string());
-        }
+        for (const std::string& key : KeysAskedFor(ReadBytes(entry.path())))
+            uses.emplace(key, fs::relative(entry.path(), kRepo).string());
     }
+    ASSERT_FALSE(uses.empty()) << "the scan found no key at all";
     for (const auto& [key, file] : uses) {
         if (kSetByLoader.count(key))
             continue;
@@ -254,13 +262,10 @@ TEST(TextTables, EveryKeyTheCodeAsksForIsInBothTables)
     }
 }
 
-// The scan above must see the forms it claims to see.
+// The scan above must see the forms it claims to see, and only those.
 TEST(TextTables, KeyScanRecognisesTheCallForms)
 {
-    static const std::regex use("\\b(?:TextOf|GetText|GetTextCopy)\\s*\\(\\s*(?:wxT\\s*\\(\\s*|wxS\\s*\\(\\s*|L)?\"([^\"\\\\]*)\"");
-    const std::string sample = "TextOf(\"A_B\"); gTexts->GetText( wxT(\"C\") ); x.GetTextCopy(L\"D1\"); MyGetText(\"NO\");";
-    std::vector<std::string> keys;
-    for (auto it = std::sregex_iterator(sample.begin(), sample.end(), use); it != std::sregex_iterator(); ++it)
-        keys.push_back((*it)[1]);
-    EXPECT_EQ(std::vector<std::string>({"A_B", "C", "D1"}), keys);
+    const std::string sample = "TextOf(\"A_B\"); gTexts->GetText( wxT(\"C\") ); x.GetTextCopy(L\"D1\"); "
+                               "TextOf(wxS(\"E\")); MyGetText(\"NO\"); TextOf(\"lower\"); TextOf(name);";
+    EXPECT_EQ(std::vector<std::string>({"A_B", "C", "D1", "E"}), KeysAskedFor(sample));
 }

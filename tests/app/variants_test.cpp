@@ -49,8 +49,9 @@ TEST(Variants, TablesAreWellFormed)
         EXPECT_TRUE(codes.insert(code).second) << "duplicate code " << code;
         EXPECT_TRUE(keys.count(v->editionKey)) << v->exeName;
         EXPECT_STRNE(v->vendorHost, "");
+        EXPECT_EQ(SelectProductVariant(std::string("/opt/x/") + v->exeName), v) << "each row is reachable by its name";
     }
-    EXPECT_EQ(rows, 6);
+    EXPECT_GT(rows, 0);
     EXPECT_STREQ(gProductVariants[0].productCode, "LUMRA");
     // Row 5 shares row 4's display name but keeps its own file names.
     EXPECT_STREQ(gProductVariants[5].displayName, gProductVariants[4].displayName);

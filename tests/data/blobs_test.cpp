@@ -293,12 +293,13 @@ TEST_F(BlobFixture, FoldersThatAreNotOursAreNotUsed)
     EXPECT_EQ(db->WriteTempFile("a.txt", "abc", 3, "55555555"), "");
     EXPECT_FALSE(wxFileName::FileExists(dir.File("a.txt")));
 
-    // A folder we cannot write to (root can write anywhere).
-    if (geteuid() != 0)
+    // A folder we cannot write to; as root, checked as an ordinary user.
+    ASSERT_TRUE(wxFileName::Mkdir(root + "33333333", 0700));
     {
-        ASSERT_TRUE(wxFileName::Mkdir(root + "33333333", 0700));
+        testutil::Unprivileged user(dir.Path());
         chmod((root + "33333333").fn_str(), 0500);
         EXPECT_EQ(db->WriteTempFile("a.txt", "abc", 3, "33333333"), "");
+        EXPECT_EQ(db->WriteTempFile("a.txt", "abc", 3, "66666666"), root + "66666666/a.txt") << "others still work";
         chmod((root + "33333333").fn_str(), 0700);
     }
 }

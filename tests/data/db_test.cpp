@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -116,7 +118,7 @@ TEST_F(DBFixture, FailedStatementsGiveZeroAndAreRecorded)
     EXPECT_EQ(db.Update("INSERT INTO u (k) VALUES(?);", DBValue("a")), 1);
     EXPECT_FALSE(db.LastStatementFailed());
 
-    // A constraint violation: 0 as the Part wants, but not mistaken for "no row matched".
+    // A constraint violation gives 0, but is not mistaken for "no row matched".
     EXPECT_EQ(db.Update("INSERT INTO u (k) VALUES(?);", DBValue("a")), 0);
     EXPECT_TRUE(db.LastStatementFailed());
     EXPECT_TRUE(db.GetLastError().Contains("UNIQUE")) << db.GetLastError();
@@ -337,6 +339,43 @@ TEST_F(DBFixture, SoundFileClosedCleanlyPassesTheBackgroundCheck)
     EXPECT_TRUE(notices.messages.empty());
 }
 
+// SQL in a buffer: the same address later holding another statement must run that statement.
+TEST_F(DBFixture, ReusedSqlBufferRunsItsNewStatement)
+{
+    DB db(path);
+    ASSERT_TRUE(db.Execute("CREATE TABLE a (x TEXT); CREATE TABLE b (x TEXT);"));
+    char sql[64];
+    for (const char* table : {"a", "b", "a"})
+    {
+        std::snprintf(sql, sizeof sql, "INSERT INTO %s (x) VALUES (?) -- padded past short texts", table);
+        ASSERT_EQ(db.Update(sql, DBValue(table)), 1) << table;
+    }
+    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM a", -1), 2);
+    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM b", -1), 1);
+}
+
+// Texts go in and come out as UTF-8, whatever the process's locale.
+TEST_F(DBFixture, NonAsciiTextsRoundTripAsUtf8)
+{
+    DB db(path);
+    ASSERT_TRUE(db.Execute("CREATE TABLE t (x TEXT);"));
+    const std::string utf8 = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93 \xF0\x9F\x98\x80";
+    const wxString text = wxString::FromUTF8(utf8);
+    ASSERT_EQ(db.Update("INSERT INTO t (x) VALUES (?), (?) -- from wxString and from UTF-8", DBValue(text),
+                        DBValue(utf8.c_str())),
+              2);
+    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM t WHERE length(x) = 9", -1), 2); // characters, not bytes
+    wxSQLite3ResultSet rs = db.Query("SELECT x FROM t WHERE x = ?", DBValue(text));
+    int rows = 0;
+    while (rs.NextRow())
+    {
+        EXPECT_EQ(TextUtf8(rs, 0), utf8);
+        EXPECT_EQ(rs.GetAsString(0), text);
+        ++rows;
+    }
+    EXPECT_EQ(rows, 2);
+}
+
 TEST_F(DBFixture, NewFileIsPrivateAndInWalMode)
 {
     {
@@ -442,24 +481,34 @@ TEST_F(DBFixture, BeginTakesTheWriteLockAtOnce)
 }
 
 // The mail thread stores e-mails with attachments on its own connection while the GUI thread
-// keeps adding bookmarks: every attachment must point at its own e-mail.
+// adds bookmarks: each thread's new row id must be its own. The threads take turns in a fixed
+// order so that the other thread's insert always falls between an insert and its row id.
 TEST_F(DBFixture, TwoThreadsEachGetTheirOwnRowIds)
 {
     DB main(path);
     GlobalDB global(&main);
     ASSERT_TRUE(main.IsUsable());
-    constexpr int kEmails = 300;
-    std::atomic<bool> done{false};
+    constexpr int kRounds = 5;
+    std::binary_semaphore toMain(0), toMail(0);
+    const auto pass = [](std::binary_semaphore& s) { return s.try_acquire_for(std::chrono::seconds(20)); };
     std::atomic<int> failures{0};
+    // Bookmark ids run ahead of e-mail ids, so a row id taken from the wrong table shows.
+    for (int i = 0; i < 3; ++i)
+        main.Update("INSERT INTO bookmarks (url, label, sort) VALUES('https://example.org/', 'a', 0);");
     std::thread mail([&] {
         std::unique_ptr<DB> db = DB::OpenForThisThread();
-        for (int i = 0; i < kEmails; ++i)
+        for (int i = 0; i < kRounds; ++i)
         {
             const wxString subject = wxString::Format("mail %d", i);
-            bool ok = ExecuteSql("BEGIN;");
-            ok = ok && db->Update("INSERT INTO emails (folder_id, subject) VALUES(1, ?);", DBValue(subject)) == 1;
-            std::this_thread::yield(); // widen the window in which another thread could insert
+            bool ok = db->Update("INSERT INTO emails (folder_id, subject) VALUES(1, ?);", DBValue(subject)) == 1;
+            toMain.release(); // the GUI thread inserts a bookmark now
+            if (!pass(toMail))
+            {
+                ++failures;
+                return;
+            }
             const int id = static_cast<int>(db->GetLastRowId());
+            ok = ok && ExecuteSql("BEGIN;");
             for (int k = 0; ok && k < 3; ++k)
             {
                 const char bytes[] = {char(i), char(k)};
@@ -469,23 +518,32 @@ TEST_F(DBFixture, TwoThreadsEachGetTheirOwnRowIds)
             ok = ExecuteSql("COMMIT;") && ok;
             if (!ok)
                 ++failures;
+            toMain.release(); // and reads its own row id after these inserts
         }
-        done = true;
     });
-    int bookmarks = 0;
-    while (!done)
+    for (int i = 0; i < kRounds; ++i)
     {
-        if (main.Update("INSERT INTO bookmarks (url, label, sort) VALUES(?, ?, ?);", DBValue("https://example.org/"),
-                        DBValue("b"), DBValue(bookmarks)) == 1)
-            ++bookmarks;
-        main.GetLastRowId();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1)); // a GUI thread does other work too
+        if (!pass(toMain))
+        {
+            ADD_FAILURE() << "the mail thread did not insert in round " << i;
+            break;
+        }
+        EXPECT_EQ(main.Update("INSERT INTO bookmarks (url, label, sort) VALUES(?, ?, ?);",
+                              DBValue("https://example.org/"), DBValue("b"), DBValue(1000 + i)),
+                  1);
+        toMail.release();
+        if (!pass(toMain))
+        {
+            ADD_FAILURE() << "the mail thread did not finish round " << i;
+            break;
+        }
+        EXPECT_EQ(main.GetLastRowId(), main.QueryInt(wxString::Format("SELECT id FROM bookmarks WHERE sort=%d", 1000 + i), -1))
+            << "round " << i;
     }
     mail.join();
     EXPECT_EQ(failures, 0);
-    EXPECT_GT(bookmarks, 0);
-    EXPECT_EQ(main.QueryInt("SELECT count(*) FROM emails", -1), kEmails);
-    EXPECT_EQ(main.QueryInt("SELECT count(*) FROM attachments", -1), kEmails * 3);
+    EXPECT_EQ(main.QueryInt("SELECT count(*) FROM emails", -1), kRounds);
+    EXPECT_EQ(main.QueryInt("SELECT count(*) FROM attachments", -1), kRounds * 3);
     EXPECT_EQ(main.QueryInt("SELECT count(*) FROM attachments a LEFT JOIN emails e ON e.id = a.email_id "
                             "WHERE e.subject IS NULL OR e.subject <> a.filename",
                             -1),

@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "data/db.h"
 #include "shell/lifecycle.h"
+#include "support/guiutil.h"
 #include "support/testutil.h"
 
 namespace {
@@ -65,7 +66,7 @@ TEST(DbfsInHtml, InlinePictureIsShown)
         "</body></html>",
         id);
     ASSERT_TRUE(html->SetPage(page));
-    testutil::RunEventsUntil([] { return false; }, 200);
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return html->GetInternalRepresentation() && html->IsShownOnScreen(); }));
 
     const wxImage shot = RenderPage(html, wxSize(100, 40));
     // The picture's pixels are red where it stands, the page white beside it.
@@ -76,8 +77,7 @@ TEST(DbfsInHtml, InlinePictureIsShown)
                 ++redPixels;
     EXPECT_EQ(redPixels, 24 * 16);
 
-    frame->Destroy();
-    testutil::RunEventsUntil([] { return false; }, 50);
+    testutil::DestroyAndWait(frame);
     gDB = nullptr;
 }
 

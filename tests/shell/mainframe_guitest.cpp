@@ -2,6 +2,7 @@
 // clicks, Settings, Quit with its question, the Ctrl+Shift menu and launched programs.
 #include <gtest/gtest.h>
 #include <gdk/gdk.h>
+#include <gtk/gtk.h>
 #include <sys/stat.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
@@ -11,12 +12,14 @@
 #include "app/debuglog.h"
 #include "app/notice.h"
 #include "app/signalbus.h"
+#include "app/texts.h"
 #include "media/mediapanel.h"
 #include "platform/power.h"
 #include "settings/settingsframe.h"
 #include "shell/headerpanel.h"
 #include "shell/lifecycle.h"
 #include "shell/mainframe.h"
+#include "support/guiutil.h"
 #include "support/testutil.h"
 #include "ui/bitmapbutton.h"
 
@@ -33,8 +36,7 @@ public:
         started = lifecycle.Startup(wxGetApp());
         frame = wxGetApp().m_mainFrame;
         if (frame)
-            testutil::RunEventsUntil([&] { return frame->IsShownOnScreen(); });
-        testutil::RunEventsUntil([] { return false; }, 300); // let the first layout and paint happen
+            EXPECT_TRUE(testutil::WaitUntilShown(frame));
     }
     ~RunningApp()
     {
@@ -57,21 +59,26 @@ public:
 
 void Click(wxWindow* w)
 {
-    wxUIActionSimulator sim;
-    const wxPoint centre = w->GetScreenRect().GetPosition() + w->GetSize() / 2;
-    sim.MouseMove(centre);
-    testutil::RunEventsUntil([] { return false; }, 50);
-    sim.MouseClick();
-    testutil::RunEventsUntil([] { return false; }, 100);
+    ASSERT_NE(w, nullptr);
+    testutil::ClickCentre(w);
 }
 
-void SaveScreenshot(wxWindow* frame, const wxString& name)
+void SaveScreenshot(mainFrame* frame, const wxString& name)
 {
     // Without a compositor the screen keeps old pixels until the window has painted itself.
+    bool painted = false;
+    const auto onPaint = [&](wxPaintEvent& e) {
+        painted = true;
+        e.Skip();
+    };
+    wxWindow* panel = frame->GetMainPanel();
+    panel->Bind(wxEVT_PAINT, onPaint);
     frame->Raise();
     frame->Refresh();
     frame->Update();
-    testutil::RunEventsUntil([] { return false; }, 500);
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return painted; })) << "the window never painted";
+    panel->Unbind(wxEVT_PAINT, onPaint);
+    testutil::Settle();
     // Read straight from the X server: the whole screen as it is now.
     GdkWindow* root = gdk_get_default_root_window();
     GdkPixbuf* pixbuf =
@@ -174,15 +181,19 @@ TEST(MainFrame, QuitAsksAndNoLeavesNoPowerOffRequest)
 {
     RunningApp app("powerdownonquit=1\n");
     mainFrame* f = app.frame;
-    wxString asked;
+    std::vector<wxString> asked;
     int answer = wxNO;
     SetNoticeHandler([&](const wxString& message, const wxString&, long, wxWindow*) {
-        asked = message;
+        asked.push_back(message);
         return answer;
     });
+    ASSERT_NE(TextOf("APP_QUIT"), TextOf("APP_SHUTDOWN"));
+    // Without powering off the plain quit question comes; with it, the shut-down question.
+    wxGetApp().SetBool(SETTING_POWERDOWNONQUIT, false, false);
     Click(f->FindWindow(NAV_QUIT));
-    EXPECT_FALSE(asked.empty()) << "quitask is on by default";
-    EXPECT_NE(asked, "APP_SHUTDOWN") << "the text comes from the tables";
+    wxGetApp().SetBool(SETTING_POWERDOWNONQUIT, true, false);
+    Click(f->FindWindow(NAV_QUIT));
+    EXPECT_EQ(asked, (std::vector<wxString>{TextOf("APP_QUIT"), TextOf("APP_SHUTDOWN")})) << "quitask is on by default";
     EXPECT_FALSE(wxGetApp().m_powerOffAtExit) << "No leaves nothing to power off later";
     EXPECT_NE(wxGetApp().GetMainWindow(), nullptr);
     EXPECT_TRUE(f->IsShown());
@@ -207,17 +218,86 @@ TEST(MainFrame, QuitAsksAndNoLeavesNoPowerOffRequest)
     EXPECT_EQ(powerOffs, 1);
 }
 
-TEST(MainFrame, CtrlShiftMenuReachesSettingsAndQuitWhenTheirButtonsAreHidden)
+namespace {
+
+// A point of the window that belongs to no child, in screen coordinates.
+bool BarePoint(wxWindow* w, wxPoint* found)
+{
+    const wxSize size = w->GetClientSize();
+    for (int y = 1; y < size.y; y += 3)
+        for (int x = 1; x < size.x; x += 3)
+        {
+            const wxPoint p = w->ClientToScreen(wxPoint(x, y));
+            if (wxFindWindowAtPoint(p) == w)
+            {
+                *found = p;
+                return true;
+            }
+        }
+    return false;
+}
+
+} // namespace
+
+TEST(MainFrame, CtrlShiftRightClickOpensTheMenuWithSettingsAndQuit)
 {
     RunningApp app("module_settingsbutton_visible=0\nmodule_quitbutton_visible=0\nquitask=0\n");
     mainFrame* f = app.frame;
     EXPECT_EQ(f->FindWindow(NAV_SETTINGS), nullptr);
     EXPECT_EQ(f->FindWindow(NAV_QUIT), nullptr);
 
-    std::unique_ptr<wxMenu> menu(f->BuildContextMenu());
-    EXPECT_NE(menu->FindItem(NAV_SETTINGS), nullptr);
-    EXPECT_NE(menu->FindItem(NAV_QUIT), nullptr);
+    // Every menu that opens is recorded and closed again at once.
+    std::vector<std::vector<int>> opened;
+    f->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+        if (wxMenu* menu = e.GetMenu())
+        {
+            std::vector<int> ids;
+            for (wxMenuItem* item : menu->GetMenuItems())
+                if (item->GetId() > 0) // not the title or its separator
+                    ids.push_back(item->GetId());
+            opened.push_back(ids);
+            GtkWidget* popup = menu->m_menu;
+            f->CallAfter([popup] { gtk_menu_shell_deactivate(GTK_MENU_SHELL(popup)); });
+        }
+        e.Skip();
+    });
 
+    wxPanel* panel = f->GetMainPanel();
+    ASSERT_TRUE(testutil::WaitUntilPlaced(panel));
+    wxPoint bare;
+    ASSERT_TRUE(BarePoint(panel, &bare)) << "the main panel shows nowhere";
+    wxUIActionSimulator sim;
+    sim.MouseMove(bare);
+    testutil::Settle();
+    struct Case
+    {
+        std::vector<int> keys;
+        bool opens;
+    } cases[] = {{{}, false}, {{WXK_CONTROL}, false}, {{WXK_SHIFT}, false}, {{WXK_CONTROL, WXK_SHIFT}, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.keys.size());
+        opened.clear();
+        for (int key : c.keys)
+            sim.KeyDown(key);
+        testutil::Settle();
+        sim.MouseClick(wxMOUSE_BTN_RIGHT);
+        testutil::Settle();
+        for (int key : c.keys)
+            sim.KeyUp(key);
+        testutil::Settle();
+        if (c.opens)
+        {
+            ASSERT_EQ(opened.size(), 1u) << "Ctrl+Shift with the right button opens the menu";
+            EXPECT_EQ(opened[0], (std::vector<int>{NAV_SETTINGS, NAV_QUIT}));
+        }
+        else
+        {
+            EXPECT_TRUE(opened.empty()) << "no menu without both keys";
+        }
+    }
+
+    // Its entries reach Settings and Quit.
     wxCommandEvent settings(wxEVT_MENU, NAV_SETTINGS);
     f->GetEventHandler()->ProcessEvent(settings);
     EXPECT_TRUE(f->GetSettingsWindow()->IsShown());
@@ -229,31 +309,75 @@ TEST(MainFrame, CtrlShiftMenuReachesSettingsAndQuitWhenTheirButtonsAreHidden)
 
 TEST(MainFrame, LaunchedProgramButtonsStartTheirProgram)
 {
+    // The program writes its marker, then runs until the test lets it end.
     testutil::TempDir dir;
-    const wxString script = dir.File("write-marker");
-    testutil::WriteFile(script, "#!/bin/sh\necho started > \"$1\"\n");
-    chmod(script.fn_str(), 0755);
-    const wxString marker = dir.File("marker with blank.txt");
+    const wxString script = dir.File("write-marker"), other = dir.File("write-other-marker");
+    for (const wxString& path : {script, other})
+    {
+        testutil::WriteFile(path, "#!/bin/sh\necho started > \"$1\"\nwhile [ ! -e \"$2\" ]; do sleep 0.02; done\n");
+        chmod(path.fn_str(), 0755);
+    }
+    const wxString marker = dir.File("marker with blank.txt"), release = dir.File("release");
+    const auto parameter = [&](const wxString& mark) {
+        return "parameter=\"\\\"" + std::string(mark.utf8_str()) + "\\\" \\\"" + std::string(release.utf8_str()) +
+               "\\\"\"\n";
+    };
     const std::string ini = "module_extapps_visible=1\nnum_launched_apps=2\n"
                             "[launched_apps/app_00]\nlabel=Gone\npath=/nonexistent/program\nshow_in_main_nav=1\n"
-                            "[launched_apps/app_01]\nlabel=Marker\npath=" + std::string(script.utf8_str()) +
-                            "\nparameter=\"\\\"" + std::string(marker.utf8_str()) + "\\\"\"\nshow_in_main_nav=1\n";
+                            "[launched_apps/app_01]\nlabel=Marker\npath=" + std::string(script.utf8_str()) + "\n" +
+                            parameter(marker) + "show_in_main_nav=1\n";
     RunningApp app(ini);
     mainFrame* f = app.frame;
     EXPECT_EQ(f->FindWindow(EXTAPP_BUTTON_ID), nullptr) << "a missing program gets no button";
     wxWindow* button = f->FindWindow(EXTAPP_BUTTON_ID + 1);
     ASSERT_NE(button, nullptr) << "the next one still counts the missing entry";
     SaveScreenshot(f, "mainframe_launched_program.png");
-    Click(button);
-    EXPECT_TRUE(testutil::RunEventsUntil([&] { return wxFileName::FileExists(marker); }, 5000));
-    EXPECT_TRUE(testutil::RunEventsUntil([&] { return !f->IsIconized(); }, 5000)) << "back when it ends";
 
-    // The list changes: the buttons are rebuilt and start what they show.
-    wxGetApp().m_launchedApps.erase(wxGetApp().m_launchedApps.begin());
+    // While the program runs the window is iconized; it comes back when the program ends.
+    testutil::IconifyOnRequest windowManager;
+    const auto iconized = [&] {
+        windowManager.Poll();
+        return f->IsIconized();
+    };
+    const auto launch = [&](wxWindow* b, const wxString& started) {
+        ASSERT_NE(b, nullptr);
+        std::remove(release.fn_str()); // it may not be there yet
+        const int requests = windowManager.Requests();
+        Click(b);
+        EXPECT_TRUE(testutil::RunEventsUntil([&] { return wxFileName::FileExists(started); }))
+            << "the program did not start";
+        EXPECT_TRUE(testutil::RunEventsUntil(iconized)) << "iconized while the program runs";
+        EXPECT_EQ(windowManager.Requests(), requests + 1);
+        testutil::Settle();
+        EXPECT_TRUE(iconized()) << "still iconized: the program has not ended";
+        testutil::WriteFile(release, "");
+        EXPECT_TRUE(testutil::RunEventsUntil([&] { return !iconized(); })) << "back when it ends";
+    };
+    launch(button, marker);
+
+    // The list changes: the buttons are rebuilt, and each starts the program it shows.
+    wxRemoveFile(marker);
+    auto& apps = wxGetApp().m_launchedApps;
+    apps.erase(apps.begin());
+    LaunchedApp second = apps.front();
+    second.label = "Other";
+    second.path = other;
+    second.parameter = "\"" + dir.File("other marker") + "\" \"" + release + "\"";
+    apps.push_back(second);
     SignalBus::Get().Emit(SIGNAL_EXTAPPS_CHANGED, -1, "");
-    testutil::RunEventsUntil([&] { return f->FindWindow(EXTAPP_BUTTON_ID) != nullptr; });
-    EXPECT_NE(f->FindWindow(EXTAPP_BUTTON_ID), nullptr);
-    EXPECT_EQ(f->FindWindow(EXTAPP_BUTTON_ID + 1), nullptr);
+    ASSERT_TRUE(testutil::RunEventsUntil([&] {
+        wxWindow* b = f->FindWindow(EXTAPP_BUTTON_ID + 1);
+        return b && b->GetName() == other;
+    })) << "the buttons were not rebuilt";
+    {
+        SCOPED_TRACE("the second button starts the program now second in the list");
+        launch(f->FindWindow(EXTAPP_BUTTON_ID + 1), dir.File("other marker"));
+    }
+    EXPECT_FALSE(wxFileName::FileExists(marker));
+    {
+        SCOPED_TRACE("the first button starts the program now first in the list");
+        launch(f->FindWindow(EXTAPP_BUTTON_ID), marker);
+    }
 }
 
 TEST(MainFrame, NewMailBadge)

@@ -2,6 +2,8 @@
 // process: folders, window, single instance and the variant chosen by a symlink.
 #include <gtest/gtest.h>
 #include <csignal>
+#include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,15 +51,48 @@ int WaitExit(pid_t pid, int timeoutMs)
     return -1;
 }
 
-bool WaitForFile(const wxString& path, int timeoutMs)
+// Whether the process has the file open: the database is opened only after the single
+// instance check let the process through.
+bool HasOpen(pid_t pid, const wxString& path)
 {
-    for (int waited = 0; waited < timeoutMs; waited += 50)
+    std::error_code ec;
+    const std::filesystem::path want = std::filesystem::weakly_canonical(std::string(path.utf8_str()), ec);
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
     {
-        if (wxFileName::FileExists(path))
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(fd.path(), linkError) == want)
             return true;
-        usleep(50000);
     }
     return false;
+}
+
+bool Running(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }
+
+// Lines of the shared debug log holding the text.
+int CountInFile(const wxString& path, const std::string& text)
+{
+    const std::string bytes = testutil::ReadFile(path);
+    int n = 0;
+    for (size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1))
+        ++n;
+    return n;
+}
+
+// Polls the condition until it holds or the time is up; true when it held.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 20)
+    {
+        if (done())
+            return true;
+        usleep(20000);
+    }
+    return done();
+}
+
+bool WaitForFile(const wxString& path, int timeoutMs)
+{
+    return WaitFor([&] { return wxFileName::FileExists(path); }, timeoutMs);
 }
 
 } // namespace
@@ -133,22 +168,28 @@ TEST(Startup, LeftoverSetupFileIsDeletedOnlyInsideOurTemporaryFolder)
 TEST(StartupProcess, SecondStartExitsAtOnceAndRestartWaits)
 {
     testutil::HomeScope home;
+    const wxString db = home.Path("data/lumora/lumora.db"), log = home.Path("data/lumora/lumora-debug.txt");
     pid_t first = Spawn(LumoraBinary(), {"-debug"});
-    ASSERT_TRUE(WaitForFile(home.Path("data/lumora/lumora-debug.txt"), 20000)) << "first instance did not start";
-    usleep(300000);
+    ASSERT_TRUE(WaitFor([&] { return HasOpen(first, db); }, 20000)) << "first instance did not start";
 
     pid_t second = Spawn(LumoraBinary(), {});
     int rc = WaitExit(second, 10000);
     EXPECT_NE(rc, -1) << "the second start must end by itself";
     EXPECT_NE(rc, 0);
 
-    // With "-restart" the new instance waits while the old one still runs, then runs anyway.
+    // With "-restart" the new instance waits while the old one still holds its place: it gets
+    // as far as the check (its second log header and display lines), then no further while
+    // the old instance stays for a known time.
     pid_t restarted = Spawn(LumoraBinary(), {"-restart", "-debug"});
-    EXPECT_EQ(WaitExit(restarted, 2000), -1) << "still waiting for the old instance";
+    EXPECT_TRUE(WaitFor([&] { return CountInFile(log, "Display width:") >= 2; }, 20000)) << "no start-up seen";
+    bool tookOverEarly = false;
+    WaitFor([&] { return (tookOverEarly = HasOpen(restarted, db)) || !Running(restarted); }, 2000);
+    EXPECT_FALSE(tookOverEarly) << "the new instance opened the database while the old one ran";
+    EXPECT_TRUE(Running(restarted)) << "still waiting for the old instance";
+
     kill(first, SIGTERM);
-    WaitExit(first, 5000);
-    usleep(2000000);
-    EXPECT_EQ(WaitExit(restarted, 500), -1) << "runs once the old instance is gone";
+    EXPECT_NE(WaitExit(first, 5000), -1);
+    EXPECT_TRUE(WaitFor([&] { return HasOpen(restarted, db); }, 20000)) << "takes over once the old one is gone";
     kill(restarted, SIGTERM);
     WaitExit(restarted, 5000);
 }

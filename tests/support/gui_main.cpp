@@ -19,10 +19,12 @@ int main(int argc, char** argv)
     wxApp::SetInstance(new lumoraApp());
     if (!wxEntryStart(argc, argv))
         return 1;
-    testutil::QuietWxDiagnostics();
+    testutil::InstallWxDiagnostics();
     // No test run may ever switch the machine off.
     platform::SetPowerOffHandler([] { return false; });
     int rc = RUN_ALL_TESTS();
     wxEntryCleanup();
+    if (testutil::FailedOutsideTests())
+        rc = 1;
     return rc;
 }

@@ -1,9 +1,14 @@
 #include "support/testutil.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <thread>
 #include <wx/app.h>
@@ -16,18 +21,115 @@
 
 namespace testutil {
 
-static void PrintAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                        const wxString& msg)
+namespace {
+
+std::mutex gExpectMutex;
+ExpectLoggedErrors* gExpect = nullptr;
+std::atomic<int> gOutsideTests{0};
+
+// A diagnostic that must fail the test: fails the running one, or, outside any test, makes
+// the runner's exit code fail (FailedOutsideTests).
+void Fail(const std::string& what)
 {
-    fprintf(stderr, "wx assertion %s:%d %s: %s %s\n", static_cast<const char*>(file.utf8_str()), line,
-            static_cast<const char*>(func.utf8_str()), static_cast<const char*>(cond.utf8_str()),
-            static_cast<const char*>(msg.utf8_str()));
+    fprintf(stderr, "%s\n", what.c_str());
+    if (testing::UnitTest::GetInstance()->current_test_info())
+        ADD_FAILURE() << what;
+    else
+        ++gOutsideTests;
 }
 
-void QuietWxDiagnostics()
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)
 {
-    delete wxLog::SetActiveTarget(new wxLogStderr());
-    wxSetAssertHandler(PrintAssert);
+    Fail("wx assertion failed at " + std::string(file.utf8_str()) + ":" + std::to_string(line) + " in " +
+         std::string(func.utf8_str()) + ": " + std::string(cond.utf8_str()) + " " + std::string(msg.utf8_str()));
+}
+
+} // namespace
+
+class TestLog : public wxLog
+{
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override
+    {
+        if (level >= wxLOG_Debug)
+            return;
+        if (level > wxLOG_Error)
+        {
+            fprintf(stderr, "wx log: %s\n", static_cast<const char*>(msg.utf8_str()));
+            return;
+        }
+        {
+            std::lock_guard lock(gExpectMutex);
+            if (gExpect)
+            {
+                gExpect->m_messages.push_back(msg);
+                fprintf(stderr, "wx error (expected): %s\n", static_cast<const char*>(msg.utf8_str()));
+                return;
+            }
+        }
+        Fail("wx error logged: " + std::string(msg.utf8_str()) + " (at " + (info.filename ? info.filename : "?") +
+             ":" + std::to_string(info.line) + ")");
+    }
+};
+
+namespace {
+
+// Keeps the diagnostics routed into the results even when code under test installs its own,
+// and collects errors that worker threads logged before the test's result is printed.
+class DiagnosticsListener : public testing::EmptyTestEventListener
+{
+    void OnTestStart(const testing::TestInfo&) override { Reinstall(); }
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        wxLog::FlushActive();
+        Reinstall();
+    }
+    void Reinstall()
+    {
+        if (wxTheAssertHandler != FailOnAssert)
+            wxSetAssertHandler(FailOnAssert);
+        if (!dynamic_cast<TestLog*>(wxLog::GetActiveTarget()))
+            delete wxLog::SetActiveTarget(new TestLog());
+    }
+};
+
+} // namespace
+
+void InstallWxDiagnostics()
+{
+    delete wxLog::SetActiveTarget(new TestLog());
+    wxSetAssertHandler(FailOnAssert);
+    // Appended after the result printer: end events run in reverse order, so this listener
+    // sees each test's end before its result is printed.
+    testing::UnitTest::GetInstance()->listeners().Append(new DiagnosticsListener());
+}
+
+int FailedOutsideTests()
+{
+    wxLog::FlushActive();
+    return gOutsideTests;
+}
+
+ExpectLoggedErrors::ExpectLoggedErrors()
+{
+    wxLog::FlushActive(); // earlier errors are not ours
+    std::lock_guard lock(gExpectMutex);
+    m_outer = gExpect;
+    gExpect = this;
+}
+
+ExpectLoggedErrors::~ExpectLoggedErrors()
+{
+    wxLog::FlushActive();
+    std::lock_guard lock(gExpectMutex);
+    gExpect = m_outer;
+}
+
+std::vector<wxString> ExpectLoggedErrors::Messages()
+{
+    wxLog::FlushActive();
+    std::lock_guard lock(gExpectMutex);
+    return m_messages;
 }
 
 TempDir::TempDir()
@@ -75,6 +177,29 @@ NoticeCatcher::NoticeCatcher()
 NoticeCatcher::~NoticeCatcher()
 {
     SetNoticeHandler(m_old);
+}
+
+Unprivileged::Unprivileged(const wxString& tree)
+{
+    if (geteuid() != 0)
+        return;
+    constexpr uid_t kNobody = 65534;
+    std::error_code ec;
+    const std::filesystem::path top(std::string(tree.utf8_str()));
+    EXPECT_EQ(lchown(top.c_str(), kNobody, kNobody), 0) << top;
+    for (auto it = std::filesystem::recursive_directory_iterator(top, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        EXPECT_EQ(lchown(it->path().c_str(), kNobody, kNobody), 0) << it->path();
+    m_dropped = setegid(kNobody) == 0 && seteuid(kNobody) == 0;
+    EXPECT_TRUE(m_dropped) << "could not take the ids of nobody";
+}
+
+Unprivileged::~Unprivileged()
+{
+    if (!m_dropped)
+        return;
+    EXPECT_EQ(seteuid(0), 0);
+    EXPECT_EQ(setegid(0), 0);
 }
 
 bool WriteFile(const wxString& path, const std::string& bytes)

@@ -10,8 +10,31 @@
 
 namespace testutil {
 
-// wx log errors and failed assertions would open modal boxes; print them instead.
-void QuietWxDiagnostics();
+// Routes wx diagnostics into the test results: a failed wx assertion or a logged error
+// (wxLogError, wxLogSysError) fails the running test; other log levels are printed. Errors
+// logged on worker threads are collected at the end of each test at the latest.
+void InstallWxDiagnostics();
+// How many such diagnostics came while no test was running (start-up, clean-up); the runner
+// fails when there were any.
+int FailedOutsideTests();
+
+// While it lives, logged errors are collected here instead of failing the test: for tests
+// that provoke an error on purpose. Innermost scope wins.
+class ExpectLoggedErrors
+{
+public:
+    ExpectLoggedErrors();
+    ~ExpectLoggedErrors();
+    ExpectLoggedErrors(const ExpectLoggedErrors&) = delete;
+    ExpectLoggedErrors& operator=(const ExpectLoggedErrors&) = delete;
+    // The errors logged so far (worker threads' errors are collected first).
+    std::vector<wxString> Messages();
+
+private:
+    std::vector<wxString> m_messages;
+    ExpectLoggedErrors* m_outer;
+    friend class TestLog;
+};
 
 // A fresh folder under the build's temporary area, removed when the object goes.
 class TempDir
@@ -53,6 +76,22 @@ public:
 
 private:
     NoticeHandler m_old;
+};
+
+// Runs the rest of a scope as an ordinary user, so that file permissions apply even when the
+// tests run as root (as in CI): as root it hands the folder tree to "nobody" and takes that
+// user's ids until the object goes; otherwise it changes nothing.
+class Unprivileged
+{
+public:
+    explicit Unprivileged(const wxString& tree);
+    ~Unprivileged();
+    Unprivileged(const Unprivileged&) = delete;
+    Unprivileged& operator=(const Unprivileged&) = delete;
+    bool Dropped() const { return m_dropped; }
+
+private:
+    bool m_dropped = false;
 };
 
 // Writes a file with the given bytes; creates missing parent folders.

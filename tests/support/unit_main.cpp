@@ -12,8 +12,11 @@ int main(int argc, char** argv)
     wxInitializer init;
     if (!init.IsOk())
         return 1;
-    testutil::QuietWxDiagnostics();
+    testutil::InstallWxDiagnostics();
     // No test run may ever switch the machine off.
     platform::SetPowerOffHandler([] { return false; });
-    return RUN_ALL_TESTS();
+    int rc = RUN_ALL_TESTS();
+    if (testutil::FailedOutsideTests())
+        rc = 1;
+    return rc;
 }

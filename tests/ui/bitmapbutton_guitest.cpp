@@ -8,6 +8,7 @@
 #include <wx/tooltip.h>
 #include <wx/uiaction.h>
 
+#include "support/guiutil.h"
 #include "support/testutil.h"
 #include "ui/bitmapbutton.h"
 
@@ -23,24 +24,20 @@ protected:
         m_panel->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { m_clicks.push_back(e.GetId()); });
         m_panel->Bind(wxEVT_TOOL_RCLICKED, [this](wxCommandEvent& e) { m_rightClicks.push_back(e.GetId()); });
     }
-    void TearDown() override
-    {
-        m_frame->Destroy();
-        testutil::RunEventsUntil([] { return false; }, 50);
-    }
+    void TearDown() override { testutil::DestroyAndWait(m_frame); }
     void ShowAndSettle()
     {
         m_frame->Show();
         m_frame->Raise();
-        testutil::RunEventsUntil([] { return false; }, 300);
+        ASSERT_TRUE(testutil::WaitUntilShown(m_panel));
     }
     wxPoint CentreOf(wxWindow* w) { return w->ClientToScreen(wxPoint(w->GetClientSize().x / 2, w->GetClientSize().y / 2)); }
     void MoveTo(wxUIActionSimulator& sim, const wxPoint& p)
     {
         sim.MouseMove(p);
-        testutil::RunEventsUntil([] { return false; }, 100);
+        Settle();
     }
-    void Settle() { testutil::RunEventsUntil([] { return false; }, 150); }
+    void Settle() { testutil::Settle(); }
 
     wxFrame* m_frame = nullptr;
     wxPanel* m_panel = nullptr;
@@ -136,7 +133,7 @@ TEST_F(ButtonFrame, RadioGroupAndToggle)
     t->SetValue(false, true);
     EXPECT_EQ(m_clicks.size(), 2u);
 
-    other->Destroy();
+    testutil::DestroyAndWait(other);
 }
 
 TEST_F(ButtonFrame, RightClickReachesTheParentLater)

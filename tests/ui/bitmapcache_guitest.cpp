@@ -199,8 +199,11 @@ TEST(IconCacheGui, IconGridPictures)
                 ++cells;
                 empty += !ink;
             }
-        // 106 drawn per cache (105 rows and the unknown id); the last row's tail is empty.
-        EXPECT_EQ(cells - empty, 3 * 106) << dpi;
+        // Each cache draws every table row and the unknown id; the last row's tail is empty.
+        int drawn = 1;
+        for (const IconFileEntry* e = IconFileTable; e->fileName; ++e)
+            ++drawn;
+        EXPECT_EQ(cells - empty, 3 * drawn) << dpi;
         img.SaveFile(wxString::Format("%s/screenshots/icon_grid_%d.png", LUMORA_BINARY_DIR, dpi), wxBITMAP_TYPE_PNG);
     }
 }

@@ -1,0 +1,276 @@
+#include "data/mailtables.h"
+
+#include <wx/app.h>
+#include <wx/thread.h>
+#include <wx/wxsqlite3.h>
+
+#include "app/addresses.h"
+#include "app/checksum.h"
+#include "app/datetexts.h"
+#include "app/debuglog.h"
+#include "app/fileutils.h"
+#include "app/notice.h"
+#include "app/texts.h"
+#include "data/db.h"
+#include "data/tablesupport.h"
+
+namespace {
+
+// The row also holds the file name and a few short columns; they must fit beside the data.
+constexpr int64_t kRowReserve = 64 * 1024;
+
+// Uids of the account, and those stored without one, count as known.
+const char* const kUidKnown = "uid=?1 AND (?2=0 OR account_id=?2 OR account_id=0)";
+
+// The bytes as a blob parameter (NULL for a null pointer); an empty parameter when they do
+// not fit into a row, or the length is negative.
+DBValue BlobThatFits(const wxString& name, const void* data, int64_t length)
+{
+    if (!data)
+        return DBValue(nullptr, 0);
+    if (length < 0 || length > MaxAttachmentSize())
+    {
+        DLOG("%s refused: %lld bytes do not fit into the database", name, static_cast<long long>(length));
+        return DBValue();
+    }
+    return DBValue(data, static_cast<int>(length));
+}
+
+int RowIdAsInt(long long id)
+{
+    return id > 0 && id <= INT32_MAX ? static_cast<int>(id) : -1;
+}
+
+// The id of the row an Update just inserted on this connection, or -1.
+int NewRowId(DB& db, int changed)
+{
+    return changed > 0 && !db.LastStatementFailed() ? RowIdAsInt(db.GetLastRowId()) : -1;
+}
+
+void AddCompletions(DB& db, const wxString& sql, const wxString& prefix, wxArrayString& out, bool skipEmpty,
+                    bool* failed)
+{
+    wxSQLite3ResultSet rs =
+        prefix.empty() ? db.Query(sql) : db.Query(sql, DBValue(LikeEscape(FoldCase(prefix)) + "%"));
+    try
+    {
+        if (!rs.IsOk())
+        {
+            *failed = db.LastStatementFailed();
+            return;
+        }
+        while (rs.NextRow())
+        {
+            const wxString text = rs.GetAsString(0);
+            if (!skipEmpty || !text.empty())
+                out.Add(text);
+        }
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("Completions: %s", e.GetMessage());
+        *failed = true;
+    }
+}
+
+} // namespace
+
+int EmailAccountId(const wxString& server, const wxString& login)
+{
+    // Host names ignore letter case; logins need not.
+    const wxString key = FoldCase(server) + "\n" + login;
+    const wxScopedCharBuffer text = key.utf8_str();
+    const uint32_t crc = UpdateCrc32(text.data(), text.length(), 0) & 0x7fffffffu;
+    return crc == 0 ? 1 : static_cast<int>(crc);
+}
+
+int AddEmail(int folderId, const wxString& uid, const wxString& sender, const wxString& receiver,
+             const wxString& subject, const wxString& contentText, const wxString& contentHtml,
+             const wxDateTime& created, int accountId)
+{
+    DB* db = OpenCurrentDB();
+    if (!db)
+        return -1;
+    // The uid test and the insert are one statement, so no other connection's insert of the
+    // same message can come between them; the id is this connection's own last insert.
+    try
+    {
+        wxSQLite3Statement stmt = db->GetConnection()->PrepareStatement(
+            wxString("INSERT INTO emails (uid, account_id, folder_id, sender, receiver, subject, content_text, "
+                     "content_html, created, received) SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10 "
+                     "WHERE ?1='' OR NOT EXISTS (SELECT 1 FROM emails WHERE ") +
+            kUidKnown + ");");
+        stmt.Bind(1, uid);
+        stmt.Bind(2, accountId);
+        stmt.Bind(3, folderId);
+        stmt.Bind(4, sender);
+        stmt.Bind(5, receiver);
+        stmt.Bind(6, subject);
+        stmt.Bind(7, contentText);
+        stmt.Bind(8, contentHtml);
+        stmt.Bind(9, FormatDateTime(created));
+        stmt.Bind(10, FormatNowDateTime());
+        return stmt.ExecuteUpdate() > 0 ? RowIdAsInt(db->GetLastRowId()) : -1;
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("AddEmail: %s", e.GetMessage());
+        return -1;
+    }
+}
+
+bool EmailExistsByUid(const wxString& uid, int accountId)
+{
+    DB* db = OpenCurrentDB();
+    if (!db || uid.empty())
+        return false;
+    wxSQLite3ResultSet rs =
+        db->Query(wxString("SELECT COUNT(*) FROM emails WHERE ") + kUidKnown, DBValue(uid), DBValue(accountId));
+    try
+    {
+        return rs.IsOk() && rs.NextRow() && rs.GetInt(0, 0) > 0;
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("EmailExistsByUid: %s", e.GetMessage());
+        return false;
+    }
+}
+
+int64_t MaxAttachmentSize()
+{
+    DB* db = OpenCurrentDB();
+    if (!db)
+        return 0;
+    const int64_t limit = db->GetConnection()->GetLimit(WXSQLITE_LIMIT_LENGTH);
+    return limit > kRowReserve ? limit - kRowReserve : 0;
+}
+
+int AddAttachment(int emailId, const wxString& fileName, const void* data, int64_t length, bool visible,
+                  bool received)
+{
+    DB* db = OpenCurrentDB();
+    if (!db)
+        return -1;
+    const DBValue bytes = BlobThatFits(fileName, data, length);
+    if (bytes.kind != DBValue::Blob)
+        return -1;
+    const int changed = db->Update(
+        "INSERT INTO attachments (email_id, filename, data, visible, received, created) VALUES(?, ?, ?, ?, ?, ?);",
+        DBValue(emailId), DBValue(fileName), bytes, DBValue(visible ? 1 : 0),
+        DBValue(received ? 1 : 0), DBValue(FormatNowDateTime()));
+    return NewRowId(*db, changed);
+}
+
+int AddAttachmentFromFile(int emailId, const wxString& location, bool visible, bool received)
+{
+    if (!OpenCurrentDB())
+        return -1;
+    const int64_t max = MaxAttachmentSize();
+    auto refuse = [&location]() {
+        DLOG("AddAttachmentFromFile: %s is too large", location);
+        if (wxThread::IsMain() && wxTheApp)
+            ShowNotice(TextOf("EMAIL_ATTACHMENT_TOO_BIG_ERROR"), wxTheApp->GetAppDisplayName(), wxOK | wxICON_ERROR);
+        return -1;
+    };
+    // Asked before reading, so a huge file is not read into memory only to be refused.
+    if (GetLocationSize(location) > max)
+        return refuse();
+    wxMemoryBuffer buffer;
+    if (!ReadLocationData(location, buffer))
+        return -1;
+    if (static_cast<int64_t>(buffer.GetDataLen()) > max)
+        return refuse();
+    // An empty file stores empty data, not NULL.
+    static const char kNothing = 0;
+    const void* data = buffer.GetDataLen() ? buffer.GetData() : &kNothing;
+    return AddAttachment(emailId, GetFileNameOfPath(location), data, static_cast<int64_t>(buffer.GetDataLen()),
+                         visible, received);
+}
+
+bool CopyAttachments(int sourceEmailId, int targetEmailId)
+{
+    DB* db = OpenCurrentDB();
+    if (!db)
+        return false;
+    if (sourceEmailId == targetEmailId)
+        return true;
+    // One statement: the blobs are copied inside the database, and the checksum goes along.
+    db->Update("INSERT INTO attachments (email_id, filename, data, crc, visible, received, created) "
+               "SELECT ?, filename, data, crc, 1, 0, ? FROM attachments "
+               "WHERE email_id=? AND data IS NOT NULL AND length(data)>0 ORDER BY id;",
+               DBValue(targetEmailId), DBValue(FormatNowDateTime()), DBValue(sourceEmailId));
+    return !db->LastStatementFailed();
+}
+
+int AddRelatedItem(int emailId, const wxString& fileName, const wxString& contentId, const void* data,
+                   int64_t length)
+{
+    DB* db = OpenCurrentDB();
+    if (!db)
+        return -1;
+    const DBValue bytes = BlobThatFits(fileName, data, length);
+    if (bytes.kind != DBValue::Blob)
+        return -1;
+    const int changed = db->Update(
+        "INSERT INTO related_items (email_id, filename, cid, data, created) VALUES(?, ?, ?, ?, ?);", DBValue(emailId),
+        DBValue(fileName), DBValue(contentId), bytes,
+        DBValue(FormatNowDateTime()));
+    return NewRowId(*db, changed);
+}
+
+bool ListSubjects(wxArrayString& subjects, const wxString& prefix)
+{
+    subjects.clear();
+    DB* db = OpenCurrentDB();
+    if (!db)
+        return false;
+    bool failed = false;
+    AddCompletions(*db,
+                   wxString::Format("SELECT subject FROM emails WHERE folder_id=%d%s ORDER BY created DESC",
+                                    static_cast<int>(EMAIL_FOLDER_SENT),
+                                    prefix.empty() ? "" : " AND FOLDCASE(subject) LIKE ? ESCAPE '\\'"),
+                   prefix, subjects, false, &failed);
+    if (failed)
+        subjects.clear();
+    return !failed;
+}
+
+bool ListReceiverAddresses(wxArrayString& addresses, const wxString& prefix)
+{
+    addresses.clear();
+    DB* db = OpenCurrentDB();
+    if (!db)
+        return true;
+    bool failed = false;
+    AddCompletions(*db,
+                   wxString("SELECT email FROM email_receivers") +
+                       (prefix.empty() ? "" : " WHERE FOLDCASE(email) LIKE ? ESCAPE '\\'") + " ORDER BY lastused DESC",
+                   prefix, addresses, true, &failed);
+
+    wxSQLite3ResultSet rs = db->Query("SELECT email, firstname, lastname FROM contacts");
+    try
+    {
+        while (rs.IsOk() && rs.NextRow())
+        {
+            const wxString address = rs.GetAsString(0);
+            if (address.empty())
+                continue;
+            const wxString form = FormatEmailAddress(address, rs.GetAsString(1), rs.GetAsString(2));
+            if (addresses.Index(address, true) == wxNOT_FOUND && addresses.Index(form, true) == wxNOT_FOUND)
+                addresses.Add(form);
+        }
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("ListReceiverAddresses: %s", e.GetMessage());
+    }
+    return true;
+}
+
+bool TouchEmailReceiver(const wxString& address)
+{
+    if (DB* db = OpenCurrentDB())
+        TouchLastUsed(*db, "email_receivers", "email", address);
+    return true;
+}

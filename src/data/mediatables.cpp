@@ -1,0 +1,190 @@
+#include "data/mediatables.h"
+
+#include <cstdint>
+
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+#include <wx/wxsqlite3.h>
+
+#include "app/datetexts.h"
+#include "app/debuglog.h"
+#include "app/fileutils.h"
+#include "data/db.h"
+#include "data/tablesupport.h"
+
+namespace {
+
+struct FileIdentity
+{
+    int size;
+    wxString name;
+    wxString modified;
+};
+
+FileIdentity IdentityOf(const wxString& path)
+{
+    wxLogNull quiet;
+    // Stored files hold the low 32 bits, so larger files compare the same way they were kept.
+    const auto size = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(GetFileSize(path))));
+    const wxFileName fn(path);
+    return {size, fn.GetFullName(), FormatDateTime(fn.GetModificationTime())};
+}
+
+// The current time as whole seconds since 1970, computed by SQLite (64 bits: no 2038 wrap).
+const char* const kNowSeconds = "CAST(strftime('%s','now') AS INTEGER)";
+
+} // namespace
+
+wxString GetTvStreamRealUrl(int stationId)
+{
+    DB* db = OpenCurrentDB();
+    if (!db)
+        return wxString();
+    wxSQLite3ResultSet rs = db->Query("SELECT real_url FROM tvstreams WHERE id=?", DBValue(stationId));
+    try
+    {
+        if (rs.IsOk() && rs.NextRow())
+            return rs.GetAsString(0);
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("GetTvStreamRealUrl: %s", e.GetMessage());
+    }
+    return wxString();
+}
+
+// ---- picture orientation ----
+
+int GetImageOrientation(const wxString& path, int defaultValue)
+{
+    DB* db = OpenCurrentDB();
+    if (!db)
+        return defaultValue;
+    wxSQLite3ResultSet rs = db->Query("SELECT orientation FROM image_orientation WHERE path=?;", DBValue(path));
+    try
+    {
+        if (rs.IsOk() && rs.NextRow())
+            return rs.GetInt(0, 0);
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("GetImageOrientation: %s", e.GetMessage());
+    }
+    return defaultValue;
+}
+
+bool SetImageOrientation(const wxString& path, int orientation)
+{
+    DB* db = OpenCurrentDB();
+    if (!db || path.empty())
+        return false;
+    db->Update("INSERT INTO image_orientation (path, orientation) VALUES(?, ?) "
+               "ON CONFLICT(path) DO UPDATE SET orientation=excluded.orientation;",
+               DBValue(path), DBValue(orientation));
+    return !db->LastStatementFailed();
+}
+
+// ---- files imported from drives ----
+
+void AddKnownFile(const wxString& path)
+{
+    DB* db = OpenCurrentDB();
+    if (!db)
+        return;
+    const FileIdentity f = IdentityOf(path);
+    db->Update("INSERT INTO known_files (filesize, filename, modified) VALUES(?, ?, ?);", DBValue(f.size),
+               DBValue(f.name), DBValue(f.modified));
+}
+
+bool IsKnownFile(const wxString& path)
+{
+    DB* db = OpenCurrentDB();
+    if (!db)
+        return false;
+    const FileIdentity f = IdentityOf(path);
+    wxSQLite3ResultSet rs =
+        db->Query("SELECT COUNT(*) FROM known_files WHERE filesize=? AND filename=? AND modified=?;", DBValue(f.size),
+                  DBValue(f.name), DBValue(f.modified));
+    try
+    {
+        return rs.IsOk() && rs.NextRow() && rs.GetInt(0, 0) > 0;
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("IsKnownFile: %s", e.GetMessage());
+        return false;
+    }
+}
+
+void DeleteKnownFile(const wxString& path)
+{
+    DB* db = OpenCurrentDB();
+    if (!db || path.empty() || !wxFileName::FileExists(path))
+        return;
+    const FileIdentity f = IdentityOf(path);
+    db->Update("DELETE FROM known_files WHERE filename=? AND filesize=?;", DBValue(f.name), DBValue(f.size));
+}
+
+// ---- stored thumbnails ----
+
+bool DB::PutThumbnail(const wxString& tag, const wxImage& image)
+{
+    if (!IsOpen() || !image.IsOk())
+        return false;
+    wxMemoryOutputStream out;
+    {
+        wxLogNull quiet;
+        if (!image.SaveFile(out, wxBITMAP_TYPE_PNG) || out.GetSize() == 0)
+            return false;
+    }
+    wxMemoryBuffer png(out.GetSize());
+    out.CopyTo(png.GetWriteBuf(out.GetSize()), out.GetSize());
+    png.UngetWriteBuf(out.GetSize());
+    const DBValue bytes(png.GetData(), static_cast<int>(png.GetDataLen()));
+    // Added when missing, in one statement, else replaced: the GUI thread and the thumbnail
+    // worker may store the same tag at once and must leave one row.
+    const int added = Update(wxString("INSERT INTO thumbnail_cache (tag, image, lastused) SELECT ?, ?, ") +
+                                 kNowSeconds + " WHERE NOT EXISTS (SELECT 1 FROM thumbnail_cache WHERE tag=?);",
+                             DBValue(tag), bytes, DBValue(tag));
+    if (LastStatementFailed())
+        return false;
+    if (added > 0)
+        return true;
+    Update(wxString("UPDATE thumbnail_cache SET image=?, lastused=") + kNowSeconds + " WHERE tag=?;", bytes,
+           DBValue(tag));
+    return !LastStatementFailed();
+}
+
+bool DB::GetThumbnail(const wxString& tag, wxImage& image)
+{
+    if (!IsOpen())
+        return false;
+    int id = -1;
+    {
+        wxSQLite3ResultSet rs =
+            Query("SELECT id, image FROM thumbnail_cache WHERE tag=? ORDER BY id LIMIT 1", DBValue(tag));
+        try
+        {
+            if (!rs.IsOk() || !rs.NextRow())
+                return false;
+            int length = 0;
+            const unsigned char* bytes = rs.GetBlob(1, length);
+            if (!bytes || length <= 0)
+                return false;
+            id = rs.GetInt(0, -1);
+            wxLogNull quiet;
+            image = wxImage();
+            wxMemoryInputStream in(bytes, static_cast<size_t>(length));
+            image.LoadFile(in, wxBITMAP_TYPE_ANY);
+        }
+        catch (const wxSQLite3Exception& e)
+        {
+            DLOG("DB::GetThumbnail: %s", e.GetMessage());
+            return false;
+        }
+    }
+    Update(wxString("UPDATE thumbnail_cache SET lastused=") + kNowSeconds + " WHERE id=?;", DBValue(id));
+    return image.IsOk();
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Helpers shared by the table operations: one case folding for completions, used on the typed
+// text here and on the stored text in SQL; LIKE patterns in which typed characters match only
+// themselves; and "find or add" steps that stay right when two connections run them at once.
+#include <wx/string.h>
+
+class DB;
+class wxSQLite3Database;
+
+// The calling thread's connection when it is open, else null.
+DB* OpenCurrentDB();
+
+// Upper case of every character (not only ASCII), so "ärger" and "Ärger" fold alike.
+wxString FoldCase(const wxString& text);
+
+// Registers the SQL function FOLDCASE(text), the same folding as FoldCase, on a connection.
+// Every connection that lists completions needs it.
+bool RegisterTextFunctions(wxSQLite3Database& db);
+
+// The text with "\", "%" and "_" escaped by "\", for LIKE ... ESCAPE '\'.
+wxString LikeEscape(const wxString& text);
+
+// Sets "lastused" of the rows of table whose keyColumn equals key (exactly) to the current
+// time stamp, or adds one such row. The add is one statement that checks and inserts, so two
+// threads touching the same new key leave one row. False when a statement failed. table and
+// keyColumn are the caller's constants.
+bool TouchLastUsed(DB& db, const char* table, const char* keyColumn, const wxString& key);

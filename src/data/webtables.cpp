@@ -1,0 +1,178 @@
+#include "data/webtables.h"
+
+#include <wx/wxsqlite3.h>
+
+#include "app/datetexts.h"
+#include "app/debuglog.h"
+#include "data/db.h"
+#include "data/tablesupport.h"
+
+namespace {
+
+// Site information is kept under the address as recorded in the history.
+wxString SiteKey(const wxString& url)
+{
+    return UrlWithoutCredentials(url);
+}
+
+} // namespace
+
+wxString UrlWithoutCredentials(const wxString& url)
+{
+    const size_t scheme = url.find("://");
+    if (scheme == wxString::npos || scheme == 0)
+        return url;
+    const size_t hostStart = scheme + 3;
+    size_t hostEnd = url.find_first_of("/?#", hostStart);
+    if (hostEnd == wxString::npos)
+        hostEnd = url.length();
+    // The last "@" of the authority ends the user part; a password may hold "@" itself.
+    const size_t at = url.rfind('@', hostEnd == 0 ? 0 : hostEnd - 1);
+    if (at == wxString::npos || at < hostStart)
+        return url;
+    return url.Left(hostStart) + url.Mid(at + 1);
+}
+
+// ---- bookmarks ----
+
+void AddBookmark(const wxString& url, const wxString& label, const wxString& title)
+{
+    if (DB* db = OpenCurrentDB())
+        // The end of the list is read and written in one statement.
+        db->Update("INSERT INTO bookmarks (sort, url, label, title) "
+                   "SELECT COALESCE(MAX(sort), 0) + 1, ?, ?, ? FROM bookmarks;",
+                   DBValue(url), DBValue(label), DBValue(title));
+}
+
+bool BookmarkExists(const wxString& url)
+{
+    DB* db = OpenCurrentDB();
+    if (!db)
+        return false;
+    wxSQLite3ResultSet rs = db->Query("SELECT COUNT(*) FROM bookmarks WHERE url=?", DBValue(url));
+    try
+    {
+        return rs.IsOk() && rs.NextRow() && rs.GetInt(0, 0) > 0;
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("BookmarkExists: %s", e.GetMessage());
+        return false;
+    }
+}
+
+bool SetBookmarkBitmap(const wxString& url, const void* data, int length)
+{
+    DB* db = OpenCurrentDB();
+    if (!db || !data || length <= 0 || url.empty())
+        return false;
+    db->Update("UPDATE bookmarks SET bitmap=? WHERE url=?", DBValue(data, length), DBValue(url));
+    return !db->LastStatementFailed();
+}
+
+// ---- site information ----
+
+int GetOrAddUrlInfoId(const wxString& url)
+{
+    DB* db = OpenCurrentDB();
+    if (!db || url.Lower() == "about:blank")
+        return -1;
+    const wxString key = SiteKey(url);
+    // Checked and added in one statement: the GUI thread and the thumbnail worker may both
+    // ask for a new address at once, and must end with one row.
+    db->Update("INSERT INTO url_infos (url, last_update) SELECT ?, ? "
+               "WHERE NOT EXISTS (SELECT 1 FROM url_infos WHERE url=?);",
+               DBValue(key), DBValue(FormatNowDateTime()), DBValue(key));
+    wxSQLite3ResultSet rs = db->Query("SELECT id FROM url_infos WHERE url=? ORDER BY id LIMIT 1;", DBValue(key));
+    try
+    {
+        if (rs.IsOk() && rs.NextRow())
+            return rs.GetInt(0, -1);
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("GetOrAddUrlInfoId: %s", e.GetMessage());
+    }
+    return -1;
+}
+
+bool UpdateUrlInfo(const wxString& url, const wxString& title, const void* data, int length)
+{
+    DB* db = OpenCurrentDB();
+    if (!db)
+        return false;
+    const int id = GetOrAddUrlInfoId(url);
+    if (id < 0)
+        return false;
+    if (!title.empty() && title.StartsWith("http"))
+        db->Update("UPDATE url_infos SET title=? WHERE id=?;", DBValue(title), DBValue(id));
+    else if (data && length > 0)
+        db->Update("UPDATE url_infos SET icon=? WHERE id=?;", DBValue(data, length), DBValue(id));
+    return true;
+}
+
+bool GetUrlIcon(const wxString& url, wxMemoryBuffer& icon)
+{
+    DB* db = OpenCurrentDB();
+    if (!db)
+        return false;
+    wxSQLite3ResultSet rs =
+        db->Query("SELECT icon FROM url_infos WHERE url=? ORDER BY id LIMIT 1", DBValue(SiteKey(url)));
+    try
+    {
+        if (!rs.IsOk() || !rs.NextRow())
+            return false;
+        int length = 0;
+        const unsigned char* bytes = rs.GetBlob(0, length);
+        if (!bytes || length <= 0)
+            return false;
+        icon.AppendData(bytes, static_cast<size_t>(length));
+        return true;
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("GetUrlIcon: %s", e.GetMessage());
+        return false;
+    }
+}
+
+// ---- history ----
+
+bool TouchVisitedUrl(const wxString& url)
+{
+    const wxString lower = url.Lower();
+    if (lower.StartsWith("about:blank") || lower.StartsWith("javascript"))
+        return true;
+    if (DB* db = OpenCurrentDB())
+        TouchLastUsed(*db, "visited_urls", "url", UrlWithoutCredentials(url));
+    return true;
+}
+
+bool ListVisitedUrls(wxArrayString& urls, const wxString& filter)
+{
+    urls.clear();
+    DB* db = OpenCurrentDB();
+    if (!db)
+        return true;
+    wxSQLite3ResultSet rs =
+        filter.empty()
+            ? db->Query("SELECT url FROM visited_urls ORDER BY lastused DESC")
+            : db->Query("SELECT url FROM visited_urls WHERE url LIKE ? ESCAPE '\\' ORDER BY lastused DESC",
+                        DBValue("%" + LikeEscape(filter) + "%"));
+    try
+    {
+        while (rs.IsOk() && rs.NextRow())
+            urls.Add(rs.GetAsString(0));
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("ListVisitedUrls: %s", e.GetMessage());
+    }
+    return true;
+}
+
+void ClearVisitedUrls()
+{
+    if (DB* db = OpenCurrentDB())
+        db->Update("DELETE FROM visited_urls");
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The browser's tables: bookmarks, what is known of visited sites (title, page icon) and the
+// history of visited addresses. Every operation works on the calling thread's connection
+// (CurrentDB()); the site information is also reached from the thumbnail worker.
+#include <wx/arrstr.h>
+#include <wx/buffer.h>
+#include <wx/string.h>
+
+// Adds a bookmark at the end of the list (sort one above the largest).
+void AddBookmark(const wxString& url, const wxString& label, const wxString& title);
+// Whether a bookmark has exactly this address.
+bool BookmarkExists(const wxString& url);
+// Stores the picture of every bookmark with this address; false for no data or no address.
+bool SetBookmarkBitmap(const wxString& url, const void* data, int length);
+
+// The url_infos row of the address, added when missing (also when two threads ask at once:
+// one row). -1 for "about:blank" or when the database is not open.
+int GetOrAddUrlInfoId(const wxString& url);
+// Stores a title that begins with "http", else a page icon when one is given. False when the
+// database is not open or the address has no row.
+bool UpdateUrlInfo(const wxString& url, const wxString& title, const void* data, int length);
+// Appends the stored page icon of the address to icon; false when there is none.
+bool GetUrlIcon(const wxString& url, wxMemoryBuffer& icon);
+
+// Records a visit now; "about:blank" and "javascript:" addresses are not recorded, and a user
+// name or password in the address is never stored. Always true.
+bool TouchVisitedUrl(const wxString& url);
+// Visited addresses, most recent first; a filter keeps those that contain it ("%" and "_" are
+// plain characters). Always true.
+bool ListVisitedUrls(wxArrayString& urls, const wxString& filter);
+void ClearVisitedUrls();
+
+// The address without the user name and password it may carry before its host
+// ("https://jo:secret@host/x" gives "https://host/x"); any other text comes back unchanged.
+wxString UrlWithoutCredentials(const wxString& url);

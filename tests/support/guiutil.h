@@ -1,0 +1,44 @@
+#pragma once
+// Helpers for the GUI tests: waiting for the display and the event queue instead of sleeping.
+#include <wx/window.h>
+
+namespace testutil {
+
+// Returns once the X server has handled every request made so far (simulated input, window
+// changes) and every event that resulted has been dispatched, wx's pending events included.
+void Settle();
+
+// Waits until the window is mapped and viewable on the display (so that simulated input can
+// reach it), then settles; false when it did not appear in time.
+bool WaitUntilShown(wxWindow* window, int timeoutMs = 5000);
+
+// Destroys a window and waits until it is really gone.
+void DestroyAndWait(wxWindow* window);
+
+// Waits until the X window of the window is where wx placed it and as large, so that a
+// simulated click at its centre lands on it; false when that did not happen in time.
+bool WaitUntilPlaced(wxWindow* window, int timeoutMs = 5000);
+
+// Moves the pointer to the centre of the window and clicks it, waiting for the results.
+void ClickCentre(wxWindow* window);
+
+// Stands in for the iconify part of a window manager on a display that has none: a window
+// that asks to be iconified (the ICCCM WM_CHANGE_STATE message) is unmapped, which the
+// toolkit reads as iconified; mapping it again restores it. Poll() handles what came in.
+class IconifyOnRequest
+{
+public:
+    IconifyOnRequest();
+    ~IconifyOnRequest();
+    IconifyOnRequest(const IconifyOnRequest&) = delete;
+    IconifyOnRequest& operator=(const IconifyOnRequest&) = delete;
+    void Poll();
+    int Requests() const { return m_requests; }
+
+private:
+    void* m_display = nullptr;
+    unsigned long m_changeState = 0;
+    int m_requests = 0;
+};
+
+} // namespace testutil
