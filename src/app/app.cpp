@@ -225,12 +225,11 @@ launchedAppList ReadLaunchedApps(wxConfigBase* config)
     return apps;
 }
 
-ScreenBlurScope::ScreenBlurScope()
+bool lumoraApp::ShowBalloonTip(const wxString& title, const wxString& message, wxWindow* target, int timeoutMs,
+                               int delayMs)
 {
-    m_parent = wxGetApp().GetMainWindow();
-}
-
-ScreenBlurScope::~ScreenBlurScope()
-{
-    delete m_cover;
+    if (!m_balloonPresenter)
+        return false;
+    return m_balloonPresenter(GetMainWindow(), target, title, message, wxICON_INFORMATION,
+                              timeoutMs == -1 ? 4000 : timeoutMs, delayMs == -1 ? 300 : delayMs);
 }

@@ -75,6 +75,14 @@ public:
     wxString GetAboutExtraHtml() const { return wxString(); }
 
     bool HasSwitch(const wxString& name) const;
+    // An information balloon over target, owned by the main window; -1 gives the default timeout
+    // (4000 ms) and delay (300 ms). False for a null target or before the control kit is there.
+    bool ShowBalloonTip(const wxString& title, const wxString& message, wxWindow* target, int timeoutMs = -1,
+                        int delayMs = -1);
+    // The control kit's balloon (installed by the start-up; this layer cannot reach it itself).
+    using BalloonPresenter = bool (*)(wxWindow* owner, wxWindow* target, const wxString& title,
+                                      const wxString& message, int iconFlags, int timeoutMs, int delayMs);
+    void SetBalloonPresenter(BalloonPresenter presenter) { m_balloonPresenter = presenter; }
     // Starts a configured program (argument vector, never a shell line); the main window is
     // iconized while it runs and comes back when it ends.
     bool RunExternalProgram(const wxString& path, const wxString& parameters, bool startMaximized,
@@ -157,25 +165,12 @@ private:
     const ProductVariant* m_variant = nullptr;
     const EditionInfo* m_edition = nullptr;
     AppLifecycle* m_lifecycle = nullptr;
+    BalloonPresenter m_balloonPresenter = nullptr;
     wxWindow* m_mainWindow = nullptr;
     wxWindow* m_mainPanel = nullptr; // not owned
 };
 
 wxDECLARE_APP(lumoraApp);
-
-// Lays a cover behind a modal dialog while it is shown. The cover itself comes with the
-// background-blur control; until then the main window is the parent and no cover is made.
-class ScreenBlurScope
-{
-public:
-    ScreenBlurScope();
-    ~ScreenBlurScope();
-    wxWindow* GetParent() const { return m_parent; }
-
-private:
-    wxWindow* m_parent = nullptr;
-    wxWindow* m_cover = nullptr;
-};
 
 // Reads the external-program list written by WriteConfig.
 launchedAppList ReadLaunchedApps(wxConfigBase* config);

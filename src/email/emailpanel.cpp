@@ -1,5 +1,8 @@
 #include "email/emailpanel.h"
 
+#include "app/app.h"
+#include "app/texts.h"
+
 emailPanel::emailPanel(MainWindowAccess* owner, wxWindow* parent)
     : PlaceholderPanel(parent, "Email"), m_owner(owner)
 {
@@ -21,4 +24,10 @@ bool emailPanel::ComposeFromFields(const std::map<wxString, wxString>& fields, i
     return Compose(get("receiver"), get("subject"), get("body_text"), get("attachment"), replyId, forwardId);
 }
 
-void ShowNewMailNotice(wxWindow* window, int count) {}
+void ShowNewMailNotice(wxWindow* window, int count)
+{
+    if (!window || count < 1)
+        return;
+    wxGetApp().ShowBalloonTip(TextOf("EMAIL_RECEIVE_HEADER"), wxString::Format(TextOf("EMAIL_NEWMAIL_RECEIVED"), count),
+                              window);
+}

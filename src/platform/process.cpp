@@ -60,4 +60,31 @@ bool OpenWithDefaultProgram(const wxString& pathOrUri)
     return ok;
 }
 
+bool IsOpenableLink(const wxString& url)
+{
+    const wxString scheme = url.BeforeFirst(':').Lower();
+    if (scheme.length() == url.length())
+        return false; // no scheme at all
+    // Control characters have no place in an address; the handler would see them verbatim.
+    for (wxUniChar c : url)
+        if (c < 0x20 || c == 0x7f)
+            return false;
+    if (scheme == "mailto")
+        return url.length() > 7;
+    return (scheme == "http" || scheme == "https") && url.Mid(scheme.length()).StartsWith("://") &&
+           url.length() > scheme.length() + 3;
+}
+
+bool OpenLink(const wxString& url)
+{
+    if (!IsOpenableLink(url))
+        return false;
+    if (Recorder())
+        return Recorder()({url}, true) != 0;
+    GError* error = nullptr;
+    const bool ok = g_app_info_launch_default_for_uri(url.utf8_str(), nullptr, &error);
+    g_clear_error(&error);
+    return ok;
+}
+
 } // namespace platform

@@ -13,6 +13,10 @@ namespace platform {
 long StartProgram(const std::vector<wxString>& argv, wxProcess* onEnd = nullptr);
 // Opens a file or address with the desktop's default program (GIO). True when started.
 bool OpenWithDefaultProgram(const wxString& pathOrUri);
+// Links from pages: only http, https and mailto addresses are opened (by the desktop's handler,
+// the address as one argument, no shell); any other target is refused. True when started.
+bool IsOpenableLink(const wxString& url);
+bool OpenLink(const wxString& url);
 
 // Tests record launches instead of starting anything; an empty function restores the real ones.
 using LaunchRecorder = std::function<long(const std::vector<wxString>& argv, bool viaDefaultProgram)>;

@@ -353,7 +353,7 @@ void mainFrame::ShowTopic(int topic, bool force)
 
     const wxString titleKey = TopicTitleKey(topic);
     m_header->SetTitle(titleKey.empty() ? wxString() : TextOf(titleKey));
-    m_header->SetIcon(topic == NAV_HOME ? nullptr : Icon48(topic));
+    m_header->SetIcon(Icon48(topic));
 
     if (topic == NAV_EMAIL && m_emailButton && m_emailButton->GetBadge().shown)
     {

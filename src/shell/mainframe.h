@@ -45,6 +45,8 @@ public:
     int GetCurrentTopic() const { return m_currentTopic; }
     wxWindow* GetCurrentPanel() const { return m_currentPage; }
     bool IsKeyboardVisible() const { return m_keyboardVisible; }
+    // The flag alone says nothing where the variant has no keyboard: then it never shows.
+    bool IsKeyboardShown() const override { return m_keyboardButton && m_keyboardVisible; }
     settingsFrame* GetSettingsWindow() const { return m_settings; }
     const std::vector<int>& GetTopics() const { return m_topics; }
     wxWindow* GetPage(int topic) const;

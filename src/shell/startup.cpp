@@ -30,6 +30,8 @@
 #include "shell/mainframe.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
+#include "ui/htmlmessage.h"
+#include "ui/richtooltip.h"
 #include "ui/imageroutines.h"
 
 namespace startup {
@@ -381,6 +383,7 @@ void ReadApplicationSettings(lumoraApp& app)
 
 void CreateMainWindow(lumoraApp& app)
 {
+    app.SetBalloonPresenter(&ShowRichToolTip);
     auto* frame = new mainFrame(nullptr, wxID_ANY, app.GetDisplayName(), app.m_mainPos, app.m_mainSize);
     app.SetMainWindow(frame, frame);
     frame->SetMinSize(wxSize(1024, 768));
@@ -398,7 +401,18 @@ void SetKeyHook(lumoraApp& app)
 
 void AskPrivacyQuestion(lumoraApp& app)
 {
-    // Asked here once the HTML message box exists.
+    if (!app.GetBool(SETTING_AUTOUPDATE) || app.GetBool(SETTING_PRIVACY_POLICY_CONFIRMED))
+        return;
+    bool agreed = false;
+    ShowHtmlMessage(nullptr, app.GetPrivacyHtml(), app.GetDisplayName(), 0, nullptr, TextOf("PRIVACY_POLICY_CHECK"),
+                    &agreed, wxString(), nullptr, wxHW_SCROLLBAR_AUTO, wxSize(640, -1));
+    if (agreed)
+        app.SetBool(SETTING_PRIVACY_POLICY_CONFIRMED, true, true);
+    else
+        app.SetBool(SETTING_AUTOUPDATE, false, true);
+    ShowHtmlMessage(nullptr, TextOf(agreed ? "PRIVACY_POLICY_ACCEPTED" : "PRIVACY_POLICY_DENIED"),
+                    app.GetDisplayName(), 0, nullptr, wxString(), nullptr, wxString(), nullptr, wxHW_SCROLLBAR_AUTO,
+                    wxSize(app.ScaleLength(500), -1));
 }
 
 void StartWorkerThreads(lumoraApp& app)

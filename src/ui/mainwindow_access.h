@@ -11,4 +11,6 @@ public:
     virtual ~MainWindowAccess() = default;
     virtual wxWindow* GetWindow() = 0;
     virtual bool ShowTopic(int topic) = 0;
+    // Dialogs lay no cover over the window while the on-screen keyboard shows.
+    virtual bool IsKeyboardShown() const { return false; }
 };

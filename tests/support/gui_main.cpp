@@ -10,6 +10,7 @@ extern "C" int XInitThreads(void); // from Xlib; its macros clash with C++ heade
 #include "app/app.h"
 #include "platform/power.h"
 #include "support/testutil.h"
+#include "ui/htmlmessage.h"
 
 int main(int argc, char** argv)
 {
@@ -22,6 +23,9 @@ int main(int argc, char** argv)
     testutil::InstallWxDiagnostics();
     // No test run may ever switch the machine off.
     platform::SetPowerOffHandler([] { return false; });
+    // Nobody is there to answer HTML message boxes (the privacy question at start-up): they get
+    // OK with nothing ticked unless a test answers them itself.
+    SetHtmlMessageRunner([](htmlMessageDialog&) { return wxID_OK; });
     int rc = RUN_ALL_TESTS();
     wxEntryCleanup();
     if (testutil::FailedOutsideTests())

@@ -1,0 +1,17 @@
+#pragma once
+// What the X session can show: whether a compositor blends translucent windows, and a copy of
+// a rectangle of the screen as it is now.
+#include <wx/gdicmn.h>
+#include <wx/image.h>
+
+namespace platform {
+
+// True when a compositing manager runs, so that a window's own transparency is shown as such;
+// without one a translucent window is drawn opaque.
+bool IsCompositing();
+
+// The screen's pixels in rect (screen coordinates) as an image of rect's size, black where
+// rect leaves the screen; an invalid image without an X display or when rect misses the screen.
+wxImage GrabScreen(const wxRect& rect);
+
+} // namespace platform

@@ -1,0 +1,52 @@
+#pragma once
+// The cover laid over the main window while a modal dialog is open, so that the dialog stands
+// out: a dark veil through which the window stays visible, or a frozen, blurred and greyed
+// picture of the window. Without a compositor a translucent window would be drawn opaque
+// black, so the veil then becomes a darkened picture of the window instead.
+#include <wx/bitmap.h>
+#include <wx/frame.h>
+
+class wxPanel;
+
+class ScreenBlurFrame : public wxFrame
+{
+public:
+    // Covers window at once: its position on the screen and its size.
+    explicit ScreenBlurFrame(wxWindow* window);
+
+    // True when the cover paints a picture (picture mode, or the veil without compositor).
+    bool ShowsPicture() const { return m_panel != nullptr; }
+    const wxBitmap& GetPicture() const { return m_picture; }
+    // False when nothing could be laid (no picture of the screen where one was needed).
+    bool HasCover() const { return m_hasCover; }
+
+private:
+    void OnPaint(wxPaintEvent& event);
+
+    wxPanel* m_panel = nullptr;
+    wxBitmap m_picture;
+    bool m_hasCover = false;
+};
+
+// The darkened or blurred picture as a pure function of the screen copy (tests check it).
+// veil: black at alpha 192 over the picture; otherwise blur radius 2, then greyed at 127.
+wxImage MakeCoverPicture(const wxImage& screen, bool veil);
+
+// Created on the stack around a modal dialog: when "fade_background" is on and the on-screen
+// keyboard is hidden, lays a cover over the main window and makes it the dialog's parent. The
+// dialog is created with GetParent(); the cover goes when the scope ends.
+class ScreenBlurScope
+{
+public:
+    ScreenBlurScope();
+    ~ScreenBlurScope();
+    ScreenBlurScope(const ScreenBlurScope&) = delete;
+    ScreenBlurScope& operator=(const ScreenBlurScope&) = delete;
+
+    wxWindow* GetParent() const { return m_parent; }
+    ScreenBlurFrame* GetCover() const { return m_cover; }
+
+private:
+    wxWindow* m_parent = nullptr;
+    ScreenBlurFrame* m_cover = nullptr;
+};

@@ -1,0 +1,98 @@
+// When the connection is checked (a monotonic schedule without bursts), and the checking
+// thread against a fake network state: idle while disabled, stopped when its owner goes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "app/connectionstatus.h"
+#include "platform/network.h"
+
+namespace {
+
+class FakeNetwork : public platform::NetworkState
+{
+public:
+    bool IsConnected() override
+    {
+        ++asked;
+        return online.load();
+    }
+    std::atomic<bool> online{true};
+    std::atomic<int> asked{0};
+};
+
+struct FakeNetworkScope
+{
+    FakeNetworkScope() : fake(std::make_shared<FakeNetwork>()) { old = platform::SetNetworkState(fake); }
+    ~FakeNetworkScope() { platform::SetNetworkState(old); }
+    std::shared_ptr<FakeNetwork> fake;
+    std::shared_ptr<platform::NetworkState> old;
+};
+
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 5000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!pred())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(ConnectionSchedule, FiveSecondsOfflineThirtyOnlineAndNoBurstAfterAPause)
+{
+    ConnectionSchedule s(1000);
+    EXPECT_TRUE(s.IsDue(1000));
+    s.Checked(1000, false);
+    EXPECT_FALSE(s.IsDue(5999));
+    EXPECT_TRUE(s.IsDue(6000)) << "offline: again after 5 s";
+    s.Checked(6000, true);
+    EXPECT_FALSE(s.IsDue(35999));
+    EXPECT_TRUE(s.IsDue(36000)) << "online: again after 30 s";
+    // A late check (the thread was held up by 150 ms) keeps the rhythm of the due times.
+    s.Checked(36150, true);
+    EXPECT_EQ(s.GetDue(), 66000);
+
+    // Ten minutes without checks (disabled, or the machine asleep): one check, then the rhythm
+    // starts from that check instead of catching up every 200 ms.
+    const int64_t later = 66000 + 10 * 60 * 1000;
+    ASSERT_TRUE(s.IsDue(later));
+    s.Checked(later, true);
+    EXPECT_FALSE(s.IsDue(later + 200));
+    EXPECT_EQ(s.GetDue(), later + 30000);
+}
+
+TEST(ConnectionStatus, DisabledAsksNothingEnabledFollowsTheNetworkAndTheOwnerStopsTheThread)
+{
+    FakeNetworkScope net;
+    net.fake->online = false;
+    {
+        ConnectionStatus status(nullptr);
+        ASSERT_TRUE(status.IsThreadRunning());
+        EXPECT_TRUE(ThreadManager::Get().IsRunning("ConnectionStatusThread"));
+        ASSERT_TRUE(WaitFor([&] { return status.GetLoopCount() >= 3; }));
+        EXPECT_EQ(net.fake->asked.load(), 0) << "disabled: the network is not asked";
+        EXPECT_TRUE(status.IsConnected()) << "online until a check says otherwise";
+
+        status.Enable();
+        ASSERT_TRUE(WaitFor([&] { return !status.IsConnected(); }, 2000)) << "first check follows within 200 ms";
+        EXPECT_EQ(status.GetCheckCount(), 1);
+
+        status.Disable();
+        net.fake->online = true;
+        const int loops = status.GetLoopCount();
+        ASSERT_TRUE(WaitFor([&] { return status.GetLoopCount() >= loops + 3; }));
+        EXPECT_FALSE(status.IsConnected()) << "disabled: the last value stays";
+        EXPECT_EQ(status.GetCheckCount(), 1);
+        status.Enable(); // the owner goes while its thread is enabled
+    }
+    EXPECT_FALSE(ThreadManager::Get().IsRunning("ConnectionStatusThread")) << "stopped before the owner went";
+    EXPECT_EQ(ThreadManager::Get().GetCount(), 0u);
+}
