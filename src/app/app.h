@@ -160,6 +160,7 @@ public:
     bool m_powerOffAtExit = false;
     bool m_restartRequested = false;
     bool m_debugLogOn = false;
+    bool m_lastRunCrashed = false; // the crash marker was found at start-up
     int m_osVersionCode = 0;
     int m_osFullVersion = 0;
 

@@ -2,8 +2,16 @@
 // The program's one database: an SQLite file in WAL mode. The GUI thread works on gDB; a worker
 // thread that touches the database opens its own connection with DB::OpenForThisThread, so
 // transactions and new row ids never mix between threads.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
 
 #include <wx/arrstr.h>
 #include <wx/string.h>
@@ -12,6 +20,7 @@
 #include "app/configwriter.h"
 
 class wxImage;
+struct sqlite3;
 
 // One positional statement parameter. Empty ones are skipped when binding, so the non-empty
 // parameters fill the placeholders 1, 2, 3... in their order.
@@ -21,15 +30,17 @@ struct DBValue
 
     DBValue() = default;
     DBValue(int v) : kind(Integer), value(v) {}
-    DBValue(const wxString& t);
-    DBValue(const char* t) : DBValue(wxString::FromUTF8(t)) {}
+    // Texts are kept in UTF-8, the form SQLite binds, so binding converts nothing.
+    DBValue(const wxString& t) : DBValue(std::string(t.utf8_str())) {}
+    DBValue(const char* t) : DBValue(std::string(t ? t : "")) {} // UTF-8
     DBValue(const wchar_t* t) : DBValue(wxString(t)) {}
+    explicit DBValue(std::string utf8) : kind(Text), value(static_cast<int>(utf8.size())), text(std::move(utf8)) {}
     // The bytes are not copied: they must stay valid until the statement has run.
     DBValue(const void* data, int length) : kind(Blob), blob(data), blobLength(length) {}
 
     int kind = None;
     int value = 0;      // Integer: the value; Text: length in UTF-8 bytes (informational)
-    wxString text;
+    std::string text;   // UTF-8
     const void* blob = nullptr;
     int blobLength = 0;
 };
@@ -50,6 +61,8 @@ struct SchemaDefaults
     wxString vendorName = "Lumora";
     wxString vendorHost = "www.lumora-desktop.example";
     bool vacuumOnStart = false;
+    // The last run crashed: the file is checked for damage before use whatever its mark says.
+    bool lastRunCrashed = false;
 
     static SchemaDefaults FromApp();
 };
@@ -89,8 +102,18 @@ public:
     // fails. The user has been told that changes cannot be saved.
     bool IsReadOnly() const { return m_readOnly; }
     State GetState() const { return m_state; }
-    // The exit backup must not copy a damaged or half-built file over the good copy.
-    bool MayBeBackedUp() const { return m_state == State::Open; }
+    // The exit backup must not copy a damaged or half-built file over the good copy, nor one
+    // whose check has not passed yet.
+    bool MayBeBackedUp() const { return m_state == State::Open && m_check == Check::Passed; }
+
+    // The whole file is read for damage at open only when the last run did not close it cleanly
+    // (no mark from a clean close matching the file, a write-ahead log left behind, or a crash).
+    // Otherwise this checks it on a private read-only connection on a thread of its own; damage
+    // found there keeps the file out of the exit backup and brings the full check next start.
+    void StartBackgroundCheck(std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+    bool IsCheckPending() const { return m_check == Check::Pending; }
+    // The file beside the database that a clean close leaves.
+    static wxString CleanCloseMarkPath(const wxString& path) { return path + "-clean"; }
     const wxString& GetPath() const { return m_path; }
     // For statements prepared directly on the connection; null when the database is not open.
     wxSQLite3Database* GetConnection() { return IsOpen() ? m_db.get() : nullptr; }
@@ -98,6 +121,10 @@ public:
     long long GetLastRowId();
 
     wxSQLite3ResultSet Query(const wxString& sql, const DBValue& v1 = DBValue(), const DBValue& v2 = DBValue(),
+                             const DBValue& v3 = DBValue(), const DBValue& v4 = DBValue(),
+                             const DBValue& v5 = DBValue(), const DBValue& v6 = DBValue());
+    // The same for SQL in UTF-8, usually a literal: prepared without converting the text.
+    wxSQLite3ResultSet Query(const char* sql, const DBValue& v1 = DBValue(), const DBValue& v2 = DBValue(),
                              const DBValue& v3 = DBValue(), const DBValue& v4 = DBValue(),
                              const DBValue& v5 = DBValue(), const DBValue& v6 = DBValue());
     // Rows changed; 0 when the statement fails (LastStatementFailed() tells it from "no row
@@ -112,6 +139,10 @@ public:
     {
         return Update(sql, v1, v2, v3, v4, v5, v6) >= 0 && !m_lastFailed;
     }
+    // The same for SQL in UTF-8; a literal's statement is found again by its address.
+    int Update(const char* sql, const DBValue& v1 = DBValue(), const DBValue& v2 = DBValue(),
+               const DBValue& v3 = DBValue(), const DBValue& v4 = DBValue(), const DBValue& v5 = DBValue(),
+               const DBValue& v6 = DBValue());
     // Runs every statement of a ready UTF-8 text; false when not open or any statement fails.
     // For constant SQL or text formatted with SQLite's %q only.
     bool Execute(const char* sql);
@@ -171,6 +202,9 @@ private:
     DB(const wxString& path, WorkerTag);
 
     void OpenFile(bool check);
+    bool ClosedCleanlyLastTime();
+    void LeaveCleanCloseMark();
+    void StopBackgroundCheck();
     void MarkUnusable(State state);
     void TellUserOnce();
     bool TableExists(const wxString& table);
@@ -189,23 +223,50 @@ private:
     void RollBackIfCommitFailed(const wxString& sql);
     void DeleteTempFiles();
     wxSQLite3Statement& PreparedUpdate(const wxString& sql);
+    wxSQLite3Statement& PreparedUpdate(const char* sql);
+    int RunUpdate(wxSQLite3Statement& stmt, std::initializer_list<const DBValue*> values);
     void DropStatements();
 
     std::unique_ptr<StringSearchFunction> m_search;
     std::unique_ptr<wxSQLite3Database> m_db;
     // Update's statements, kept prepared: inserting rows one by one stays close to raw SQLite.
     std::map<wxString, wxSQLite3Statement> m_updates;
+    // Statements of UTF-8 SQL by the text's address; the text is compared too, since an
+    // address may be reused for other text.
+    struct LiteralStatement
+    {
+        std::string sql;
+        wxSQLite3Statement stmt;
+    };
+    std::unordered_map<const char*, LiteralStatement> m_literalUpdates;
     wxArrayString m_tempFiles;
     wxString m_tempRoot;
     wxString m_path;
     SchemaDefaults m_defaults;
     State m_state = State::NotOpened;
+    enum class Check { Pending, Passed, Failed };
+    std::atomic<Check> m_check{Check::Pending};
+    std::thread m_checker;
+    std::mutex m_checkerMutex; // guards m_checkerConnection and the stop for the interrupt
+    std::condition_variable m_checkerWake;
+    sqlite3* m_checkerConnection = nullptr;
+    std::atomic<bool> m_stopChecker{false};
     bool m_worker = false;
     bool m_readOnly = false;
     bool m_told = false;
     bool m_lastFailed = false;
     wxString m_lastError;
 };
+
+// A text column of the current row in UTF-8 as SQLite holds it, without converting; valid until
+// the next row. NULL gives the empty text.
+inline std::string_view TextUtf8(wxSQLite3ResultSet& rs, int column)
+{
+    int length = 0;
+    const unsigned char* bytes = rs.GetBlob(column, length);
+    return bytes ? std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length))
+                 : std::string_view();
+}
 
 extern DB* gDB;
 

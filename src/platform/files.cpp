@@ -123,6 +123,15 @@ int64_t RegularFileSize(const wxString& path)
     return st.st_size;
 }
 
+std::string FileIdentity(const wxString& path)
+{
+    struct stat st{};
+    if (::stat(path.fn_str(), &st) != 0)
+        return {};
+    return std::to_string(st.st_dev) + ' ' + std::to_string(st.st_ino) + ' ' + std::to_string(st.st_size) + ' ' +
+           std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
+}
+
 bool ReadRegularFile(const wxString& path, const std::function<bool(const void* data, size_t length)>& chunk)
 {
     const int fd = ::open(path.fn_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);

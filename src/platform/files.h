@@ -47,6 +47,9 @@ bool AppendToFile(const wxString& path, const void* data, size_t length, int mod
 
 // Size of the regular file at path, links not followed; -1 for anything else.
 int64_t RegularFileSize(const wxString& path);
+// Device, inode, size and change time of the file at path (links followed) as one line of
+// text, which changes whenever the file is written or replaced; empty when there is none.
+std::string FileIdentity(const wxString& path);
 // Hands the regular file at path (not a link) to chunk piece by piece. False when it cannot be
 // opened or read, or when chunk returns false.
 bool ReadRegularFile(const wxString& path, const std::function<bool(const void* data, size_t length)>& chunk);

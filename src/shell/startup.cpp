@@ -130,6 +130,7 @@ void StartDebugLog(lumoraApp& app)
     if (wxFileName::FileExists(app.m_crashMarkerPath))
     {
         on = true;
+        app.m_lastRunCrashed = true;
         wxLogNull quiet;
         wxRemoveFile(app.m_crashMarkerPath);
     }
@@ -503,6 +504,10 @@ void AskPrivacyQuestion(lumoraApp& app)
 
 void StartWorkerThreads(lumoraApp& app)
 {
+    // A database closed cleanly last time was opened unchecked: look for damage on a thread of
+    // its own, once the window is up and the first seconds are left to the user.
+    if (gDB)
+        gDB->StartBackgroundCheck(std::chrono::seconds(5));
     // The update check and the station-list thread start here.
 }
 

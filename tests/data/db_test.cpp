@@ -9,7 +9,10 @@
 #include <csignal>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
+#include <fcntl.h>
+#include <functional>
 #include <semaphore>
 #include <thread>
 #include <vector>
@@ -312,6 +315,145 @@ TEST_F(DBFixture, UnwritableDatabaseIsOpenedForReadingAndTheUserIsTold)
             EXPECT_FALSE(wxFileName::FileExists(file + "-wal"));
         chmod(folder.fn_str(), 0755);
     }
+}
+
+// Fills a table over many pages and leaves it with a clean close; the root page of that table.
+long long MakeClosedDatabase(const wxString& path)
+{
+    DB db(path);
+    EXPECT_TRUE(db.Execute("CREATE TABLE t (a TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
+                           "WHERE i < 2000) INSERT INTO t SELECT printf('%0100d', i) FROM n;"));
+    return db.QueryInt("SELECT rootpage FROM sqlite_master WHERE name = 't'", 0);
+}
+
+// Scribbles over a page in place, keeping size, inode and modification time, as a failing disk
+// would: nothing that opening reads is touched, so only a check of the whole file finds it.
+void DamagePageSilently(const wxString& path, long long page)
+{
+    const int fd = ::open(path.fn_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct stat st{};
+    ASSERT_EQ(fstat(fd, &st), 0);
+    std::string junk(600, '\0');
+    for (size_t i = 0; i < junk.size(); ++i)
+        junk[i] = static_cast<char>(i * 7 + 3);
+    ASSERT_EQ(pwrite(fd, junk.data(), junk.size(), (page - 1) * 4096 + 8), ssize_t(junk.size()));
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(futimens(fd, times), 0);
+    ::close(fd);
+}
+
+bool WaitForCheck(const DB& db)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (db.IsCheckPending() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    return !db.IsCheckPending();
+}
+
+struct UncleanExitCase
+{
+    const char* name;
+    bool crashed;                                  // the crash marker was found at start-up
+    std::function<void(const wxString&)> meddle;   // what happened to the files after the close
+    bool checkedAtOpen;
+};
+
+TEST_F(DBFixture, OnlyAnUncleanExitChecksTheWholeFileBeforeUse)
+{
+    const auto nothing = [](const wxString&) {};
+    const std::vector<UncleanExitCase> cases = {
+        {"clean close", false, nothing, false},
+        {"crash marker found", true, nothing, true},
+        {"killed while open: no mark",
+         false, [](const wxString& p) { ::unlink(DB::CleanCloseMarkPath(p).fn_str()); }, true},
+        {"mark of another file", false,
+         [](const wxString& p) { testutil::WriteFile(DB::CleanCloseMarkPath(p), "1 2 3 4.5\n"); }, true},
+        {"write-ahead log left behind", false,
+         [](const wxString& p) { testutil::WriteFile(p + "-wal", std::string(4096, 'w')); }, true},
+    };
+    for (const UncleanExitCase& c : cases)
+    {
+        const wxString file = dir.File(wxString(c.name).BeforeFirst(':') + ".db");
+        const long long page = MakeClosedDatabase(file);
+        ASSERT_GT(page, 1) << c.name;
+        ASSERT_TRUE(wxFileName::FileExists(DB::CleanCloseMarkPath(file))) << c.name;
+        DamagePageSilently(file, page);
+        c.meddle(file);
+        notices.messages.clear();
+
+        SchemaDefaults defaults;
+        defaults.lastRunCrashed = c.crashed;
+        DB db(file, defaults);
+        EXPECT_FALSE(db.MayBeBackedUp()) << c.name;
+        if (c.checkedAtOpen)
+        {
+            EXPECT_EQ(db.GetState(), DB::State::Damaged) << c.name;
+            EXPECT_EQ(notices.messages.size(), 1u) << c.name;
+            continue;
+        }
+        EXPECT_EQ(db.GetState(), DB::State::Open) << c.name;
+        // Gone while the file is open, so that a crash leaves none.
+        EXPECT_FALSE(wxFileName::FileExists(DB::CleanCloseMarkPath(file))) << c.name;
+        db.StartBackgroundCheck();
+        ASSERT_TRUE(WaitForCheck(db)) << c.name;
+        EXPECT_FALSE(db.MayBeBackedUp()) << c.name;
+    }
+    // The damage found in the background leaves no mark: the next start checks before use.
+    const wxString file = dir.File("clean close.db");
+    EXPECT_FALSE(wxFileName::FileExists(DB::CleanCloseMarkPath(file)));
+    DB again(file, SchemaDefaults());
+    EXPECT_EQ(again.GetState(), DB::State::Damaged);
+}
+
+TEST_F(DBFixture, SoundFileClosedCleanlyPassesTheBackgroundCheck)
+{
+    MakeClosedDatabase(path);
+    DB db(path, SchemaDefaults());
+    ASSERT_TRUE(db.IsUsable());
+    EXPECT_FALSE(db.MayBeBackedUp()); // not vouched for yet
+    db.StartBackgroundCheck();
+    ASSERT_EQ(db.Update("INSERT INTO t VALUES('written while the check runs')"), 1);
+    ASSERT_TRUE(WaitForCheck(db));
+    EXPECT_TRUE(db.MayBeBackedUp());
+    EXPECT_TRUE(notices.messages.empty());
+}
+
+// SQL in a buffer: the same address later holding another statement must run that statement.
+TEST_F(DBFixture, ReusedSqlBufferRunsItsNewStatement)
+{
+    DB db(path);
+    ASSERT_TRUE(db.Execute("CREATE TABLE a (x TEXT); CREATE TABLE b (x TEXT);"));
+    char sql[64];
+    for (const char* table : {"a", "b", "a"})
+    {
+        std::snprintf(sql, sizeof sql, "INSERT INTO %s (x) VALUES (?) -- padded past short texts", table);
+        ASSERT_EQ(db.Update(sql, DBValue(table)), 1) << table;
+    }
+    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM a", -1), 2);
+    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM b", -1), 1);
+}
+
+// Texts go in and come out as UTF-8, whatever the process's locale.
+TEST_F(DBFixture, NonAsciiTextsRoundTripAsUtf8)
+{
+    DB db(path);
+    ASSERT_TRUE(db.Execute("CREATE TABLE t (x TEXT);"));
+    const std::string utf8 = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93 \xF0\x9F\x98\x80";
+    const wxString text = wxString::FromUTF8(utf8);
+    ASSERT_EQ(db.Update("INSERT INTO t (x) VALUES (?), (?) -- from wxString and from UTF-8", DBValue(text),
+                        DBValue(utf8.c_str())),
+              2);
+    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM t WHERE length(x) = 9", -1), 2); // characters, not bytes
+    wxSQLite3ResultSet rs = db.Query("SELECT x FROM t WHERE x = ?", DBValue(text));
+    int rows = 0;
+    while (rs.NextRow())
+    {
+        EXPECT_EQ(TextUtf8(rs, 0), utf8);
+        EXPECT_EQ(rs.GetAsString(0), text);
+        ++rows;
+    }
+    EXPECT_EQ(rows, 2);
 }
 
 TEST_F(DBFixture, NewFileIsPrivateAndInWalMode)
