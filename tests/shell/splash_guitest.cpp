@@ -37,35 +37,46 @@ TEST(SplashAtStartup, ShownAtTheDisplaysDpi)
     for (int dpi : {96, 144})
     {
         SCOPED_TRACE(dpi);
-        testutil::HomeScope home;
-        pid_t xvfb = -1;
-        const int display = testutil::StartXvfb(dpi, xvfb);
-        ASSERT_GE(display, 0);
         const std::string size = std::to_string(static_cast<int>(stored.GetWidth() * dpi / 96.0 + 0.5)) + "x" +
                                  std::to_string(static_cast<int>(stored.GetHeight() * dpi / 96.0 + 0.5)) + "+";
-
-        pid_t program = fork();
-        if (program == 0)
-        {
-            const std::string d = ":" + std::to_string(display);
-            setenv("DISPLAY", d.c_str(), 1);
-            const std::string binary = std::string(LUMORA_BINARY_DIR) + "/bin/lumora";
-            execl(binary.c_str(), "lumora", static_cast<char*>(nullptr));
-            _exit(127);
-        }
         bool shown = false;
         std::string windows;
-        for (int waited = 0; waited < 30000 && !shown; waited += 100)
+        // A second try only when the program could not use the display at all: on a shared
+        // machine another test run's X server may take the display number at the same moment.
+        for (int attempt = 0; attempt < 2 && !shown; ++attempt)
         {
-            windows = TopLevelWindows(display);
-            shown = windows.find(" " + size) != std::string::npos;
-            if (!shown)
-                usleep(100000);
+            testutil::HomeScope home;
+            pid_t xvfb = -1;
+            const int display = testutil::StartXvfb(dpi, xvfb);
+            ASSERT_GE(display, 0);
+            pid_t program = fork();
+            if (program == 0)
+            {
+                const std::string d = ":" + std::to_string(display);
+                setenv("DISPLAY", d.c_str(), 1);
+                const std::string binary = std::string(LUMORA_BINARY_DIR) + "/bin/lumora";
+                execl(binary.c_str(), "lumora", static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            bool ended = false;
+            for (int waited = 0; waited < 30000 && !shown && !ended; waited += 100)
+            {
+                windows = TopLevelWindows(display);
+                shown = windows.find(" " + size) != std::string::npos;
+                ended = !shown && waitpid(program, nullptr, WNOHANG) == program;
+                if (!shown && !ended)
+                    usleep(100000);
+            }
+            if (!ended)
+            {
+                kill(program, SIGKILL);
+                waitpid(program, nullptr, 0);
+            }
+            kill(xvfb, SIGTERM);
+            waitpid(xvfb, nullptr, 0);
+            if (!ended)
+                break;
         }
-        kill(program, SIGKILL);
-        waitpid(program, nullptr, 0);
-        kill(xvfb, SIGTERM);
-        waitpid(xvfb, nullptr, 0);
         EXPECT_TRUE(shown) << "no window of " << size << " among:\n" << windows;
     }
 }

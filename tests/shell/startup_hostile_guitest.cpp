@@ -143,8 +143,9 @@ std::string Garbage()
 
 TEST(StartupHostile, ProgramComesUpWithItsWindowDespiteTheIni)
 {
-    // Not full screen, so the window's own size shows what was made of the stored one.
-    const std::string plain = "fullscreen=0\nautoupdate=0\n";
+    // Not full screen, so the window's own size shows what was made of the stored one; no
+    // splash, whose small window would pass for a message box.
+    const std::string plain = "fullscreen=0\nautoupdate=0\nshowsplash=0\n";
     struct Case
     {
         const char* what;
@@ -186,7 +187,7 @@ TEST(StartupHostile, StaleLockFilesWithALiveProcessIdDoNotBlockTheStart)
     // The lock file of the toolkit's instance checker, and our own lock file.
     testutil::WriteFile(home.Path("Lumora-" + wxGetUserId()), id);
     testutil::WriteFile(home.Path("data/lumora/instance.lock"), id + "\n");
-    testutil::WriteFile(home.Ini(), "fullscreen=0\nautoupdate=0\n");
+    testutil::WriteFile(home.Ini(), "fullscreen=0\nautoupdate=0\nshowsplash=0\n");
 
     pid_t pid = Spawn({}, home.Path("stderr.txt"));
     const std::optional<Window> main = WaitForMainWindow(pid, 60000);
@@ -205,7 +206,7 @@ TEST(StartupHostile, StaleLockFilesWithALiveProcessIdDoNotBlockTheStart)
 TEST(StartupHostile, SecondStartSaysWhyItEnds)
 {
     testutil::HomeScope home;
-    testutil::WriteFile(home.Ini(), "fullscreen=0\nautoupdate=0\n");
+    testutil::WriteFile(home.Ini(), "fullscreen=0\nautoupdate=0\nshowsplash=0\n");
     pid_t first = Spawn({}, home.Path("first.txt"));
     ASSERT_TRUE(WaitForMainWindow(first, 60000).has_value());
 
@@ -228,7 +229,7 @@ TEST(StartupHostile, IniInAReadOnlyFolderIsReadAndTheUserIsTold)
 {
     testutil::HomeScope home;
     const wxString data = home.Path("data/lumora");
-    const std::string ini = "fullscreen=0\nautoupdate=0\n[UI]\nmainw=1100\nmainh=780\n";
+    const std::string ini = "fullscreen=0\nautoupdate=0\nshowsplash=0\n[UI]\nmainw=1100\nmainh=780\n";
     ASSERT_TRUE(testutil::WriteFile(home.Ini(), ini));
     // Root may write anywhere: then a read-only bind mount in a private mount namespace.
     auto readOnly = [&] {
