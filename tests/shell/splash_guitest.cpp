@@ -41,9 +41,6 @@ TEST(SplashAtStartup, ShownAtTheDisplaysDpi)
                                  std::to_string(static_cast<int>(stored.GetHeight() * dpi / 96.0 + 0.5)) + "+";
         bool shown = false;
         std::string windows;
-        // A second try only when the program could not use the display at all: on a shared
-        // machine another test run's X server may take the display number at the same moment.
-        for (int attempt = 0; attempt < 2 && !shown; ++attempt)
         {
             testutil::HomeScope home;
             pid_t xvfb = -1;
@@ -74,8 +71,7 @@ TEST(SplashAtStartup, ShownAtTheDisplaysDpi)
             }
             kill(xvfb, SIGTERM);
             waitpid(xvfb, nullptr, 0);
-            if (!ended)
-                break;
+            EXPECT_FALSE(ended) << "the program ended before its splash showed";
         }
         EXPECT_TRUE(shown) << "no window of " << size << " among:\n" << windows;
     }

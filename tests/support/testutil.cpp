@@ -347,8 +347,10 @@ int StartXvfb(int dpi, pid_t& pid)
     {
         close(fds[0]);
         const std::string fd = std::to_string(fds[1]), d = std::to_string(dpi);
+        // No reset when the last client leaves: the program's display probe is alone on the
+        // server for a moment, and a resetting server refuses the toolkit's connection after it.
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-dpi", d.c_str(),
-               "-nolisten", "tcp", static_cast<char*>(nullptr));
+               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
