@@ -186,8 +186,10 @@ TEST(AppObject, RunExternalProgramReportsWhetherItStarted)
             ++launches;
             return c.launcherResult;
         });
+        testutil::ExpectLoggedErrors errors; // a refused start is also told as the toolkit tells it
         EXPECT_EQ(wxGetApp().RunExternalProgram(c.path, "-x", false, c.viaDefaultProgram), c.expected);
         platform::SetLaunchRecorder(old);
+        EXPECT_EQ(errors.Messages().size(), c.launches == 1 && !c.expected && !c.viaDefaultProgram ? 1u : 0u);
         EXPECT_EQ(launches, c.launches);
     }
 }
