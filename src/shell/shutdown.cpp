@@ -119,10 +119,11 @@ void EndSession(lumoraApp& app, int signal)
     DLOG("lumoraApp::OnAppEndSession(%d)", signal);
     if (gConfigWriters)
         gConfigWriters->WriteAll();
-    if (ModalCounter::Get().Open() > 0)
+    if (ModalCounter::Get().Open() > 0 || !wxApp::IsMainLoopRunning())
     {
-        // A message box runs its own loop, which nothing here can end: shut down from here and
-        // end the process, without going back into the toolkit.
+        // A message box runs its own loop, which nothing here can end, and during the start-up
+        // there is no main loop to leave yet: shut down from here and end the process, without
+        // going back into the toolkit.
         const int rc = app.OnExit();
         std::fflush(nullptr);
         std::_Exit(rc);

@@ -22,35 +22,9 @@ wxString LumoraBinary() { return wxString(LUMORA_BINARY_DIR) + "/bin/lumora"; }
 
 pid_t StartLumora(const std::vector<std::string>& args, const std::string& display = std::string())
 {
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0)
-    {
-        if (!display.empty())
-            setenv("DISPLAY", display.c_str(), 1);
-        std::string prog(LumoraBinary().utf8_str());
-        std::vector<std::string> copy = args;
-        std::vector<char*> argv{prog.data()};
-        for (auto& a : copy)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(prog.c_str(), argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-// The exit code, 128 + the signal, or -1 when the child has not ended within the time.
-int WaitForExit(pid_t pid, int timeoutMs)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 20)
-    {
-        int st = 0;
-        if (waitpid(pid, &st, WNOHANG) == pid)
-            return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-        usleep(20000);
-    }
-    return -1;
+    return testutil::SpawnProgram(LumoraBinary(), args, wxString(), [display] {
+        return display.empty() || setenv("DISPLAY", display.c_str(), 1) == 0;
+    });
 }
 
 bool WaitFor(const std::function<bool()>& pred, int timeoutMs)
@@ -110,7 +84,7 @@ TEST(ShutdownProcess, TermWritesTheIniFileAndTheBackup)
     ASSERT_TRUE(WaitFor([&] { return FileHolds(data + "lumora-debug.txt", "OnInit - done"); }, 30000))
         << "the program did not start";
     kill(pid, SIGTERM);
-    EXPECT_EQ(WaitForExit(pid, 30000), 0);
+    EXPECT_EQ(testutil::WaitExit(pid, 30000), 0);
 
     const std::string ini = testutil::ReadFile(data + "lumora.ini");
     EXPECT_NE(ini.find("lastknownversion="), std::string::npos) << ini;
@@ -124,10 +98,10 @@ TEST(ShutdownProcess, CrashLeavesMarkerAndBacktraceAndTheNextStartLogsIt)
     testutil::HomeScope home;
     const wxString data = home.Path("data/lumora/");
     const wxString reports = home.Path("state/lumora/crashrpt/");
-    ASSERT_TRUE(testutil::WriteFile(data + "lumora.ini", std::string(kQuietIni) + "email_password=hunter2\n"));
+    ASSERT_TRUE(testutil::WriteFile(data + "lumora.ini", std::string(kQuietIni) + "sync_token=hunter2\n"));
 
     const pid_t crashed = StartLumora({"-crash"});
-    EXPECT_EQ(WaitForExit(crashed, 30000), 128 + SIGSEGV);
+    EXPECT_EQ(testutil::WaitExit(crashed, 30000), 128 + SIGSEGV);
     EXPECT_TRUE(wxFileName::FileExists(data + "lumora-lock"));
     EXPECT_TRUE(FileHolds(reports + "backtrace.txt", "SIGSEGV"));
     EXPECT_FALSE(wxFileName::FileExists(data + "lumora-debug.txt")) << "no log was asked for";
@@ -139,11 +113,11 @@ TEST(ShutdownProcess, CrashLeavesMarkerAndBacktraceAndTheNextStartLogsIt)
     EXPECT_TRUE(FileHolds(data + "lumora-debug.txt", "logfile enabled"));
     EXPECT_FALSE(wxFileName::FileExists(data + "lumora-lock"));
     EXPECT_TRUE(FileHolds(reports + "debug-log.txt", "logfile enabled"));
-    EXPECT_TRUE(FileHolds(reports + "settings.ini", "email_password=***"));
+    EXPECT_TRUE(FileHolds(reports + "settings.ini", "sync_token=***"));
     EXPECT_FALSE(FileHolds(reports + "settings.ini", "hunter2"));
     // The question is still open: the end of the session ends the program all the same.
     kill(next, SIGTERM);
-    EXPECT_EQ(WaitForExit(next, 30000), 0);
+    EXPECT_EQ(testutil::WaitExit(next, 30000), 0);
     EXPECT_TRUE(wxFileName::FileExists(data + "backups/lumora.ini"));
 }
 
@@ -159,7 +133,7 @@ TEST(ShutdownProcess, LostDisplayStillWritesTheIniFileAndTheBackup)
     const bool started = WaitFor([&] { return FileHolds(data + "lumora-debug.txt", "OnInit - done"); }, 30000);
     kill(xvfb, SIGKILL);
     waitpid(xvfb, nullptr, 0);
-    const int rc = WaitForExit(pid, 30000);
+    const int rc = testutil::WaitExit(pid, 30000);
     if (rc == -1)
     {
         kill(pid, SIGKILL);

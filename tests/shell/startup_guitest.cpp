@@ -159,8 +159,9 @@ TEST(StartupProcess, RestartWaitsForTheOldInstance)
     EXPECT_FALSE(tookOverEarly) << "the new instance opened the database while the old one ran";
     EXPECT_TRUE(Running(restarted)) << "still waiting for the old instance";
 
+    // SIGTERM now ends the session in order (settings, threads, backup) rather than at once.
     kill(first, SIGTERM);
-    EXPECT_NE(WaitExit(first, 5000), -1);
+    EXPECT_NE(WaitExit(first, 30000), -1);
     EXPECT_TRUE(WaitFor([&] { return HasOpen(restarted, db); }, 20000)) << "takes over once the old one is gone";
     kill(restarted, SIGTERM);
     WaitExit(restarted, 5000);
