@@ -11,6 +11,7 @@
 #include "app/notice.h"
 #include "app/resources.h"
 #include "app/svmanager.h"
+#include "app/sysutils.h"
 #include "app/texts.h"
 #include "email/emailpanel.h"
 #include "media/mediapanel.h"
@@ -18,6 +19,7 @@
 #include "platform/filetypes.h"
 #include "settings/settingsframe.h"
 #include "shell/headerpanel.h"
+#include "shell/lifecycle.h"
 #include "shell/navigationpanel.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
@@ -167,6 +169,17 @@ mainFrame::mainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
         sw = config->ReadLong("/UI/settingsw", 600);
         sh = config->ReadLong("/UI/settingsh", 440);
         topic = config->ReadLong("/topic_id", NAV_INTERNET);
+        // Never larger than the displays, never off them (-1 leaves the place to the system).
+        const wxRect area = startup::StoredWindowArea(app);
+        const wxSize size = ClampSizeToArea(wxSize(sw, sh), area, wxSize(600, 440));
+        sw = size.x;
+        sh = size.y;
+        if (sx != -1 || sy != -1)
+        {
+            const wxPoint pos = KeepRectInArea(wxRect(wxPoint(sx, sy), size), area);
+            sx = pos.x;
+            sy = pos.y;
+        }
     }
     m_settings = new settingsFrame(this, sx, sy, sw, sh);
 
