@@ -4,6 +4,7 @@
 
 
 #include "app/debuglog.h"
+#include "app/drivemonitor.h"
 #include "platform/power.h"
 #include "platform/process.h"
 #include "app/texts.h"
@@ -45,6 +46,10 @@ int ShellLifecycle::Shutdown(lumoraApp& app)
     }
     else
         DLOG("lumoraApp::OnExit: worker threads still running, the database and texts stay");
+    delete gDriveMonitor; // before any further volume notice could reach it
+    gDriveMonitor = nullptr;
+    app.SetDriveImportPresenter(nullptr);
+    app.m_keyboardHook.Enable(false);
     delete gAdHosts;
     gAdHosts = nullptr;
     for (bitmapCache** icons : {&gIcons48, &gIcons16, &gIcons32})
