@@ -84,8 +84,10 @@ public:
     using BalloonPresenter = bool (*)(wxWindow* owner, wxWindow* target, const wxString& title,
                                       const wxString& message, int iconFlags, int timeoutMs, int delayMs);
     void SetBalloonPresenter(BalloonPresenter presenter) { m_balloonPresenter = presenter; }
-    // Starts a configured program (argument vector, never a shell line); the main window is
-    // iconized while it runs and comes back when it ends.
+    // Runs a configured program (argument vector, never a shell line) in its own folder and
+    // waits for it: the main window is iconized and disabled while it runs (its events keep
+    // being handled) and comes back when it ends. A document with useShellExecute opens with
+    // the desktop's default program instead.
     bool RunExternalProgram(const wxString& path, const wxString& parameters, bool startMaximized,
                             bool useShellExecute);
     bool IsPortableInstall();

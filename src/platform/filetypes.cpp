@@ -2,6 +2,9 @@
 
 
 #include <gio/gio.h>
+#include <gio/gdesktopappinfo.h>
+
+#include <cstdlib>
 #include <gtk/gtk.h>
 
 #include <wx/log.h>
@@ -29,6 +32,35 @@ wxString QuoteShellArgument(const wxString& arg)
     return out + "'";
 }
 
+// The icon theme's (or an icon file's) picture at size x size.
+wxBitmap IconBitmap(GIcon* icon, int size)
+{
+    wxBitmap result;
+    if (GtkIconInfo* info =
+            gtk_icon_theme_lookup_by_gicon(gtk_icon_theme_get_default(), icon, size, GTK_ICON_LOOKUP_FORCE_SIZE))
+    {
+        if (GdkPixbuf* pixbuf = gtk_icon_info_load_icon(info, nullptr))
+            result = wxBitmap(pixbuf); // takes the reference
+        g_object_unref(info);
+    }
+    return result;
+}
+
+// The real path of a program: looked up in PATH when it has no folder, links resolved.
+wxString ResolvedProgram(const char* program)
+{
+    if (!program || !*program)
+        return wxString();
+    gchar* found = g_find_program_in_path(program);
+    if (!found)
+        return wxString();
+    char* real = realpath(found, nullptr);
+    g_free(found);
+    const wxString result = FromUtf8(real);
+    free(real);
+    return result;
+}
+
 } // namespace
 
 wxBitmap ContentTypeIcon(const wxString& fileName, int size)
@@ -41,16 +73,39 @@ wxBitmap ContentTypeIcon(const wxString& fileName, int size)
     wxBitmap result;
     if (GIcon* icon = g_content_type_get_icon(type))
     {
-        if (GtkIconInfo* info = gtk_icon_theme_lookup_by_gicon(gtk_icon_theme_get_default(), icon, size,
-                                                                GTK_ICON_LOOKUP_FORCE_SIZE))
-        {
-            if (GdkPixbuf* pixbuf = gtk_icon_info_load_icon(info, nullptr))
-                result = wxBitmap(pixbuf); // takes the reference
-            g_object_unref(info);
-        }
+        result = IconBitmap(icon, size);
         g_object_unref(icon);
     }
     g_free(type);
+    return result;
+}
+
+wxBitmap ProgramIcon(const wxString& path, int size)
+{
+    if (!gdk_display_get_default() || size <= 0 || path.empty())
+        return wxBitmap();
+    GAppInfo* app = nullptr;
+    if (path.Lower().EndsWith(".desktop"))
+        app = G_APP_INFO(g_desktop_app_info_new_from_filename(path.utf8_str()));
+    else
+    {
+        // The installed launcher whose program is this very file.
+        const wxString wanted = ResolvedProgram(path.utf8_str());
+        GList* all = wanted.empty() ? nullptr : g_app_info_get_all();
+        for (GList* l = all; l && !app; l = l->next)
+        {
+            auto* candidate = G_APP_INFO(l->data);
+            if (g_app_info_get_icon(candidate) && ResolvedProgram(g_app_info_get_executable(candidate)) == wanted)
+                app = G_APP_INFO(g_object_ref(candidate));
+        }
+        g_list_free_full(all, g_object_unref);
+    }
+    if (!app)
+        return wxBitmap();
+    wxBitmap result;
+    if (GIcon* icon = g_app_info_get_icon(app)) // not a new reference
+        result = IconBitmap(icon, size);
+    g_object_unref(app);
     return result;
 }
 

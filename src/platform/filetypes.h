@@ -9,6 +9,9 @@ namespace platform {
 // The icon theme's picture for the content type of fileName (judged by its name), size x size;
 // an invalid bitmap when the type has none. GUI thread.
 wxBitmap ContentTypeIcon(const wxString& fileName, int size);
+// The icon of the installed application whose launcher starts the program at path (or of the
+// .desktop launcher at path), size x size; an invalid bitmap when it has none. GUI thread.
+wxBitmap ProgramIcon(const wxString& path, int size);
 // The desktop's default program command line for the file, with the file name filled in as
 // one quoted argument; empty when no program is registered for the type.
 wxString DefaultOpenCommand(const wxString& fileName);

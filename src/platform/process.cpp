@@ -1,5 +1,13 @@
 #include "platform/process.h"
 
+#include <errno.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
 #include <gio/gio.h>
 #include <wx/filename.h>
 #include <wx/process.h>
@@ -37,6 +45,80 @@ long StartProgram(const std::vector<wxString>& argv, wxProcess* onEnd)
         args.push_back(a.wc_str());
     args.push_back(nullptr);
     return wxExecute(args.data(), wxEXEC_ASYNC, onEnd);
+}
+
+long SpawnProgram(const std::vector<wxString>& argv, const wxString& folder, std::function<void(int)> onEnd,
+                  int* error)
+{
+    if (error)
+        *error = 0;
+    if (argv.empty() || argv[0].empty())
+    {
+        if (error)
+            *error = ENOENT;
+        return -1;
+    }
+    if (Recorder())
+    {
+        const long pid = Recorder()(argv, false);
+        if (pid <= 0)
+            return -1;
+        if (onEnd)
+            onEnd(0);
+        return pid;
+    }
+    std::vector<wxCharBuffer> bytes;
+    for (const wxString& a : argv)
+        bytes.push_back(a.fn_str());
+    std::vector<char*> args;
+    for (wxCharBuffer& b : bytes)
+        args.push_back(b.data());
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // Our descriptors (database, sockets, logs) stay ours.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    const wxCharBuffer where = folder.fn_str();
+    if (!folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, where.data());
+    // The program starts with default signal handling and nothing blocked, whatever we changed.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = 0;
+    // glibc reports a failed exec (missing file, no rights, bad folder) here, not as an exit code.
+    const int failed = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0)
+    {
+        if (error)
+            *error = failed;
+        return -1;
+    }
+    // Reaped here only: the toolkit and GLib wait for their own children by pid.
+    std::thread([pid, onEnd = std::move(onEnd)] {
+        int status = 0;
+        pid_t done;
+        do
+            done = waitpid(pid, &status, 0);
+        while (done < 0 && errno == EINTR);
+        int code = -1;
+        if (done == pid && WIFEXITED(status))
+            code = WEXITSTATUS(status);
+        else if (done == pid && WIFSIGNALED(status))
+            code = 128 + WTERMSIG(status);
+        if (onEnd)
+            onEnd(code);
+    }).detach();
+    return pid;
 }
 
 bool OpenWithDefaultProgram(const wxString& pathOrUri)

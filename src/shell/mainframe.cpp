@@ -17,6 +17,7 @@
 #include "email/emailpanel.h"
 #include "media/mediapanel.h"
 #include "modules/modulepanels.h"
+#include "platform/filetypes.h"
 #include "platform/volumes.h"
 #include "settings/settingsframe.h"
 #include "shell/headerpanel.h"
@@ -259,9 +260,14 @@ void mainFrame::BuildLaunchedAppButtons()
         const LaunchedApp& a = apps[i];
         if (!a.showInMainNav || !wxFileName::FileExists(a.path))
             continue;
-        // Programs here carry no icon of their own: the Apps icon stands for them.
-        auto* b = new bitmapButton(m_buttonParent, EXTAPP_BUTTON_ID + static_cast<int>(i), Icon48(NAV_EXTAPPS),
-                                   a.label, a.label, m_buttonWidth, m_buttonHeight, BB_LABEL_RIGHT);
+        // The program's own icon where the desktop knows one, else the Apps icon.
+        wxBitmap* apps48 = Icon48(NAV_EXTAPPS);
+        const wxBitmap own = platform::ProgramIcon(a.path, apps48 && apps48->IsOk() ? apps48->GetWidth() : 48);
+        const int id = EXTAPP_BUTTON_ID + static_cast<int>(i);
+        auto* b = own.IsOk() ? new bitmapButton(m_buttonParent, id, own, a.label, a.label, m_buttonWidth,
+                                                m_buttonHeight, BB_LABEL_RIGHT)
+                             : new bitmapButton(m_buttonParent, id, apps48, a.label, a.label, m_buttonWidth,
+                                                m_buttonHeight, BB_LABEL_RIGHT);
         b->m_tagText = "extapp";
         b->m_tagNumber = static_cast<int>(i);
         // The button starts the program it shows, even if the list changes under it.

@@ -19,6 +19,7 @@
 
 #include "app/debuglog.h"
 #include "app/drivemonitor.h"
+#include "app/filekinds.h"
 #include "app/notice.h"
 #include "app/resources.h"
 #include "app/sysutils.h"
@@ -74,9 +75,11 @@ void SetUpFramework(lumoraApp& app)
     app.m_titleText = app.GetDisplayName() + " " + app.m_versionText;
 }
 
-static void MoveOldLetters(lumoraApp& app)
+// Letters were once kept in the Documents folder itself and in the program's folder there.
+static void MoveLettersFromOldPlaces(lumoraApp& app, const wxString& documents)
 {
-    // Moving letters from the Documents folder comes with the file-kind helpers.
+    MoveOldLetters(documents, app.m_lettersDir);
+    MoveOldLetters(documents + app.GetDisplayName() + "/", app.m_lettersDir);
 }
 
 void FindFolders(lumoraApp& app)
@@ -105,7 +108,7 @@ void FindFolders(lumoraApp& app)
         app.m_lettersDir = docs + app.GetDisplayName() + "/Letters/";
         app.m_otherDir = docs + app.GetDisplayName() + "/Misc/";
         app.m_tempDir = platform::UserCacheHome() + "/" + folderName + "/tmp/";
-        MoveOldLetters(app);
+        MoveLettersFromOldPlaces(app, docs);
     }
     // The data folder holds mail and passwords' account names: private to the user.
     platform::MakeDirs(app.m_dataDir, 0700);
@@ -169,6 +172,7 @@ void CreateIconsAndThumbnails(lumoraApp& app)
     gIcons32 = new bitmapCache(32, 32);
     for (bitmapCache* icons : {gIcons48, gIcons16, gIcons32})
         icons->Load(wxString(), 1, IconFileTable);
+    BuildFileIconList();
     // The thumbnail cache is created here once it exists.
 }
 
@@ -307,7 +311,13 @@ void ApplySettingsFixUps(lumoraApp& app)
             *folder += "/";
         platform::MakeDirs(*folder);
     }
-    // Sample pictures are moved in with the file-kind helpers.
+    // Sample pictures arrive once: the folder named after the program marks that they came.
+    const wxString samples = app.m_picturesDir + app.GetDisplayName() + "/";
+    if (!wxFileName::DirExists(samples))
+    {
+        platform::MakeDirs(samples);
+        MoveSampleImages("*.jpg", app.m_programDir + "images/", samples);
+    }
 }
 
 void RegisterVirtualRoots(lumoraApp& app)

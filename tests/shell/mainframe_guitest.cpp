@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 #include <wx/filename.h>
+#include <wx/timer.h>
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
@@ -337,6 +338,20 @@ TEST(MainFrame, LaunchedProgramButtonsStartTheirProgram)
         testutil::WriteFile(path, "#!/bin/sh\necho started > \"$1\"\nwhile [ ! -e \"$2\" ]; do sleep 0.02; done\n");
         chmod(path.fn_str(), 0755);
     }
+    // The desktop knows the marker program by a launcher with its own icon.
+    const wxString icon = dir.File("marker.png");
+    wxImage red(48, 48);
+    red.SetRGB(wxRect(0, 0, 48, 48), 200, 0, 0);
+    ASSERT_TRUE(red.SaveFile(icon, wxBITMAP_TYPE_PNG));
+    const wxString launcher = wxString::FromUTF8(g_get_user_data_dir()) + "/applications/lumora-test-marker.desktop";
+    testutil::WriteFile(launcher, "[Desktop Entry]\nType=Application\nName=Marker\nExec=" +
+                                      std::string(script.utf8_str()) + " %f\nIcon=" + std::string(icon.utf8_str()) +
+                                      "\n");
+    struct RemoveLauncher
+    {
+        wxString path;
+        ~RemoveLauncher() { wxRemoveFile(path); }
+    } removeLauncher{launcher};
     const wxString marker = dir.File("marker with blank.txt"), release = dir.File("release");
     const auto parameter = [&](const wxString& mark) {
         return "parameter=\"\\\"" + std::string(mark.utf8_str()) + "\\\" \\\"" + std::string(release.utf8_str()) +
@@ -352,8 +367,17 @@ TEST(MainFrame, LaunchedProgramButtonsStartTheirProgram)
     wxWindow* button = f->FindWindow(EXTAPP_BUTTON_ID + 1);
     ASSERT_NE(button, nullptr) << "the next one still counts the missing entry";
     testutil::SaveScreenshot(f, "mainframe_launched_program.png");
+    {
+        auto* shown = wxDynamicCast(button, bitmapButton);
+        ASSERT_TRUE(shown && shown->GetBitmap() && shown->GetBitmap()->IsOk());
+        const wxImage picture = shown->GetBitmap()->ConvertToImage();
+        const int x = picture.GetWidth() / 2, y = picture.GetHeight() / 2;
+        EXPECT_EQ(wxColour(picture.GetRed(x, y), picture.GetGreen(x, y), picture.GetBlue(x, y)), wxColour(200, 0, 0))
+            << "the button shows the program's own icon";
+    }
 
-    // While the program runs the window is iconized; it comes back when the program ends.
+    // While the program runs the window is iconized and disabled, and its events keep being
+    // handled: a timer of the test sees that and lets the program end. It comes back then.
     testutil::IconifyOnRequest windowManager;
     const auto iconized = [&] {
         windowManager.Poll();
@@ -363,15 +387,27 @@ TEST(MainFrame, LaunchedProgramButtonsStartTheirProgram)
         ASSERT_NE(b, nullptr);
         std::remove(release.fn_str()); // it may not be there yet
         const int requests = windowManager.Requests();
+        bool sawIconized = false, sawDisabled = false;
+        const wxMilliClock_t giveUp = wxGetLocalTimeMillis().GetValue() + 10000;
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (!wxFileName::FileExists(started) && wxGetLocalTimeMillis().GetValue() < giveUp)
+                return;
+            sawIconized = sawIconized || iconized();
+            sawDisabled = sawDisabled || !f->IsEnabled();
+            if ((sawIconized && sawDisabled) || wxGetLocalTimeMillis().GetValue() >= giveUp)
+                testutil::WriteFile(release, "");
+        });
+        timer.Start(20);
         Click(b);
-        EXPECT_TRUE(testutil::RunEventsUntil([&] { return wxFileName::FileExists(started); }))
-            << "the program did not start";
-        EXPECT_TRUE(testutil::RunEventsUntil(iconized)) << "iconized while the program runs";
+        EXPECT_TRUE(testutil::RunEventsUntil([&] { return wxFileName::FileExists(release); }, 15000));
+        timer.Stop();
+        EXPECT_TRUE(wxFileName::FileExists(started)) << "the program did not start";
+        EXPECT_TRUE(sawIconized) << "iconized while the program runs";
+        EXPECT_TRUE(sawDisabled) << "disabled while the program runs";
         EXPECT_EQ(windowManager.Requests(), requests + 1);
-        testutil::Settle();
-        EXPECT_TRUE(iconized()) << "still iconized: the program has not ended";
-        testutil::WriteFile(release, "");
         EXPECT_TRUE(testutil::RunEventsUntil([&] { return !iconized(); })) << "back when it ends";
+        EXPECT_TRUE(f->IsEnabled());
     };
     launch(button, marker);
 
