@@ -1,6 +1,6 @@
 // Inserts and reads 100,000 e-mails, each with one small attachment, through DB and through the
-// raw SQLite C API (statements prepared once, one transaction), and prints the ratio of the two.
-// Goal: our layer costs at most 1.3 times the raw API.
+// raw SQLite C API (statements prepared once, one transaction), and prints the ratio of the
+// medians. Goal: our layer costs at most 1.15 times the raw API.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -91,14 +91,14 @@ void ThroughDB(benchmark::State& state)
         long long sum = 0;
         wxSQLite3ResultSet rs = db->Query("SELECT id, subject, content_text FROM emails;");
         while (rs.IsOk() && rs.NextRow())
-            sum += rs.GetInt(0) + rs.GetAsString(1).length() + rs.GetAsString(2).length();
+            sum += rs.GetInt(0) + TextUtf8(rs, 1).size() + TextUtf8(rs, 2).size();
         rs.Finalize();
         wxSQLite3ResultSet ra = db->Query("SELECT email_id, filename, data FROM attachments;");
         while (ra.IsOk() && ra.NextRow())
         {
             int len = 0;
             ra.GetBlob(2, len);
-            sum += ra.GetInt(0) + ra.GetAsString(1).length() + len;
+            sum += ra.GetInt(0) + TextUtf8(ra, 1).size() + len;
         }
         ra.Finalize();
         benchmark::DoNotOptimize(sum);
@@ -177,10 +177,10 @@ void ThroughRawApi(benchmark::State& state)
     }
 }
 
-BENCHMARK(ThroughDB)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-BENCHMARK(ThroughRawApi)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(ThroughDB)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
+BENCHMARK(ThroughRawApi)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
 
-// Keeps the best time of each benchmark for the ratio.
+// Collects every run of each benchmark for the medians.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -188,16 +188,16 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
-        {
-            if (r.run_type != Run::RT_Iteration)
-                continue;
-            const std::string name = r.run_name.function_name;
-            const double t = r.GetAdjustedRealTime();
-            if (!best.count(name) || t < best[name])
-                best[name] = t;
-        }
+            if (r.run_type == Run::RT_Iteration)
+                times[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
     }
-    std::map<std::string, double> best;
+    double Median(const std::string& name)
+    {
+        std::vector<double>& t = times[name];
+        std::sort(t.begin(), t.end());
+        return t.empty() ? 0 : t.size() % 2 ? t[t.size() / 2] : (t[t.size() / 2 - 1] + t[t.size() / 2]) / 2;
+    }
+    std::map<std::string, std::vector<double>> times;
 };
 
 } // namespace
@@ -214,11 +214,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.best.count("ThroughDB") && reporter.best.count("ThroughRawApi"))
+    const double ours = reporter.Median("ThroughDB"), raw = reporter.Median("ThroughRawApi");
+    if (ours > 0 && raw > 0)
     {
-        const double ratio = reporter.best["ThroughDB"] / reporter.best["ThroughRawApi"];
-        std::printf("db_write: DB %.1f ms, raw SQLite %.1f ms, ratio %.2f (goal: at most 1.30) %s\n",
-                    reporter.best["ThroughDB"], reporter.best["ThroughRawApi"], ratio, ratio <= 1.3 ? "ok" : "OVER");
+        const double ratio = ours / raw;
+        std::printf("db_write: median DB %.1f ms, raw SQLite %.1f ms, ratio %.2f (goal: at most 1.15) %s\n", ours, raw,
+                    ratio, ratio <= 1.15 ? "ok" : "OVER");
     }
     benchmark::Shutdown();
     return 0;

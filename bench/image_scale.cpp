@@ -1,9 +1,9 @@
 // Scales and blurs a photo-sized picture with our parallel routines, with wxImage's own
-// single-threaded routines and with `vips resize`, all in one run, and prints the ratios.
+// single-threaded routines and with libvips' resize on the same pixels in memory, all in one
+// run, and prints the ratios. For the routines that may be bound by memory bandwidth it also
+// prints how their speed compares with a parallel memcpy of the same bytes in the same run.
 // Run by hand: build/bench/image_scale [repeats]
-#include <spawn.h>
-#include <sys/wait.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <omp.h>
 #include <wx/filename.h>
@@ -19,7 +20,9 @@
 
 #include "ui/imageroutines.h"
 
-extern char** environ;
+#ifdef LUMORA_BENCH_VIPS
+#include <vips/vips.h>
+#endif
 
 namespace {
 
@@ -47,18 +50,37 @@ std::pair<double, double> SecondsPair(const std::function<void()>& a, const std:
     return {bestA, bestB};
 }
 
-bool Run(const std::vector<std::string>& args)
+// The bandwidth floor: the source bytes copied with the same number of threads.
+void ParallelCopy(unsigned char* to, const unsigned char* from, size_t bytes, int threads)
 {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const size_t chunk = (bytes + threads - 1) / threads;
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int i = 0; i < threads; ++i)
+    {
+        const size_t begin = std::min(bytes, chunk * i), end = std::min(bytes, begin + chunk);
+        memcpy(to + begin, from + begin, end - begin);
+    }
 }
+
+#ifdef LUMORA_BENCH_VIPS
+// vips' resize with the kernel nearest to ours, computed into memory.
+bool VipsScale(const wxImage& photo, double scale, VipsKernel kernel)
+{
+    VipsImage* in = vips_image_new_from_memory(photo.GetData(), 3ul * photo.GetWidth() * photo.GetHeight(),
+                                               photo.GetWidth(), photo.GetHeight(), 3, VIPS_FORMAT_UCHAR);
+    VipsImage* out = nullptr;
+    bool ok = in && vips_resize(in, &out, scale, "kernel", kernel, nullptr) == 0;
+    size_t size = 0;
+    void* pixels = ok ? vips_image_write_to_memory(out, &size) : nullptr;
+    ok = ok && pixels;
+    g_free(pixels);
+    if (out)
+        g_object_unref(out);
+    if (in)
+        g_object_unref(in);
+    return ok;
+}
+#endif
 
 bool Same(const wxImage& a, const wxImage& b)
 {
@@ -101,32 +123,39 @@ int main(int argc, char** argv)
     printf("threads: %d, best of %d runs\n\n", cores, repeats);
 
     const wxImage photo = Photo(4000, 3000, false);
+#ifdef LUMORA_BENCH_VIPS
+    const bool haveVips = VIPS_INIT(argv[0]) == 0;
+    if (haveVips)
+        vips_cache_set_max(0); // each run computes anew
+#else
+    const bool haveVips = false;
+    printf("(built without libvips: install libvips-dev for the peer column)\n\n");
+#endif
     struct Target
     {
         const char* name;
         int w, h;
         wxImageResizeQuality q;
+        int vipsKernel;        // a VipsKernel
+        bool bandwidth;        // compare with a memcpy of the source
     };
     const Target targets[] = {
-        {"screen, high (box)", 1920, 1440, wxIMAGE_QUALITY_HIGH},
-        {"screen, bicubic", 1920, 1440, wxIMAGE_QUALITY_BICUBIC},
-        {"screen, bilinear", 1920, 1440, wxIMAGE_QUALITY_BILINEAR},
-        {"thumbnail, high (box)", 200, 150, wxIMAGE_QUALITY_HIGH},
-        {"thumbnail, nearest", 200, 150, wxIMAGE_QUALITY_NEAREST},
+        {"screen, high (box)", 1920, 1440, wxIMAGE_QUALITY_HIGH, 1 /* linear */, false},
+        {"screen, bicubic", 1920, 1440, wxIMAGE_QUALITY_BICUBIC, 2 /* cubic */, false},
+        {"screen, bilinear", 1920, 1440, wxIMAGE_QUALITY_BILINEAR, 1 /* linear */, true},
+        {"thumbnail, high (box)", 200, 150, wxIMAGE_QUALITY_HIGH, 1 /* linear */, true},
+        {"thumbnail, nearest", 200, 150, wxIMAGE_QUALITY_NEAREST, 0 /* nearest */, true},
     };
+    const size_t sourceBytes = 3ul * photo.GetWidth() * photo.GetHeight();
+    std::vector<unsigned char> scratch(sourceBytes);
+    struct Bandwidth
+    {
+        const char* name;
+        double ours, copy;
+    };
+    std::vector<Bandwidth> bandwidths;
 
-    // The peer: vips on its own uncompressed format, so that file work stays small.
-    wxString tmp = wxFileName::CreateTempFileName("lumora-bench");
-    wxRemoveFile(tmp);
-    wxFileName::Mkdir(tmp, 0700);
-    const std::string ppm = (tmp + "/in.ppm").ToStdString(), v = (tmp + "/in.v").ToStdString(),
-                      out = (tmp + "/out.v").ToStdString();
-    photo.SaveFile(ppm, wxBITMAP_TYPE_PNM);
-    const bool haveVips = Run({"vips", "copy", ppm, v});
-    if (!haveVips)
-        printf("(vips not found: install libvips-tools for the peer column)\n\n");
-
-    printf("%-24s %10s %10s %10s %8s %8s %s\n", "4000x3000 to", "wxImage", "ours", "vips", "wx/ours", "vips/ours",
+    printf("%-24s %10s %10s %10s %8s %9s %s\n", "4000x3000 to", "wxImage", "ours", "vips", "wx/ours", "vips/ours",
            "identical");
     for (const Target& t : targets)
     {
@@ -134,12 +163,22 @@ int main(int argc, char** argv)
         const auto [tw, to] = SecondsPair([&] { a = photo.Scale(t.w, t.h, t.q); },
                                           [&] { b = ParallelScale(photo, t.w, t.h, t.q); }, repeats);
         double tv = 0;
+#ifdef LUMORA_BENCH_VIPS
         if (haveVips)
         {
-            const std::string scale = std::to_string(static_cast<double>(t.w) / photo.GetWidth());
-            tv = Seconds([&] { Run({"vips", "resize", v, out, scale}); }, repeats);
+            const double scale = static_cast<double>(t.w) / photo.GetWidth();
+            tv = SecondsPair([&] { VipsScale(photo, scale, static_cast<VipsKernel>(t.vipsKernel)); },
+                             [&] { ParallelScale(photo, t.w, t.h, t.q); }, repeats)
+                     .first;
         }
-        printf("%-24s %9.1fms %9.1fms %9.1fms %8.2f %8.2f %s\n", t.name, tw * 1e3, to * 1e3, tv * 1e3, tw / to,
+#endif
+        if (t.bandwidth)
+        {
+            const auto [tc, to2] = SecondsPair([&] { ParallelCopy(scratch.data(), photo.GetData(), sourceBytes, cores); },
+                                               [&] { ParallelScale(photo, t.w, t.h, t.q); }, repeats);
+            bandwidths.push_back({t.name, to2, tc});
+        }
+        printf("%-24s %9.1fms %9.1fms %9.1fms %8.2f %9.2f %s\n", t.name, tw * 1e3, to * 1e3, tv * 1e3, tw / to,
                haveVips ? tv / to : 0.0, Same(a, b) ? "yes" : "NO");
     }
     {
@@ -149,7 +188,17 @@ int main(int argc, char** argv)
         printf("%-24s %9.1fms %9.1fms %10s %8.2f %8s %s\n", "blur 1920x1440, r=2", tw * 1e3, to * 1e3, "-", tw / to,
                "-", Same(a, b) ? "yes" : "NO");
     }
-    printf("\ngoal: wx/ours >= %.1f (0.7 x cores), vips/ours >= 1\n", 0.7 * cores);
-    wxFileName::Rmdir(tmp, wxPATH_RMDIR_RECURSIVE);
+    printf("\nsource read by ours against a parallel memcpy of the same %.1f MB (%d threads):\n",
+           sourceBytes / 1e6, cores);
+    for (const Bandwidth& b : bandwidths)
+        printf("  %-22s ours %6.1f GB/s, memcpy %6.1f GB/s, ours/memcpy %.2f\n", b.name, sourceBytes / b.ours / 1e9,
+               sourceBytes / b.copy / 1e9, b.copy / b.ours);
+    printf("\ngoal: wx/ours >= %.1f (0.7 x cores) unless ours/memcpy is near 1 (bound by memory), "
+           "vips/ours >= 1\n",
+           0.7 * cores);
+#ifdef LUMORA_BENCH_VIPS
+    if (haveVips)
+        vips_shutdown();
+#endif
     return 0;
 }

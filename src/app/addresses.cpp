@@ -22,28 +22,6 @@ bool IsWordChar(wxUniChar c)
     return v != 0x3000 && v != 0xFEFF && !(v >= 0xD800 && v <= 0xDFFF) && v <= 0x10FFFF;
 }
 
-// Words separated by single characters out of separators; when required is given, at least
-// one separator must be that character.
-bool IsWordSequence(const wxString& text, const char* separators, char required)
-{
-    if (text.empty())
-        return false;
-    bool afterWord = false;
-    bool sawRequired = required == 0;
-    for (wxUniChar c : text) {
-        if (IsWordChar(c)) {
-            afterWord = true;
-            continue;
-        }
-        if (!afterWord || c == 0 || !c.IsAscii() || !std::strchr(separators, static_cast<char>(c.GetValue())))
-            return false;
-        if (c == required)
-            sawRequired = true;
-        afterWord = false;
-    }
-    return afterWord && sawRequired;
-}
-
 int HexValue(wxUniChar c)
 {
     if (c >= '0' && c <= '9')
@@ -94,10 +72,15 @@ wxString Decode(const wxString& text, bool plusIsBlank)
     return result;
 }
 
+bool IsControlCharacter(wxUniChar c)
+{
+    return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029;
+}
+
 bool HasControlCharacter(const wxString& text)
 {
     for (wxUniChar c : text) {
-        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029)
+        if (IsControlCharacter(c))
             return true;
     }
     return false;
@@ -142,19 +125,43 @@ wxString FormatEmailAddress(const wxString& address, const wxString& firstName, 
     return name + " <" + address + ">";
 }
 
+wxString FindEmailAddress(const wxString& text)
+{
+    // A line break could carry a further mail header along with the address.
+    for (wxUniChar c : text)
+        if (c != '\t' && IsControlCharacter(c))
+            return wxString();
+    const size_t length = text.length();
+    auto separatorBetweenWords = [&](size_t i, const char* separators) {
+        return i > 0 && i + 1 < length && text[i].IsAscii() && text[i] != 0 &&
+               std::strchr(separators, static_cast<char>(text[i].GetValue())) && IsWordChar(text[i - 1]) &&
+               IsWordChar(text[i + 1]);
+    };
+    // The leftmost "@" with words before it and a domain with a "." after it; the address
+    // reaches as far to both sides as its words go.
+    for (size_t at = text.find('@'); at != wxString::npos; at = text.find('@', at + 1))
+    {
+        if (at == 0 || !IsWordChar(text[at - 1]))
+            continue;
+        size_t begin = at;
+        while (begin > 0 && (IsWordChar(text[begin - 1]) || separatorBetweenWords(begin - 1, "-+.")))
+            --begin;
+        size_t end = at + 1;
+        bool dot = false;
+        while (end < length && (IsWordChar(text[end]) || separatorBetweenWords(end, "-.")))
+        {
+            dot = dot || text[end] == '.';
+            ++end;
+        }
+        if (end > at + 1 && dot)
+            return text.Mid(begin, end - begin);
+    }
+    return wxString();
+}
+
 bool IsValidEmailAddress(const wxString& text)
 {
-    // Trim would also strip CR and LF; a text that holds them anywhere is refused first.
-    for (wxUniChar c : text) {
-        if (c != '\t' && HasControlCharacter(wxString(c)))
-            return false;
-    }
-    wxString address = text;
-    address.Trim(true).Trim(false);
-    const size_t at = address.find('@');
-    if (at == wxString::npos || address.find('@', at + 1) != wxString::npos)
-        return false;
-    return IsWordSequence(address.Left(at), "-+.", 0) && IsWordSequence(address.Mid(at + 1), "-.", '.');
+    return !FindEmailAddress(text).empty();
 }
 
 void ParseMailtoUrl(const wxString& url, std::map<wxString, wxString>& fields)

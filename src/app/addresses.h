@@ -14,10 +14,15 @@ wxString GetEmailDisplayName(const wxString& text);
 // "First Last <address>", "First <address>", "Last <address>" or the bare address.
 wxString FormatEmailAddress(const wxString& address, const wxString& firstName, const wxString& lastName);
 
-// True when the whole text (blanks and tabs around it aside) is one address: word characters
-// (letters, digits, "_"; the same in every locale)
-// with single "-", "+" or "." between them, "@", then words with single "-" or "." between
-// them and at least one ".". Anything else around the address, line breaks included, fails.
+// The first address found anywhere in the text, e.g. "jo@x.org" in "Jo Doe <jo@x.org>":
+// word characters (letters, digits, "_"; the same in every locale) with single "-", "+" or
+// "." between them, "@", then words with single "-" or "." between them and at least one ".".
+// Empty when there is none, or when the text holds a control character other than a tab (a
+// line break could smuggle in a further mail header). Callers that send to an address take it
+// from here rather than the whole text.
+wxString FindEmailAddress(const wxString& text);
+
+// True when FindEmailAddress finds an address in the text.
 bool IsValidEmailAddress(const wxString& text);
 
 // Reads "receiver", "subject" and "body_text" from a "mailto:" link (scheme in any case) into

@@ -1,6 +1,9 @@
 #include "app/app.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include <wx/filename.h>
@@ -11,6 +14,7 @@
 #include "app/notice.h"
 #include "app/resources.h"
 #include "app/texts.h"
+#include "app/threads.h"
 #include "platform/files.h"
 #include "platform/volumes.h"
 
@@ -68,8 +72,11 @@ lumoraApp::~lumoraApp()
 {
     DLOG("~lumoraApp");
     // The power-off itself is asked for by the shut-down, which knows the power seam.
-    delete gDebugLog;
-    gDebugLog = nullptr;
+    if (ThreadManager::Get().GetCount() == 0) // a worker still running may still log
+    {
+        delete gDebugLog;
+        gDebugLog = nullptr;
+    }
 }
 
 bool lumoraApp::OnInit()
@@ -80,6 +87,15 @@ bool lumoraApp::OnInit()
 int lumoraApp::OnExit()
 {
     int rc = m_lifecycle ? m_lifecycle->Shutdown(*this) : 0;
+    if (ThreadManager::Get().GetCount() > 0)
+    {
+        // A worker ignored its stop request. Returning would let the toolkit delete this
+        // object (the settings with it) and run the destructors of globals under that
+        // worker's feet. Everything is saved by now: end the process here instead.
+        DLOG("lumoraApp::OnExit: ending with worker threads still running");
+        std::fflush(nullptr);
+        std::_Exit(rc);
+    }
     wxApp::OnExit();
     return rc;
 }
@@ -230,7 +246,8 @@ bool lumoraApp::WriteConfig(wxConfigBase* config)
 launchedAppList ReadLaunchedApps(wxConfigBase* config)
 {
     launchedAppList apps;
-    int count = config->ReadLong("/num_launched_apps", 0);
+    // A count from the file is not trusted: a huge one would keep the start-up looping.
+    const long count = std::clamp(config->ReadLong("/num_launched_apps", 0), 0L, static_cast<long>(kMaxLaunchedApps));
     for (int i = 0; i < count; ++i)
     {
         wxString group = wxString::Format("/launched_apps/app_%02d", i);

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/bitmap.h>
 #include <wx/cmndata.h>
 #include <wx/font.h>
 #include <wx/gdicmn.h>
 #include <wx/intl.h>
-#include <wx/snglinst.h>
 
+#include "platform/instancelock.h"
 #include "app/configwriter.h"
 #include "app/keyboardhook.h"
 #include "app/svmanager.h"
@@ -87,7 +88,7 @@ public:
     // Runs a configured program (argument vector, never a shell line) in its own folder and
     // waits for it: the main window is iconized and disabled while it runs (its events keep
     // being handled) and comes back when it ends. A document with useShellExecute opens with
-    // the desktop's default program instead.
+    // the desktop's default program instead. False (and logged) when nothing could be started.
     bool RunExternalProgram(const wxString& path, const wxString& parameters, bool startMaximized,
                             bool useShellExecute);
     bool IsPortableInstall();
@@ -139,8 +140,30 @@ public:
     int m_screenDPI = 96;
     wxRect m_displayRect;
 
+    // Mail passwords in the system's password store (src/app/passwords.h), any thread. The
+    // getters fall back to the older shared password; they give false when the store could not
+    // be read (none, locked), so that nobody logs in with an empty password. The setters give
+    // false when the store refused the password; the old one then stays.
+    bool GetPop3Password(wxString& password) const;
+    bool GetSmtpPassword(wxString& password) const;
+    bool SetPop3Password(const wxString& password);
+    bool SetSmtpPassword(const wxString& password);
+
+    // The splash picture at the screen's DPI with the edition logo, the notice and the version;
+    // null when there is no splash picture.
+    std::unique_ptr<wxBitmap> CreateSplashBitmap() const;
+    // Starting with the desktop session: an XDG autostart entry for the running program.
+    wxString GetAutostartLinkPath() const;
+    bool IsAutostartEnabled() const;
+    bool SetAutostart(bool enable);
+    // The system proxy for web addresses (host, port -1 when none, enabled), read at start-up.
+    void ReadSystemProxy();
+    wxString GetProxyString() const;
+    bool UseProxy() const;
+    bool UseProxyForEmail() const;
+
     wxString m_proxyHost;
-    int m_proxyPort = 0;
+    int m_proxyPort = -1;
     bool m_proxyEnabled = false;
 
     wxFont m_boldFont, m_largeFont, m_smallFont, m_smallBoldFont;
@@ -150,12 +173,13 @@ public:
     bool m_powerOffAtExit = false;
     bool m_restartRequested = false;
     bool m_debugLogOn = false;
+    bool m_lastRunCrashed = false; // the crash marker was found at start-up
     int m_osVersionCode = 0;
     int m_osFullVersion = 0;
 
     launchedAppList m_launchedApps;
     std::unique_ptr<wxPageSetupDialogData> m_pageSetup;
-    std::unique_ptr<wxSingleInstanceChecker> m_singleInstance;
+    std::unique_ptr<platform::InstanceLock> m_singleInstance;
 
     // Main window placement read from the ini file at start-up.
     wxPoint m_mainPos{-1, -1};
@@ -188,5 +212,7 @@ private:
 
 wxDECLARE_APP(lumoraApp);
 
-// Reads the external-program list written by WriteConfig.
+// Reads the external-program list written by WriteConfig: at most kMaxLaunchedApps
+// entries, whatever count the file names.
+constexpr int kMaxLaunchedApps = 100;
 launchedAppList ReadLaunchedApps(wxConfigBase* config);

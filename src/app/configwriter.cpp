@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
-#include <wx/memconf.h>
+#include <wx/mstream.h>
+#include <wx/sstream.h>
 #include <wx/strconv.h>
+#include <wx/utils.h>
 
 #include "platform/files.h"
 
@@ -32,32 +34,141 @@ bool ConfigWriter::WriteNow()
     return WriteConfig(m_list->GetConfig());
 }
 
-static bool IniFileUsable(const wxString& path)
+namespace {
+
+bool IsBadLine(const wxString& line)
 {
-    wxFileName fn(path);
-    if (!wxFileName::DirExists(fn.GetPath()) || !platform::HasAccess(fn.GetPath(), platform::ACCESS_WRITE))
+    for (wxUniChar c : line)
+        if (c < 0x20 && c != '\t')
+            return true;
+    wxString text = line;
+    text.Trim(false).Trim(true);
+    if (text.empty() || text[0] == ';' || text[0] == '#')
         return false;
-    if (fn.FileExists())
-        return platform::HasAccess(path, platform::ACCESS_READ | platform::ACCESS_WRITE);
-    return true;
+    if (text[0] == '[')
+        return text.find(']') == wxString::npos;
+    // The key ends at the first "=" that no backslash escapes.
+    size_t eq = wxString::npos;
+    for (size_t i = 0; i < text.length(); ++i)
+    {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '=')
+        {
+            eq = i;
+            break;
+        }
+    }
+    if (eq == wxString::npos)
+        return true;
+    wxString key = text.Left(eq);
+    key.Trim(true);
+    return key.empty() || key == "!"; // "!" only marks a key as fixed
+}
+
+// Whether the file can be replaced by a new version written beside it, and whether the
+// user left it writable: a file made read-only is not overwritten behind their back.
+bool CanWriteIni(const wxString& path, bool exists)
+{
+    const wxString dir = wxFileName(path).GetPath();
+    if (dir.empty() || !wxFileName::DirExists(dir))
+        return false;
+    if (!platform::CanWriteAndReadBack(wxString::Format("%s/.lumora-probe-%lu", dir, wxGetProcessId())))
+        return false;
+    return !exists || platform::HasAccess(path, platform::ACCESS_WRITE);
+}
+
+// The parsed ini, saved by writing a new file beside the old one and renaming it over.
+class IniFileConfig : public wxFileConfig
+{
+public:
+    IniFileConfig(wxInputStream& in, const wxString& path, bool writable)
+        : wxFileConfig(in, wxConvUTF8), m_path(path), m_writable(writable)
+    {
+    }
+    // An empty configuration (the toolkit refuses to parse an empty stream).
+    IniFileConfig(const wxString& path, bool writable)
+        : wxFileConfig(wxString(), wxString(), wxString(), wxString(), 0), m_path(path), m_writable(writable)
+    {
+    }
+    ~IniFileConfig() override { IniFileConfig::Flush(); }
+
+    bool Flush(bool = false) override
+    {
+        if (!m_writable)
+            return false;
+        wxMemoryOutputStream out;
+        if (!Save(out, wxConvUTF8))
+            return false;
+        const wxStreamBuffer* buffer = out.GetOutputStreamBuffer();
+        if (platform::ReplaceFile(m_path, buffer->GetBufferStart(), out.GetSize(), 0600))
+            return true;
+        DLOG("IniFileConfig::Flush: cannot write %s", m_path);
+        return false;
+    }
+
+private:
+    wxString m_path;
+    bool m_writable;
+};
+
+} // namespace
+
+wxString CleanIniText(const std::string& bytes, size_t* skipped)
+{
+    size_t dropped = 0;
+    wxString text;
+    size_t pos = 0;
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        pos = 3;
+    while (pos < bytes.size())
+    {
+        size_t eol = bytes.find('\n', pos);
+        if (eol == std::string::npos)
+            eol = bytes.size();
+        std::string raw = bytes.substr(pos, eol - pos);
+        pos = eol + 1;
+        if (!raw.empty() && raw.back() == '\r')
+            raw.pop_back();
+        const wxString line = wxString::FromUTF8(raw.data(), raw.size());
+        if ((line.empty() && !raw.empty()) || raw.find('\0') != std::string::npos || IsBadLine(line))
+        {
+            ++dropped;
+            continue;
+        }
+        text += line;
+        text += '\n';
+    }
+    if (skipped)
+        *skipped = dropped;
+    return text;
 }
 
 ConfigWriterList::ConfigWriterList(const wxString& appName, const wxString& vendorName,
                                    const wxString& localFile)
+    : m_path(localFile)
 {
-    if (IniFileUsable(localFile))
-    {
-        m_config = std::make_unique<wxFileConfig>(appName, vendorName, localFile, wxEmptyString,
-                                                  wxCONFIG_USE_LOCAL_FILE, wxConvAuto());
-        m_fileBacked = true;
-        // The ini file may hold mail account names; keep it private.
-        static_cast<wxFileConfig*>(m_config.get())->SetUmask(0077);
-    }
+    std::string bytes;
+    bool exists = false;
+    const bool readable = platform::ReadFileBytes(localFile, bytes, exists);
+    m_fileBacked = readable && CanWriteIni(localFile, exists);
+    if (!readable)
+        DLOG("Error creating wxFileConfig() in: %s", localFile);
+    else if (!m_fileBacked)
+        DLOG("ConfigWriterList: %s can be read but not written; settings stay in memory", localFile);
+    size_t skipped = 0;
+    const wxString text = CleanIniText(bytes, &skipped);
+    if (skipped > 0)
+        DLOG("ConfigWriterList: %d unreadable lines of %s skipped", static_cast<int>(skipped), localFile);
+    if (text.empty())
+        m_config = std::make_unique<IniFileConfig>(localFile, m_fileBacked);
     else
     {
-        DLOG("Error creating wxFileConfig() in: %s", localFile);
-        m_config = std::make_unique<wxMemoryConfig>();
+        wxStringInputStream in(text); // hands the text on as UTF-8
+        m_config = std::make_unique<IniFileConfig>(in, localFile, m_fileBacked);
     }
+    m_config->SetAppName(appName);
+    m_config->SetVendorName(vendorName);
     // Values are stored as given: a "$" in a path or an address is no variable to expand.
     m_config->SetExpandEnvVars(false);
     wxConfigBase::Set(m_config.get());

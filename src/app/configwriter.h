@@ -35,8 +35,10 @@ private:
 class ConfigWriterList
 {
 public:
-    // Opens the ini file and installs it as the program-wide configuration. When the file
-    // cannot be used, an in-memory configuration stands in so the program still runs.
+    // Reads the ini file and installs it as the program-wide configuration. Lines the parser
+    // cannot take (no key, no "=", binary bytes) are skipped and dropped at the next save. A file
+    // that can be read but not written (or a folder that takes no new file) is still read;
+    // changes then stay in memory and IsFileBacked() says so, for the user to be told.
     ConfigWriterList(const wxString& appName, const wxString& vendorName, const wxString& localFile);
     // Detaches the writers (they write nothing afterwards), flushes and uninstalls the
     // configuration, and clears gConfigWriters and the list new writers join.
@@ -49,13 +51,22 @@ public:
     bool WriteAll();
 
     wxConfigBase* GetConfig() const { return m_config.get(); }
+    // Whether changes reach the file.
     bool IsFileBacked() const { return m_fileBacked; }
+    const wxString& GetPath() const { return m_path; }
     size_t GetCount() const { return m_writers.size(); }
 
 private:
     std::list<ConfigWriter*> m_writers;
     std::unique_ptr<wxConfigBase> m_config;
+    wxString m_path;
     bool m_fileBacked = false;
 };
+
+// The ini text with the lines the toolkit's parser cannot take left out: lines that are not
+// valid UTF-8 or hold control characters, entries without "=" or with an empty key, and
+// group lines without "]". Comments, blank lines and good lines stay as they are. The number
+// of dropped lines goes to skipped.
+wxString CleanIniText(const std::string& bytes, size_t* skipped = nullptr);
 
 extern ConfigWriterList* gConfigWriters;

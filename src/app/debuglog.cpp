@@ -1,6 +1,9 @@
 #include "app/debuglog.h"
 
+#include <cstdio>
 #include <wx/datetime.h>
+#include <wx/debug.h>
+#include <wx/log.h>
 
 #include "platform/files.h"
 
@@ -61,4 +64,36 @@ void DebugLog::WriteLineLocked(const wxString& message)
     // A failed write is skipped silently; the next line tries again.
     const wxScopedCharBuffer utf8 = line.utf8_str();
     platform::AppendToFile(m_path, utf8.data(), utf8.length(), 0600);
+}
+
+namespace {
+
+void ToDebugLog(const wxString& message)
+{
+    if (DebugLog* log = gDebugLog)
+        log->Log(message);
+    else
+        std::fprintf(stderr, "%s\n", static_cast<const char*>(message.utf8_str()));
+}
+
+class FrameworkLog : public wxLog
+{
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override
+    {
+        ToDebugLog((level <= wxLOG_Error ? "wx error: " : "wx: ") + msg);
+    }
+};
+
+void LogAssertion(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)
+{
+    ToDebugLog(wxString::Format("wx assertion \"%s\" failed in %s (%s:%d): %s", cond, func, file, line, msg));
+}
+
+} // namespace
+
+void RouteFrameworkMessagesToDebugLog()
+{
+    delete wxLog::SetActiveTarget(new FrameworkLog);
+    wxSetAssertHandler(&LogAssertion);
 }

@@ -76,6 +76,12 @@ private:
 
 extern DebugLog* gDebugLog;
 
-// Logs through gDebugLog when it exists (it does from the start-up's fifth step on).
-#define DLOG(...) do { if (gDebugLog) gDebugLog->Log(__VA_ARGS__); } while (0)
-#define DLOGF(...) do { if (gDebugLog) gDebugLog->LogToFile(__VA_ARGS__); } while (0)
+// Logs through gDebugLog when it exists (it does from the start-up's fifth step on). The
+// pointer is read once: the log is never deleted while a worker thread may still log.
+#define DLOG(...) do { if (DebugLog* dlog_ = gDebugLog) dlog_->Log(__VA_ARGS__); } while (0)
+#define DLOGF(...) do { if (DebugLog* dlog_ = gDebugLog) dlog_->LogToFile(__VA_ARGS__); } while (0)
+
+// The toolkit's own messages (wxLogError and its kin, failed assertions) are in raw English
+// and mean nothing to our users: they go to the debug log (to stderr while there is none)
+// and never into a box. Where the user must know, the caller shows a text of our own.
+void RouteFrameworkMessagesToDebugLog();

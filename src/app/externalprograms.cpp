@@ -18,9 +18,16 @@ bool lumoraApp::RunExternalProgram(const wxString& path, const wxString& paramet
     {
         // A document: the desktop's program for its type opens it. Such a start hands the
         // file to a program that may already run, so there is no end to wait for.
-        if (!platform::OpenWithDefaultProgram(path))
-            DLOG("RunExternalProgram: no program opens '%s'", path);
-        return true;
+        if (platform::OpenWithDefaultProgram(path))
+            return true;
+        DLOG("RunExternalProgram: no program opens '%s'", path);
+        return false;
+    }
+    if (!runnable)
+    {
+        // Started anyway, it would fail only in the child, after we had reported success.
+        DLOG("RunExternalProgram: '%s' is not a program that can be run", path);
+        return false;
     }
     std::vector<wxString> argv{path};
     for (const wxString& a : wxCmdLineParser::ConvertStringToArgs(parameters, wxCMD_LINE_SPLIT_UNIX))
@@ -30,12 +37,15 @@ bool lumoraApp::RunExternalProgram(const wxString& path, const wxString& paramet
     if (top)
         top->Iconize(true);
     const long code = wxExecute2(argv, wxFileName(path).GetPath(), wxEXEC_SYNC, nullptr, startMaximized ? 3 : 0);
-    DLOG("RunExternalProgram: '%s' ended with %ld", path, code);
+    if (code == -1)
+        DLOG("RunExternalProgram: could not start '%s'", path);
+    else
+        DLOG("RunExternalProgram: '%s' ended with %ld", path, code);
     if (top)
     {
         top->Iconize(false);
         ProcessPendingEvents();
         top->Raise();
     }
-    return true;
+    return code != -1;
 }

@@ -1,5 +1,8 @@
 #include "app/sysutils.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include <wx/dc.h>
 #include <wx/display.h>
 #include <wx/log.h>
@@ -30,9 +33,10 @@ int GetMonitorWidthMm()
 
 wxPoint KeepRectInArea(const wxRect& rect, const wxRect& area)
 {
-    int x = rect.x, y = rect.y;
-    const int right = area.x + area.width - 1;
-    const int bottom = area.y + area.height - 1;
+    // In 64 bits: a stored position near the int limit must not wrap around in the sums.
+    int64_t x = rect.x, y = rect.y;
+    const int64_t right = int64_t(area.x) + area.width - 1;
+    const int64_t bottom = int64_t(area.y) + area.height - 1;
     if (x + rect.width > right)
         x = right - rect.width;
     if (y + rect.height > bottom)
@@ -41,7 +45,17 @@ wxPoint KeepRectInArea(const wxRect& rect, const wxRect& area)
         y = area.y;
     if (x < area.x)
         x = area.x;
-    return wxPoint(x, y);
+    return wxPoint(static_cast<int>(x), static_cast<int>(y));
+}
+
+wxSize ClampSizeToArea(const wxSize& size, const wxRect& area, const wxSize& fallback)
+{
+    auto one = [](int wanted, int limit, int otherwise) {
+        if (wanted <= 0)
+            wanted = otherwise;
+        return limit > 0 ? std::min(wanted, limit) : wanted;
+    };
+    return wxSize(one(size.x, area.width, fallback.x), one(size.y, area.height, fallback.y));
 }
 
 void KeepFrameOnDisplay(wxTopLevelWindow* window)

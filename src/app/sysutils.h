@@ -20,6 +20,9 @@ void KeepFrameOnDisplay(wxTopLevelWindow* window);
 // Where a window of rect must move to lie inside area: right and bottom edges first, then
 // top and left, so a window larger than the area ends at its top-left corner.
 wxPoint KeepRectInArea(const wxRect& rect, const wxRect& area);
+// A stored window size made to fit the area: a length of 0 or less takes the fallback's,
+// and neither length exceeds the area's (an area of 0 limits nothing).
+wxSize ClampSizeToArea(const wxSize& size, const wxRect& area, const wxSize& fallback);
 // The smallest rectangle that holds every display (empty list: empty rectangle).
 wxRect UnionOfDisplays(const std::vector<wxRect>& displays);
 // True when the top-left corner and the bottom-right pixel of rect each lie on some display.

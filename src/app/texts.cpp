@@ -320,7 +320,9 @@ const wxString& TextManager::GetText(const wxString& key)
 {
     if (!wxThread::IsMain())
     {
-        thread_local wxString copy;
+        // One copy per key and thread, so two lookups in one expression stay apart.
+        thread_local TextTable copies;
+        wxString& copy = copies[key];
         copy = GetTextCopy(key);
         return copy;
     }

@@ -33,8 +33,8 @@ public:
     void LoadTexts();
 
     // GUI thread: a missing key is entered with itself as its text; the reference stays
-    // valid until the next LoadTexts. On another thread it is a per-thread copy that never
-    // inserts.
+    // valid until the next LoadTexts. On another thread it is that thread's own copy for the
+    // key (refreshed by each lookup); the table is never changed from there.
     const wxString& GetText(const wxString& key);
     // Any thread: a copy, taken under the table's lock; the key itself when missing.
     wxString GetTextCopy(const wxString& key) const;

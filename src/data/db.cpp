@@ -1,8 +1,13 @@
 #include "data/db.h"
 
+#include <cctype>
+#include <cstring>
+#include <fstream>
+
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/thread.h>
 
 #include "app/app.h"
 #include "app/debuglog.h"
@@ -63,21 +68,44 @@ wxString ImmediateBegin(const wxString& sql)
     return sql;
 }
 
+// Whether the file and its folder take writes (the WAL mode keeps its -wal and -shm files
+// beside the database).
+bool CanWriteFileAndFolder(const wxString& path)
+{
+    return platform::HasAccess(path, platform::ACCESS_WRITE) &&
+           platform::HasAccess(wxFileName(path).GetPath(), platform::ACCESS_WRITE);
+}
+
+// The URI that opens the file for reading only. Without a -wal file left over, the file is
+// opened as immutable: SQLite then needs no -shm file, which it could not create here.
+wxString ReadOnlyUri(const wxString& path)
+{
+    wxString uri = "file:";
+    const wxScopedCharBuffer utf8 = path.utf8_str();
+    for (size_t i = 0; i < utf8.length(); ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(utf8.data()[i]);
+        if (std::isalnum(c) || std::strchr("/-._~", c))
+            uri += static_cast<char>(c);
+        else
+            uri += wxString::Format("%%%02X", c);
+    }
+    const wxFileName wal(path + "-wal");
+    const bool walLeft = wal.FileExists() && wal.GetSize() != 0;
+    return uri + (walLeft ? "?mode=ro" : "?mode=ro&immutable=1");
+}
+
+std::string ReadSmallFile(const wxString& path)
+{
+    std::ifstream in(path.fn_str(), std::ios::binary);
+    std::string text;
+    std::getline(in, text);
+    return text;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-DBValue::DBValue(const wxString& t) : kind(Text), text(t)
-{
-    // Counted, not converted: binding converts once more anyway.
-    size_t bytes = 0;
-    for (wxUniChar c : t)
-    {
-        const wxUint32 v = c.GetValue();
-        bytes += v < 0x80 ? 1 : v < 0x800 ? 2 : v < 0x10000 ? 3 : 4;
-    }
-    value = static_cast<int>(bytes);
-}
-
 void StringSearchFunction::Function(wxSQLite3FunctionContext& ctx)
 {
     if (ctx.GetArgCount() != 2)
@@ -101,6 +129,7 @@ SchemaDefaults SchemaDefaults::FromApp()
     d.vendorName = app->GetVendorName();
     d.vendorHost = app->GetVendorHost();
     d.vacuumOnStart = app->GetBool(SETTING_VACUUM_DB_ON_START);
+    d.lastRunCrashed = app->m_lastRunCrashed;
     return d;
 }
 
@@ -124,6 +153,8 @@ DB::DB(const wxString& path, const SchemaDefaults& defaults) : m_path(path), m_d
     }
     m_db->CreateFunction("MYSEARCH", 2, *m_search);
     RegisterTextFunctions(*m_db);
+    if (m_readOnly)
+        TellUserOnce();
 }
 
 DB::DB(const wxString& path, WorkerTag) : ConfigWriter(Unlisted()), m_path(path), m_worker(true)
@@ -156,11 +187,21 @@ void DB::OpenFile(bool check)
     m_state = State::NotOpened;
     if (m_path.empty())
         return;
+    // A database that can be read but not written (a read-only folder or file) is opened for
+    // reading, and the user is told that changes cannot be saved.
+    m_readOnly = wxFileName::FileExists(m_path) && !CanWriteFileAndFolder(m_path);
+    // Decided before the file is touched; the mark goes at once, so a crash leaves none.
+    const bool checkNow = check && !ClosedCleanlyLastTime();
     try
     {
-        if (!m_worker)
-            platform::CreateNewFile(m_path, 0600);
-        m_db->Open(m_path, wxString(), WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE);
+        if (m_readOnly)
+            m_db->Open(ReadOnlyUri(m_path), wxString(), WXSQLITE_OPEN_READONLY | WXSQLITE_OPEN_URI);
+        else
+        {
+            if (!m_worker)
+                platform::CreateNewFile(m_path, 0600);
+            m_db->Open(m_path, wxString(), WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE);
+        }
     }
     catch (const wxSQLite3Exception& e)
     {
@@ -173,7 +214,7 @@ void DB::OpenFile(bool check)
     try
     {
         m_db->SetBusyTimeout(kBusyTimeoutMs);
-        if (check)
+        if (checkNow)
         {
             // Before anything writes: a file that is not a database, or is damaged, stays as it is.
             wxSQLite3ResultSet rs = m_db->ExecuteQuery("PRAGMA quick_check(1);");
@@ -185,6 +226,7 @@ void DB::OpenFile(bool check)
                 MarkUnusable(State::Damaged);
                 return;
             }
+            m_check = Check::Passed;
         }
     }
     catch (const wxSQLite3Exception& e)
@@ -193,7 +235,9 @@ void DB::OpenFile(bool check)
         MarkUnusable(State::Damaged);
         return;
     }
-    if (check)
+    if (m_readOnly)
+        DLOG("DB: %s cannot be written; it is opened for reading only", m_path);
+    else if (check)
     {
         // Stays set in the file, so worker connections find it on. Without it (a read-only
         // file) the database still works, one writer at a time.
@@ -206,6 +250,89 @@ void DB::OpenFile(bool check)
             DLOG("DB: WAL mode not set on %s: %s", m_path, e.GetMessage());
         }
     }
+}
+
+bool DB::ClosedCleanlyLastTime()
+{
+    const wxString markPath = CleanCloseMarkPath(m_path);
+    const std::string mark = ReadSmallFile(markPath);
+    if (!mark.empty())
+        wxRemoveFile(markPath);
+    if (m_defaults.lastRunCrashed)
+    {
+        DLOG("DB: the last run crashed; checking %s", m_path);
+        return false;
+    }
+    if (mark.empty() || mark != platform::FileIdentity(m_path))
+        return false;
+    // A write-ahead log left behind: some connection did not close.
+    return platform::RegularFileSize(m_path + "-wal") <= 0;
+}
+
+void DB::LeaveCleanCloseMark()
+{
+    const std::string stamp = platform::FileIdentity(m_path);
+    if (stamp.empty())
+        return;
+    const wxString markPath = CleanCloseMarkPath(m_path);
+    const std::string line = stamp + "\n";
+    platform::ReplaceFile(markPath, line.data(), line.size(), 0600); // whole or not at all
+}
+
+void DB::StartBackgroundCheck(std::chrono::milliseconds delay)
+{
+    if (m_worker || m_check != Check::Pending || !IsUsable() || m_checker.joinable())
+        return;
+    const std::string path(m_path.utf8_str());
+    m_checker = std::thread([this, path, delay] {
+        sqlite3* conn = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(m_checkerMutex);
+            if (m_checkerWake.wait_for(lock, delay, [this] { return m_stopChecker.load(); }))
+                return;
+            if (sqlite3_open_v2(path.c_str(), &conn, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+            {
+                sqlite3_close(conn);
+                return; // not known: the file stays out of the backup this run
+            }
+            m_checkerConnection = conn;
+        }
+        sqlite3_busy_timeout(conn, kBusyTimeoutMs);
+        sqlite3_stmt* stmt = nullptr;
+        std::string verdict;
+        int rc = sqlite3_prepare_v2(conn, "PRAGMA quick_check(1);", -1, &stmt, nullptr);
+        if (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            verdict = text ? text : "";
+        }
+        sqlite3_finalize(stmt);
+        {
+            std::lock_guard<std::mutex> lock(m_checkerMutex);
+            m_checkerConnection = nullptr;
+            sqlite3_close(conn);
+        }
+        if (verdict == "ok")
+            m_check = Check::Passed;
+        else if (rc == SQLITE_ROW || rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB)
+        {
+            m_check = Check::Failed;
+            DLOG("DB: background check of %s failed: %s", wxString::FromUTF8(path), wxString::FromUTF8(verdict));
+        }
+    });
+}
+
+void DB::StopBackgroundCheck()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_checkerMutex);
+        m_stopChecker = true;
+        if (m_checkerConnection)
+            sqlite3_interrupt(m_checkerConnection);
+    }
+    m_checkerWake.notify_all();
+    if (m_checker.joinable())
+        m_checker.join();
 }
 
 void DB::MarkUnusable(State state)
@@ -233,8 +360,10 @@ void DB::TellUserOnce()
         return;
     m_told = true;
     const wxString caption = wxApp::GetInstance() ? wxApp::GetInstance()->GetAppDisplayName() : wxString();
-    ShowNotice(m_state == State::Damaged ? TextOf("DB_DAMAGED") : TextOf("DB_COULD_NOT_OPEN"), caption, wxOK | wxCENTRE,
-               nullptr);
+    const wxString text = m_state == State::Damaged ? TextOf("DB_DAMAGED")
+                          : m_state == State::Open  ? TextOf("DB_READ_ONLY")
+                                                    : TextOf("DB_COULD_NOT_OPEN");
+    ShowNotice(text, caption, wxOK | wxCENTRE, nullptr);
 }
 
 DB::~DB()
@@ -242,18 +371,26 @@ DB::~DB()
     DLOGF("DB::~DB");
     if (t_threadDB == this)
         t_threadDB = nullptr;
+    StopBackgroundCheck();
     DeleteTempFiles();
     WriteNow();
     DropStatements();
+    const bool wasUsable = IsUsable();
+    bool closed = false;
     try
     {
         if (m_db && m_db->IsOpen())
+        {
             m_db->Close();
+            closed = true;
+        }
     }
     catch (const wxSQLite3Exception& e)
     {
         DLOG("DB: close failed: %s", e.GetMessage());
     }
+    if (closed && wasUsable && !m_worker && m_check != Check::Failed)
+        LeaveCleanCloseMark();
     m_db.reset();
     m_search.reset();
 }
@@ -304,7 +441,7 @@ void BindAll(wxSQLite3Statement& stmt, std::initializer_list<const DBValue*> val
             stmt.Bind(index++, v->value);
             break;
         case DBValue::Text:
-            stmt.Bind(index++, v->text);
+            stmt.Bind(index++, v->text.c_str());
             break;
         case DBValue::Blob:
             stmt.Bind(index++, static_cast<const unsigned char*>(v->blob), v->blobLength);
@@ -354,12 +491,25 @@ wxSQLite3Statement& DB::PreparedUpdate(const wxString& sql)
     return m_updates.emplace(sql, m_db->PrepareStatement(sql)).first->second;
 }
 
+wxSQLite3Statement& DB::PreparedUpdate(const char* sql)
+{
+    auto it = m_literalUpdates.find(sql);
+    if (it != m_literalUpdates.end() && it->second.sql == sql)
+        return it->second.stmt;
+    if (it != m_literalUpdates.end())
+        m_literalUpdates.erase(it);
+    if (m_literalUpdates.size() >= 64)
+        m_literalUpdates.clear();
+    return m_literalUpdates.emplace(sql, LiteralStatement{sql, m_db->PrepareStatement(sql)}).first->second.stmt;
+}
+
 // Prepared statements must go before the connection closes or the schema is rebuilt.
 void DB::DropStatements()
 {
     try
     {
         m_updates.clear();
+        m_literalUpdates.clear();
     }
     catch (const wxSQLite3Exception& e)
     {
@@ -370,9 +520,15 @@ void DB::DropStatements()
 wxSQLite3ResultSet DB::Query(const wxString& sql, const DBValue& v1, const DBValue& v2, const DBValue& v3,
                              const DBValue& v4, const DBValue& v5, const DBValue& v6)
 {
+    return Query(static_cast<const char*>(sql.utf8_str()), v1, v2, v3, v4, v5, v6);
+}
+
+wxSQLite3ResultSet DB::Query(const char* sql, const DBValue& v1, const DBValue& v2, const DBValue& v3,
+                             const DBValue& v4, const DBValue& v5, const DBValue& v6)
+{
     m_lastFailed = false;
     m_lastError.clear();
-    if (!IsOpen())
+    if (!IsOpen() || !sql)
         return wxSQLite3ResultSet();
     try
     {
@@ -382,9 +538,22 @@ wxSQLite3ResultSet DB::Query(const wxString& sql, const DBValue& v1, const DBVal
     }
     catch (const wxSQLite3Exception& e)
     {
-        RecordFailure(e, sql);
+        RecordFailure(e, wxString::FromUTF8(sql));
     }
     return wxSQLite3ResultSet();
+}
+
+int DB::RunUpdate(wxSQLite3Statement& stmt, std::initializer_list<const DBValue*> values)
+{
+    BindAll(stmt, values);
+    // SQLite's change count keeps the last INSERT, UPDATE or DELETE's value across other
+    // statements (BEGIN, CREATE...); only a statement that changed rows reports a count.
+    sqlite3* raw = static_cast<Connection*>(m_db.get())->Handle();
+    const sqlite3_int64 before = sqlite3_total_changes64(raw);
+    const int changed = stmt.ExecuteUpdate();
+    stmt.Reset();
+    stmt.ClearBindings(); // blobs are copied by SQLite, but texts and blobs need not linger
+    return sqlite3_total_changes64(raw) == before ? 0 : changed;
 }
 
 int DB::Update(const wxString& sql, const DBValue& v1, const DBValue& v2, const DBValue& v3, const DBValue& v4,
@@ -396,16 +565,7 @@ int DB::Update(const wxString& sql, const DBValue& v1, const DBValue& v2, const 
         return -1;
     try
     {
-        wxSQLite3Statement& stmt = PreparedUpdate(ImmediateBegin(sql));
-        BindAll(stmt, {&v1, &v2, &v3, &v4, &v5, &v6});
-        // SQLite's change count keeps the last INSERT, UPDATE or DELETE's value across other
-        // statements (BEGIN, CREATE...); only a statement that changed rows reports a count.
-        sqlite3* raw = static_cast<Connection*>(m_db.get())->Handle();
-        const sqlite3_int64 before = sqlite3_total_changes64(raw);
-        const int changed = stmt.ExecuteUpdate();
-        stmt.Reset();
-        stmt.ClearBindings(); // blobs are copied by SQLite, but texts and blobs need not linger
-        return sqlite3_total_changes64(raw) == before ? 0 : changed;
+        return RunUpdate(PreparedUpdate(ImmediateBegin(sql)), {&v1, &v2, &v3, &v4, &v5, &v6});
     }
     catch (const wxSQLite3Exception& e)
     {
@@ -413,6 +573,28 @@ int DB::Update(const wxString& sql, const DBValue& v1, const DBValue& v2, const 
         RecordFailure(e, sql);
         RollBackIfCommitFailed(sql);
         // An error of SQLite itself counts as "no row changed"; one of the wrapper as not done.
+        return e.GetExtendedErrorCode() == WXSQLITE_ERROR ? -1 : 0;
+    }
+}
+
+int DB::Update(const char* sql, const DBValue& v1, const DBValue& v2, const DBValue& v3, const DBValue& v4,
+               const DBValue& v5, const DBValue& v6)
+{
+    // Short texts may be a BEGIN or COMMIT, which take the wxString path's extra care.
+    if (!sql || std::strlen(sql) <= 30)
+        return Update(wxString::FromUTF8(sql ? sql : ""), v1, v2, v3, v4, v5, v6);
+    m_lastFailed = false;
+    m_lastError.clear();
+    if (!IsOpen())
+        return -1;
+    try
+    {
+        return RunUpdate(PreparedUpdate(sql), {&v1, &v2, &v3, &v4, &v5, &v6});
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        m_literalUpdates.erase(sql);
+        RecordFailure(e, wxString::FromUTF8(sql));
         return e.GetExtendedErrorCode() == WXSQLITE_ERROR ? -1 : 0;
     }
 }
@@ -492,7 +674,17 @@ wxArrayString DB::GetRowAsStrings(const wxString& sql)
 // ---------------------------------------------------------------------------------------------
 DB* CurrentDB()
 {
-    return t_threadDB ? t_threadDB : gDB;
+    if (t_threadDB)
+        return t_threadDB;
+    if (wxThread::IsMain())
+        return gDB;
+    // gDB's transactions and row ids belong to the GUI thread: a worker must open its own.
+    if (gDB)
+    {
+        std::fputs("Lumora: a worker thread used the database without opening its own connection\n", stderr);
+        DLOG("DB: a worker thread used the database without opening its own connection");
+    }
+    return nullptr;
 }
 
 bool ExecuteSql(const wxString& sql)

@@ -2,8 +2,16 @@
 // The program's one database: an SQLite file in WAL mode. The GUI thread works on gDB; a worker
 // thread that touches the database opens its own connection with DB::OpenForThisThread, so
 // transactions and new row ids never mix between threads.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
 
 #include <wx/arrstr.h>
 #include <wx/string.h>
@@ -12,6 +20,7 @@
 #include "app/configwriter.h"
 
 class wxImage;
+struct sqlite3;
 
 // One positional statement parameter. Empty ones are skipped when binding, so the non-empty
 // parameters fill the placeholders 1, 2, 3... in their order.
@@ -21,15 +30,17 @@ struct DBValue
 
     DBValue() = default;
     DBValue(int v) : kind(Integer), value(v) {}
-    DBValue(const wxString& t);
-    DBValue(const char* t) : DBValue(wxString::FromUTF8(t)) {}
+    // Texts are kept in UTF-8, the form SQLite binds, so binding converts nothing.
+    DBValue(const wxString& t) : DBValue(std::string(t.utf8_str())) {}
+    DBValue(const char* t) : DBValue(std::string(t ? t : "")) {} // UTF-8
     DBValue(const wchar_t* t) : DBValue(wxString(t)) {}
+    explicit DBValue(std::string utf8) : kind(Text), value(static_cast<int>(utf8.size())), text(std::move(utf8)) {}
     // The bytes are not copied: they must stay valid until the statement has run.
     DBValue(const void* data, int length) : kind(Blob), blob(data), blobLength(length) {}
 
     int kind = None;
     int value = 0;      // Integer: the value; Text: length in UTF-8 bytes (informational)
-    wxString text;
+    std::string text;   // UTF-8
     const void* blob = nullptr;
     int blobLength = 0;
 };
@@ -50,6 +61,8 @@ struct SchemaDefaults
     wxString vendorName = "Lumora";
     wxString vendorHost = "www.lumora-desktop.example";
     bool vacuumOnStart = false;
+    // The last run crashed: the file is checked for damage before use whatever its mark says.
+    bool lastRunCrashed = false;
 
     static SchemaDefaults FromApp();
 };
@@ -67,7 +80,8 @@ public:
     };
 
     // Opens (creating it with mode 0600 when missing), checks and upgrades the file, registers
-    // MYSEARCH. On any failure the user is told once and the object stays, closed.
+    // MYSEARCH. On any failure the user is told once and the object stays, closed. A file
+    // that can be read but not written is opened for reading only, and the user is told once.
     explicit DB(const wxString& path);
     DB(const wxString& path, const SchemaDefaults& defaults);
     ~DB() override;
@@ -84,9 +98,22 @@ public:
 
     bool IsOpen() const;
     bool IsUsable() const { return m_state == State::Open && IsOpen(); }
+    // Opened for reading only, because the file or its folder cannot be written; every write
+    // fails. The user has been told that changes cannot be saved.
+    bool IsReadOnly() const { return m_readOnly; }
     State GetState() const { return m_state; }
-    // The exit backup must not copy a damaged or half-built file over the good copy.
-    bool MayBeBackedUp() const { return m_state == State::Open; }
+    // The exit backup must not copy a damaged or half-built file over the good copy, nor one
+    // whose check has not passed yet.
+    bool MayBeBackedUp() const { return m_state == State::Open && m_check == Check::Passed; }
+
+    // The whole file is read for damage at open only when the last run did not close it cleanly
+    // (no mark from a clean close matching the file, a write-ahead log left behind, or a crash).
+    // Otherwise this checks it on a private read-only connection on a thread of its own; damage
+    // found there keeps the file out of the exit backup and brings the full check next start.
+    void StartBackgroundCheck(std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+    bool IsCheckPending() const { return m_check == Check::Pending; }
+    // The file beside the database that a clean close leaves.
+    static wxString CleanCloseMarkPath(const wxString& path) { return path + "-clean"; }
     const wxString& GetPath() const { return m_path; }
     // For statements prepared directly on the connection; null when the database is not open.
     wxSQLite3Database* GetConnection() { return IsOpen() ? m_db.get() : nullptr; }
@@ -96,9 +123,24 @@ public:
     wxSQLite3ResultSet Query(const wxString& sql, const DBValue& v1 = DBValue(), const DBValue& v2 = DBValue(),
                              const DBValue& v3 = DBValue(), const DBValue& v4 = DBValue(),
                              const DBValue& v5 = DBValue(), const DBValue& v6 = DBValue());
+    // The same for SQL in UTF-8, usually a literal: prepared without converting the text.
+    wxSQLite3ResultSet Query(const char* sql, const DBValue& v1 = DBValue(), const DBValue& v2 = DBValue(),
+                             const DBValue& v3 = DBValue(), const DBValue& v4 = DBValue(),
+                             const DBValue& v5 = DBValue(), const DBValue& v6 = DBValue());
     // Rows changed; 0 when the statement fails (LastStatementFailed() tells it from "no row
     // matched"), -1 when the database is not open.
     int Update(const wxString& sql, const DBValue& v1 = DBValue(), const DBValue& v2 = DBValue(),
+               const DBValue& v3 = DBValue(), const DBValue& v4 = DBValue(), const DBValue& v5 = DBValue(),
+               const DBValue& v6 = DBValue());
+    // Update for statements whose change count does not matter: true when the statement ran.
+    bool Run(const wxString& sql, const DBValue& v1 = DBValue(), const DBValue& v2 = DBValue(),
+             const DBValue& v3 = DBValue(), const DBValue& v4 = DBValue(), const DBValue& v5 = DBValue(),
+             const DBValue& v6 = DBValue())
+    {
+        return Update(sql, v1, v2, v3, v4, v5, v6) >= 0 && !m_lastFailed;
+    }
+    // The same for SQL in UTF-8; a literal's statement is found again by its address.
+    int Update(const char* sql, const DBValue& v1 = DBValue(), const DBValue& v2 = DBValue(),
                const DBValue& v3 = DBValue(), const DBValue& v4 = DBValue(), const DBValue& v5 = DBValue(),
                const DBValue& v6 = DBValue());
     // Runs every statement of a ready UTF-8 text; false when not open or any statement fails.
@@ -123,7 +165,8 @@ public:
     // Merges a JSON station list into "radiostreams" or "tvstreams" (any other table is
     // refused), matching stations by label. Stations the user added or edited (user_entry = 1)
     // are never changed or deleted; entries whose stream or logo address is not http(s) are
-    // skipped. With onlyUpdate no station is added. True when a statement was issued.
+    // skipped. With onlyUpdate no station is added. All or nothing: a statement that fails
+    // rolls the whole merge back. True when statements were issued and stored.
     bool ImportStreamList(const wxString& table, const wxString& json, bool onlyUpdate);
     // The same for a given product variant id (variants 5 and 6 take "de" entries only).
     bool ImportStreamList(const wxString& table, const wxString& json, bool onlyUpdate, int productId);
@@ -159,40 +202,81 @@ private:
     DB(const wxString& path, WorkerTag);
 
     void OpenFile(bool check);
+    bool ClosedCleanlyLastTime();
+    void LeaveCleanCloseMark();
+    void StopBackgroundCheck();
     void MarkUnusable(State state);
     void TellUserOnce();
     bool TableExists(const wxString& table);
+    bool HasEveryTable();
     bool ExecSchema(const char* sql);
     bool CreateTable(const struct TableDef& table);
-    void AddFirstBookmarks();
-    // The built-in station lists fill a station table made just now; the station-list
-    // import supplies the body.
-    void ImportBuiltInStationList(const wxString& table, const wxString& resourceName);
+    // First rows of tables made just now; false when they could not be stored.
+    bool AddFirstBookmarks();
+    bool ImportBuiltInRadioList();
+    bool ImportBuiltInTvList();
+    // Creates the table with its indexes and fills it in one transaction.
+    bool CreateAndFill(const struct TableDef& table, bool (DB::*fill)());
+    enum class MergeResult { Failed, Nothing, Issued };
+    MergeResult MergeStreamList(const wxString& table, const wxString& json, bool onlyUpdate, int productId);
     void RecordFailure(const wxSQLite3Exception& e, const wxString& sql);
     void RollBackIfCommitFailed(const wxString& sql);
     void DeleteTempFiles();
     wxSQLite3Statement& PreparedUpdate(const wxString& sql);
+    wxSQLite3Statement& PreparedUpdate(const char* sql);
+    int RunUpdate(wxSQLite3Statement& stmt, std::initializer_list<const DBValue*> values);
     void DropStatements();
 
     std::unique_ptr<StringSearchFunction> m_search;
     std::unique_ptr<wxSQLite3Database> m_db;
     // Update's statements, kept prepared: inserting rows one by one stays close to raw SQLite.
     std::map<wxString, wxSQLite3Statement> m_updates;
+    // Statements of UTF-8 SQL by the text's address; the text is compared too, since an
+    // address may be reused for other text.
+    struct LiteralStatement
+    {
+        std::string sql;
+        wxSQLite3Statement stmt;
+    };
+    std::unordered_map<const char*, LiteralStatement> m_literalUpdates;
     wxArrayString m_tempFiles;
     wxString m_tempRoot;
     wxString m_path;
     SchemaDefaults m_defaults;
     State m_state = State::NotOpened;
+    enum class Check { Pending, Passed, Failed };
+    std::atomic<Check> m_check{Check::Pending};
+    std::thread m_checker;
+    std::mutex m_checkerMutex; // guards m_checkerConnection and the stop for the interrupt
+    std::condition_variable m_checkerWake;
+    sqlite3* m_checkerConnection = nullptr;
+    std::atomic<bool> m_stopChecker{false};
     bool m_worker = false;
+    bool m_readOnly = false;
     bool m_told = false;
     bool m_lastFailed = false;
     wxString m_lastError;
 };
 
+// A text column of the current row in UTF-8 as SQLite holds it, without converting; valid until
+// the next row. NULL gives the empty text.
+inline std::string_view TextUtf8(wxSQLite3ResultSet& rs, int column)
+{
+    int length = 0;
+    const unsigned char* bytes = rs.GetBlob(column, length);
+    return bytes ? std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length))
+                 : std::string_view();
+}
+
 extern DB* gDB;
 
+// For tests: called during schema creation right after a table is made, before its first rows
+// go in (a test kills the process there). Null: none.
+void SetSchemaFillHook(void (*hook)(const char* table));
+
 // The calling thread's connection: its own while one from DB::OpenForThisThread lives on it,
-// else gDB.
+// else gDB on the GUI thread. A worker without its own gets null (and a line on stderr and in
+// the debug log), so its statements fail instead of joining the GUI thread's transaction.
 DB* CurrentDB();
 
 // Runs one statement on the calling thread's connection; false when it fails or the database

@@ -1,6 +1,7 @@
 #include "data/dbfs.h"
 
 #include <cstdlib>
+#include <memory>
 
 #include <wx/mstream.h>
 
@@ -35,19 +36,25 @@ bool ParseRowId(const wxString& text, int& id)
     return true;
 }
 
+// A memory stream that frees its block (from malloc) when it goes, and not before.
+class OwningMemoryInputStream : public wxMemoryInputStream
+{
+public:
+    OwningMemoryInputStream(void* block, size_t length)
+        : wxMemoryInputStream(block ? block : static_cast<const void*>(""), block ? length : 0),
+          m_block(block, &std::free)
+    {}
+
+private:
+    std::unique_ptr<void, decltype(&std::free)> m_block;
+};
+
 } // namespace
 
 dbFSFile::dbFSFile(void* data, int length, const wxString& location)
-    : wxFSFile(data && length > 0 ? new wxMemoryInputStream(data, static_cast<size_t>(length)) : nullptr, location,
-               wxString(), wxString(), wxDateTime::Now()),
-      m_data(data), m_length(length)
+    : wxFSFile(new OwningMemoryInputStream(data, length > 0 ? static_cast<size_t>(length) : 0), location, wxString(),
+               wxString(), wxDateTime::Now())
 {}
-
-dbFSFile::~dbFSFile()
-{
-    // The stream only points into the block; the base deletes it afterwards without reading.
-    std::free(m_data);
-}
 
 bool dbFSHandler::CanOpen(const wxString& location)
 {

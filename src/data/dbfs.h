@@ -16,18 +16,14 @@ public:
     wxString FindNext() override { return wxString(); }
 };
 
-// Owns a copy of the row's blob; the stream reads it in place. A row with an empty or NULL
-// blob gives a file without a stream.
+// A file over a copy of the row's blob. The stream owns that copy, since readers such as the
+// archive handler keep the stream after deleting the file. A row with an empty or NULL blob
+// gives an empty stream.
 class dbFSFile : public wxFSFile
 {
 public:
     // Takes over data, a block from malloc (may be null).
     dbFSFile(void* data, int length, const wxString& location);
-    ~dbFSFile() override;
-
-private:
-    void* m_data;
-    int m_length;
 };
 
 // Registers one dbFSHandler with wxFileSystem unless one is there already.

@@ -8,7 +8,6 @@
 
 
 #include "app/debuglog.h"
-#include "app/resources.h"
 
 struct ColumnDef
 {
@@ -181,6 +180,17 @@ bool IsPlainIdentifier(const wxString& name)
 
 } // namespace
 
+namespace {
+
+void (*gSchemaFillHook)(const char* table) = nullptr;
+
+} // namespace
+
+void SetSchemaFillHook(void (*hook)(const char* table))
+{
+    gSchemaFillHook = hook;
+}
+
 // ---------------------------------------------------------------------------------------------
 bool DB::ExecSchema(const char* sql)
 {
@@ -305,7 +315,7 @@ void DB::FillMissingAttachmentCrcs()
         Update("COMMIT;");
 }
 
-void DB::AddFirstBookmarks()
+bool DB::AddFirstBookmarks()
 {
     std::vector<std::pair<const char*, const char*>> rows;
     if (m_defaults.germanDefaults)
@@ -316,20 +326,33 @@ void DB::AddFirstBookmarks()
     else
         rows = {{"https://www.lumora-desktop.example/search/", "Web Search"}, {"https://en.wikipedia.org/", "Wikipedia"}};
     for (const auto& [url, label] : rows)
-        Update("INSERT INTO bookmarks (url, label) VALUES(?, ?);", DBValue(url), DBValue(label));
-    Update("INSERT INTO bookmarks (url, label) VALUES(?, ?);", DBValue("https://" + m_defaults.vendorHost),
-           DBValue(m_defaults.vendorName));
+        if (!Run("INSERT INTO bookmarks (url, label) VALUES(?, ?);", DBValue(url), DBValue(label)))
+            return false;
+    return Run("INSERT INTO bookmarks (url, label) VALUES(?, ?);", DBValue("https://" + m_defaults.vendorHost),
+               DBValue(m_defaults.vendorName));
 }
 
-void DB::ImportBuiltInStationList(const wxString& table, const wxString& resourceName)
+bool DB::CreateAndFill(const TableDef& t, bool (DB::*fill)())
 {
-    ImportStreamList(table, LoadResourceText(resourceName), false);
+    if (!Run("BEGIN;"))
+        return false;
+    const bool made = CreateTable(t);
+    if (made && gSchemaFillHook)
+        gSchemaFillHook(t.name);
+    if (made && (this->*fill)() && Run("COMMIT;"))
+        return true;
+    if (!m_db->GetAutoCommit())
+        Run("ROLLBACK;");
+    DLOG("DB::CreateSchema: %s and its first rows were not stored", t.name);
+    return false;
 }
 
 bool DB::CreateSchema()
 {
     if (!IsOpen())
         return false;
+    if (m_readOnly)
+        return HasEveryTable();
     bool ok = true;
     auto ensure = [&](const TableDef& t) -> bool {
         if (TableExists(t.name))
@@ -339,8 +362,13 @@ bool DB::CreateSchema()
         return made;
     };
 
-    if (ensure(Bookmarks()))
-        AddFirstBookmarks();
+    // A table and its first rows are stored together: later starts skip a table that exists,
+    // so one left empty by a kill in between would stay empty for good.
+    auto ensureFilled = [&](const TableDef& t, bool (DB::*fill)()) {
+        if (!TableExists(t.name))
+            ok = CreateAndFill(t, fill) && ok;
+    };
+    ensureFilled(Bookmarks(), &DB::AddFirstBookmarks);
     ensure(UrlInfos());
     ensure(Calendar());
     ensure(Contacts());
@@ -351,16 +379,16 @@ bool DB::CreateSchema()
     Execute("DROP TABLE IF EXISTS internetstreams;");
     DropIndexesOfTable("internetstreams");
 
-    if (ensure(Streams("radiostreams", {{"radiostreams_idx1", "sort"},
-                                        {"radiostreams_idx2", "label"},
-                                        {"radiostreams_idx3", "language"},
-                                        {"radiostreams_idx4", "favorite"}})))
-        ImportBuiltInStationList("radiostreams", "radio_streams");
-    if (ensure(Streams("tvstreams", {{"tvstreams_idx1", "sort"},
-                                     {"tvstreams_idx2", "label"},
-                                     {"tvstreams_idx3", "language"},
-                                     {"tvstreams_idx4", "favorite"}})))
-        ImportBuiltInStationList("tvstreams", "tv_streams");
+    ensureFilled(Streams("radiostreams", {{"radiostreams_idx1", "sort"},
+                                          {"radiostreams_idx2", "label"},
+                                          {"radiostreams_idx3", "language"},
+                                          {"radiostreams_idx4", "favorite"}}),
+                 &DB::ImportBuiltInRadioList);
+    ensureFilled(Streams("tvstreams", {{"tvstreams_idx1", "sort"},
+                                       {"tvstreams_idx2", "label"},
+                                       {"tvstreams_idx3", "language"},
+                                       {"tvstreams_idx4", "favorite"}}),
+                 &DB::ImportBuiltInTvList);
 
     // Files of the oldest format lack account_id. (An empty table shows no columns here and is
     // upgraded once it holds a row.)
@@ -403,12 +431,18 @@ bool DB::CreateSchema()
         Execute("VACUUM;");
 
     // Every table must be there, whether made now or found.
+    return HasEveryTable() && ok;
+}
+
+bool DB::HasEveryTable()
+{
     for (const char* name : {"bookmarks", "url_infos", "calendar", "contacts", "radiostreams", "tvstreams", "emails",
                              "attachments", "related_items", "thumbnail_cache", "email_receivers", "visited_urls",
                              "known_files", "image_orientation"})
         if (!TableExists(name))
-            ok = false;
-    if (!ok)
-        DLOG("DB::CreateSchema: the schema of %s is incomplete", m_path);
-    return ok;
+        {
+            DLOG("DB::CreateSchema: the schema of %s is incomplete (no %s)", m_path, name);
+            return false;
+        }
+    return true;
 }

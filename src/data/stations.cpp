@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/debuglog.h"
+#include "app/resources.h"
 #include "data/db.h"
 #include "data/json.h"
 
@@ -33,6 +34,18 @@ wxString Utf8(const std::string& bytes)
 
 } // namespace
 
+bool DB::ImportBuiltInRadioList()
+{
+    return MergeStreamList("radiostreams", LoadResourceText("radio_streams"), false, RunningProductId()) !=
+           MergeResult::Failed;
+}
+
+bool DB::ImportBuiltInTvList()
+{
+    return MergeStreamList("tvstreams", LoadResourceText("tv_streams"), false, RunningProductId()) !=
+           MergeResult::Failed;
+}
+
 bool DB::ImportStreamList(const wxString& table, const wxString& json, bool onlyUpdate)
 {
     return ImportStreamList(table, json, onlyUpdate, RunningProductId());
@@ -40,20 +53,25 @@ bool DB::ImportStreamList(const wxString& table, const wxString& json, bool only
 
 bool DB::ImportStreamList(const wxString& table, const wxString& json, bool onlyUpdate, int productId)
 {
+    return MergeStreamList(table, json, onlyUpdate, productId) == MergeResult::Issued;
+}
+
+DB::MergeResult DB::MergeStreamList(const wxString& table, const wxString& json, bool onlyUpdate, int productId)
+{
     // The table name goes into the statements, so only the two station tables are taken.
     if (table != "radiostreams" && table != "tvstreams")
     {
         DLOG("DB::ImportStreamList: refused table %s", table);
-        return false;
+        return MergeResult::Failed;
     }
     if (json.empty() || !IsOpen())
-        return false;
+        return MergeResult::Nothing;
 
     const wxScopedCharBuffer utf8 = json.utf8_str();
     size_t offset = 0;
     JsonValue list = JsonValue::Parse(std::string_view(utf8.data(), utf8.length()), offset);
     if (list.GetKind() != JsonValue::Array)
-        return false;
+        return MergeResult::Nothing;
 
     const bool germanOnly = productId == 5 || productId == 6;
     const wxString deleteSql = "DELETE FROM " + table + " WHERE label=? AND user_entry=0";
@@ -64,12 +82,15 @@ bool DB::ImportStreamList(const wxString& table, const wxString& json, bool only
     const wxString insertSql =
         "INSERT INTO " + table + " (language, favorite, label, url, logo_url, dirty) VALUES(?, ?, ?, ?, ?, 1)";
 
-    // One transaction: a list is merged whole or not at all, and a first start does not pay
-    // one disk sync per station.
-    const bool ownTransaction = m_db->GetAutoCommit() && Update("BEGIN;") >= 0 && !LastStatementFailed();
+    // A list is merged whole or not at all, and a first start does not pay one disk sync per
+    // station: its own transaction, or a savepoint inside the caller's.
+    const bool ownTransaction = m_db->GetAutoCommit();
+    if (!Run(ownTransaction ? "BEGIN;" : "SAVEPOINT station_merge;"))
+        return MergeResult::Failed;
     bool issued = false;
+    bool failed = false;
     const int count = list.Length();
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count && !failed; ++i)
     {
         JsonValue entry = list[static_cast<size_t>(i)];
         const wxString name = Utf8(entry["name"].ToString());
@@ -80,7 +101,7 @@ bool DB::ImportStreamList(const wxString& table, const wxString& json, bool only
             continue;
         if (entry["delete_entry"].ToInt() == 1)
         {
-            Update(deleteSql, DBValue(name));
+            failed = !Run(deleteSql, DBValue(name));
             issued = true;
             continue;
         }
@@ -101,7 +122,8 @@ bool DB::ImportStreamList(const wxString& table, const wxString& json, bool only
             wxSQLite3ResultSet rs = Query(selectSql, DBValue(name));
             try
             {
-                if (rs.IsOk() && rs.NextRow())
+                failed = LastStatementFailed() || !rs.IsOk();
+                if (!failed && rs.NextRow())
                 {
                     found = true;
                     id = rs.GetInt(0, 0);
@@ -113,8 +135,10 @@ bool DB::ImportStreamList(const wxString& table, const wxString& json, bool only
             catch (const wxSQLite3Exception& e)
             {
                 DLOG("DB::ImportStreamList: %s", e.GetMessage());
-                continue;
+                failed = true;
             }
+            if (failed)
+                break;
         }
         if (found)
         {
@@ -122,25 +146,36 @@ bool DB::ImportStreamList(const wxString& table, const wxString& json, bool only
                 continue; // the user's station stays as the user left it
             if (storedUrl != streamUrl)
             {
-                Update(setUrlSql, DBValue(streamUrl), DBValue(id));
+                failed = !Run(setUrlSql, DBValue(streamUrl), DBValue(id));
                 issued = true;
             }
-            if (storedLogo != logoUrl)
+            if (!failed && storedLogo != logoUrl)
             {
-                Update(setLogoSql, DBValue(logoUrl), DBValue(id));
+                failed = !Run(setLogoSql, DBValue(logoUrl), DBValue(id));
                 issued = true;
             }
         }
         else if (!onlyUpdate)
         {
-            Update(insertSql, DBValue(language), DBValue(favorite), DBValue(name), DBValue(streamUrl), DBValue(logoUrl));
+            failed = !Run(insertSql, DBValue(language), DBValue(favorite), DBValue(name), DBValue(streamUrl),
+                          DBValue(logoUrl));
             issued = true;
         }
     }
-    if (ownTransaction && (Update("COMMIT;") < 0 || LastStatementFailed()))
+    if (failed)
+    {
+        const wxString error = GetLastError();
+        if (ownTransaction)
+            Run("ROLLBACK;");
+        else
+            Run("ROLLBACK TO station_merge;") && Run("RELEASE station_merge;");
+        DLOG("DB::ImportStreamList: the merge into %s was rolled back: %s", table, error);
+        return MergeResult::Failed;
+    }
+    if (!Run(ownTransaction ? "COMMIT;" : "RELEASE station_merge;"))
     {
         DLOG("DB::ImportStreamList: the merge into %s was not stored: %s", table, GetLastError());
-        return false;
+        return MergeResult::Failed;
     }
-    return issued;
+    return issued ? MergeResult::Issued : MergeResult::Nothing;
 }

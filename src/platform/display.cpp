@@ -144,3 +144,16 @@ int ChooseMonitorWidthMm(int edidWidthMm, int displayWidthMm)
 }
 
 } // namespace platform
+
+namespace platform {
+
+bool CanOpenDisplay()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    XCloseDisplay(display);
+    return true;
+}
+
+} // namespace platform

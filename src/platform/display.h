@@ -31,3 +31,10 @@ bool ReadEdidImageSize(const wxString& drmDir, int& widthMm, int& heightMm);
 int ChooseMonitorWidthMm(int edidWidthMm, int displayWidthMm);
 
 } // namespace platform
+
+namespace platform {
+
+// Whether the X display named by $DISPLAY accepts a connection (tried and closed again).
+bool CanOpenDisplay();
+
+} // namespace platform

@@ -123,6 +123,15 @@ int64_t RegularFileSize(const wxString& path)
     return st.st_size;
 }
 
+std::string FileIdentity(const wxString& path)
+{
+    struct stat st{};
+    if (::stat(path.fn_str(), &st) != 0)
+        return {};
+    return std::to_string(st.st_dev) + ' ' + std::to_string(st.st_ino) + ' ' + std::to_string(st.st_size) + ' ' +
+           std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
+}
+
 bool ReadRegularFile(const wxString& path, const std::function<bool(const void* data, size_t length)>& chunk)
 {
     const int fd = ::open(path.fn_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -141,6 +150,30 @@ bool ReadRegularFile(const wxString& path, const std::function<bool(const void* 
         if (n <= 0)
             break;
         ok = chunk(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool ReadFileBytes(const wxString& path, std::string& bytes, bool& exists)
+{
+    exists = false;
+    const int fd = ::open(path.fn_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    exists = true;
+    char buf[65536];
+    bool ok = true;
+    for (;;)
+    {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ok = false;
+        if (n <= 0)
+            break;
+        bytes.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
     return ok;

@@ -47,9 +47,16 @@ bool AppendToFile(const wxString& path, const void* data, size_t length, int mod
 
 // Size of the regular file at path, links not followed; -1 for anything else.
 int64_t RegularFileSize(const wxString& path);
+// Device, inode, size and change time of the file at path (links followed) as one line of
+// text, which changes whenever the file is written or replaced; empty when there is none.
+std::string FileIdentity(const wxString& path);
 // Hands the regular file at path (not a link) to chunk piece by piece. False when it cannot be
 // opened or read, or when chunk returns false.
 bool ReadRegularFile(const wxString& path, const std::function<bool(const void* data, size_t length)>& chunk);
+
+// Reads the whole file (links followed) into bytes. A missing file gives true with exists
+// false and no bytes; a file that is there but cannot be read gives false.
+bool ReadFileBytes(const wxString& path, std::string& bytes, bool& exists);
 
 // Writes a few bytes to probePath, reads them back and removes it: whether the folder really
 // takes files (a read-only mount or a full disk says no where permissions say yes).

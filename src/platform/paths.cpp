@@ -10,6 +10,16 @@
 
 namespace platform {
 
+wxString ProgramPath()
+{
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return wxString();
+    buf[n] = 0;
+    return wxString::FromUTF8(buf);
+}
+
 wxString ProgramDir()
 {
     char buf[PATH_MAX];
@@ -32,6 +42,7 @@ static wxString EnvOrHome(const char* var, const char* fallback)
 wxString UserDataHome() { return EnvOrHome("XDG_DATA_HOME", ".local/share"); }
 wxString UserStateHome() { return EnvOrHome("XDG_STATE_HOME", ".local/state"); }
 wxString UserCacheHome() { return EnvOrHome("XDG_CACHE_HOME", ".cache"); }
+wxString UserConfigHome() { return EnvOrHome("XDG_CONFIG_HOME", ".config"); }
 
 wxString UserFolderPath(UserFolder which)
 {

@@ -7,10 +7,13 @@ namespace platform {
 
 // Folder of the running executable (/proc/self/exe), with a trailing separator.
 wxString ProgramDir();
+// The running executable's real path (/proc/self/exe); empty when it cannot be read.
+wxString ProgramPath();
 // $XDG_DATA_HOME (or ~/.local/share), $XDG_STATE_HOME and $XDG_CACHE_HOME, no trailing separator.
 wxString UserDataHome();
 wxString UserStateHome();
 wxString UserCacheHome();
+wxString UserConfigHome(); // $XDG_CONFIG_HOME or ~/.config
 
 enum class UserFolder { Pictures, Music, Videos, Documents };
 // The XDG user folder, falling back to ~/<English name> when none is configured.

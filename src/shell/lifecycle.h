@@ -40,9 +40,18 @@ void SetKeyHook(lumoraApp& app);                    // 26
 void AskPrivacyQuestion(lumoraApp& app);            // 27
 void StartWorkerThreads(lumoraApp& app);            // 28
 void WarnSmallScreen(lumoraApp& app);               // 29
+void WarnSettingsNotKept(lumoraApp& app);           // 29, an ini that cannot be written
 void ApplyLastSettings(lumoraApp& app);             // 30
 void ForceCrashIfAsked(lumoraApp& app);             // 31
 
+// The file whose lock the running instance holds.
+wxString InstanceLockPath(const lumoraApp& app);
+
+// Where stored window placements must fit: the union of the displays.
+wxRect StoredWindowArea(const lumoraApp& app);
+
 // How long a restarted instance waits for the old one to let go of the instance lock.
 extern int gRestartWaitMs;
+// How long the splash holds the start-up (its own timeout closes it a little earlier).
+extern int gSplashPauseMs;
 } // namespace startup

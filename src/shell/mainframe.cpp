@@ -13,6 +13,7 @@
 #include "app/notice.h"
 #include "app/resources.h"
 #include "app/svmanager.h"
+#include "app/sysutils.h"
 #include "app/texts.h"
 #include "email/emailpanel.h"
 #include "media/mediapanel.h"
@@ -22,6 +23,7 @@
 #include "settings/settingsframe.h"
 #include "shell/headerpanel.h"
 #include "shell/keyboardpanel.h"
+#include "shell/lifecycle.h"
 #include "shell/navigationpanel.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
@@ -173,6 +175,17 @@ mainFrame::mainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
         sw = config->ReadLong("/UI/settingsw", 600);
         sh = config->ReadLong("/UI/settingsh", 440);
         topic = config->ReadLong("/topic_id", NAV_INTERNET);
+        // Never larger than the displays, never off them (-1 leaves the place to the system).
+        const wxRect area = startup::StoredWindowArea(app);
+        const wxSize size = ClampSizeToArea(wxSize(sw, sh), area, wxSize(600, 440));
+        sw = size.x;
+        sh = size.y;
+        if (sx != -1 || sy != -1)
+        {
+            const wxPoint pos = KeepRectInArea(wxRect(wxPoint(sx, sy), size), area);
+            sx = pos.x;
+            sy = pos.y;
+        }
     }
     m_settings = new settingsFrame(this, sx, sy, sw, sh);
 

@@ -34,34 +34,40 @@ int ShellLifecycle::Shutdown(lumoraApp& app)
     // after the wait is left alone; what it may still use (the database) is not torn down.
     const bool threadsLeftRunning = ThreadManager::Get().DeleteAllThreads(3000) > 0;
     app.WriteNow();
-
-    if (!threadsLeftRunning)
-    {
-        delete gDB;
-        gDB = nullptr;
-        // The main window is gone by now, and with it every window that showed texts;
-        // workers look texts up too, so the tables stay while one still runs.
-        delete gTexts;
-        gTexts = nullptr;
-    }
-    else
-        DLOG("lumoraApp::OnExit: worker threads still running, the database and texts stay");
-    delete gDriveMonitor; // before any further volume notice could reach it
+    // No worker uses these: gone before any further volume notice could reach them.
+    delete gDriveMonitor;
     gDriveMonitor = nullptr;
     app.SetDriveImportPresenter(nullptr);
     app.m_keyboardHook.Enable(false);
-    delete gAdHosts;
-    gAdHosts = nullptr;
-    for (bitmapCache** icons : {&gIcons48, &gIcons16, &gIcons32})
-    {
-        delete *icons;
-        *icons = nullptr;
-    }
-    bitmapButton::FreeBackgroundImages();
 
-    ConfigWriter::s_joinList = nullptr;
-    delete gConfigWriters; // flushes the ini file
-    gConfigWriters = nullptr;
+    if (threadsLeftRunning)
+    {
+        // Nothing a still-running worker can reach is deleted: not the database, the texts,
+        // the configuration or the log. The settings are saved all the same, and the process
+        // then ends without tearing anything down (lumoraApp::OnExit).
+        DLOG("lumoraApp::OnExit: worker threads still running; nothing they use is deleted");
+        if (gConfigWriters && gConfigWriters->GetConfig())
+            gConfigWriters->GetConfig()->Flush();
+    }
+    else
+    {
+        delete gDB;
+        gDB = nullptr;
+        delete gTexts;
+        gTexts = nullptr;
+        delete gAdHosts;
+        gAdHosts = nullptr;
+        for (bitmapCache** icons : {&gIcons48, &gIcons16, &gIcons32})
+        {
+            delete *icons;
+            *icons = nullptr;
+        }
+        bitmapButton::FreeBackgroundImages();
+
+        ConfigWriter::s_joinList = nullptr;
+        delete gConfigWriters; // flushes the ini file
+        gConfigWriters = nullptr;
+    }
 
     RestartIfRequested(app);
     app.m_singleInstance.reset();

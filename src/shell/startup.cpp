@@ -3,7 +3,10 @@
 // before any message), so the order of Startup() must not change.
 #include "shell/lifecycle.h"
 
+#include <algorithm>
+#include <climits>
 #include <csignal>
+#include <cstdio>
 #include <thread>
 
 #include <wx/display.h>
@@ -13,14 +16,19 @@
 #include <wx/log.h>
 #include <wx/settings.h>
 #include <wx/socket.h>
+#include <wx/splash.h>
 #include <wx/stdpaths.h>
 #include <wx/sysopt.h>
+#include <wx/url.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include "app/debuglog.h"
 #include "app/drivemonitor.h"
 #include "app/filekinds.h"
+#include "app/httpdownload.h"
 #include "app/notice.h"
+#include "app/passwords.h"
 #include "app/resources.h"
 #include "app/sysutils.h"
 #include "app/texts.h"
@@ -28,6 +36,7 @@
 #include "data/db.h"
 #include "data/dbfs.h"
 #include "modules/modulepanels.h"
+#include "platform/http.h"
 #include "platform/paths.h"
 #include "shell/driveimport.h"
 #include "shell/mainframe.h"
@@ -40,6 +49,7 @@
 namespace startup {
 
 int gRestartWaitMs = 10000;
+int gSplashPauseMs = 5000;
 
 void SelectVariant(lumoraApp& app)
 {
@@ -67,6 +77,7 @@ void SetUpFramework(lumoraApp& app)
     }
     wxInitAllImageHandlers();
     wxSocketBase::Initialize();
+    platform::HttpGlobalInit(); // before any worker starts a download
     app.m_versionText = "2.2.6.1";
     app.m_versionCode = "02020601";
     app.m_lastKnownVersion = app.m_versionCode;
@@ -124,6 +135,7 @@ void StartDebugLog(lumoraApp& app)
     if (wxFileName::FileExists(app.m_crashMarkerPath))
     {
         on = true;
+        app.m_lastRunCrashed = true;
         wxLogNull quiet;
         wxRemoveFile(app.m_crashMarkerPath);
     }
@@ -194,37 +206,67 @@ void ReadOsVersion(lumoraApp& app)
         gQuestionIcon = wxICON_INFORMATION;
 }
 
+wxString InstanceLockPath(const lumoraApp& app)
+{
+    return app.m_dataDir + "instance.lock";
+}
+
+static void TellAlreadyRunning(lumoraApp& app)
+{
+    DLOG("CheckSingleInstance: another instance runs");
+    std::fprintf(stderr, "%s: already running for this user\n", static_cast<const char*>(app.GetExeName().utf8_str()));
+    // The text tables come later in the start-up; this message needs them now.
+    PutMemoryFiles(app);
+    const TextManager texts(GetSystemLanguageCode(true));
+    ShowNotice(texts.GetTextCopy("ALREADY_RUNNING"), app.GetDisplayName(), wxOK | wxICON_INFORMATION | wxSTAY_ON_TOP);
+}
+
 bool CheckSingleInstance(lumoraApp& app)
 {
-    const bool restart = app.HasSwitch("-restart");
-    const wxString name = app.GetAppName() + "-" + wxGetUserId();
-    auto checker = std::make_unique<wxSingleInstanceChecker>();
-    if (!checker->Create(name))
-        return true; // no lock possible: run rather than refuse
-    if (!restart)
-    {
-        if (checker->IsAnotherRunning())
-            return false;
-    }
-    else
+    using platform::InstanceLock;
+    const wxString path = InstanceLockPath(app);
+    std::unique_ptr<InstanceLock> lock;
+    InstanceLock::Result result = InstanceLock::TryAcquire(path, lock);
+    if (app.HasSwitch("-restart"))
     {
         // The old instance is ending: give it time to let go, so that two instances do not
         // share one ini file and database by accident; then run regardless.
-        for (int waited = 0; checker->IsAnotherRunning() && waited < gRestartWaitMs; waited += 100)
+        for (int waited = 0; result == InstanceLock::Result::HeldByOther && waited < gRestartWaitMs; waited += 100)
         {
-            checker.reset();
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            checker = std::make_unique<wxSingleInstanceChecker>();
-            checker->Create(name);
+            result = InstanceLock::TryAcquire(path, lock);
         }
+        if (result == InstanceLock::Result::HeldByOther)
+            DLOG("CheckSingleInstance: the old instance still runs; starting anyway");
     }
-    app.m_singleInstance = std::move(checker);
+    else if (result == InstanceLock::Result::HeldByOther)
+    {
+        TellAlreadyRunning(app);
+        return false;
+    }
+    if (result == InstanceLock::Result::Unavailable)
+        DLOG("CheckSingleInstance: no lock possible at %s; running without", path); // rather than refuse
+    app.m_singleInstance = std::move(lock);
     return true;
 }
 
 void CopyFileSets(lumoraApp& app)
 {
     // Migration, restore from the backup folder: come with the file-set copy.
+}
+
+// The backup folder's copy of the ini file, when there is one, becomes the current file.
+static void RefreshIniBackup(lumoraApp& app)
+{
+    const wxString backup = app.m_dataDir + "backups/" + app.GetIniFileName();
+    if (!wxFileName::FileExists(backup))
+        return;
+    wxLogNull quiet;
+    const wxString temp = backup + ".tmp";
+    if (wxCopyFile(app.m_dataDir + app.GetIniFileName(), temp, true) && wxRenameFile(temp, backup, true))
+        return;
+    wxRemoveFile(temp);
+    DLOG("OpenConfiguration: the backup copy of the ini file could not be refreshed");
 }
 
 void OpenConfiguration(lumoraApp& app)
@@ -249,7 +291,14 @@ void OpenConfiguration(lumoraApp& app)
             wxRemoveFile(fn.GetFullPath());
         }
     }
-    // Moving old stored mail passwords into the credential store comes with the password store.
+    // A password that older versions kept in the ini file goes into the password store; once
+    // the store has it, the file and its backup copy are rewritten at once, so that the
+    // plaintext does not wait for the exit to disappear.
+    if (MoveOldPasswords(config, app.GetProductCode()))
+    {
+        config->Flush();
+        RefreshIniBackup(app);
+    }
 }
 
 void PutMemoryFiles(lumoraApp& app)
@@ -331,7 +380,10 @@ void RegisterVirtualRoots(lumoraApp& app)
 
 void ApplyProxy(lumoraApp& app)
 {
-    // The system proxy is read here.
+    app.ReadSystemProxy();
+    gProxyEnabled = app.UseProxy();
+    gProxy = gProxyEnabled ? app.GetProxyString() : wxString();
+    wxURL::SetDefaultProxy(gProxy);
 }
 
 void OpenDatabase(lumoraApp& app)
@@ -367,6 +419,36 @@ void CreateFonts(lumoraApp& app)
 void ShowSplash(lumoraApp& app)
 {
     // Without a composed splash bitmap there is no splash and no pause.
+    if (!app.GetBool(SETTING_SHOWSPLASH))
+        return;
+    std::unique_ptr<wxBitmap> bitmap = app.CreateSplashBitmap();
+    if (!bitmap || !bitmap->IsOk())
+        return;
+    wxWeakRef<wxSplashScreen> splash =
+        new wxSplashScreen(*bitmap, wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_TIMEOUT, 4500, nullptr, wxID_ANY,
+                           wxDefaultPosition, wxDefaultSize, wxSIMPLE_BORDER | wxSTAY_ON_TOP);
+    // The pause keeps the event loop running, so the splash paints, closes after its time
+    // and can be clicked away; start-up goes on when the pause is over.
+    wxYield();
+    const wxLongLong end = wxGetLocalTimeMillis() + gSplashPauseMs;
+    while (splash && wxGetLocalTimeMillis() < end)
+    {
+        wxYield();
+        wxMilliSleep(10);
+    }
+    if (splash)
+        splash->Destroy();
+}
+
+wxRect StoredWindowArea(const lumoraApp& app)
+{
+    return app.m_displayRect.IsEmpty() ? wxRect(wxPoint(0, 0), wxGetDisplaySize()) : app.m_displayRect;
+}
+
+static int ReadInt(wxConfigBase* config, const wxString& key, int fallback)
+{
+    const long value = config->ReadLong(key, fallback);
+    return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
 }
 
 void ReadApplicationSettings(lumoraApp& app)
@@ -379,9 +461,15 @@ void ReadApplicationSettings(lumoraApp& app)
     wxPrintData& pd = app.m_pageSetup->GetPrintData();
     if (!config)
         return;
+    // The stored placement may come from other displays or a damaged file: the size never
+    // exceeds the displays (a huge window is a huge buffer for the X server) and the window
+    // lies on them.
+    const wxRect area = StoredWindowArea(app);
+    app.m_mainSize = ClampSizeToArea(wxSize(ReadInt(config, "/UI/mainw", 1024), ReadInt(config, "/UI/mainh", 768)),
+                                     area, wxSize(1024, 768));
     if (config->HasEntry("/UI/mainx") || config->HasEntry("/UI/mainy"))
-        app.m_mainPos = wxPoint(config->ReadLong("/UI/mainx", 32), config->ReadLong("/UI/mainy", 32));
-    app.m_mainSize = wxSize(config->ReadLong("/UI/mainw", 1024), config->ReadLong("/UI/mainh", 768));
+        app.m_mainPos = KeepRectInArea(
+            wxRect(wxPoint(ReadInt(config, "/UI/mainx", 32), ReadInt(config, "/UI/mainy", 32)), app.m_mainSize), area);
     app.m_mainMaximized = config->ReadLong("/UI/maximized", 0) == 1;
 
     pd.SetPrinterName(config->Read("/printer_name", wxString()));
@@ -434,6 +522,10 @@ void AskPrivacyQuestion(lumoraApp& app)
 
 void StartWorkerThreads(lumoraApp& app)
 {
+    // A database closed cleanly last time was opened unchecked: look for damage on a thread of
+    // its own, once the window is up and the first seconds are left to the user.
+    if (gDB)
+        gDB->StartBackgroundCheck(std::chrono::seconds(5));
     // The update check and the station-list thread start here.
 }
 
@@ -446,8 +538,20 @@ void WarnSmallScreen(lumoraApp& app)
                    app.GetMainWindow());
 }
 
+void WarnSettingsNotKept(lumoraApp& app)
+{
+    // An ini file (or its folder) that can be read but not written: the settings were read,
+    // but the user must know that what they change now is gone at the next start.
+    if (!gConfigWriters || gConfigWriters->IsFileBacked())
+        return;
+    ShowNotice(wxString::Format(TextOf("SETTINGS_NOT_SAVED"), gConfigWriters->GetPath()), app.GetDisplayName(),
+               wxOK | wxICON_WARNING | wxSTAY_ON_TOP, app.GetMainWindow());
+}
+
 void ApplyLastSettings(lumoraApp& app)
 {
+    // The autostart entry is the state: the user may also remove it with the desktop's tools.
+    app.SetBool(SETTING_AUTOSTART, app.IsAutostartEnabled(), true);
     wxSystemOptions::SetOption("openmp_enabled", 1);
     LoadParallelImageSwitch(); // read once: the thumbnail worker scales on its own thread
 }
@@ -494,6 +598,7 @@ bool ShellLifecycle::Startup(lumoraApp& app)
     AskPrivacyQuestion(app);
     StartWorkerThreads(app);
     WarnSmallScreen(app);
+    WarnSettingsNotKept(app);
     ApplyLastSettings(app);
     ForceCrashIfAsked(app);
     return true;

@@ -1,6 +1,9 @@
 #include "ui/bitmapcache.h"
 
+#include <future>
 #include <memory>
+#include <unordered_set>
+#include <utility>
 
 #include <wx/arrstr.h>
 #include <wx/log.h>
@@ -58,6 +61,7 @@ struct IconPack
     wxImage atlas;
     wxStringToStringHashMap index{100};
     bool loaded = false;
+    std::future<std::pair<wxImage, wxString>> decoding; // started by PrepareIconPack
 };
 
 IconPack& Pack()
@@ -117,7 +121,7 @@ bitmapCache::bitmapCache(int width, int height, int dpi)
 {
     m_width = m_height = SnapSize(width, dpi > 0 ? dpi : ScreenDpi());
     DLOG("bitmapCache %d x %d -> %d x %d", width, height, m_width, m_height);
-    LoadIconPack();
+    PrepareIconPack();
 }
 
 bitmapCache::~bitmapCache()
@@ -125,9 +129,27 @@ bitmapCache::~bitmapCache()
     Clear();
 }
 
+void bitmapCache::PrepareIconPack()
+{
+    IconPack& pack = Pack();
+    if (pack.loaded || pack.decoding.valid())
+        return;
+    // Decoding the atlas is most of the icons' cost; the image handlers are registered by now
+    // and only read.
+    pack.decoding = std::async(std::launch::async, [] {
+        return std::make_pair(LoadResourceImage("icon_pack"), LoadResourceText("icon_infos"));
+    });
+}
+
 bool bitmapCache::LoadIconPack()
 {
     IconPack& pack = Pack();
+    if (pack.decoding.valid())
+    {
+        auto [atlas, index] = pack.decoding.get();
+        if (!pack.loaded)
+            return LoadIconPack(atlas, index);
+    }
     if (pack.loaded)
         return true;
     return LoadIconPack(LoadResourceImage("icon_pack"), LoadResourceText("icon_infos"));
@@ -193,59 +215,69 @@ bool bitmapCache::FindRect(const wxString& fileName, wxString& rect) const
 void bitmapCache::Load(const wxString& folder, int mode, const IconFileEntry* table)
 {
     Clear();
-    m_bitmaps[ICON_MISSING] = MakeMissingImage();
-    const IconPack& pack = Pack();
+    m_table = table;
+    std::unordered_set<int> seen;
     for (const IconFileEntry* row = table; row && row->fileName; ++row)
-    {
-        wxLogNull quiet;
-        if (!pack.atlas.IsOk())
-        {
-            DLOG("s_icon_pack bad");
-            continue;
-        }
-        const wxString fileName = wxString::FromUTF8(row->fileName);
-        wxString rectText;
-        if (!FindRect(fileName, rectText))
-            continue;
-        const wxArrayString parts = wxSplit(rectText, '.');
-        if (parts.size() != 4)
-            continue;
-        const wxRect rect(LeadingInt(parts[0]), LeadingInt(parts[1]), LeadingInt(parts[2]), LeadingInt(parts[3]));
-        // A rectangle outside the atlas (a damaged index) gives no icon rather than a fault.
-        wxBitmap* bitmap = nullptr;
-        if (rect.width > 0 && rect.height > 0 && wxRect(pack.atlas.GetSize()).Contains(rect))
-        {
-            const wxImage sub = pack.atlas.GetSubImage(rect);
-            if (sub.IsOk())
-            {
-                if (sub.GetWidth() != m_width && sub.GetHeight() >= m_height)
-                {
-                    // Too large: scale down to fit, keeping the aspect ratio.
-                    const double r = static_cast<double>(sub.GetWidth()) / sub.GetHeight();
-                    const int w = r > 1 ? m_width : static_cast<int>(m_width * r);
-                    const int h = r > 1 ? static_cast<int>(m_height / r) : m_height;
-                    bitmap = new wxBitmap(ParallelScale(sub, w, h, wxIMAGE_QUALITY_BICUBIC), 32);
-                }
-                else
-                    bitmap = new wxBitmap(sub, 32);
-            }
-        }
-        if (!bitmap || !bitmap->IsOk())
-        {
-            delete bitmap;
-            DLOG("bitmapCache: could not load '%s from '%s'", fileName, wxString());
-            continue;
-        }
-        auto it = m_bitmaps.find(row->id);
-        if (it != m_bitmaps.end())
-        {
+        if (!seen.insert(row->id).second)
             DLOG("bitmapCache: Warning double id %d", row->id);
-            delete it->second;
-            it->second = bitmap;
-        }
-        else
-            m_bitmaps[row->id] = bitmap;
+}
+
+wxBitmap* bitmapCache::MakeIcon(int id) const
+{
+    if (!m_table || !LoadIconPack())
+    {
+        DLOG("s_icon_pack bad");
+        return nullptr;
     }
+    const IconFileEntry* end = m_table;
+    while (end->fileName)
+        ++end;
+    // A later row for the same id wins over an earlier one.
+    for (const IconFileEntry* row = end; row != m_table;)
+        if ((--row)->id == id)
+            if (wxBitmap* bitmap = MakeIcon(*row))
+                return bitmap;
+    return nullptr;
+}
+
+wxBitmap* bitmapCache::MakeIcon(const IconFileEntry& row) const
+{
+    const IconPack& pack = Pack();
+    wxLogNull quiet;
+    const wxString fileName = wxString::FromUTF8(row.fileName);
+    wxString rectText;
+    if (!FindRect(fileName, rectText))
+        return nullptr;
+    const wxArrayString parts = wxSplit(rectText, '.');
+    if (parts.size() != 4)
+        return nullptr;
+    const wxRect rect(LeadingInt(parts[0]), LeadingInt(parts[1]), LeadingInt(parts[2]), LeadingInt(parts[3]));
+    // A rectangle outside the atlas (a damaged index) gives no icon rather than a fault.
+    wxBitmap* bitmap = nullptr;
+    if (rect.width > 0 && rect.height > 0 && wxRect(pack.atlas.GetSize()).Contains(rect))
+    {
+        const wxImage sub = pack.atlas.GetSubImage(rect);
+        if (sub.IsOk())
+        {
+            if (sub.GetWidth() != m_width && sub.GetHeight() >= m_height)
+            {
+                // Too large: scale down to fit, keeping the aspect ratio.
+                const double r = static_cast<double>(sub.GetWidth()) / sub.GetHeight();
+                const int w = r > 1 ? m_width : static_cast<int>(m_width * r);
+                const int h = r > 1 ? static_cast<int>(m_height / r) : m_height;
+                bitmap = new wxBitmap(ParallelScale(sub, w, h, wxIMAGE_QUALITY_BICUBIC), 32);
+            }
+            else
+                bitmap = new wxBitmap(sub, 32);
+        }
+    }
+    if (!bitmap || !bitmap->IsOk())
+    {
+        delete bitmap;
+        DLOG("bitmapCache: could not load '%s from '%s'", fileName, wxString());
+        return nullptr;
+    }
+    return bitmap;
 }
 
 wxBitmap* bitmapCache::GetBitmap(int id)
@@ -253,6 +285,13 @@ wxBitmap* bitmapCache::GetBitmap(int id)
     auto it = m_bitmaps.find(id);
     if (it != m_bitmaps.end() && it->second)
         return it->second;
+    if (it == m_bitmaps.end() && id != ICON_MISSING && m_table)
+    {
+        wxBitmap* made = MakeIcon(id);
+        m_bitmaps[id] = made;
+        if (made)
+            return made;
+    }
     it = m_bitmaps.find(ICON_MISSING);
     if (it != m_bitmaps.end() && it->second)
         return it->second;

@@ -34,7 +34,8 @@ public:
     bitmapCache(const bitmapCache&) = delete;
     bitmapCache& operator=(const bitmapCache&) = delete;
 
-    // Empties the cache and fills it from the atlas (mode 1; the folder is not used).
+    // Empties the cache and takes its icons from the atlas (mode 1; the folder is not used).
+    // Each icon is cut and scaled when first asked for; the table must outlive the cache.
     void Load(const wxString& folder, int mode, const IconFileEntry* table);
     // The id's bitmap, owned by the cache, or the missing image; never null.
     wxBitmap* GetBitmap(int id);
@@ -49,7 +50,10 @@ public:
     // The nominal size scaled by the DPI and snapped down to 16, 24, 32, 48, 64, 72 or 96.
     static int SnapSize(int requested, int dpi);
 
-    // Loads the shared atlas and index from the built-in resources (once, while it fails).
+    // Starts decoding the built-in atlas on a thread of its own, so that start-up goes on.
+    static void PrepareIconPack();
+    // Loads the shared atlas and index from the built-in resources (once, while it fails),
+    // taking over a decode that PrepareIconPack started.
     static bool LoadIconPack();
     // Uses the given atlas and index instead (tests); an invalid atlas unloads them.
     static bool LoadIconPack(const wxImage& atlas, const wxString& index);
@@ -57,9 +61,13 @@ public:
 
 private:
     wxBitmap* MakeMissingImage() const;
+    // The icon of the table's last row for the id that gives one; null when none does.
+    wxBitmap* MakeIcon(int id) const;
+    wxBitmap* MakeIcon(const IconFileEntry& row) const;
     bool FindRect(const wxString& fileName, wxString& rect) const;
 
-    std::unordered_map<int, wxBitmap*> m_bitmaps;
+    std::unordered_map<int, wxBitmap*> m_bitmaps; // null: the id was asked for and has no icon
+    const IconFileEntry* m_table = nullptr;
     int m_requestedWidth;
     int m_requestedHeight;
     int m_width;

@@ -36,33 +36,41 @@ TEST(Addresses, FormatEmailAddress)
     EXPECT_EQ("jo@x.org", FormatEmailAddress("jo@x.org", "", ""));
 }
 
-TEST(Addresses, IsValidEmailAddress)
+// An address anywhere in the text counts (the compose dialog checks "Name <address>"); the
+// address found is what callers send to.
+TEST(Addresses, FindAndValidateEmailAddress)
 {
     struct Case
     {
         wxString text;
-        bool valid;
+        wxString found; // empty: none, so not valid
     };
     const Case cases[] = {
-        {"jo@x.org", true},
-        {"jo.doe+news@mail.x-y.org", true},
-        {" jo@x.org\t", true}, // blanks around a part of a ";" list
-        {wxString::FromUTF8("jö@bücher.de"), true},
-        {"jo@xorg", false},
-        {"jo@x.org.", false},
-        {"jo..doe@x.org", false},
-        {".jo@x.org", false},
-        {"jo@@x.org", false},
-        {"jo@x..org", false},
-        {"", false},
-        {"write to jo@x.org today", false}, // the whole text must be the address
-        {"jo@x.org\r\nBcc: eve@y.org", false},
-        {"jo@x.org\n", false},
-        {wxString("jo@x.org") + wxUniChar(0), false},
+        {"jo@x.org", "jo@x.org"},
+        {"jo.doe+news@mail.x-y.org", "jo.doe+news@mail.x-y.org"},
+        {"Jo Doe <jo@x.org>", "jo@x.org"},
+        {"write to jo@x.org today", "jo@x.org"},
+        {" jo@x.org\t", "jo@x.org"}, // blanks and tabs around a part of a ";" list
+        {wxString::FromUTF8("jö@bücher.de"), wxString::FromUTF8("jö@bücher.de")},
+        {"jo@x.org.", "jo@x.org"},      // a sentence's full stop is not part of it
+        {"jo..doe@x.org", "doe@x.org"}, // as far back as single separators go
+        {".jo@x.org", "jo@x.org"},
+        {"a@b@c.org", "b@c.org"},
+        {"jo@x-.org", ""},
+        {"jo@xorg", ""}, // no point after the "@"
+        {"jo@@x.org", ""},
+        {"jo@x..org", ""},
+        {"@x.org", ""},
+        {"", ""},
+        {"Jo Doe", ""},
+        {"jo@x.org\r\nBcc: eve@y.org", ""},
+        {"jo@x.org\n", ""},
+        {wxString("jo@x.org") + wxUniChar(0), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.ToStdString(wxConvUTF8));
-        EXPECT_EQ(c.valid, IsValidEmailAddress(c.text));
+        EXPECT_EQ(c.found, FindEmailAddress(c.text));
+        EXPECT_EQ(!c.found.empty(), IsValidEmailAddress(c.text));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <wx/sstream.h>
 
 #include "app/app.h"
+#include "platform/process.h"
 #include "support/testutil.h"
 
 namespace {
@@ -125,6 +126,23 @@ TEST(AppObject, WriteConfigSkipsBlankProgramsAndDropsStaleGroups)
     EXPECT_TRUE(back[1].useShellExecute);
 }
 
+TEST(AppObject, LaunchedAppCountFromTheFileIsClamped)
+{
+    // A damaged or hostile count must neither loop for ages nor read more than the maximum.
+    std::string ini;
+    for (int i = 0; i < kMaxLaunchedApps + 5; ++i)
+        ini += wxString::Format("[launched_apps/app_%02d]\nlabel=P%d\npath=/bin/p\n", i, i).ToStdString();
+    for (const char* count : {"2147483647", "9223372036854775807", "-5", "abc"})
+    {
+        SCOPED_TRACE(count);
+        wxStringInputStream in("num_launched_apps=" + wxString(count) + "\n" + wxString(ini));
+        wxFileConfig config(in);
+        const launchedAppList apps = ReadLaunchedApps(&config);
+        const std::string c(count);
+        EXPECT_EQ(apps.size(), c[0] == '-' || c[0] == 'a' ? 0u : static_cast<size_t>(kMaxLaunchedApps));
+    }
+}
+
 TEST(AppObject, TrademarkLineOnlyForProductOne)
 {
     lumoraApp& app = wxGetApp();
@@ -134,4 +152,44 @@ TEST(AppObject, TrademarkLineOnlyForProductOne)
         EXPECT_EQ(app.GetTrademarkHtml().empty(), v->productId != 1) << v->exeName;
     }
     app.SelectVariant("/x/lumora");
+}
+
+// The result says whether something was started; the launches are recorded, not made.
+TEST(AppObject, RunExternalProgramReportsWhetherItStarted)
+{
+    testutil::TempDir dir;
+    const wxString program = dir.File("prog.sh"), document = dir.File("letter.txt");
+    ASSERT_TRUE(testutil::WriteFile(program, "#!/bin/sh\n"));
+    ASSERT_EQ(chmod(program.fn_str(), 0700), 0);
+    ASSERT_TRUE(testutil::WriteFile(document, "text"));
+    struct Case
+    {
+        const char* what;
+        wxString path;
+        bool viaDefaultProgram;
+        long launcherResult; // what the recorded launcher answers
+        bool expected;
+        int launches;
+    } cases[] = {
+        {"program started", program, false, 4242, true, 1},
+        {"program refused by the launcher", program, false, 0, false, 1},
+        {"missing program", dir.File("gone"), false, 4242, false, 0},
+        {"file that is not a program", document, false, 4242, false, 0},
+        {"document opened", document, true, 1, true, 1},
+        {"document no program opens", document, true, 0, false, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        int launches = 0;
+        platform::LaunchRecorder old = platform::SetLaunchRecorder([&](const std::vector<wxString>&, bool) {
+            ++launches;
+            return c.launcherResult;
+        });
+        testutil::ExpectLoggedErrors errors; // a refused start is also told as the toolkit tells it
+        EXPECT_EQ(wxGetApp().RunExternalProgram(c.path, "-x", false, c.viaDefaultProgram), c.expected);
+        platform::SetLaunchRecorder(old);
+        EXPECT_EQ(errors.Messages().size(), c.launches == 1 && !c.expected && !c.viaDefaultProgram ? 1u : 0u);
+        EXPECT_EQ(launches, c.launches);
+    }
 }

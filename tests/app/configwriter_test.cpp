@@ -1,7 +1,12 @@
 // The ini file and its writers, with a temporary ini file.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -198,4 +203,135 @@ TEST_F(ConfigWriters, UnusableIniFallsBackToMemory)
     EXPECT_EQ(list->GetConfig()->Read("/k", wxString()), "v");
     delete list;
     EXPECT_FALSE(wxFileName::DirExists(m_dir.File("missing")));
+}
+
+TEST(CleanIniText, DropsOnlyTheLinesTheParserCannotTake)
+{
+    struct Case
+    {
+        const char* what;
+        std::string in;
+        const char* want;
+        size_t skipped;
+    } cases[] = {
+        {"good lines stay", "a=1\n[UI]\nmainw=900\n", "a=1\n[UI]\nmainw=900\n", 0},
+        {"empty key", "=x\na=1\n", "a=1\n", 1},
+        {"blank key", "  = x\n", "", 1},
+        {"no equals sign", "garbage\nb=2\n", "b=2\n", 1},
+        {"escaped equals is no separator", "a\\=b\n", "", 1},
+        {"group without closing bracket", "[UI\nx=1\n", "x=1\n", 1},
+        {"comments and blank lines stay", "; c\n# d\n\n", "; c\n# d\n\n", 0},
+        {"control characters", std::string("a=\x01x\nb=2\n"), "b=2\n", 1},
+        {"NUL byte", std::string("a=1\0x\nb=2\n", 10), "b=2\n", 1},
+        {"not UTF-8", "a=\xff\xfe\nb=\xc3\xa4\n", "b=\xc3\xa4\n", 1},
+        {"byte order mark and CR LF", "\xEF\xBB\xBFlanguage=de\r\nx=1\r\n", "language=de\nx=1\n", 0},
+        {"fixed-key mark alone", "!=1\n", "", 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        size_t skipped = 99;
+        EXPECT_EQ(CleanIniText(c.in, &skipped), wxString::FromUTF8(c.want));
+        EXPECT_EQ(skipped, c.skipped);
+    }
+}
+
+namespace {
+
+// Counts the toolkit's failed assertions while it exists.
+class AssertCounter
+{
+public:
+    AssertCounter() { m_old = wxSetAssertHandler(&Count); s_count = 0; }
+    ~AssertCounter() { wxSetAssertHandler(m_old); }
+    static int Get() { return s_count; }
+
+private:
+    static void Count(const wxString&, int, const wxString&, const wxString&, const wxString&) { ++s_count; }
+    static inline int s_count = 0;
+    wxAssertHandler_t m_old;
+};
+
+// 64 KB that no ini parser can make sense of, with one good line at the end.
+std::string Garbage()
+{
+    std::string bytes;
+    uint32_t x = 12345;
+    for (int i = 0; i < 65536; ++i)
+    {
+        x = x * 1103515245 + 12345;
+        bytes += static_cast<char>(x >> 24);
+    }
+    return bytes + "\nlanguage=de\n";
+}
+
+} // namespace
+
+TEST_F(ConfigWriters, HostileIniIsReadWithoutAssertionsAndKeepsItsGoodLines)
+{
+    const std::string files[] = {"=x\nlanguage=de\n", Garbage(), "[UI]\n=\n[\nlanguage\n[/]\nlanguage=de\n"};
+    for (const std::string& bytes : files)
+    {
+        ASSERT_TRUE(testutil::WriteFile(Ini(), bytes));
+        AssertCounter asserts;
+        ConfigWriterList* list = MakeList();
+        EXPECT_EQ(AssertCounter::Get(), 0);
+        EXPECT_EQ(list->GetConfig()->Read("/language", wxString()), "de");
+        EXPECT_TRUE(list->IsFileBacked());
+        list->GetConfig()->Write("/x", 1);
+        delete list;
+        // The bad lines are gone from the saved file, the good ones stay.
+        const std::string saved = testutil::ReadFile(Ini());
+        EXPECT_EQ(CleanIniText(saved), wxString::FromUTF8(saved.c_str()));
+        EXPECT_EQ(ReadBack("/language"), "de");
+        EXPECT_EQ(ReadBack("/x"), "1");
+    }
+}
+
+namespace {
+
+// Runs check in a child process in which folder cannot be written: a read-only bind mount
+// in a private mount namespace when we are root (who may write anywhere), else mode 0555.
+// Returns the child's exit code (0 = every check held).
+int InReadOnlyFolder(const wxString& folder, const std::function<bool()>& check)
+{
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        const std::string dir(folder.fn_str());
+        if (geteuid() == 0)
+        {
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+                _exit(90);
+        }
+        else if (chmod(dir.c_str(), 0555) != 0)
+            _exit(91);
+        _exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    chmod(folder.fn_str(), 0755);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+} // namespace
+
+TEST_F(ConfigWriters, IniInAFolderThatCannotBeWrittenIsReadAndLeftAlone)
+{
+    const std::string text = "language=de\n[UI]\nmainw=1100\n";
+    ASSERT_TRUE(testutil::WriteFile(Ini(), text));
+    const int rc = InReadOnlyFolder(m_dir.Path(), [&] {
+        ConfigWriterList list("Lumora", "Kestrine", Ini());
+        bool ok = list.GetConfig()->Read("/language", wxString()) == "de" &&
+                  list.GetConfig()->ReadLong("/UI/mainw", 0) == 1100 && !list.IsFileBacked();
+        list.GetConfig()->Write("/language", "en"); // kept in memory for this run only
+        ok = ok && list.GetConfig()->Read("/language", wxString()) == "en";
+        list.WriteAll(); // no file to write: nothing happens
+        return ok;
+    });
+    EXPECT_EQ(rc, 0) << "90/91: the folder could not be made read-only";
+    EXPECT_EQ(testutil::ReadFile(Ini()), text) << "the file stays as it was";
 }

@@ -8,6 +8,7 @@
 #include <thread>
 #include <wx/dir.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 
 #include "app/debuglog.h"
 #include "support/testutil.h"
@@ -188,4 +189,27 @@ TEST(DebugLog, SeveralThreadsLogAtOnceWithoutLosingOrMixingLines)
         ++memoryLines;
     }
     EXPECT_EQ(memoryLines, static_cast<size_t>(threads * perThread / 2));
+}
+
+TEST(FrameworkMessages, GoToTheDebugLogNotToTheUser)
+{
+    DebugLog* oldLog = gDebugLog;
+    DebugLog log;
+    gDebugLog = &log;
+    wxLog* oldTarget = wxLog::SetActiveTarget(nullptr);
+    wxAssertHandler_t oldHandler = wxSetAssertHandler(nullptr);
+    RouteFrameworkMessagesToDebugLog();
+
+    wxLogError("file '%s', line %d: '=' expected.", "lumora.ini", 528);
+    wxLogWarning("Invalid lock file");
+    wxFAIL_MSG("hostile input"); // a failed assertion is logged, never a box or an abort
+    wxLog::FlushActive();
+    const wxString text = log.GetMemoryCopy();
+
+    delete wxLog::SetActiveTarget(oldTarget);
+    wxSetAssertHandler(oldHandler);
+    gDebugLog = oldLog;
+    EXPECT_NE(text.Find("line 528: '=' expected."), wxNOT_FOUND) << text;
+    EXPECT_NE(text.Find("Invalid lock file"), wxNOT_FOUND);
+    EXPECT_NE(text.Find("hostile input"), wxNOT_FOUND);
 }

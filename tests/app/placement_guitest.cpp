@@ -74,35 +74,6 @@ private:
 // The scaling rule, written out independently of the code under test.
 int Scaled(int v, int dpi) { return v >= 0 ? static_cast<int>(v * dpi / 96.0 + 0.5) : static_cast<int>(v + 0.5); }
 
-// Starts Xvfb on a free display with the given DPI; the display number, or -1.
-int StartXvfb(int dpi, pid_t& pid)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    pid = fork();
-    if (pid == 0)
-    {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]), d = std::to_string(dpi);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-dpi", d.c_str(),
-               "-nolisten", "tcp", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 60000) > 0) // a loaded machine may take a while to start it
-    {
-        char c;
-        if (read(fds[0], &c, 1) != 1 || c == '\n')
-            break;
-        number += c;
-    }
-    close(fds[0]);
-    return number.empty() ? -1 : std::atoi(number.c_str());
-}
-
 int RunChild(const std::vector<std::string>& env)
 {
     pid_t pid = fork();
@@ -240,7 +211,7 @@ TEST(PlacementAtDpi, SizesAndPlacementsOnDisplaysOf96And144Dpi)
     {
         SCOPED_TRACE(dpi);
         pid_t xvfb = -1;
-        const int display = StartXvfb(dpi, xvfb);
+        const int display = testutil::StartXvfb(dpi, xvfb);
         ASSERT_GE(display, 0) << "Xvfb did not start";
         const int rc = RunChild({"DISPLAY=:" + std::to_string(display), "LUMORA_EXPECT_DPI=" + std::to_string(dpi)});
         kill(xvfb, SIGTERM);

@@ -2,6 +2,7 @@
 // registry stand-ins and .desktop launchers; none needs a display.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <climits>
 
 #include <wx/filename.h>
 #include <wx/utils.h>
@@ -26,6 +27,10 @@ TEST(KeepRectInArea, Table)
         {"off the top left", {-500, -40, 400, 300}, {0, 0}},
         {"wider than the area ends at its left edge", {300, 10, 2000, 300}, {0, 10}},
         {"taller than the area ends at its top edge", {10, 300, 300, 2000}, {10, 0}},
+        // Stored positions near the int limits must not wrap around in the sums.
+        {"bottom at the int limit", {10, INT_MAX, 400, 300}, {10, 499}},
+        {"right at the int limit", {INT_MAX - 100, 10, 400, 300}, {879, 10}},
+        {"top left at the int limit", {INT_MIN, INT_MIN, 400, 300}, {0, 0}},
     };
     for (const Case& c : cases)
     {
@@ -34,6 +39,31 @@ TEST(KeepRectInArea, Table)
     }
     // A second display to the right, with its own origin.
     EXPECT_EQ(KeepRectInArea({3300, 100, 200, 100}, {1920, 0, 1280, 1024}), wxPoint(2999, 100));
+}
+
+TEST(ClampSizeToArea, Table)
+{
+    const wxRect area(0, 0, 1280, 800);
+    const wxSize fallback(1024, 768);
+    struct Case
+    {
+        const char* what;
+        wxSize stored;
+        wxRect area;
+        wxSize want;
+    } cases[] = {
+        {"fits", {1100, 700}, area, {1100, 700}},
+        {"larger than the displays", {100000, 100000}, area, {1280, 800}},
+        {"settings window of 70000", {70000, 440}, area, {1280, 440}},
+        {"zero and negative take the fallback", {0, -5}, area, {1024, 768}},
+        {"fallback larger than the area is cut too", {-1, -1}, {0, 0, 800, 600}, {800, 600}},
+        {"no area limits nothing", {5000, 4000}, wxRect(), {5000, 4000}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ClampSizeToArea(c.stored, c.area, fallback), c.want);
+    }
 }
 
 TEST(Displays, UnionAndOnScreen)

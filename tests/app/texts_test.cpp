@@ -305,3 +305,17 @@ TEST(TextTables, WorkersReadWhileTheLanguageChanges)
     EXPECT_EQ(bad.load(), 0);
     EXPECT_EQ(TextOf("OK"), "OK") << "without tables the key itself";
 }
+
+// Lookups in one expression on a worker, each bound to a reference parameter (as a message
+// built from several texts takes them).
+TEST(TextTables, WorkerLookupsInOneExpressionStayApart)
+{
+    BuiltInTables tables;
+    Program program;
+    TextManager texts("de", program.Env());
+    auto join = [](const wxString& a, const wxString& b, const wxString& c) { return a + " / " + b + " / " + c; };
+    wxString joined;
+    std::thread worker([&] { joined = join(texts.GetText("OK"), texts.GetText("APPNAME"), texts.GetText("NO_SUCH_KEY")); });
+    worker.join();
+    EXPECT_EQ(joined, "Jawohl / Testora / NO_SUCH_KEY");
+}

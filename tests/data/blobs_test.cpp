@@ -12,8 +12,10 @@
 #include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/filesys.h>
+#include <wx/fs_arc.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
+#include <wx/zipstrm.h>
 
 #include "app/checksum.h"
 #include "data/blobs.h"
@@ -351,11 +353,70 @@ TEST_F(DbfsFixture, OpensAttachmentsAndInlineParts)
     EXPECT_EQ(file->GetMimeType(), "image/png");
     EXPECT_EQ(file->GetStream()->GetSize(), 7u);
 
-    // Empty blob: a file without a stream.
-    const int emptyId = AddAttachment("empty.txt", "");
-    file = Open(wxString::Format("dbfs:attachments/%d/empty.txt", emptyId));
-    ASSERT_TRUE(file);
-    EXPECT_EQ(file->GetStream(), nullptr);
+}
+
+std::string ZipWith(const wxString& name, const std::string& bytes)
+{
+    wxMemoryOutputStream out;
+    {
+        wxZipOutputStream zip(out);
+        zip.PutNextEntry(name);
+        zip.Write(bytes.data(), bytes.size());
+        zip.Close();
+    }
+    std::string archive(out.GetSize(), '\0');
+    out.CopyTo(archive.data(), archive.size());
+    return archive;
+}
+
+std::string ReadAll(wxInputStream& in)
+{
+    std::string bytes;
+    char buffer[256];
+    while (in.Read(buffer, sizeof buffer).LastRead() > 0)
+        bytes.append(buffer, in.LastRead());
+    return bytes;
+}
+
+// The archive handler keeps the stream of the file it opened and deletes the file (a mail's
+// <img src="dbfs:attachments/5/a.zip#zip:p.png">): the bytes must live as long as the stream.
+TEST_F(DbfsFixture, ArchiveInsideAStoredAttachmentIsReadWhole)
+{
+    const std::string text(5000, 'p');
+    const int id = AddAttachment("a.zip", ZipWith("inner/p.txt", text));
+    wxFileSystem::AddHandler(new wxArchiveFSHandler);
+    wxFileSystem::AddHandler(new dbFSHandler);
+    for (int round = 0; round < 2; ++round) // the second open comes from the handler's cache
+    {
+        std::unique_ptr<wxFSFile> file(
+            fs.OpenFile(wxString::Format("dbfs:attachments/%d/a.zip#zip:inner/p.txt", id), wxFS_READ | wxFS_SEEKABLE));
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(file->GetStream());
+        EXPECT_EQ(ReadAll(*file->GetStream()), text);
+    }
+    wxFileSystem::CleanUpHandlers();
+}
+
+// A zero-byte part of a mail is a file with nothing in it, never a file without a stream
+// (wxFileSystem reads the stream of what a handler gives it).
+TEST_F(DbfsFixture, EmptyOrNullBlobGivesAnEmptyStream)
+{
+    wxFileSystem::AddHandler(new dbFSHandler);
+    for (const char* data : {"X''", "NULL", "''"})
+    {
+        SCOPED_TRACE(data);
+        db->Update(wxString::Format("INSERT INTO attachments (filename, data) VALUES('empty.txt', %s);", data));
+        const wxString location = wxString::Format("dbfs:attachments/%d/empty.txt", int(db->GetLastRowId()));
+        EXPECT_EQ(ReadAll(*Open(location)->GetStream()), "");
+        for (int flags : {int(wxFS_READ), wxFS_READ | wxFS_SEEKABLE})
+        {
+            std::unique_ptr<wxFSFile> file(fs.OpenFile(location, flags));
+            ASSERT_TRUE(file);
+            ASSERT_TRUE(file->GetStream());
+            EXPECT_EQ(ReadAll(*file->GetStream()), "");
+        }
+    }
+    wxFileSystem::CleanUpHandlers();
 }
 
 TEST_F(DbfsFixture, OnlyKnownTablesAndPlainIdsAreOpened)

@@ -3,9 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
+#include <fcntl.h>
+#include <functional>
 #include <semaphore>
 #include <thread>
 #include <vector>
@@ -233,6 +240,222 @@ TEST_F(DBFixture, DamagedFileIsReportedLeftAloneAndNotBackedUp)
     }
 }
 
+// A healthy database that cannot be written is read, never reported damaged, and the user is
+// told once that changes are not kept. Run in a child that is not root (root may write
+// anywhere).
+TEST_F(DBFixture, UnwritableDatabaseIsOpenedForReadingAndTheUserIsTold)
+{
+    struct Case
+    {
+        const char* what;
+        mode_t folderMode, fileMode;
+        bool walLeftOver; // an unclean exit left committed rows in the -wal file
+    } cases[] = {
+        {"folder cannot be written", 0555, 0666, false},
+        {"file cannot be written", 0777, 0444, false},
+        {"folder cannot be written, -wal left over", 0555, 0666, true},
+    };
+    ASSERT_EQ(chmod(dir.Path().fn_str(), 0755), 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const wxString folder = dir.File(wxString::Format("ro%o%o%d/", c.folderMode, c.fileMode, c.walLeftOver));
+        const wxString file = folder + "lumora.db";
+        ASSERT_TRUE(wxFileName::Mkdir(folder, 0755));
+        {
+            DB db(file);
+            ASSERT_TRUE(db.Run("INSERT INTO bookmarks (url) VALUES('https://mine.example/');"));
+        }
+        if (c.walLeftOver)
+        {
+            const testutil::ChildResult killed = testutil::RunInChild([&] {
+                DB db(file);
+                db.Execute("PRAGMA wal_autocheckpoint=0;");
+                db.Run("INSERT INTO bookmarks (url) VALUES('https://late.example/');");
+                raise(SIGKILL);
+                return std::string();
+            });
+            ASSERT_TRUE(WIFSIGNALED(killed.status));
+            ASSERT_TRUE(wxFileName::FileExists(file + "-wal"));
+            for (const char* extra : {"-wal", "-shm"})
+                ASSERT_EQ(chmod((file + extra).fn_str(), 0644), 0);
+        }
+        ASSERT_EQ(chmod(file.fn_str(), c.fileMode), 0);
+        ASSERT_EQ(chmod(folder.fn_str(), c.folderMode), 0);
+        const std::string bytes = testutil::ReadFile(file);
+
+        const testutil::ChildResult child = testutil::RunInChild([&] {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                return std::string("cannot leave root");
+            testutil::NoticeCatcher told;
+            DB db(file);
+            GlobalDB global(&db);
+            int workerRows = -1;
+            std::thread worker([&] {
+                std::unique_ptr<DB> own = DB::OpenForThisThread();
+                workerRows = own->QueryInt("SELECT count(*) FROM bookmarks", -1);
+            });
+            worker.join();
+            const bool written = db.Run("INSERT INTO bookmarks (url) VALUES('https://lost.example/');");
+            wxString out = wxString::Format("usable %d, read-only %d, rows %d, worker rows %d, written %d, told:",
+                                            db.IsUsable(), db.IsReadOnly(),
+                                            db.QueryInt("SELECT count(*) FROM bookmarks", -1), workerRows, written);
+            for (const wxString& m : told.messages)
+                out << " " << m;
+            return out.utf8_string();
+        });
+        const int rows = c.walLeftOver ? 5 : 4;
+        EXPECT_EQ(child.output, wxString::Format("usable 1, read-only 1, rows %d, worker rows %d, written 0, told: "
+                                                 "DB_READ_ONLY",
+                                                 rows, rows)
+                                    .utf8_string());
+        EXPECT_TRUE(WIFEXITED(child.status));
+        EXPECT_TRUE(testutil::ReadFile(file) == bytes) << "the file was changed";
+        if (!c.walLeftOver)
+            EXPECT_FALSE(wxFileName::FileExists(file + "-wal"));
+        chmod(folder.fn_str(), 0755);
+    }
+}
+
+// Fills a table over many pages and leaves it with a clean close; the root page of that table.
+long long MakeClosedDatabase(const wxString& path)
+{
+    DB db(path);
+    EXPECT_TRUE(db.Execute("CREATE TABLE t (a TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
+                           "WHERE i < 2000) INSERT INTO t SELECT printf('%0100d', i) FROM n;"));
+    return db.QueryInt("SELECT rootpage FROM sqlite_master WHERE name = 't'", 0);
+}
+
+// Scribbles over a page in place, keeping size, inode and modification time, as a failing disk
+// would: nothing that opening reads is touched, so only a check of the whole file finds it.
+void DamagePageSilently(const wxString& path, long long page)
+{
+    const int fd = ::open(path.fn_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct stat st{};
+    ASSERT_EQ(fstat(fd, &st), 0);
+    std::string junk(600, '\0');
+    for (size_t i = 0; i < junk.size(); ++i)
+        junk[i] = static_cast<char>(i * 7 + 3);
+    ASSERT_EQ(pwrite(fd, junk.data(), junk.size(), (page - 1) * 4096 + 8), ssize_t(junk.size()));
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(futimens(fd, times), 0);
+    ::close(fd);
+}
+
+bool WaitForCheck(const DB& db)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (db.IsCheckPending() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    return !db.IsCheckPending();
+}
+
+struct UncleanExitCase
+{
+    const char* name;
+    bool crashed;                                  // the crash marker was found at start-up
+    std::function<void(const wxString&)> meddle;   // what happened to the files after the close
+    bool checkedAtOpen;
+};
+
+TEST_F(DBFixture, OnlyAnUncleanExitChecksTheWholeFileBeforeUse)
+{
+    const auto nothing = [](const wxString&) {};
+    const std::vector<UncleanExitCase> cases = {
+        {"clean close", false, nothing, false},
+        {"crash marker found", true, nothing, true},
+        {"killed while open: no mark",
+         false, [](const wxString& p) { ::unlink(DB::CleanCloseMarkPath(p).fn_str()); }, true},
+        {"mark of another file", false,
+         [](const wxString& p) { testutil::WriteFile(DB::CleanCloseMarkPath(p), "1 2 3 4.5\n"); }, true},
+        {"write-ahead log left behind", false,
+         [](const wxString& p) { testutil::WriteFile(p + "-wal", std::string(4096, 'w')); }, true},
+    };
+    for (const UncleanExitCase& c : cases)
+    {
+        const wxString file = dir.File(wxString(c.name).BeforeFirst(':') + ".db");
+        const long long page = MakeClosedDatabase(file);
+        ASSERT_GT(page, 1) << c.name;
+        ASSERT_TRUE(wxFileName::FileExists(DB::CleanCloseMarkPath(file))) << c.name;
+        DamagePageSilently(file, page);
+        c.meddle(file);
+        notices.messages.clear();
+
+        SchemaDefaults defaults;
+        defaults.lastRunCrashed = c.crashed;
+        DB db(file, defaults);
+        EXPECT_FALSE(db.MayBeBackedUp()) << c.name;
+        if (c.checkedAtOpen)
+        {
+            EXPECT_EQ(db.GetState(), DB::State::Damaged) << c.name;
+            EXPECT_EQ(notices.messages.size(), 1u) << c.name;
+            continue;
+        }
+        EXPECT_EQ(db.GetState(), DB::State::Open) << c.name;
+        // Gone while the file is open, so that a crash leaves none.
+        EXPECT_FALSE(wxFileName::FileExists(DB::CleanCloseMarkPath(file))) << c.name;
+        db.StartBackgroundCheck();
+        ASSERT_TRUE(WaitForCheck(db)) << c.name;
+        EXPECT_FALSE(db.MayBeBackedUp()) << c.name;
+    }
+    // The damage found in the background leaves no mark: the next start checks before use.
+    const wxString file = dir.File("clean close.db");
+    EXPECT_FALSE(wxFileName::FileExists(DB::CleanCloseMarkPath(file)));
+    DB again(file, SchemaDefaults());
+    EXPECT_EQ(again.GetState(), DB::State::Damaged);
+}
+
+TEST_F(DBFixture, SoundFileClosedCleanlyPassesTheBackgroundCheck)
+{
+    MakeClosedDatabase(path);
+    DB db(path, SchemaDefaults());
+    ASSERT_TRUE(db.IsUsable());
+    EXPECT_FALSE(db.MayBeBackedUp()); // not vouched for yet
+    db.StartBackgroundCheck();
+    ASSERT_EQ(db.Update("INSERT INTO t VALUES('written while the check runs')"), 1);
+    ASSERT_TRUE(WaitForCheck(db));
+    EXPECT_TRUE(db.MayBeBackedUp());
+    EXPECT_TRUE(notices.messages.empty());
+}
+
+// SQL in a buffer: the same address later holding another statement must run that statement.
+TEST_F(DBFixture, ReusedSqlBufferRunsItsNewStatement)
+{
+    DB db(path);
+    ASSERT_TRUE(db.Execute("CREATE TABLE a (x TEXT); CREATE TABLE b (x TEXT);"));
+    char sql[64];
+    for (const char* table : {"a", "b", "a"})
+    {
+        std::snprintf(sql, sizeof sql, "INSERT INTO %s (x) VALUES (?) -- padded past short texts", table);
+        ASSERT_EQ(db.Update(sql, DBValue(table)), 1) << table;
+    }
+    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM a", -1), 2);
+    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM b", -1), 1);
+}
+
+// Texts go in and come out as UTF-8, whatever the process's locale.
+TEST_F(DBFixture, NonAsciiTextsRoundTripAsUtf8)
+{
+    DB db(path);
+    ASSERT_TRUE(db.Execute("CREATE TABLE t (x TEXT);"));
+    const std::string utf8 = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93 \xF0\x9F\x98\x80";
+    const wxString text = wxString::FromUTF8(utf8);
+    ASSERT_EQ(db.Update("INSERT INTO t (x) VALUES (?), (?) -- from wxString and from UTF-8", DBValue(text),
+                        DBValue(utf8.c_str())),
+              2);
+    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM t WHERE length(x) = 9", -1), 2); // characters, not bytes
+    wxSQLite3ResultSet rs = db.Query("SELECT x FROM t WHERE x = ?", DBValue(text));
+    int rows = 0;
+    while (rs.NextRow())
+    {
+        EXPECT_EQ(TextUtf8(rs, 0), utf8);
+        EXPECT_EQ(rs.GetAsString(0), text);
+        ++rows;
+    }
+    EXPECT_EQ(rows, 2);
+}
+
 TEST_F(DBFixture, NewFileIsPrivateAndInWalMode)
 {
     {
@@ -308,7 +531,7 @@ TEST_F(DBFixture, WorkerConnectionIsTheThreadsCurrentDatabase)
         seen = CurrentDB();
         open = own->IsUsable() && own.get() != &main;
         own.reset();
-        if (CurrentDB() != &main)
+        if (CurrentDB() != nullptr) // never the GUI thread's connection
             open = false;
     });
     worker.join();
@@ -316,6 +539,26 @@ TEST_F(DBFixture, WorkerConnectionIsTheThreadsCurrentDatabase)
     EXPECT_NE(seen, &main);
     EXPECT_EQ(CurrentDB(), &main);
     EXPECT_TRUE(notices.messages.empty());
+}
+
+// A worker that did not open its own connection must not slip into the GUI thread's one (its
+// statements would join the GUI thread's transaction): the call fails.
+TEST_F(DBFixture, WorkerWithoutItsOwnConnectionGetsNone)
+{
+    DB main(path);
+    GlobalDB global(&main);
+    ASSERT_TRUE(ExecuteSql("CREATE TABLE t (x);"));
+    DB* seen = &main;
+    bool executed = true;
+    std::thread worker([&] {
+        seen = CurrentDB();
+        executed = ExecuteSql("INSERT INTO t VALUES(1);");
+    });
+    worker.join();
+    EXPECT_EQ(seen, nullptr);
+    EXPECT_FALSE(executed);
+    EXPECT_EQ(main.QueryInt("SELECT count(*) FROM t;", -1), 0);
+    EXPECT_EQ(CurrentDB(), &main) << "the GUI thread keeps gDB";
 }
 
 // A transaction takes the write lock at BEGIN, so it cannot fail later at its first write

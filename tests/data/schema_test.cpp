@@ -3,6 +3,11 @@
 // database unusable.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstring>
+
 #include <wx/filename.h>
 
 #include "app/notice.h"
@@ -200,6 +205,47 @@ TEST_F(SchemaFixture, ColumnHelpers)
     db.DropIndexesOfTable("bookmarks");
     EXPECT_EQ(db.QueryInt("SELECT count(*) FROM sqlite_master WHERE type='index' AND tbl_name='bookmarks'", -1), 0);
     EXPECT_EQ(db.QueryInt("SELECT count(*) FROM bookmarks", 0), 3);
+}
+
+const char* gKillAt = "";
+
+wxString BuiltInRowCounts(DB& db)
+{
+    return wxString::Format("bookmarks %d, radiostreams %d, tvstreams %d",
+                            db.QueryInt("SELECT count(*) FROM bookmarks", -1),
+                            db.QueryInt("SELECT count(*) FROM radiostreams", -1),
+                            db.QueryInt("SELECT count(*) FROM tvstreams", -1));
+}
+
+// A first start killed right after a table was made, before its first rows went in: the
+// next start still ends with every built-in row (later starts skip tables that exist).
+TEST_F(SchemaFixture, KillBetweenCreatingAndFillingATableLosesNoBuiltInRows)
+{
+    wxString expected;
+    {
+        DB reference(dir.File("reference.db"), SchemaDefaults());
+        expected = BuiltInRowCounts(reference);
+    }
+    ASSERT_EQ(expected, "bookmarks 3, radiostreams 74, tvstreams 20");
+    for (const char* table : {"bookmarks", "radiostreams", "tvstreams"})
+    {
+        SCOPED_TRACE(table);
+        const wxString file = dir.File(wxString(table) + ".db");
+        gKillAt = table;
+        const testutil::ChildResult child = testutil::RunInChild([&] {
+            SetSchemaFillHook([](const char* made) {
+                if (std::strcmp(made, gKillAt) == 0)
+                    raise(SIGKILL);
+            });
+            DB db(file, SchemaDefaults());
+            return std::string("the hook never ran");
+        });
+        ASSERT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == SIGKILL) << child.output;
+        DB db(file, SchemaDefaults());
+        ASSERT_TRUE(db.IsUsable());
+        EXPECT_EQ(BuiltInRowCounts(db), expected);
+    }
+    EXPECT_TRUE(notices.messages.empty());
 }
 
 // A table that cannot be made (its name is taken by a view) makes the database unusable.

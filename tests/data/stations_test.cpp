@@ -179,6 +179,66 @@ INSTANTIATE_TEST_SUITE_P(
                    "Known=https://k.example/"}),
     [](const ::testing::TestParamInfo<ImportCase>& info) { return std::string(info.param.name); });
 
+wxString StationDump(DB& db)
+{
+    wxString out;
+    wxSQLite3ResultSet rs = db.Query("SELECT label,url,real_url,logo_url,dirty FROM radiostreams ORDER BY id");
+    while (rs.IsOk() && rs.NextRow())
+        out << rs.GetAsString(0) << "=" << rs.GetAsString(1) << "," << rs.GetAsString(2) << "," << rs.GetAsString(3)
+            << "," << rs.GetAsString(4) << ";";
+    return out;
+}
+
+// A statement that fails (here refused by a trigger) rolls back the list's earlier changes too;
+// inside a caller's transaction only the merge's own changes go.
+TEST_F(StationsFixture, FailedStatementRollsTheWholeMergeBack)
+{
+    struct Case
+    {
+        const char* what;
+        const char* trigger;
+        const char* badEntry;
+        bool callerTransaction;
+    } cases[] = {
+        {"insert", "BEFORE INSERT ON radiostreams WHEN NEW.label='Bad'",
+         R"({"name":"Bad","stream_url":"http://bad.example/"})", false},
+        {"update", "BEFORE UPDATE ON radiostreams WHEN OLD.label='Old'",
+         R"({"name":"Old","stream_url":"http://other.example/"})", false},
+        {"delete", "BEFORE DELETE ON radiostreams WHEN OLD.label='Old'", R"({"name":"Old","delete_entry":1})", false},
+        {"insert in the caller's transaction", "BEFORE INSERT ON radiostreams WHEN NEW.label='Bad'",
+         R"({"name":"Bad","stream_url":"http://bad.example/"})", true},
+    };
+    ASSERT_TRUE(db.IsUsable());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(db.Run("DELETE FROM radiostreams;"));
+        ASSERT_TRUE(db.Run("INSERT INTO radiostreams (label, url) VALUES('Known', 'https://k.example/'), "
+                           "('Old', 'http://old.example/');"));
+        ASSERT_TRUE(db.Execute(wxString::Format("CREATE TRIGGER refuse %s BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                                                c.trigger)
+                                   .utf8_str()));
+        const wxString before = StationDump(db);
+        const wxString list = wxString::Format(R"([{"name":"New","stream_url":"http://new.example/"},)"
+                                               R"({"name":"Known","stream_url":"https://changed.example/"},%s])",
+                                               c.badEntry);
+        if (c.callerTransaction)
+        {
+            ASSERT_TRUE(db.Run("BEGIN;"));
+            ASSERT_TRUE(db.Run("INSERT INTO radiostreams (label) VALUES('Mine');"));
+        }
+        EXPECT_FALSE(db.ImportStreamList("radiostreams", list, false, 0));
+        if (c.callerTransaction)
+        {
+            EXPECT_TRUE(db.Run("COMMIT;"));
+            EXPECT_EQ(StationDump(db), before + "Mine=,,,0;");
+        }
+        else
+            EXPECT_EQ(StationDump(db), before);
+        ASSERT_TRUE(db.Execute("DROP TRIGGER refuse;"));
+    }
+}
+
 TEST(Stations, ClosedDatabaseImportsNothing)
 {
     const NoticeHandler old = SetNoticeHandler([](const wxString&, const wxString&, long, wxWindow*) { return wxOK; });

@@ -22,34 +22,10 @@ wxString LumoraBinary() { return wxString(LUMORA_BINARY_DIR) + "/bin/lumora"; }
 
 pid_t Spawn(const wxString& program, const std::vector<std::string>& args)
 {
-    pid_t pid = fork();
-    if (pid == 0)
-    {
-        std::vector<char*> argv;
-        std::string prog(program.utf8_str());
-        argv.push_back(prog.data());
-        std::vector<std::string> copy = args;
-        for (auto& a : copy)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(prog.c_str(), argv.data());
-        _exit(127);
-    }
-    return pid;
+    return testutil::SpawnProgram(program, args);
 }
 
-// Waits for a child; -1 when it did not end within the time.
-int WaitExit(pid_t pid, int timeoutMs)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 20)
-    {
-        int st = 0;
-        if (waitpid(pid, &st, WNOHANG) == pid)
-            return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-        usleep(20000);
-    }
-    return -1;
-}
+using testutil::WaitExit;
 
 // Whether the process has the file open: the database is opened only after the single
 // instance check let the process through.
@@ -165,17 +141,13 @@ TEST(Startup, LeftoverSetupFileIsDeletedOnlyInsideOurTemporaryFolder)
     gDebugLog = nullptr;
 }
 
-TEST(StartupProcess, SecondStartExitsAtOnceAndRestartWaits)
+TEST(StartupProcess, RestartWaitsForTheOldInstance)
 {
+    // A second start without "-restart" is refused with a message (startup_hostile_guitest).
     testutil::HomeScope home;
     const wxString db = home.Path("data/lumora/lumora.db"), log = home.Path("data/lumora/lumora-debug.txt");
     pid_t first = Spawn(LumoraBinary(), {"-debug"});
     ASSERT_TRUE(WaitFor([&] { return HasOpen(first, db); }, 20000)) << "first instance did not start";
-
-    pid_t second = Spawn(LumoraBinary(), {});
-    int rc = WaitExit(second, 10000);
-    EXPECT_NE(rc, -1) << "the second start must end by itself";
-    EXPECT_NE(rc, 0);
 
     // With "-restart" the new instance waits while the old one still holds its place: it gets
     // as far as the check (its second log header and display lines), then no further while
@@ -206,4 +178,34 @@ TEST(StartupProcess, SymlinkedVariantUsesItsOwnFileNames)
     WaitExit(pid, 5000);
     EXPECT_TRUE(started);
     EXPECT_FALSE(wxFileName::FileExists(home.Path("data/lumora/lumora-debug.txt")));
+}
+
+TEST(Startup, OldIniPasswordMovesIntoTheKeyringAndLeavesTheFilesAtOnce)
+{
+    testutil::HomeScope home;
+    const std::string ini = "language=en\nemail_password=Pässwörd€\n";
+    testutil::WriteFile(home.Path("data/lumora/lumora.ini"), ini);
+    testutil::WriteFile(home.Path("data/lumora/backups/lumora.ini"), ini);
+    lumoraApp& app = wxGetApp();
+    ShellLifecycle lifecycle;
+    ASSERT_TRUE(lifecycle.Startup(app));
+
+    // Gone from the file and its backup while the program runs, not only after the exit.
+    for (const char* file : {"data/lumora/lumora.ini", "data/lumora/backups/lumora.ini"})
+    {
+        const std::string text = testutil::ReadFile(home.Path(file));
+        EXPECT_EQ(text.find("Pässwörd€"), std::string::npos) << file;
+        EXPECT_NE(text.find("language=en"), std::string::npos) << file;
+    }
+    wxString pop3, smtp;
+    EXPECT_TRUE(app.GetPop3Password(pop3));
+    EXPECT_TRUE(app.GetSmtpPassword(smtp));
+    EXPECT_EQ(pop3, wxString::FromUTF8("Pässwörd€"));
+    EXPECT_EQ(smtp, wxString::FromUTF8("Pässwörd€"));
+
+    app.GetMainWindow()->Destroy();
+    testutil::RunEventsUntil([&] { return app.GetMainWindow() == nullptr; });
+    lifecycle.Shutdown(app);
+    delete gDebugLog;
+    gDebugLog = nullptr;
 }

@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "platform/display.h"
 #include "platform/power.h"
+#include "shell/lifecycle.h"
 #include "support/testutil.h"
 #include "ui/htmlmessage.h"
 
@@ -21,6 +22,8 @@ int main(int argc, char** argv)
     testutil::InstallWxDiagnostics();
     // No test run may ever switch the machine off.
     platform::SetPowerOffHandler([] { return false; });
+    // The splash closes as soon as it has been shown, so it never covers windows under test.
+    startup::gSplashPauseMs = 0;
     // Nobody is there to answer HTML message boxes (the privacy question at start-up): they get
     // OK with nothing ticked unless a test answers them itself.
     SetHtmlMessageRunner([](htmlMessageDialog&) { return wxID_OK; });

@@ -2,12 +2,14 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
-#include <unistd.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
@@ -21,6 +23,9 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/utils.h>
+
+#include <poll.h>
+#include <unistd.h>
 
 namespace testutil {
 
@@ -221,6 +226,39 @@ std::string ReadFile(const wxString& path)
     return ss.str();
 }
 
+ChildResult RunInChild(const std::function<std::string()>& body)
+{
+    ChildResult result;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return result;
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        close(fds[0]);
+        const std::string out = body();
+        size_t done = 0;
+        while (done < out.size())
+        {
+            const ssize_t n = write(fds[1], out.data() + done, out.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<size_t>(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    char buffer[512];
+    ssize_t n;
+    while (pid > 0 && (n = read(fds[0], buffer, sizeof buffer)) > 0)
+        result.output.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    if (pid > 0)
+        waitpid(pid, &result.status, 0);
+    return result;
+}
+
 bool RunEventsUntil(const std::function<bool()>& pred, int timeoutMs)
 {
     std::unique_ptr<wxEventLoop> loop;
@@ -258,6 +296,75 @@ void WithFileSizeLimit(size_t bytes, const std::function<void()>& fn)
     fn();
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, oldHandler);
+}
+
+pid_t SpawnProgram(const wxString& program, const std::vector<std::string>& args, const wxString& stderrPath,
+                   const std::function<bool()>& setUp)
+{
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        if (!stderrPath.empty())
+        {
+            int fd = open(stderrPath.fn_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd >= 0)
+                dup2(fd, 2);
+        }
+        if (setUp && !setUp())
+            _exit(126);
+        std::string prog(program.utf8_str());
+        std::vector<char*> argv{prog.data()};
+        std::vector<std::string> copy = args;
+        for (auto& a : copy)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(prog.c_str(), argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int WaitExit(pid_t pid, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 20)
+    {
+        int st = 0;
+        if (waitpid(pid, &st, WNOHANG) == pid)
+            return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        usleep(20000);
+    }
+    return -1;
+}
+
+int StartXvfb(int dpi, pid_t& pid)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    pid = fork();
+    if (pid == 0)
+    {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]), d = std::to_string(dpi);
+        // No reset when the last client leaves: the program's display probe is alone on the
+        // server for a moment, and a resetting server refuses the toolkit's connection after it.
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-dpi", d.c_str(),
+               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 60000) > 0) // a loaded machine may take a while to start it
+    {
+        char c;
+        if (read(fds[0], &c, 1) != 1 || c == '\n')
+            break;
+        number += c;
+    }
+    close(fds[0]);
+    return number.empty() ? -1 : std::atoi(number.c_str());
 }
 
 } // namespace testutil

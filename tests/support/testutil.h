@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the tests.
 #include <functional>
+#include <sys/types.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,7 +103,28 @@ std::string ReadFile(const wxString& path);
 // limit, with its signal ignored); both come back afterwards.
 void WithFileSizeLimit(size_t bytes, const std::function<void()>& fn);
 
+// Runs body in a forked copy of this process and gives back what it returned, with the
+// child's wait status (a child may end itself with a signal, e.g. to stand for a kill). The
+// child never returns into the test: it ends with _exit.
+struct ChildResult
+{
+    std::string output;
+    int status = 0;
+};
+ChildResult RunInChild(const std::function<std::string()>& body);
+
+// Starts a private Xvfb (1280x800) with the given DPI on a free display; its number, or -1.
+// The caller ends it with SIGTERM on pid.
+int StartXvfb(int dpi, pid_t& pid);
+
 // Runs the event loop until pred() holds or the timeout passes; true when it held.
 bool RunEventsUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+
+// Starts program with args as a child process. Its stderr goes to stderrPath when one is
+// given; setUp runs in the child just before exec (false ends the child with code 126).
+pid_t SpawnProgram(const wxString& program, const std::vector<std::string>& args,
+                   const wxString& stderrPath = wxString(), const std::function<bool()>& setUp = nullptr);
+// The child's exit code, 128 + its signal, or -1 when it has not ended within the time.
+int WaitExit(pid_t pid, int timeoutMs);
 
 } // namespace testutil

@@ -1,0 +1,308 @@
+// Start-up time to the mapped main window: the built program against an empty database, one of
+// 100,000 e-mails and one of about 1 GB, and a minimal full-screen wxWidgets frame as the floor,
+// all in one run, taking turns. Prints the medians and the ratios.
+// Goals: empty database at most 1.5 x the minimal frame; the large databases within 1.1 x of
+// the empty one.
+// Run by hand, on a display and a session bus of its own:
+//   xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- build/bench/startup [rounds]
+// The databases are made once in build/bench/startup-data/ and kept for later runs.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <wx/filename.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include "data/db.h"
+
+// Last: Xlib's macros (Bool, None, Status...) would clash with the headers above.
+#include <X11/Xlib.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Case
+{
+    std::string name;
+    std::string program;
+    std::string home; // the sandboxed home: its own ini, database and single-instance lock
+};
+
+std::string DataDir(const std::string& home)
+{
+    return home + "/.local/share/lumora";
+}
+
+void MakeDirs(const std::string& path)
+{
+    wxFileName::Mkdir(wxString::FromUTF8(path), 0700, wxPATH_MKDIR_FULL);
+}
+
+long long FileSize(const std::string& path)
+{
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+// 100,000 e-mails with a plain body; with attachmentBytes each also has an attachment.
+bool MakeDatabase(const std::string& path, int attachmentBytes, long long wantBytes)
+{
+    if (FileSize(path) >= wantBytes && wxFileName::FileExists(DB::CleanCloseMarkPath(wxString::FromUTF8(path))))
+        return true;
+    for (const char* suffix : {"", "-wal", "-shm", "-clean"})
+        ::unlink((path + suffix).c_str());
+    std::printf("making %s ...\n", path.c_str());
+    std::fflush(stdout);
+    DB db(wxString::FromUTF8(path), SchemaDefaults());
+    if (!db.IsUsable())
+        return false;
+    std::string body;
+    while (body.size() < 1200)
+        body += "Dear friend, this is a line of an ordinary e-mail body that goes on a little. ";
+    std::string attachment(static_cast<size_t>(attachmentBytes), '\0');
+    unsigned state = 12345;
+    for (char& c : attachment) // not compressible, like a photo
+        c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+    db.Update("BEGIN;");
+    for (int i = 0; i < 100000; ++i)
+    {
+        const std::string uid = "uid" + std::to_string(i), subject = "Subject of mail " + std::to_string(i);
+        db.Update("INSERT INTO emails (folder_id, uid, sender, receiver, subject, content_text, created, received) "
+                  "VALUES(1, ?, 'a@example.org', 'b@example.org', ?, ?, '2024-01-01 10:00.00', '2024-01-01 10:00.01');",
+                  DBValue(uid.c_str()), DBValue(subject.c_str()), DBValue(body.c_str()));
+        if (attachmentBytes > 0)
+            db.Update("INSERT INTO attachments (email_id, filename, data, created) VALUES(?, 'photo.jpg', ?, "
+                      "'2024-01-01 10:00.01');",
+                      DBValue(static_cast<int>(db.GetLastRowId())), DBValue(attachment.data(), attachmentBytes));
+        if (i % 5000 == 4999)
+        {
+            db.Update("COMMIT;");
+            db.Update("BEGIN;");
+        }
+    }
+    db.Update("COMMIT;");
+    return true; // closed cleanly when db goes, as the program leaves it
+}
+
+std::vector<std::string> Environment(const std::string& home)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+    {
+        const std::string entry = *e;
+        const std::string key = entry.substr(0, entry.find('='));
+        if (key == "HOME" || key.rfind("XDG_", 0) == 0 || key == "NO_AT_BRIDGE" || key == "GSETTINGS_BACKEND")
+            continue;
+        env.push_back(entry);
+    }
+    env.push_back("HOME=" + home);
+    env.push_back("XDG_DATA_HOME=" + home + "/.local/share");
+    env.push_back("XDG_CONFIG_HOME=" + home + "/.config");
+    env.push_back("XDG_CACHE_HOME=" + home + "/.cache");
+    env.push_back("XDG_STATE_HOME=" + home + "/.local/state");
+    env.push_back("NO_AT_BRIDGE=1");
+    env.push_back("GSETTINGS_BACKEND=memory");
+    return env;
+}
+
+class Starter
+{
+public:
+    explicit Starter(Display* display) : m_display(display)
+    {
+        XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
+        m_protocols = XInternAtom(m_display, "WM_PROTOCOLS", False);
+        m_delete = XInternAtom(m_display, "WM_DELETE_WINDOW", False);
+    }
+
+    // Seconds from the start of the process until its main window is mapped; < 0 on failure.
+    double StartAndClose(const Case& c)
+    {
+        XSync(m_display, False);
+        while (XPending(m_display))
+        {
+            XEvent drop;
+            XNextEvent(m_display, &drop);
+        }
+        std::vector<std::string> env = Environment(c.home);
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string program = c.program;
+        char* argv[] = {program.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+
+        const Clock::time_point start = Clock::now();
+        pid_t pid = 0;
+        const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        if (!spawned)
+            return -1;
+        Window window = 0;
+        const double seconds = WaitForMainWindow(start, &window);
+        if (window)
+            Close(window);
+        if (!WaitForExit(pid, window ? 60 : 0))
+            return -1;
+        return window ? seconds : -1;
+    }
+
+private:
+    double WaitForMainWindow(Clock::time_point start, Window* window)
+    {
+        const Clock::time_point deadline = start + std::chrono::seconds(60);
+        while (Clock::now() < deadline)
+        {
+            if (!XPending(m_display))
+            {
+                pollfd pfd{ConnectionNumber(m_display), POLLIN, 0};
+                poll(&pfd, 1, 100);
+                continue;
+            }
+            XEvent e;
+            XNextEvent(m_display, &e);
+            if (e.type != MapNotify)
+                continue;
+            const Clock::time_point mapped = Clock::now();
+            XWindowAttributes attrs{};
+            // Tooltips and other small windows are not the main window.
+            if (XGetWindowAttributes(m_display, e.xmap.window, &attrs) && attrs.width >= 640 && attrs.height >= 480)
+            {
+                *window = e.xmap.window;
+                return std::chrono::duration<double>(mapped - start).count();
+            }
+        }
+        return -1;
+    }
+
+    // As a window manager's close button does: the program ends the way a user ends it.
+    void Close(Window window)
+    {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = window;
+        e.xclient.message_type = m_protocols;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(m_delete);
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_display, window, False, NoEventMask, &e);
+        XFlush(m_display);
+    }
+
+    bool WaitForExit(pid_t pid, int seconds)
+    {
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0)
+        {
+            if (Clock::now() >= deadline)
+            {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                return false;
+            }
+            usleep(2000);
+        }
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    Display* m_display;
+    Atom m_protocols, m_delete;
+};
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    wxInitializer init;
+    wxLog::EnableLogging(false);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+    {
+        std::fprintf(stderr, "startup: no display; run it under xvfb-run (see the top of bench/startup.cpp)\n");
+        return 2;
+    }
+
+    const std::string work = LUMORA_BINARY_DIR "/bench/startup-data";
+    const std::vector<Case> cases = {
+        {"minimal frame", MINIMAL_FRAME_PROGRAM, work + "/minimal"},
+        {"empty database", LUMORA_PROGRAM, work + "/empty"},
+        {"100,000 e-mails", LUMORA_PROGRAM, work + "/mails"},
+        {"1 GB database", LUMORA_PROGRAM, work + "/large"},
+    };
+    for (const Case& c : cases)
+        MakeDirs(DataDir(c.home));
+    ::unlink((DataDir(work + "/empty") + "/lumora.db").c_str()); // the first run makes it anew
+    if (!MakeDatabase(DataDir(work + "/mails") + "/lumora.db", 0, 100LL << 20) ||
+        !MakeDatabase(DataDir(work + "/large") + "/lumora.db", 10000, 1000LL << 20))
+    {
+        std::fprintf(stderr, "startup: cannot make the test databases in %s\n", work.c_str());
+        return 1;
+    }
+
+    Starter starter(display);
+    // One start each first: the first start writes its files, and everything gets into the
+    // page cache as it would on a machine in use.
+    for (const Case& c : cases)
+        if (starter.StartAndClose(c) < 0)
+        {
+            std::fprintf(stderr, "startup: %s did not map its main window and end cleanly\n", c.name.c_str());
+            return 1;
+        }
+
+    std::map<std::string, std::vector<double>> times;
+    for (int r = 0; r < rounds; ++r)
+        for (size_t i = 0; i < cases.size(); ++i)
+        {
+            const Case& c = cases[(i + r) % cases.size()]; // a different order each round
+            const double t = starter.StartAndClose(c);
+            if (t < 0)
+            {
+                std::fprintf(stderr, "startup: %s failed\n", c.name.c_str());
+                return 1;
+            }
+            times[c.name].push_back(t);
+        }
+
+    std::printf("median of %d interleaved starts, to the mapped main window:\n", rounds);
+    for (const Case& c : cases)
+        std::printf("  %-18s %7.1f ms\n", c.name.c_str(), Median(times[c.name]) * 1e3);
+    const double minimal = Median(times["minimal frame"]), empty = Median(times["empty database"]);
+    const double mails = Median(times["100,000 e-mails"]), large = Median(times["1 GB database"]);
+    std::printf("empty database / minimal frame: %.2f (goal: at most 1.50) %s\n", empty / minimal,
+                empty / minimal <= 1.5 ? "ok" : "OVER");
+    std::printf("100,000 e-mails / empty database: %.2f (goal: at most 1.10) %s\n", mails / empty,
+                mails / empty <= 1.1 ? "ok" : "OVER");
+    std::printf("1 GB database / empty database: %.2f (goal: at most 1.10) %s\n", large / empty,
+                large / empty <= 1.1 ? "ok" : "OVER");
+    XCloseDisplay(display);
+    return 0;
+}

@@ -1,0 +1,115 @@
+#pragma once
+// HTTP and HTTPS downloads: into memory, into a stream, or into a file that appears only when
+// the whole body has arrived. A transfer runs on the calling thread and reports through two
+// integers owned by the caller, which another thread may watch: the status (0 not started,
+// 1 running, 2 done, 3 failed) and the percent received. Only a final 2xx reply counts as done.
+// On a managed worker thread the transfer also ends when the thread is asked to stop.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include <wx/buffer.h>
+#include <wx/string.h>
+
+#include "app/threads.h"
+
+class wxOutputStream;
+class wxURL;
+
+enum DownloadStatus
+{
+    DOWNLOAD_NOT_STARTED = 0,
+    DOWNLOAD_RUNNING = 1,
+    DOWNLOAD_DONE = 2,
+    DOWNLOAD_FAILED = 3,
+};
+
+// The program's download proxy ("host:port"), set by the start-up when the system proxy is to
+// be used; empty and false otherwise. A URL the system's bypass list names goes direct.
+extern wxString gProxy;
+extern bool gProxyEnabled;
+
+class HttpDownload
+{
+public:
+    HttpDownload() = default;
+
+    // The buffer holds exactly the body afterwards; it is emptied when the download fails.
+    bool DownloadToBuffer(const wxString& url, wxMemoryBuffer& buffer, std::atomic<int>* status,
+                          std::atomic<int>* progress, bool followRedirects);
+    // The stream gets the body as it arrives; on failure it may hold part of it.
+    bool DownloadToStream(const wxString& url, wxOutputStream& stream, std::atomic<int>* status,
+                          std::atomic<int>* progress, bool followRedirects);
+    // Downloads into path + ".part" and renames it to path once the body is complete; on
+    // failure neither file is left (an older file at path stays as it was).
+    bool DownloadToFile(const wxString& url, const wxString& path, std::atomic<int>* status,
+                        std::atomic<int>* progress, bool followRedirects);
+
+    const wxString& GetErrorText() const { return m_errorText; }
+
+    // Limits of this object's transfers. The defaults suit the program's downloads.
+    void SetTimeouts(long connectSeconds, long stallSeconds)
+    {
+        m_connectSeconds = connectSeconds;
+        m_stallSeconds = stallSeconds;
+    }
+    // In-memory downloads larger than this fail.
+    void SetMaxBufferSize(size_t bytes) { m_maxBufferSize = bytes; }
+
+    static constexpr size_t kDefaultMaxBufferSize = 64u << 20;
+
+private:
+    bool Perform(const wxString& url, wxOutputStream* stream, wxMemoryBuffer* buffer, std::atomic<int>* status,
+                 std::atomic<int>* progress, bool followRedirects);
+    bool Perform(const wxString& url);
+    bool WriteBlock(const char* data, size_t size);
+    bool OnProgress(int64_t total, int64_t received);
+
+    wxOutputStream* m_stream = nullptr;
+    wxMemoryBuffer* m_buffer = nullptr;
+    std::atomic<int>* m_status = nullptr;
+    std::atomic<int>* m_progress = nullptr;
+    ManagedThread* m_thread = nullptr; // the worker running this transfer, if any
+    bool m_followRedirects = false;
+    wxString m_errorText;
+    int64_t m_bytesTotal = 0, m_bytesReceived = 0;
+    long m_connectSeconds = 30, m_stallSeconds = 60;
+    size_t m_maxBufferSize = kDefaultMaxBufferSize;
+};
+
+// Runs one DownloadToFile on a managed worker named "DownloadThread". The creator owns the two
+// integers and keeps them until the status is 2 or 3; stopping the thread ends the transfer
+// (status 3) within about a second.
+class DownloadThread : public ManagedThread
+{
+public:
+    DownloadThread(const wxString& path, const wxString& url, std::atomic<int>* status,
+                   std::atomic<int>* progress, bool followRedirects);
+
+    // Limits for this download (HttpDownload::SetTimeouts).
+    void SetTimeouts(long connectSeconds, long stallSeconds)
+    {
+        m_connectSeconds = connectSeconds;
+        m_stallSeconds = stallSeconds;
+    }
+
+protected:
+    ExitCode Entry() override;
+
+private:
+    wxString m_path, m_url;
+    std::atomic<int>* m_status;
+    std::atomic<int>* m_progress;
+    bool m_followRedirects;
+    long m_connectSeconds = 30, m_stallSeconds = 60;
+};
+
+// A GET of url into buffer with redirects followed; false at once when the URL has no scheme
+// or no host.
+bool HttpGet(const wxURL& url, wxMemoryBuffer& buffer);
+// The icon of a web page: the one its <link rel="icon"> or <link rel="shortcut icon"> names
+// (the shortcut icon when both do), else /favicon.ico of the page's site. True when the buffer
+// holds a non-empty icon.
+bool DownloadFavicon(const wxString& pageUrl, wxMemoryBuffer& buffer);
+// The icon reference of an HTML page (see DownloadFavicon); empty when it names none.
+wxString FindFaviconReference(const wxString& html);

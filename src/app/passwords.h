@@ -1,0 +1,30 @@
+#pragma once
+// The mail passwords in the system's password store, filed per product variant as
+// "<product code>/<name>": "email_pop3_password", "email_smtp_password", and the older
+// "email_password" that held one password for both servers. The application object's
+// Get/Set...Password operations are built on these.
+#include <wx/string.h>
+
+class wxConfigBase;
+class wxWindow;
+
+wxString MakeCredentialTarget(const wxString& prefix, const wxString& name);
+
+// False when the store could not be read (no store, locked, refused); password is then empty
+// and must not be used. Not stored, or stored empty: true with an empty password.
+bool ReadCredential(const wxString& prefix, const wxString& name, wxString& password);
+// True when the store accepted it (UTF-8 both ways).
+bool WriteCredential(const wxString& prefix, const wxString& name, const wxString& password);
+
+// The POP3 (or SMTP) password of the product, falling back to the older shared password when
+// it is empty; false as ReadCredential.
+bool ReadMailPassword(const wxString& productCode, bool smtp, wxString& password);
+
+// Moves the password of older versions into the store: the ini key "/email_password" is written
+// as the POP3 and SMTP passwords and removed only when the store took both; the stored
+// "email_password" fills empty POP3 and SMTP passwords and is then blanked. True when the ini
+// key was removed (the caller writes the file out at once, so the plaintext does not linger).
+bool MoveOldPasswords(wxConfigBase* config, const wxString& productCode);
+
+// Tells the user that a password could not be saved in the password store.
+void TellPasswordNotStored(wxWindow* parent);

@@ -1,0 +1,325 @@
+// Downloads against a real HTTP server on loopback (tests/data/http/peer_server.py): replies
+// that are not 2xx, redirects, limits, stalls, stopping a download thread, bookmark icons.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include <wx/filename.h>
+#include <wx/mstream.h>
+#include <wx/url.h>
+
+#include "app/httpdownload.h"
+#include "support/testutil.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The peer server, started for the whole test program and stopped at its end.
+class PeerServer
+{
+public:
+    PeerServer()
+    {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0)
+        {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            close(in[1]);
+            close(out[0]);
+            const std::string script = std::string(LUMORA_TEST_DATA_DIR) + "/http/peer_server.py";
+            execl("/usr/bin/python3", "python3", script.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        m_stdin = in[1];
+        std::string line;
+        char c;
+        while (read(out[0], &c, 1) == 1 && c != '\n')
+            line += c;
+        close(out[0]);
+        m_port = std::atoi(line.c_str());
+    }
+    ~PeerServer()
+    {
+        if (m_stdin >= 0)
+            close(m_stdin);
+        if (m_pid > 0)
+        {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    int Port() const { return m_port; }
+    wxString Url(const wxString& path) const { return wxString::Format("http://127.0.0.1:%d%s", m_port, path); }
+
+private:
+    pid_t m_pid = -1;
+    int m_stdin = -1;
+    int m_port = 0;
+};
+
+PeerServer& Peer()
+{
+    static PeerServer server;
+    return server;
+}
+
+std::string OkBody()
+{
+    std::string body(200000, '\0');
+    for (size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<char>((i * 7) % 251);
+    return body;
+}
+
+std::string Bytes(const wxMemoryBuffer& buffer)
+{
+    return std::string(static_cast<const char*>(buffer.GetData()), buffer.GetDataLen());
+}
+
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!pred())
+    {
+        if (Clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(HttpDownloadPeer, OnlyAFinal2xxReplyIsADownload)
+{
+    ASSERT_GT(Peer().Port(), 0) << "the peer server did not start";
+    struct Case
+    {
+        const char* path;
+        bool follow;
+        bool ok;
+        bool okBody;
+    } cases[] = {
+        {"/ok", false, true, true},
+        {"/chunked", false, true, true}, // no length
+        {"/302", true, true, true},
+        {"/302", false, false, false},   // the redirect itself is no download
+        {"/404", true, false, false},
+        {"/500", true, false, false},    // an error page is no download
+        {"/loop", true, false, false},   // ends after 10 redirects
+        {"/tofile", true, false, false}, // only http and https, also on redirects
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.path) + (c.follow ? " following" : ""));
+        HttpDownload download;
+        wxMemoryBuffer buffer;
+        buffer.AppendData("old", 3);
+        std::atomic<int> status{0}, progress{-1};
+        const auto start = Clock::now();
+        EXPECT_EQ(download.DownloadToBuffer(Peer().Url(c.path), buffer, &status, &progress, c.follow), c.ok);
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ(status.load(), c.ok ? DOWNLOAD_DONE : DOWNLOAD_FAILED);
+        if (c.okBody)
+        {
+            EXPECT_EQ(Bytes(buffer), OkBody()) << "exactly the body, however it grew";
+            EXPECT_EQ(progress.load(), 100);
+        }
+        else
+        {
+            EXPECT_EQ(buffer.GetDataLen(), 0u) << "nothing of an error page is kept";
+            EXPECT_FALSE(download.GetErrorText().empty());
+        }
+    }
+}
+
+TEST(HttpDownloadPeer, InMemoryDownloadsHaveASizeCap)
+{
+    HttpDownload download;
+    download.SetMaxBufferSize(1 << 20);
+    wxMemoryBuffer buffer;
+    std::atomic<int> status{0};
+    EXPECT_FALSE(download.DownloadToBuffer(Peer().Url("/huge"), buffer, &status, nullptr, true));
+    EXPECT_EQ(status.load(), DOWNLOAD_FAILED);
+    EXPECT_EQ(buffer.GetDataLen(), 0u);
+
+    download.SetMaxBufferSize(200000); // exactly the body's size is still fine
+    EXPECT_TRUE(download.DownloadToBuffer(Peer().Url("/ok"), buffer, &status, nullptr, true));
+    EXPECT_EQ(buffer.GetDataLen(), 200000u);
+}
+
+TEST(HttpDownloadPeer, StreamGetsTheBodyAsItArrives)
+{
+    HttpDownload download;
+    wxMemoryOutputStream out;
+    EXPECT_TRUE(download.DownloadToStream(Peer().Url("/chunked"), out, nullptr, nullptr, false));
+    std::string got(out.GetLength(), '\0');
+    out.CopyTo(got.data(), got.size());
+    EXPECT_EQ(got, OkBody());
+}
+
+TEST(HttpDownloadPeer, FileAppearsOnlyWhenComplete)
+{
+    testutil::TempDir tmp;
+    const wxString path = tmp.File("setup.bin");
+    HttpDownload download;
+    std::atomic<int> status{0};
+
+    ASSERT_TRUE(testutil::WriteFile(path, "previous"));
+    EXPECT_FALSE(download.DownloadToFile(Peer().Url("/500"), path, &status, nullptr, true));
+    EXPECT_EQ(status.load(), DOWNLOAD_FAILED);
+    EXPECT_EQ(testutil::ReadFile(path), "previous") << "a failed download leaves the old file alone";
+    EXPECT_FALSE(wxFileName::FileExists(path + ".part"));
+
+    wxRemoveFile(path);
+    EXPECT_FALSE(download.DownloadToFile(Peer().Url("/404"), path, &status, nullptr, true));
+    EXPECT_FALSE(wxFileName::FileExists(path)) << "no error page saved as the file";
+    EXPECT_FALSE(wxFileName::FileExists(path + ".part"));
+
+    EXPECT_TRUE(download.DownloadToFile(Peer().Url("/302"), path, &status, nullptr, true));
+    EXPECT_EQ(status.load(), DOWNLOAD_DONE);
+    EXPECT_EQ(testutil::ReadFile(path), OkBody());
+    EXPECT_FALSE(wxFileName::FileExists(path + ".part"));
+}
+
+TEST(HttpDownloadPeer, StalledServerTimesOut)
+{
+    HttpDownload download;
+    download.SetTimeouts(5, 2);
+    wxMemoryBuffer buffer;
+    std::atomic<int> status{0};
+    const auto start = Clock::now();
+    EXPECT_FALSE(download.DownloadToBuffer(Peer().Url("/stall"), buffer, &status, nullptr, true));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(status.load(), DOWNLOAD_FAILED);
+    EXPECT_EQ(buffer.GetDataLen(), 0u);
+}
+
+TEST(HttpDownloadPeer, ThreadReportsProgressAndDone)
+{
+    testutil::TempDir tmp;
+    const wxString path = tmp.File("ok.bin");
+    std::atomic<int> status{-1}, progress{-1};
+    auto* thread = new DownloadThread(path, Peer().Url("/ok"), &status, &progress, false);
+    EXPECT_EQ(status.load(), DOWNLOAD_NOT_STARTED);
+    EXPECT_EQ(progress.load(), 0);
+    ASSERT_TRUE(thread->Start());
+    std::vector<int> seen;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const int p = progress.load();
+            if (seen.empty() || seen.back() != p)
+                seen.push_back(p);
+            return status.load() >= DOWNLOAD_DONE;
+        },
+        20000));
+    EXPECT_EQ(status.load(), DOWNLOAD_DONE);
+    EXPECT_EQ(seen.back(), 100);
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int p) { return p > 0 && p < 100; }))
+        << "the server sends in blocks with pauses: some progress in between";
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(testutil::ReadFile(path), OkBody());
+    EXPECT_TRUE(WaitFor([] { return !ThreadManager::Get().IsRunning("DownloadThread"); }, 5000));
+}
+
+TEST(HttpDownloadPeer, StoppingAllThreadsDuringAStallEndsPromptly)
+{
+    testutil::TempDir tmp;
+    const wxString path = tmp.File("stalled.bin");
+    std::atomic<int> status{-1}, progress{-1};
+    auto* thread = new DownloadThread(path, Peer().Url("/stall"), &status, &progress, true);
+    ASSERT_TRUE(thread->Start());
+    ASSERT_TRUE(WaitFor([&] { return progress.load() == 0 && status.load() == DOWNLOAD_RUNNING; }, 10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // let the transfer reach the stall
+
+    const auto start = Clock::now();
+    EXPECT_EQ(ThreadManager::Get().DeleteAllThreads(3000), 0u) << "the stalled download must not outlive the stop";
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
+    EXPECT_EQ(status.load(), DOWNLOAD_FAILED);
+    EXPECT_FALSE(wxFileName::FileExists(path));
+    EXPECT_FALSE(wxFileName::FileExists(path + ".part"));
+}
+
+TEST(HttpGetPeer, NeedsSchemeAndHost)
+{
+    wxMemoryBuffer buffer;
+    EXPECT_FALSE(HttpGet(wxURL("/ok"), buffer));
+    EXPECT_FALSE(HttpGet(wxURL("127.0.0.1/ok"), buffer));
+    EXPECT_FALSE(HttpGet(wxURL("http:///ok"), buffer));
+    EXPECT_TRUE(HttpGet(wxURL(Peer().Url("/302")), buffer));
+    EXPECT_EQ(buffer.GetDataLen(), 200000u);
+}
+
+TEST(FaviconPeer, IconOfAPage)
+{
+    struct Case
+    {
+        const char* page;
+        const char* icon; // expected bytes; empty: none found
+    } cases[] = {
+        {"/page/absolute", "\x89PNG-a"},
+        {"/page/rooted", "\x89PNG-b"},    // the page's port is kept
+        {"/page/relative", "\x89PNG-c"},  // relative to the page's folder
+        {"/page/network", "\x89PNG-a"},   // "//host:port/..." takes the page's scheme
+        {"/page/hrefFirst", "\x89PNG-b"}, // href before rel; the stylesheet's href is not taken
+        {"/page/both", "\x89PNG-a"},      // the shortcut icon wins
+        {"/page/none", "ICO-root"},       // the site's /favicon.ico
+        {"/page/missing", "ICO-root"},
+        {"/page/fileScheme", "ICO-root"}, // never a local file
+        {"/404", "ICO-root"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.page);
+        wxMemoryBuffer buffer;
+        EXPECT_TRUE(DownloadFavicon(Peer().Url(c.page), buffer));
+        EXPECT_EQ(Bytes(buffer), c.icon);
+    }
+}
+
+// The system proxy as the environment gives it (no desktop proxy settings in the test session):
+// downloads go through it when it is to be used, except for addresses on the bypass list.
+TEST(ProxyPeer, DownloadsUseTheSystemProxyAndItsBypassList)
+{
+    const wxString proxy = Peer().Url("");
+    setenv("http_proxy", proxy.utf8_str(), 1);
+    setenv("no_proxy", "localhost,127.0.0.1", 1);
+    auto proxiedCount = [] {
+        wxMemoryBuffer b;
+        HttpDownload d;
+        d.DownloadToBuffer(Peer().Url("/proxied"), b, nullptr, nullptr, false);
+        return std::atoi(Bytes(b).c_str());
+    };
+    const int before = proxiedCount();
+
+    gProxyEnabled = true;
+    gProxy = Peer().Url("").AfterFirst('/').AfterFirst('/');
+    HttpDownload download;
+    wxMemoryBuffer buffer;
+    EXPECT_TRUE(download.DownloadToBuffer("http://lumora-test.invalid/ok", buffer, nullptr, nullptr, false))
+        << download.GetErrorText();
+    EXPECT_EQ(Bytes(buffer), OkBody());
+    EXPECT_EQ(proxiedCount(), before + 1) << "through the proxy";
+
+    EXPECT_TRUE(download.DownloadToBuffer(Peer().Url("/ok"), buffer, nullptr, nullptr, false));
+    EXPECT_EQ(proxiedCount(), before + 1) << "127.0.0.1 is on the bypass list";
+
+    // With the proxy not to be used, the environment's proxy is not taken either.
+    gProxyEnabled = false;
+    gProxy.clear();
+    EXPECT_FALSE(download.DownloadToBuffer("http://lumora-test.invalid/ok", buffer, nullptr, nullptr, false));
+    EXPECT_EQ(proxiedCount(), before + 1);
+    unsetenv("http_proxy");
+    unsetenv("no_proxy");
+}

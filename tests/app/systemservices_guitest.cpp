@@ -1,0 +1,178 @@
+// The application object's splash picture, autostart entry and proxy decision.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <glib.h>
+#include <wx/dir.h>
+#include <wx/filename.h>
+
+#include "app/app.h"
+#include "app/resources.h"
+#include "platform/filetypes.h"
+#include "platform/paths.h"
+#include "support/testutil.h"
+
+namespace {
+
+// The rectangle around every pixel in which two images of one size differ.
+wxRect ChangedArea(const wxImage& a, const wxImage& b)
+{
+    int left = a.GetWidth(), top = a.GetHeight(), right = -1, bottom = -1;
+    for (int y = 0; y < a.GetHeight(); ++y)
+        for (int x = 0; x < a.GetWidth(); ++x)
+            if (a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y) ||
+                a.GetBlue(x, y) != b.GetBlue(x, y))
+            {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    return right < 0 ? wxRect() : wxRect(wxPoint(left, top), wxPoint(right, bottom));
+}
+
+int RunValidator(const wxString& path)
+{
+    const std::string command = "desktop-file-validate '" + std::string(path.utf8_str()) + "' >&2";
+    return std::system(command.c_str());
+}
+
+} // namespace
+
+TEST(Splash, PictureAtTheScreenDpiWithLogoNoticeAndVersion)
+{
+    lumoraApp& app = wxGetApp();
+    const int oldDpi = app.m_screenDPI;
+    const wxImage stored = LoadResourceImage("splash");
+    ASSERT_TRUE(stored.IsOk());
+    for (int dpi : {96, 144})
+    {
+        SCOPED_TRACE(dpi);
+        app.m_screenDPI = dpi;
+        std::unique_ptr<wxBitmap> splash = app.CreateSplashBitmap();
+        ASSERT_TRUE(splash && splash->IsOk());
+        const int w = app.ScaleLength(stored.GetWidth()), h = app.ScaleLength(stored.GetHeight());
+        ASSERT_EQ(splash->GetSize(), wxSize(w, h));
+
+        wxImage plain = stored.Copy();
+        if (dpi != 96)
+            plain.Rescale(w, h, wxIMAGE_QUALITY_HIGH);
+        const wxImage drawn = splash->ConvertToImage();
+        // Logo: centred, from 10 (scaled) below the top.
+        const wxRect logo = ChangedArea(plain.GetSubImage({0, 0, w, h / 2}), drawn.GetSubImage({0, 0, w, h / 2}));
+        ASSERT_FALSE(logo.IsEmpty());
+        EXPECT_GE(logo.y, app.ScaleLength(10));
+        EXPECT_NEAR(logo.x + logo.width / 2, w / 2, 2);
+        // Notice at the left and version at the right, both ending about 7 (scaled) above the bottom.
+        const int band = h * 3 / 4;
+        const wxRect left = ChangedArea(plain.GetSubImage({0, band, w / 2, h - band}),
+                                        drawn.GetSubImage({0, band, w / 2, h - band}));
+        const wxRect right = ChangedArea(plain.GetSubImage({w / 2, band, w - w / 2, h - band}),
+                                         drawn.GetSubImage({w / 2, band, w - w / 2, h - band}));
+        ASSERT_FALSE(left.IsEmpty());
+        ASSERT_FALSE(right.IsEmpty());
+        EXPECT_NEAR(left.x, app.ScaleLength(10), 2);
+        EXPECT_NEAR(w / 2 + right.GetRight(), w - 1 - app.ScaleLength(10), 2);
+        for (const wxRect& text : {left, right})
+        {
+            const int below = (h - band) - 1 - text.GetBottom();
+            EXPECT_GE(below, app.ScaleLength(7));
+            EXPECT_LE(below, app.ScaleLength(7) + app.ScaleLength(6)) << "the line's descent lies below the letters";
+        }
+    }
+    app.m_screenDPI = oldDpi;
+}
+
+TEST(Autostart, OneValidEntryForTheRunningProgram)
+{
+    testutil::HomeScope home; // XDG_CONFIG_HOME in a temporary folder
+    lumoraApp& app = wxGetApp();
+    const wxString link = app.GetAutostartLinkPath();
+    EXPECT_EQ(link, home.Path("config/autostart/") + app.GetExeName() + ".desktop");
+    EXPECT_FALSE(app.IsAutostartEnabled());
+    EXPECT_TRUE(app.SetAutostart(false)) << "nothing to remove";
+
+    ASSERT_TRUE(app.SetAutostart(true));
+    EXPECT_TRUE(app.IsAutostartEnabled());
+    const std::string first = testutil::ReadFile(link);
+    EXPECT_EQ(RunValidator(link), 0) << first;
+    const std::string exec = "Exec=" + std::string(platform::QuoteExecArgument(platform::ProgramPath()).utf8_str());
+    EXPECT_NE(first.find(exec + "\n"), std::string::npos) << first;
+
+    ASSERT_TRUE(app.SetAutostart(true));
+    EXPECT_EQ(testutil::ReadFile(link), first);
+    wxArrayString files;
+    wxDir::GetAllFiles(home.Path("config/autostart"), &files);
+    EXPECT_EQ(files.size(), 1u) << "no second entry, no leftover temporary file";
+
+    // An entry of a copy elsewhere is pointed at this program when autostart is switched on.
+    ASSERT_TRUE(testutil::WriteFile(link, "[Desktop Entry]\nType=Application\nName=Old\nExec=/opt/old/lumora\n"));
+    ASSERT_TRUE(app.SetAutostart(true));
+    EXPECT_EQ(testutil::ReadFile(link), first);
+
+    ASSERT_TRUE(app.SetAutostart(false));
+    EXPECT_FALSE(wxFileName::Exists(link));
+    EXPECT_FALSE(app.IsAutostartEnabled());
+}
+
+TEST(Autostart, ExecLineOfAnAwkwardPathIsQuoted)
+{
+    testutil::HomeScope home;
+    const wxString path = home.Path("config/autostart/awkward.desktop");
+    platform::MakeDirs(home.Path("config/autostart"));
+    const wxString program = home.Path("My Programs/it's \"$HOME\" 100%/lumora");
+    ASSERT_TRUE(platform::WriteDesktopFile(program, path, "Lumora", "Lumora"));
+    EXPECT_EQ(RunValidator(path), 0) << testutil::ReadFile(path);
+    // What a launcher does with the Exec line: unescape the string, then split as a shell would.
+    std::string text = testutil::ReadFile(path);
+    const size_t start = text.find("Exec=") + 5;
+    const std::string exec = text.substr(start, text.find('\n', start) - start);
+    EXPECT_EQ(exec, std::string(platform::QuoteExecArgument(program).utf8_str()));
+    std::string unescaped;
+    for (size_t i = 0; i < exec.size(); ++i)
+        unescaped += (exec[i] == '\\' && i + 1 < exec.size()) ? exec[++i] : exec[i];
+    gchar** argv = nullptr;
+    std::string commandLine = unescaped;
+    for (size_t p = 0; (p = commandLine.find("%%", p)) != std::string::npos; ++p)
+        commandLine.erase(p, 1);
+    ASSERT_TRUE(g_shell_parse_argv(commandLine.c_str(), nullptr, &argv, nullptr));
+    ASSERT_NE(argv[0], nullptr);
+    EXPECT_EQ(wxString::FromUTF8(argv[0]), program);
+    EXPECT_EQ(argv[1], nullptr);
+    g_strfreev(argv);
+}
+
+TEST(Proxy, UsedOnlyWhenCompleteEnabledAndWanted)
+{
+    lumoraApp& app = wxGetApp();
+    app.Init(gSettingsTable, "/", false);
+    struct Case
+    {
+        const char* host;
+        int port;
+        bool enabled, useProxy, useForEmail;
+        bool expectWeb, expectMail;
+    } cases[] = {
+        {"proxy.lan", 8080, true, true, true, true, true},
+        {"proxy.lan", 8080, true, true, false, true, false},
+        {"proxy.lan", 8080, true, false, true, false, false},
+        {"proxy.lan", 8080, false, true, true, false, false},
+        {"proxy.lan", -1, true, true, true, false, false},
+        {"proxy.lan", 0, true, true, true, false, false},
+        {"", 8080, true, true, true, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        app.m_proxyHost = c.host;
+        app.m_proxyPort = c.port;
+        app.m_proxyEnabled = c.enabled;
+        app.SetBool(SETTING_USE_PROXY, c.useProxy, false);
+        app.SetBool(SETTING_USE_PROXY_EMAIL, c.useForEmail, false);
+        EXPECT_EQ(app.UseProxy(), c.expectWeb) << c.host << ":" << c.port;
+        EXPECT_EQ(app.UseProxyForEmail(), c.expectMail) << c.host << ":" << c.port;
+    }
+    app.m_proxyHost = "proxy.lan";
+    app.m_proxyPort = 8080;
+    EXPECT_EQ(app.GetProxyString(), "proxy.lan:8080");
+    app.m_proxyHost.clear();
+    app.m_proxyEnabled = false;
+}

@@ -1,0 +1,129 @@
+# A small HTTP server on loopback for the download tests. It listens on a port the system
+# chooses and prints that port on its first line. Requests with an absolute URL (as a client
+# sends them to a proxy) are answered the same way and counted under /proxied.
+import http.server
+import socketserver
+import sys
+import time
+import urllib.parse
+
+OK_BODY = bytes((i * 7) % 251 for i in range(200000))
+HUGE_SIZE = 8 << 20
+proxied = 0
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def send_body(self, code, body, ctype="application/octet-stream", extra=()):
+        self.send_response(code)
+        self.send_header("Content-Type", ctype)
+        self.send_header("Content-Length", str(len(body)))
+        for k, v in extra:
+            self.send_header(k, v)
+        self.end_headers()
+        self.wfile.write(body)
+
+    def redirect(self, location):
+        self.send_body(302, b"moved", "text/plain", [("Location", location)])
+
+    def do_GET(self):
+        global proxied
+        target = self.path
+        if target.startswith("http://"):
+            proxied += 1
+            target = urllib.parse.urlsplit(target).path or "/"
+        path, _, query = target.partition("?")
+        port = self.server.server_address[1]
+        if path == "/ok":
+            # In blocks with short pauses, so a watcher sees the progress grow.
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(OK_BODY)))
+            self.end_headers()
+            for i in range(0, len(OK_BODY), 50000):
+                self.wfile.write(OK_BODY[i:i + 50000])
+                self.wfile.flush()
+                time.sleep(0.05)
+        elif path == "/chunked":
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            for i in range(0, len(OK_BODY), 40000):
+                block = OK_BODY[i:i + 40000]
+                self.wfile.write(b"%x\r\n" % len(block) + block + b"\r\n")
+            self.wfile.write(b"0\r\n\r\n")
+        elif path == "/404":
+            self.send_body(404, b"<html>not found</html>", "text/html")
+        elif path == "/500":
+            self.send_body(500, b"<html>server error</html>", "text/html")
+        elif path == "/302":
+            self.redirect("/ok")
+        elif path == "/loop":
+            n = int(query or "0")
+            self.redirect("/loop?%d" % (n + 1))
+        elif path == "/tofile":
+            self.redirect("file:///etc/hostname")
+        elif path == "/stall":
+            self.send_response(200)
+            self.send_header("Content-Length", "100000")
+            self.end_headers()
+            self.wfile.write(b"x" * 100)
+            self.wfile.flush()
+            time.sleep(120)
+        elif path == "/huge":
+            self.send_response(200)
+            self.send_header("Content-Length", str(HUGE_SIZE))
+            self.end_headers()
+            block = b"h" * 65536
+            try:
+                for _ in range(HUGE_SIZE // len(block)):
+                    self.wfile.write(block)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+        elif path == "/proxied":
+            self.send_body(200, str(proxied).encode(), "text/plain")
+        elif path in ICONS:
+            self.send_body(200, ICONS[path], "image/png")
+        elif path[6:] in PAGES and path.startswith("/page/"):
+            # /page/<name>: the HTML pages of the bookmark-icon tests.
+            self.send_body(200, PAGES[path[6:]].replace("PORT", str(port)).encode("utf-8"),
+                           "text/html; charset=utf-8")
+        else:
+            self.send_body(404, b"no such thing", "text/plain")
+
+
+PAGES = {
+    "absolute": '<html><head><link rel="icon" href="http://127.0.0.1:PORT/img/a.png"></head></html>',
+    "rooted": '<html><head><link rel="icon" href="/img/b.png"></head></html>',
+    "relative": '<html><head><link rel="icon" href="icons/c.png"></head></html>',
+    "network": '<html><head><link rel="icon" href="//127.0.0.1:PORT/img/a.png"></head></html>',
+    "hrefFirst": '<html><head><link href="/img/b.png" rel="icon">'
+                 '<link rel="stylesheet" href="/style.css"></head></html>',
+    "both": '<html><head><link rel="shortcut icon" href="/img/a.png"><link rel="icon" href="/img/b.png"></head></html>',
+    "none": '<html><head><title>no icon</title><link rel="stylesheet" href="/img/b.png"></head></html>',
+    "missing": '<html><head><link rel="icon" href="/img/gone.png"></head></html>',
+    "fileScheme": '<html><head><link rel="icon" href="file:///etc/hostname"></head></html>',
+}
+ICONS = {
+    "/img/a.png": b"\x89PNG-a",
+    "/img/b.png": b"\x89PNG-b",
+    "/page/icons/c.png": b"\x89PNG-c",
+    "/favicon.ico": b"ICO-root",
+}
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+if __name__ == "__main__":
+    server = Server(("127.0.0.1", 0), Handler)
+    print(server.server_address[1], flush=True)
+    # Ends with the test: when its stdin closes, or when it is killed.
+    import threading
+    threading.Thread(target=lambda: (sys.stdin.read(), server.shutdown()), daemon=True).start()
+    server.serve_forever()
