@@ -150,18 +150,23 @@ private:
         return bus;
     }
 
+    // Sent without waiting for the answer, so that a busy keyboard never holds up the window;
+    // it counts as delivered once the keyboard is on the bus to take it.
     bool Call(const char* method)
     {
         GDBusConnection* bus = Bus();
-        if (!bus)
+        if (!bus || !IsReady())
             return false;
         // No auto-start: a call must never bring up a second, default keyboard.
-        GVariant* reply = g_dbus_connection_call_sync(bus, kBusName, kObjectPath, kInterface, method, nullptr, nullptr,
-                                                      G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, nullptr);
-        if (!reply)
-            return false;
-        g_variant_unref(reply);
+        g_dbus_connection_call(bus, kBusName, kObjectPath, kInterface, method, nullptr, nullptr,
+                               G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, &Onboard::Answered, nullptr);
         return true;
+    }
+    static void Answered(GObject* bus, GAsyncResult* result, gpointer)
+    {
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
+        if (reply)
+            g_variant_unref(reply);
     }
 
     // onboard takes its place only on its command line; later moves go to its window.

@@ -64,18 +64,38 @@ private:
     wxString m_saved;
 };
 
+// A recording keyboard program in place of onboard, and the keyboard variant started on an
+// ini file with the keyboard button on.
+struct KeyboardRig
+{
+    explicit KeyboardRig(const std::string& ini, bool startable = true)
+    {
+        program->startable = startable;
+        old = platform::SetKeyboardProgram(program);
+        TastiaPanel::ForgetLastGeometry();
+        app = std::make_unique<testutil::RunningApp>("module_keyboardbutton_visible=1\n" + ini, kIni);
+    }
+    ~KeyboardRig()
+    {
+        app.reset();
+        platform::SetKeyboardProgram(old);
+    }
+
+    std::shared_ptr<RecordingKeyboard> program = std::make_shared<RecordingKeyboard>();
+    std::shared_ptr<platform::KeyboardProgram> old;
+    KeyboardVariant variant;
+    std::unique_ptr<testutil::RunningApp> app;
+};
+
 } // namespace
 
 TEST(KeyboardPanel, ButtonTogglesShowAndHideAndPlacesOncePerChange)
 {
-    auto program = std::make_shared<RecordingKeyboard>();
-    auto old = platform::SetKeyboardProgram(program);
-    TastiaPanel::ForgetLastGeometry();
+    KeyboardRig rig("keyboard_visible=0\n");
+    RecordingKeyboard* program = rig.program.get();
     {
-        KeyboardVariant variant;
-        testutil::RunningApp app("module_keyboardbutton_visible=1\nkeyboard_visible=0\n", kIni);
-        ASSERT_TRUE(app.started);
-        mainFrame* f = app.frame;
+        ASSERT_TRUE(rig.app->started);
+        mainFrame* f = rig.app->frame;
         TastiaPanel* panel = f->GetKeyboardPanel();
         auto* button = wxDynamicCast(f->FindWindow(NAV_KEYBOARD), bitmapToggleButton);
         ASSERT_NE(panel, nullptr);
@@ -130,19 +150,16 @@ TEST(KeyboardPanel, ButtonTogglesShowAndHideAndPlacesOncePerChange)
         EXPECT_TRUE(f->IsKeyboardVisible());
         EXPECT_FALSE(panel->IsActive());
     }
+    rig.app.reset();
     EXPECT_EQ(program->commands.back(), "quit") << "the keyboard program is ended with the window";
-    platform::SetKeyboardProgram(old);
 }
 
 TEST(KeyboardPanel, MissingProgramIsNotRetriedOnEveryClick)
 {
-    auto program = std::make_shared<RecordingKeyboard>();
-    program->startable = false;
-    auto old = platform::SetKeyboardProgram(program);
-    TastiaPanel::ForgetLastGeometry();
+    KeyboardRig rig("keyboard_visible=0\n", false);
+    RecordingKeyboard* program = rig.program.get();
     {
-        KeyboardVariant variant;
-        testutil::RunningApp app("module_keyboardbutton_visible=1\nkeyboard_visible=0\n", kIni);
+        testutil::RunningApp& app = *rig.app;
         ASSERT_TRUE(app.started);
         wxWindow* button = app.frame->FindWindow(NAV_KEYBOARD);
         ASSERT_NE(button, nullptr);
@@ -152,17 +169,14 @@ TEST(KeyboardPanel, MissingProgramIsNotRetriedOnEveryClick)
         EXPECT_TRUE(program->commands.empty());
         EXPECT_TRUE(app.frame->GetKeyboardPanel()->IsShown()) << "the room is kept as the user asked";
     }
-    platform::SetKeyboardProgram(old);
 }
 
 TEST(KeyboardPanel, StoredVisibleKeyboardShowsAfterStartAndKeepsItsHeightWithinBounds)
 {
-    auto program = std::make_shared<RecordingKeyboard>();
-    auto old = platform::SetKeyboardProgram(program);
-    TastiaPanel::ForgetLastGeometry();
+    KeyboardRig rig("keyboard_visible=1\nkeyboard_size=250\n");
+    RecordingKeyboard* program = rig.program.get();
     {
-        KeyboardVariant variant;
-        testutil::RunningApp app("module_keyboardbutton_visible=1\nkeyboard_visible=1\nkeyboard_size=250\n", kIni);
+        testutil::RunningApp& app = *rig.app;
         ASSERT_TRUE(app.started);
         TastiaPanel* panel = app.frame->GetKeyboardPanel();
         ASSERT_NE(panel, nullptr);
@@ -177,5 +191,4 @@ TEST(KeyboardPanel, StoredVisibleKeyboardShowsAfterStartAndKeepsItsHeightWithinB
             app.frame->ShrinkKeyboard();
         EXPECT_EQ(panel->GetKeyboardHeight(), a.ScaleLength(130));
     }
-    platform::SetKeyboardProgram(old);
 }
