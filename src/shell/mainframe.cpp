@@ -392,7 +392,7 @@ void mainFrame::ShowMediaTopic(int mediaTopic, const wxString& folder)
 
 void mainFrame::CheckCurrentNavButton()
 {
-    if (auto* radio = wxDynamicCast(FindWindow(m_currentTopic), bitmapRadioButton))
+    if (auto* radio = dynamic_cast<bitmapRadioButton*>(FindWindow(m_currentTopic)))
         radio->SetValue(true, false);
 }
 
@@ -465,7 +465,7 @@ void mainFrame::OnCommand(wxCommandEvent& event)
         Quit();
         return;
     default:
-        if (auto* button = wxDynamicCast(event.GetEventObject(), bitmapButton); button && button->m_tagText == "extapp")
+        if (auto* button = dynamic_cast<bitmapButton*>(event.GetEventObject()); button && button->m_tagText == "extapp")
         {
             const launchedAppList& apps = wxGetApp().m_launchedApps;
             const int i = button->m_tagNumber;
