@@ -15,6 +15,7 @@
 
 #include "platform/instancelock.h"
 #include "app/configwriter.h"
+#include "app/keyboardhook.h"
 #include "app/svmanager.h"
 #include "app/variants.h"
 
@@ -101,6 +102,18 @@ public:
     using UpdateStarter = std::function<bool(const wxString& setupPath)>;
     void SetUpdateStarter(UpdateStarter starter) { m_updateStarter = std::move(starter); }
     const UpdateStarter& GetUpdateStarter() const { return m_updateStarter; }
+
+    // Applies "disablewinkey" to the key block; false when the keys cannot be blocked, after
+    // telling the user when tellUser is set (the settings window does, the start-up only logs).
+    bool ApplyKeyBlockSetting(bool tellUser);
+    KeyboardHook m_keyboardHook;
+
+    // A newly connected volume with content is offered for import; the media layer's dialog
+    // is installed by the start-up (this layer cannot reach it).
+    using DriveImportPresenter = void (*)(const wxString& mountPath);
+    void SetDriveImportPresenter(DriveImportPresenter presenter) { m_driveImportPresenter = presenter; }
+    void OnNewDrives(wxCommandEvent& event);
+    void OnDisplayChanged(wxCommandEvent& event);
 
     // Folders, each with a trailing separator.
     wxString m_programDir, m_dataDir, m_commonDataDir, m_tempDir;
@@ -202,6 +215,8 @@ private:
     AppLifecycle* m_lifecycle = nullptr;
     BalloonPresenter m_balloonPresenter = nullptr;
     UpdateStarter m_updateStarter;
+    DriveImportPresenter m_driveImportPresenter = nullptr;
+    bool m_importRunning = false; // the import dialog's own loop must not offer a second drive
     wxWindow* m_mainWindow = nullptr;
     wxWindow* m_mainPanel = nullptr; // not owned
 };

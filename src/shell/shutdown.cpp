@@ -10,6 +10,7 @@
 #include <wx/modalhook.h>
 
 #include "app/debuglog.h"
+#include "app/drivemonitor.h"
 #include "app/filesets.h"
 #include "app/texts.h"
 #include "app/threads.h"
@@ -152,6 +153,11 @@ int ShellLifecycle::Shutdown(lumoraApp& app)
     // after the wait is left alone; what it may still use is not torn down.
     const bool threadsLeftRunning = ThreadManager::Get().DeleteAllThreads(3000) > 0;
     app.WriteNow();
+    // No worker uses these: gone before any further volume notice could reach them.
+    delete gDriveMonitor;
+    gDriveMonitor = nullptr;
+    app.SetDriveImportPresenter(nullptr);
+    app.m_keyboardHook.Enable(false);
 
     if (threadsLeftRunning)
     {
