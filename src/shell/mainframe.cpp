@@ -23,6 +23,7 @@
 #include "shell/navigationpanel.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
+#include "ui/thumbnailcache.h"
 
 namespace {
 
@@ -623,6 +624,8 @@ void mainFrame::OnMaximize(wxMaximizeEvent& event)
 
 void mainFrame::OnClose(wxCloseEvent& event)
 {
+    if (gThumbnailCache)
+        gThumbnailCache->StopThread();
     if (m_media)
         m_media->StopPositionTimer();
     if (m_settings)

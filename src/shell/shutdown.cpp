@@ -12,6 +12,7 @@
 #include "modules/modulepanels.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
+#include "ui/thumbnailcache.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ int ShellLifecycle::Shutdown(lumoraApp& app)
     // Workers first, before anything they use is written or freed. A thread still running
     // after the wait is left alone; what it may still use (the database) is not torn down.
     const bool threadsLeftRunning = ThreadManager::Get().DeleteAllThreads(3000) > 0;
+    if (gThumbnailCache)
+        gThumbnailCache->StopThread();
     app.WriteNow();
 
     if (threadsLeftRunning)
@@ -45,6 +48,8 @@ int ShellLifecycle::Shutdown(lumoraApp& app)
     }
     else
     {
+        delete gThumbnailCache;
+        gThumbnailCache = nullptr;
         delete gDB;
         gDB = nullptr;
         delete gTexts;
