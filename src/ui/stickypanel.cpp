@@ -1,0 +1,162 @@
+#include "ui/stickypanel.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+
+#include "app/app.h"
+#include "app/texts.h"
+#include "ui/bitmapcache.h"
+
+wxDEFINE_EVENT(EVT_FONTSIZE_CHANGED, wxCommandEvent);
+wxDEFINE_EVENT(EVT_ZOOM_CHANGED, wxCommandEvent);
+
+namespace {
+
+constexpr int kFontSizes[] = {8, 10, 12, 14, 18, 22, 24, 30, 36, 48};
+constexpr int kZoomSteps[] = {50, 75, 90, 100, 110, 125, 150};
+constexpr int ICON_ZOOM = 6410;
+
+wxSize ButtonSize()
+{
+    return wxTheApp ? wxGetApp().ScaleSize(wxSize(32, 22)) : wxSize(32, 22);
+}
+
+} // namespace
+
+int FirstStepNotBelow(const int* steps, int count, int value)
+{
+    for (int i = 0; i < count; ++i)
+        if (steps[i] >= value)
+            return i;
+    return count - 1;
+}
+
+StickyPanel::StickyPanel(wxWindow* parent, int alignment, const wxPoint& offset)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel"),
+      m_stickTo(parent), m_alignment(alignment), m_offset(offset)
+{
+    m_stickTo->Bind(wxEVT_SIZE, &StickyPanel::OnParentSize, this);
+}
+
+StickyPanel::~StickyPanel()
+{
+    m_stickTo->Unbind(wxEVT_SIZE, &StickyPanel::OnParentSize, this);
+}
+
+void StickyPanel::Reposition()
+{
+    const wxSize parent = m_stickTo->GetClientSize();
+    const wxSize own = GetClientSize();
+    const int x = (m_alignment & wxALIGN_RIGHT) ? parent.x - m_offset.x - own.x : m_offset.x;
+    const int y = (m_alignment & wxALIGN_BOTTOM) ? parent.y - m_offset.y - own.y : m_offset.y;
+    Move(x, y);
+}
+
+void StickyPanel::OnParentSize(wxSizeEvent& event)
+{
+    Reposition();
+    event.Skip(); // the parent's own size handling still runs
+}
+
+StickyStepPanel::StickyStepPanel(wxWindow* parent, int alignment, const wxPoint& offset, const int* steps, int count,
+                                 int value, wxEventType announce, const char* format)
+    : StickyPanel(parent, alignment, offset), m_steps(steps), m_count(count),
+      m_index(FirstStepNotBelow(steps, count, value)), m_announce(announce), m_format(format)
+{
+}
+
+void StickyStepPanel::AddValueAndButtons(wxSizer* sizer, int firstId, const wxString& firstLabel, int secondId,
+                                         const wxString& secondLabel)
+{
+    m_valueText = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "staticText");
+    sizer->Add(m_valueText, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    for (const auto& [id, label] : {std::pair{firstId, firstLabel}, std::pair{secondId, secondLabel}})
+    {
+        // 32 x 22, or larger where the theme's padding needs it to show the sign at all.
+        auto* button = new wxButton(this, id, label, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
+                                    wxDefaultValidator, "button");
+        wxSize size = ButtonSize();
+        size.IncTo(button->GetBestSize());
+        button->SetMinSize(size);
+        sizer->Add(button, 0, wxRIGHT, 2);
+    }
+    SetSizer(sizer);
+    UpdateValue(false);
+    // A parent that is already laid out sends no size event until it changes.
+    Reposition();
+}
+
+void StickyStepPanel::Step(int delta)
+{
+    const int index = m_index + delta;
+    if (index < 0 || index >= m_count)
+        return;
+    m_index = index;
+    UpdateValue(true);
+}
+
+void StickyStepPanel::UpdateValue(bool announce)
+{
+    m_valueText->SetLabel(wxString::Format(m_format, GetValue()));
+    // The panel takes the width the new value needs, so the text never runs under a button.
+    GetSizer()->SetSizeHints(this);
+    Layout();
+    Reposition();
+    if (!announce)
+        return;
+    wxCommandEvent event(m_announce, GetId());
+    event.SetEventObject(this);
+    event.SetInt(GetValue());
+    ProcessWindowEvent(event);
+}
+
+int StickyFontSizePanel::MinusId()
+{
+    static const int id = wxNewId();
+    return id;
+}
+
+int StickyFontSizePanel::PlusId()
+{
+    static const int id = wxNewId();
+    return id;
+}
+
+StickyFontSizePanel::StickyFontSizePanel(wxWindow* parent, int fontSize, int alignment, const wxPoint& offset)
+    : StickyStepPanel(parent, alignment, offset, kFontSizes, std::size(kFontSizes), fontSize, EVT_FONTSIZE_CHANGED,
+                      "%d")
+{
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    sizer->Add(new wxStaticText(this, wxID_ANY, TextOf("FONTSIZE"), wxDefaultPosition, wxDefaultSize, 0, "staticText"),
+               0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
+    AddValueAndButtons(sizer, MinusId(), "-", PlusId(), "+");
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Step(-1); }, MinusId());
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Step(+1); }, PlusId());
+}
+
+int StickyZoomPanel::MinusId()
+{
+    static const int id = wxNewId();
+    return id;
+}
+
+int StickyZoomPanel::PlusId()
+{
+    static const int id = wxNewId();
+    return id;
+}
+
+StickyZoomPanel::StickyZoomPanel(wxWindow* parent, int percent, int alignment, const wxPoint& offset)
+    : StickyStepPanel(parent, alignment, offset, kZoomSteps, std::size(kZoomSteps), percent, EVT_ZOOM_CHANGED, "%d%%")
+{
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    wxBitmap* icon = gIcons16 ? gIcons16->GetBitmap(ICON_ZOOM) : nullptr;
+    sizer->Add(new wxStaticBitmap(this, wxID_ANY, icon ? *icon : wxBitmap(), wxDefaultPosition, wxDefaultSize, 0,
+                                  "staticBitmap"),
+               0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
+    AddValueAndButtons(sizer, PlusId(), "+", MinusId(), "-");
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Step(-1); }, MinusId());
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Step(+1); }, PlusId());
+}

@@ -1,0 +1,176 @@
+// Tool bars in a real window: sizes, spaces, clicks that reach the owning screen, and tools
+// addressed by id when two screens use the same one.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+#include "platform/screengrab.h"
+#include "support/guiutil.h"
+#include "support/runningapp.h"
+#include "support/testutil.h"
+#include "ui/bitmapbutton.h"
+#include "ui/bitmapcache.h"
+#include "ui/stickypanel.h"
+#include "ui/toolbar.h"
+#include "ui/volumecontrol.h"
+
+namespace {
+
+constexpr int TOOL_PRINT = 6353;
+constexpr int TOOL_BACK = 6001;
+constexpr int TOOL_A = 6002, TOOL_B = 6003, TOOL_WIDE = 6004;
+
+// A screen with its tool bar on top, recording the tool clicks that reach it.
+struct Screen
+{
+    explicit Screen(wxWindow* parent)
+    {
+        panel = new wxPanel(parent);
+        bar = new Toolbar(panel, 90, 60);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(bar, 0, wxEXPAND);
+        panel->SetSizer(sizer);
+        panel->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) { clicks.push_back(event.GetId()); });
+    }
+    wxPanel* panel;
+    Toolbar* bar;
+    std::vector<int> clicks;
+};
+
+} // namespace
+
+TEST(Toolbar, ButtonsHaveTheBarsSizeAndSendTheirCommandsToTheScreen)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "tools", wxPoint(20, 20), wxSize(900, 300));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    Screen screen(frame);
+    sizer->Add(screen.panel, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    Toolbar* bar = screen.bar;
+    EXPECT_EQ(bar->GetSize().y, 68) << "the button height and two borders of 4";
+
+    bitmapButton* back = bar->AddButton(TOOL_BACK, "Back", nullptr, "Go back");
+    const size_t items = bar->GetSizer()->GetItemCount();
+    bar->AddSpacer(0);
+    bar->AddSpacer(-3);
+    EXPECT_EQ(bar->GetSizer()->GetItemCount(), items) << "no space of no size";
+    bar->AddSpacer(20);
+    bitmapButton* wide = bar->AddButton(TOOL_WIDE, "Wide", nullptr, "", 0, 150, 40);
+    const int group = wxNewId();
+    bitmapButton* a = bar->AddRadioButton(TOOL_A, group, "A", nullptr, "");
+    bitmapButton* b = bar->AddRadioButton(TOOL_B, group, nullptr, "B", ""); // the other argument order
+    bitmapButton* print = bar->AddToggleButton(TOOL_PRINT, "Print", nullptr, "");
+    bar->AddStretchSpacer();
+    bar->AddControl(new wxTextCtrl(bar, wxID_ANY, "search"), 0, wxALIGN_CENTER_VERTICAL | wxALL);
+    EXPECT_EQ(b->GetLabel(), "B");
+    frame->Show();
+    ASSERT_TRUE(testutil::WaitUntilShown(frame));
+    frame->Layout();
+    testutil::Settle();
+
+    EXPECT_EQ(back->GetSize(), wxSize(90, 60));
+    EXPECT_EQ(a->GetSize(), wxSize(90, 60));
+    EXPECT_EQ(print->GetSize(), wxSize(90, 60));
+    EXPECT_EQ(wide->GetSize().x, 150);
+    EXPECT_EQ(wide->GetPosition().x - (back->GetRect().GetRight() + 1), 4 + 20 + 4) << "borders and the space";
+
+    for (bitmapButton* tool : {back, a, b, print})
+        testutil::ClickCentre(tool);
+    EXPECT_EQ(screen.clicks, (std::vector<int>{TOOL_BACK, TOOL_A, TOOL_B, TOOL_PRINT}));
+    EXPECT_FALSE(a->GetValue());
+    EXPECT_TRUE(b->GetValue());
+    EXPECT_TRUE(Toolbar::GetToolState(TOOL_PRINT));
+    testutil::DestroyAndWait(frame);
+}
+
+TEST(Toolbar, ToolsByIdAcrossScreens)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "tools", wxPoint(20, 20), wxSize(600, 300));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    Screen first(frame), second(frame);
+    sizer->Add(first.panel, 1, wxEXPAND);
+    sizer->Add(second.panel, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    bitmapButton* firstPrint = first.bar->AddToggleButton(TOOL_PRINT, "Print", nullptr, "");
+    bitmapButton* secondPrint = second.bar->AddToggleButton(TOOL_PRINT, "Print", nullptr, "");
+    frame->Show();
+    ASSERT_TRUE(testutil::WaitUntilShown(frame));
+
+    EXPECT_EQ(Toolbar::FindButton(first.panel, TOOL_PRINT), firstPrint);
+    EXPECT_EQ(Toolbar::FindButton(second.panel, TOOL_PRINT), secondPrint);
+    EXPECT_EQ(Toolbar::FindButton(second.panel, TOOL_BACK), nullptr);
+    EXPECT_EQ(Toolbar::FindButton(nullptr, TOOL_PRINT), nullptr);
+
+    // The program-wide look-up acts on the first of the two, and sends no event.
+    bitmapButton* found = Toolbar::GetButton(TOOL_PRINT);
+    ASSERT_TRUE(found == firstPrint || found == secondPrint);
+    Toolbar::ToggleTool(TOOL_PRINT, true);
+    EXPECT_TRUE(found->GetValue());
+    EXPECT_TRUE(Toolbar::GetToolState(TOOL_PRINT));
+    EXPECT_FALSE((found == firstPrint ? secondPrint : firstPrint)->GetValue());
+    Toolbar::ToggleTool(TOOL_PRINT, false);
+    EXPECT_FALSE(Toolbar::GetToolState(TOOL_PRINT));
+    testutil::Settle();
+    EXPECT_TRUE(first.clicks.empty());
+    EXPECT_TRUE(second.clicks.empty());
+
+    EXPECT_EQ(Toolbar::GetButton(TOOL_BACK), nullptr);
+    EXPECT_FALSE(Toolbar::GetToolState(TOOL_BACK));
+    Toolbar::ToggleTool(TOOL_BACK, true); // nothing to toggle
+    testutil::DestroyAndWait(frame);
+}
+
+TEST(Toolbar, DemoScreenWithVolumeAndOverlay)
+{
+    // The real start-up, for the icons, fonts and the edition's colours.
+    testutil::RunningApp app("");
+    ASSERT_TRUE(app.started);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "demo", wxPoint(0, 0), wxSize(900, 400));
+    Screen screen(frame);
+    auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+    frameSizer->Add(screen.panel, 1, wxEXPAND);
+    frame->SetSizer(frameSizer);
+    Toolbar* bar = screen.bar;
+    bar->AddButton(TOOL_BACK, "Back", gIcons48->GetBitmap(6351), "", BB_LABEL_BELOW);
+    bar->AddToggleButton(TOOL_PRINT, "Print", gIcons48->GetBitmap(TOOL_PRINT), "", BB_LABEL_BELOW);
+    bar->AddStretchSpacer();
+    auto* volume = new VolumeControl(bar, wxID_ANY, VolumeControl::GetDefaultSize());
+    bar->AddControl(volume, 0, wxALIGN_CENTER_VERTICAL | wxALL);
+    auto* content = new wxPanel(screen.panel);
+    content->SetBackgroundColour(*wxWHITE);
+    screen.panel->GetSizer()->Add(content, 1, wxEXPAND);
+    auto* overlay = new StickyZoomPanel(content, 100, wxALIGN_RIGHT | wxALIGN_BOTTOM, wxPoint(8, 8));
+    frame->Show();
+    frame->Raise();
+    ASSERT_TRUE(testutil::WaitUntilShown(frame));
+    frame->Layout();
+    volume->SetVolume(60, false);
+    ASSERT_TRUE(testutil::WaitUntilPlaced(overlay));
+    testutil::RunEventsUntil([] { return false; }, 300); // let everything paint
+
+    const wxRect area = frame->GetScreenRect();
+    const wxImage shot = platform::GrabScreen(area);
+    ASSERT_TRUE(shot.IsOk());
+    const wxString dir = wxString(LUMORA_BINARY_DIR) + "/screenshots";
+    wxFileName::Mkdir(dir, 0755, wxPATH_MKDIR_FULL);
+    shot.SaveFile(dir + "/toolbar_demo.png", wxBITMAP_TYPE_PNG);
+
+    // The volume control paints the edition's background, a black wedge to 60 % and its icon.
+    const wxPoint origin = volume->GetScreenPosition() - area.GetPosition();
+    const auto pixel = [&](int x, int y) {
+        return wxColour(shot.GetRed(origin.x + x, origin.y + y), shot.GetGreen(origin.x + x, origin.y + y),
+                        shot.GetBlue(origin.x + x, origin.y + y));
+    };
+    const wxColour background = wxGetApp().GetEdition()->BackgroundColour();
+    EXPECT_EQ(pixel(1, 1), wxColour(background.Red(), background.Green(), background.Blue()));
+    const VolumeGeometry g = volume->GetGeometry();
+    const int bottom = (56 - 3 * 56 / 5) / 2 + 4 + 3 * 56 / 5;
+    EXPECT_EQ(pixel(g.sliderStart + (g.sliderEnd - g.sliderStart) / 2, bottom - 3), *wxBLACK) << "filled to 60 %";
+    EXPECT_NE(pixel(g.sliderEnd - 3, bottom - 3), *wxBLACK) << "empty above 60 %";
+    testutil::DestroyAndWait(frame);
+}
