@@ -86,16 +86,21 @@ int ThumbnailRequestQueue::Post(ThumbnailRequest request)
     return 0;
 }
 
-bool ThumbnailRequestQueue::Take(ThumbnailRequest& request)
+bool ThumbnailRequestQueue::Take(ThumbnailRequest& request, std::chrono::milliseconds wait)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_wake.wait(lock, [this] { return m_closed || !m_requests.empty(); });
-    if (m_closed)
+    if (!m_wake.wait_for(lock, wait, [this] { return m_closed || !m_requests.empty(); }) || m_closed)
         return false;
     // Newest first: the rows painted last are the ones on screen now.
     request = std::move(m_requests.back());
     m_requests.pop_back();
     return true;
+}
+
+bool ThumbnailRequestQueue::IsClosed() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_closed;
 }
 
 void ThumbnailRequestQueue::Close()
@@ -364,8 +369,12 @@ wxThread::ExitCode ThumbnailCache::Entry()
 {
     std::unique_ptr<DB> db; // this thread's own connection, opened once there is a database
     ThumbnailRequest request;
-    while (!GetThread()->TestDestroy() && m_requests.Take(request))
+    // The wait is short, so that a stop from anywhere (also the toolkit's own clean-up of
+    // threads at exit, when the program ends before its shut-down) is seen at once.
+    while (!GetThread()->TestDestroy() && !m_requests.IsClosed())
     {
+        if (!m_requests.Take(request, std::chrono::milliseconds(100)))
+            continue;
         if (!db || !db->IsOpen())
         {
             db.reset();

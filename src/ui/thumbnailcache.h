@@ -6,6 +6,7 @@
 // EVT_THUMBNAIL_READY (integer = the caller's request id) to every window of the asking name,
 // which repaints and asks again.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -52,9 +53,10 @@ class ThumbnailRequestQueue
 public:
     // 0 when queued; 2 when the queue has been closed (the request is dropped).
     int Post(ThumbnailRequest request);
-    // Waits for the newest request; false once the queue is closed.
-    bool Take(ThumbnailRequest& request);
+    // The newest request; false when none came within the wait or the queue is closed.
+    bool Take(ThumbnailRequest& request, std::chrono::milliseconds wait);
     void Close();
+    bool IsClosed() const;
     size_t Size() const;
 
 private:
