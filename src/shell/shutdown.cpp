@@ -4,6 +4,7 @@
 
 
 #include "app/debuglog.h"
+#include "app/drivemonitor.h"
 #include "platform/power.h"
 #include "platform/process.h"
 #include "app/texts.h"
@@ -36,6 +37,11 @@ int ShellLifecycle::Shutdown(lumoraApp& app)
     if (gThumbnailCache)
         gThumbnailCache->StopThread();
     app.WriteNow();
+    // No worker uses these: gone before any further volume notice could reach them.
+    delete gDriveMonitor;
+    gDriveMonitor = nullptr;
+    app.SetDriveImportPresenter(nullptr);
+    app.m_keyboardHook.Enable(false);
 
     if (threadsLeftRunning)
     {

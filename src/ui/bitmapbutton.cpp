@@ -490,6 +490,6 @@ void CheckBitmapButton(wxWindow* parent, int id, bool sendEvent)
 {
     if (!parent)
         return;
-    if (auto* b = wxDynamicCast(parent->FindWindow(id), bitmapButton))
+    if (auto* b = dynamic_cast<bitmapButton*>(parent->FindWindow(id)))
         b->SetValue(true, sendEvent);
 }
