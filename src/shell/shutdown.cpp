@@ -4,6 +4,7 @@
 
 
 #include "app/debuglog.h"
+#include "app/drivemonitor.h"
 #include "platform/power.h"
 #include "platform/process.h"
 #include "app/texts.h"
@@ -33,6 +34,11 @@ int ShellLifecycle::Shutdown(lumoraApp& app)
     // after the wait is left alone; what it may still use (the database) is not torn down.
     const bool threadsLeftRunning = ThreadManager::Get().DeleteAllThreads(3000) > 0;
     app.WriteNow();
+    // No worker uses these: gone before any further volume notice could reach them.
+    delete gDriveMonitor;
+    gDriveMonitor = nullptr;
+    app.SetDriveImportPresenter(nullptr);
+    app.m_keyboardHook.Enable(false);
 
     if (threadsLeftRunning)
     {
