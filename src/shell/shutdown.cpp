@@ -21,6 +21,7 @@
 #include "platform/session.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
+#include "ui/thumbnailcache.h"
 
 namespace ending {
 
@@ -152,6 +153,8 @@ int ShellLifecycle::Shutdown(lumoraApp& app)
     // Workers first, before anything they use is written or freed. A thread still running
     // after the wait is left alone; what it may still use is not torn down.
     const bool threadsLeftRunning = ThreadManager::Get().DeleteAllThreads(3000) > 0;
+    if (gThumbnailCache)
+        gThumbnailCache->StopThread();
     app.WriteNow();
     // No worker uses these: gone before any further volume notice could reach them.
     delete gDriveMonitor;
@@ -181,6 +184,8 @@ int ShellLifecycle::Shutdown(lumoraApp& app)
 
     if (!threadsLeftRunning)
     {
+        delete gThumbnailCache; // its worker reads the database
+        gThumbnailCache = nullptr;
         delete gDB;
         gDB = nullptr;
         delete gTexts;
