@@ -30,8 +30,30 @@ EmailIdQuery EmailViewIdQuery(int view, int searchFolder, const wxString& phrase
     return query;
 }
 
+namespace {
+
+// "2024-03-07" or "2024-03-07 09:05.31": the parser reads fixed positions only and would take
+// letters there for zeros.
+bool LooksLikeTimeStamp(const wxString& text)
+{
+    const wxString layout = text.length() >= 19 ? "dddd-dd-dd dd:dd.dd" : "dddd-dd-dd";
+    if (text.length() < layout.length())
+        return false;
+    for (size_t i = 0; i < layout.length(); ++i)
+    {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (layout[i] == 'd' ? !digit : text[i] != layout[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 wxString EmailDateText(const wxString& created, const wxDateTime& now)
 {
+    if (!LooksLikeTimeStamp(created))
+        return wxString();
     const wxDateTime moment = ParseDateTime(created);
     if (!moment.IsValid() || !now.IsValid())
         return wxString();

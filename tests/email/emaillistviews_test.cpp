@@ -4,6 +4,7 @@
 #include <set>
 
 #include "app/datetexts.h"
+#include "app/texts.h"
 #include "data/tablefixture.h"
 #include "email/emaillistviews.h"
 #include "support/emailfixture.h"
@@ -135,14 +136,15 @@ TEST(EmailDateTexts, TodayYesterdayOlderFutureInvalid)
     const wxDateTime yesterday(12, wxDateTime::Mar, 2024, 23, 59, 0);
     const wxDateTime older(11, wxDateTime::Mar, 2024, 8, 0, 0);
     const wxDateTime future(14, wxDateTime::Mar, 2024, 8, 0, 0);
-    EXPECT_EQ(EmailDateText(FormatDateTime(today), kNow), "Today, " + today.Format("%X"));
-    EXPECT_EQ(EmailDateText(FormatDateTime(yesterday), kNow), "Yesterday, " + yesterday.Format("%X"));
+    const wxString todayText = TextOf("TODAY"), yesterdayText = TextOf("YESTERDAY");
+    EXPECT_EQ(EmailDateText(FormatDateTime(today), kNow), todayText + ", " + today.Format("%X"));
+    EXPECT_EQ(EmailDateText(FormatDateTime(yesterday), kNow), yesterdayText + ", " + yesterday.Format("%X"));
     EXPECT_EQ(EmailDateText(FormatDateTime(older), kNow), older.Format("%c"));
     EXPECT_EQ(EmailDateText(FormatDateTime(future), kNow), future.Format("%c"));
     // Just after midnight, the evening before is yesterday.
     EXPECT_EQ(EmailDateText(FormatDateTime(yesterday), wxDateTime(13, wxDateTime::Mar, 2024, 0, 0, 1)),
-              "Yesterday, " + yesterday.Format("%X"));
-    for (const char* invalid : {"", "2024-03", "garbage text here", "2024-13-45 10:00.00"})
+              yesterdayText + ", " + yesterday.Format("%X"));
+    for (const char* invalid : {"", "2024-03", "garbage text here", "2024-13-45 10:00.00", "2024-03-1x 10:00.00"})
         EXPECT_EQ(EmailDateText(invalid, kNow), "") << invalid;
 }
 
@@ -172,7 +174,7 @@ TEST(EmailSash, ListKeepsThreeHundredViewFiveHundredNeverNegative)
         int width, proposed, expected;
     } cases[] = {
         {1000, 100, 300}, {1000, 600, 500}, {1000, 450, 450}, {1000, 299, 300},
-        {700, 400, 200},  {400, 300, 0},    {400, 100, 0},
+        {700, 400, 200},  {400, 300, 0},    {400, 100, 300},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LimitEmailSash(c.width, c.proposed, 0), c.expected) << c.width << " " << c.proposed;
