@@ -8,40 +8,17 @@
 #include "app/svmanager.h"
 #include "app/texts.h"
 #include "email/emailpanel.h"
-#include "platform/credentials.h"
+#include "support/fakecredentials.h"
 #include "support/fakemainwindow.h"
 #include "support/testutil.h"
 
 namespace {
 
-class Store : public platform::CredentialStore
-{
-public:
-    Store() { platform::SetCredentialStore(this); }
-    ~Store() override { platform::SetCredentialStore(nullptr); }
-    platform::CredentialRead Read(const std::string& target, std::string& secret) override
-    {
-        if (unavailable)
-            return platform::CredentialRead::Unavailable;
-        auto it = secrets.find(target);
-        if (it == secrets.end())
-            return platform::CredentialRead::NotFound;
-        secret = it->second;
-        return platform::CredentialRead::Found;
-    }
-    bool Write(const std::string& target, const std::string& secret) override
-    {
-        secrets[target] = secret;
-        return true;
-    }
-    std::map<std::string, std::string> secrets;
-    bool unavailable = false;
-};
 
 struct EmailSettings : ::testing::Test
 {
     lumoraApp& app = wxGetApp();
-    Store store;
+    testutil::FakeCredentialStore store;
     testutil::NoticeCatcher notices;
     testutil::FakeMainWindow owner;
 
