@@ -9,11 +9,14 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include "app/appevents.h"
 #include "app/debuglog.h"
+#include "app/notice.h"
 #include "app/resources.h"
 #include "app/texts.h"
 #include "app/threads.h"
 #include "platform/files.h"
+#include "platform/volumes.h"
 
 int gQuestionIcon = wxICON_QUESTION;
 int gEmailPresetCount = 0;
@@ -23,7 +26,47 @@ lumoraApp& wxGetApp()
     return *static_cast<lumoraApp*>(wxApp::GetInstance());
 }
 
-lumoraApp::lumoraApp() = default;
+// Braces, not wxDEFINE_EVENT: the toolkit has a table macro named EVT_DISPLAY_CHANGED(func).
+const wxEventTypeTag<wxCommandEvent> EVT_NEW_DRIVES{wxNewEventType()};
+const wxEventTypeTag<wxCommandEvent> EVT_DISPLAY_CHANGED{wxNewEventType()};
+
+lumoraApp::lumoraApp()
+{
+    Bind(EVT_NEW_DRIVES, &lumoraApp::OnNewDrives, this);
+    Bind(EVT_DISPLAY_CHANGED, &lumoraApp::OnDisplayChanged, this);
+}
+
+void lumoraApp::OnNewDrives(wxCommandEvent& event)
+{
+    // A drive arriving while the import dialog runs its own loop is not offered.
+    if (m_importRunning)
+        return;
+    m_importRunning = true;
+    for (const wxString& root : wxSplit(event.GetString(), '\n', '\0'))
+    {
+        // A volume gone again, or empty, is skipped; at most one is offered per event.
+        if (root.empty() || !platform::MountHasContent(root))
+            continue;
+        if (m_driveImportPresenter)
+            m_driveImportPresenter(root);
+        break;
+    }
+    m_importRunning = false;
+}
+
+void lumoraApp::OnDisplayChanged(wxCommandEvent&)
+{
+    LogDisplays();
+}
+
+bool lumoraApp::ApplyKeyBlockSetting(bool tellUser)
+{
+    if (m_keyboardHook.Enable(GetBool(SETTING_DISABLEWINKEY)))
+        return true;
+    if (tellUser)
+        ShowNotice(TextOf("SM_DISABLE_WIN_KEY_FAILED"), GetDisplayName(), wxOK | wxICON_WARNING, GetMainWindow());
+    return false;
+}
 
 lumoraApp::~lumoraApp()
 {

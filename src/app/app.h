@@ -14,6 +14,7 @@
 
 #include "platform/instancelock.h"
 #include "app/configwriter.h"
+#include "app/keyboardhook.h"
 #include "app/svmanager.h"
 #include "app/variants.h"
 
@@ -92,6 +93,18 @@ public:
                             bool useShellExecute);
     bool IsPortableInstall();
     void RequestRestart(const wxString& reason);
+
+    // Applies "disablewinkey" to the key block; false when the keys cannot be blocked, after
+    // telling the user when tellUser is set (the settings window does, the start-up only logs).
+    bool ApplyKeyBlockSetting(bool tellUser);
+    KeyboardHook m_keyboardHook;
+
+    // A newly connected volume with content is offered for import; the media layer's dialog
+    // is installed by the start-up (this layer cannot reach it).
+    using DriveImportPresenter = void (*)(const wxString& mountPath);
+    void SetDriveImportPresenter(DriveImportPresenter presenter) { m_driveImportPresenter = presenter; }
+    void OnNewDrives(wxCommandEvent& event);
+    void OnDisplayChanged(wxCommandEvent& event);
 
     // Folders, each with a trailing separator.
     wxString m_programDir, m_dataDir, m_commonDataDir, m_tempDir;
@@ -191,6 +204,8 @@ private:
     const EditionInfo* m_edition = nullptr;
     AppLifecycle* m_lifecycle = nullptr;
     BalloonPresenter m_balloonPresenter = nullptr;
+    DriveImportPresenter m_driveImportPresenter = nullptr;
+    bool m_importRunning = false; // the import dialog's own loop must not offer a second drive
     wxWindow* m_mainWindow = nullptr;
     wxWindow* m_mainPanel = nullptr; // not owned
 };

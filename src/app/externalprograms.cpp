@@ -33,7 +33,7 @@ bool lumoraApp::RunExternalProgram(const wxString& path, const wxString& paramet
     for (const wxString& a : wxCmdLineParser::ConvertStringToArgs(parameters, wxCMD_LINE_SPLIT_UNIX))
         argv.push_back(a);
     // While the program runs the user sees it alone; our window comes back when it ends.
-    auto* top = wxDynamicCast(GetMainWindow(), wxTopLevelWindow);
+    auto* top = dynamic_cast<wxTopLevelWindow*>(GetMainWindow());
     if (top)
         top->Iconize(true);
     const long code = wxExecute2(argv, wxFileName(path).GetPath(), wxEXEC_SYNC, nullptr, startMaximized ? 3 : 0);

@@ -168,7 +168,7 @@ bool SVManager::Load()
                 std::lock_guard<std::mutex> lock(m_mutex);
                 row->value = stored == 1 ? 1 : 0; // only a stored 1 is on
             }
-            if (auto* cb = wxDynamicCast(row->control, wxCheckBox))
+            if (auto* cb = dynamic_cast<wxCheckBox*>(row->control))
                 cb->SetValue(row->value != 0);
             break;
         }
@@ -261,7 +261,7 @@ void SVManager::SetBool(int id, bool value, bool updateControl)
         row->value = (row->value & ~0xff) | (value ? 1 : 0);
     }
     if (updateControl)
-        if (auto* cb = wxDynamicCast(row->control, wxCheckBox))
+        if (auto* cb = dynamic_cast<wxCheckBox*>(row->control))
             cb->SetValue(value); // sends no check-box event
 }
 
@@ -324,7 +324,7 @@ void SVManager::OnControlDestroyed(wxWindowDestroyEvent& event)
 wxCheckBox* SVManager::GetCheckBox(int id) const
 {
     const SettingEntry* row = Find(id);
-    return row ? wxDynamicCast(row->control, wxCheckBox) : nullptr;
+    return row ? dynamic_cast<wxCheckBox*>(row->control) : nullptr;
 }
 
 void SVManager::EnableControl(int id, bool enable)
@@ -341,7 +341,7 @@ void SVManager::OnCheckBox(wxCommandEvent& event)
 {
     if (SettingEntry* row = Find(event.GetId()))
     {
-        auto* cb = wxDynamicCast(event.GetEventObject(), wxCheckBox);
+        auto* cb = dynamic_cast<wxCheckBox*>(event.GetEventObject());
         const bool on = cb ? cb->GetValue() : event.IsChecked();
         {
             std::lock_guard<std::mutex> lock(m_mutex);

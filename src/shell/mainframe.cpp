@@ -7,6 +7,8 @@
 #include <wx/sizer.h>
 
 #include "app/app.h"
+#include "app/appevents.h"
+#include "app/drivemonitor.h"
 #include "app/debuglog.h"
 #include "app/notice.h"
 #include "app/resources.h"
@@ -17,12 +19,16 @@
 #include "media/mediapanel.h"
 #include "modules/modulepanels.h"
 #include "platform/filetypes.h"
+#include "platform/volumes.h"
 #include "settings/settingsframe.h"
 #include "shell/headerpanel.h"
+#include "shell/keyboardpanel.h"
 #include "shell/lifecycle.h"
 #include "shell/navigationpanel.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
+#include "ui/pictureprint.h"
+#include "ui/thumbnailcache.h"
 
 namespace {
 
@@ -145,6 +151,9 @@ mainFrame::mainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
         m_bottomRow->Add(m_keyboardButton, m_bottomProportion, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, m_border);
         if (!plan.dedicatedScreen)
             m_navColumn->AddSpacer(16);
+        m_keyboard = new TastiaPanel(m_mainPanel, false);
+        m_contentSizer->Add(m_keyboard, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
+        m_keyboard->Hide();
     }
     if (plan.settingsButton)
         m_bottomRow->Add(MakeNavButton(NAV_SETTINGS, false), m_bottomProportion, wxEXPAND | wxLEFT | wxRIGHT | wxTOP,
@@ -156,8 +165,6 @@ mainFrame::mainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
     }
 
     m_mainSizer->Add(body, 1, wxEXPAND);
-    // The picture-printing view is made when it is first needed, so that the main window
-    // never depends on the web engine being available.
     m_mainPanel->SetSizer(m_mainSizer);
 
     int topic = NAV_INTERNET;
@@ -199,6 +206,18 @@ mainFrame::mainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
     Bind(wxEVT_MOVE, &mainFrame::OnMove, this);
     Bind(wxEVT_MAXIMIZE, &mainFrame::OnMaximize, this);
     Bind(wxEVT_TIMER, &mainFrame::OnTimer, this);
+    Bind(wxEVT_ACTIVATE, &mainFrame::OnActivate, this);
+
+    // A volume mounted or unmounted: the drive monitor looks for new ones a second later.
+    m_volumeWatch = platform::GetVolumeSource()->Watch([] {
+        if (gDriveMonitor)
+            gDriveMonitor->Start(true);
+    });
+    // The application measures the displays again once the change has settled.
+    m_displayWatch = platform::WatchDisplays([] {
+        wxCommandEvent changed(EVT_DISPLAY_CHANGED, 0);
+        wxPostEvent(&wxGetApp(), changed);
+    });
 
     m_startupTimer = new wxTimer(this);
     m_startupTimer->StartOnce(100);
@@ -208,6 +227,8 @@ mainFrame::~mainFrame()
 {
     DLOG("~mainFrame start");
     SignalBus::Get().Disconnect(this);
+    platform::GetVolumeSource()->Unwatch(m_volumeWatch);
+    platform::UnwatchDisplays(m_displayWatch);
     WriteNow();
     delete m_startupTimer;
     m_startupTimer = nullptr;
@@ -372,7 +393,7 @@ void mainFrame::ShowMediaTopic(int mediaTopic, const wxString& folder)
 
 void mainFrame::CheckCurrentNavButton()
 {
-    if (auto* radio = wxDynamicCast(FindWindow(m_currentTopic), bitmapRadioButton))
+    if (auto* radio = dynamic_cast<bitmapRadioButton*>(FindWindow(m_currentTopic)))
         radio->SetValue(true, false);
 }
 
@@ -415,9 +436,18 @@ void mainFrame::OnCommand(wxCommandEvent& event)
             m_browser->LoadPage(PartnerPageAddress());
         break;
     case NAV_KEYBOARD:
-        // The on-screen keyboard panel comes with its own part of the window.
-        if (m_keyboardButton && event.GetEventObject() == m_keyboardButton)
+        if (m_keyboard && m_keyboardButton && event.GetEventObject() == m_keyboardButton)
+        {
             m_keyboardVisible = m_keyboardButton->GetValue();
+            // Enabled before showing and disabled after hiding, so that both reach the keyboard.
+            if (m_keyboardVisible)
+                m_keyboard->Enable();
+            m_keyboard->SetActive(true);
+            m_keyboard->Show(m_keyboardVisible);
+            m_keyboard->GetParent()->Layout();
+            if (!m_keyboardVisible)
+                m_keyboard->Disable();
+        }
         break;
     case NAV_REMOTESUPPORT:
         if (ShowNotice(TextOf("REQUEST_SUPPORT_WARNING"), TextOf("REQUEST_SUPPORT_HEADER"),
@@ -436,7 +466,7 @@ void mainFrame::OnCommand(wxCommandEvent& event)
         Quit();
         return;
     default:
-        if (auto* button = wxDynamicCast(event.GetEventObject(), bitmapButton); button && button->m_tagText == "extapp")
+        if (auto* button = dynamic_cast<bitmapButton*>(event.GetEventObject()); button && button->m_tagText == "extapp")
         {
             const launchedAppList& apps = wxGetApp().m_launchedApps;
             const int i = button->m_tagNumber;
@@ -506,7 +536,12 @@ void mainFrame::OnTimer(wxTimerEvent& event)
     }
     if (m_timerTick++ == 0)
     {
-        // The keyboard panel is shown here once it exists.
+        if (m_keyboard && m_keyboardVisible)
+        {
+            m_keyboard->Enable();
+            m_keyboard->SendGeometry();
+            ShowKeyboard(true);
+        }
         m_startupTimer->StartOnce(2000);
         return;
     }
@@ -533,16 +568,57 @@ void mainFrame::SetNewEmailCount(int count)
     ShowNewMailNotice(FindWindow(NAV_EMAIL), count);
 }
 
-void mainFrame::ShowKeyboard(bool show)
+bool mainFrame::IsKeyboardShown() const
 {
-    if (m_keyboardButton)
-        m_keyboardButton->SetValue(show, false);
+    return m_keyboard && m_keyboard->IsShown();
 }
 
-void mainFrame::SetKeyboardActive(bool) {}
-void mainFrame::EnlargeKeyboard() {}
-void mainFrame::ShrinkKeyboard() {}
-void mainFrame::SendKeyboardCommand(const wxString&) {}
+void mainFrame::ShowKeyboard(bool show)
+{
+    if (!m_keyboard || !m_keyboardButton)
+        return;
+    m_keyboard->Show(show);
+    m_keyboard->GetParent()->Layout();
+    m_keyboardButton->SetValue(show, false);
+}
+
+void mainFrame::SetKeyboardActive(bool active)
+{
+    if (m_keyboard)
+        m_keyboard->SetActive(active);
+}
+
+void mainFrame::EnlargeKeyboard()
+{
+    if (m_keyboard)
+        m_keyboard->Enlarge();
+}
+
+void mainFrame::ShrinkKeyboard()
+{
+    if (m_keyboard)
+        m_keyboard->Shrink();
+}
+
+void mainFrame::SendKeyboardCommand(const wxString& command)
+{
+    if (m_keyboard)
+        m_keyboard->SendCommand(command);
+}
+
+bool mainFrame::PrintImage(const wxString& path)
+{
+    if (m_keyboard)
+    {
+        m_keyboard->SetActive(false);
+        m_keyboard->Hide();
+        m_keyboard->GetParent()->Layout();
+    }
+    // The flag keeps its value: the keyboard comes back at the next start.
+    if (m_keyboardButton)
+        m_keyboardButton->SetValue(false, false);
+    return PrintPicture(this, path);
+}
 
 void mainFrame::UpdateHeader()
 {
@@ -606,12 +682,27 @@ void mainFrame::OnSize(wxSizeEvent& event)
         m_maximized = false;
         RememberNormalGeometry();
     }
+    if (m_keyboard)
+        m_keyboard->SendGeometry();
     event.Skip();
 }
 
 void mainFrame::OnMove(wxMoveEvent& event)
 {
     RememberNormalGeometry();
+    if (m_keyboard)
+        m_keyboard->SendGeometry();
+    event.Skip();
+}
+
+void mainFrame::OnActivate(wxActivateEvent& event)
+{
+    // Once the change has settled, so that the keyboard follows who is in front now.
+    if (m_keyboard)
+        CallAfter([this] {
+            if (m_keyboard)
+                m_keyboard->UpdateVisibility();
+        });
     event.Skip();
 }
 
@@ -623,6 +714,9 @@ void mainFrame::OnMaximize(wxMaximizeEvent& event)
 
 void mainFrame::OnClose(wxCloseEvent& event)
 {
+    DLOG("mainFrame::OnClose. can veto=%d", event.CanVeto() ? 1 : 0);
+    if (gThumbnailCache)
+        gThumbnailCache->StopThread();
     if (m_media)
         m_media->StopPositionTimer();
     if (m_settings)

@@ -13,6 +13,7 @@
 #include "ui/mainwindow_access.h"
 
 class BrowserPanel;
+class TastiaPanel;
 class bitmapButton;
 class bitmapToggleButton;
 class calendarPanel;
@@ -46,7 +47,8 @@ public:
     wxWindow* GetCurrentPanel() const { return m_currentPage; }
     bool IsKeyboardVisible() const { return m_keyboardVisible; }
     // The flag alone says nothing where the variant has no keyboard: then it never shows.
-    bool IsKeyboardShown() const override { return m_keyboardButton && m_keyboardVisible; }
+    bool IsKeyboardShown() const override;
+    TastiaPanel* GetKeyboardPanel() const { return m_keyboard; }
     settingsFrame* GetSettingsWindow() const { return m_settings; }
     const std::vector<int>& GetTopics() const { return m_topics; }
     wxWindow* GetPage(int topic) const;
@@ -66,6 +68,9 @@ public:
     void ComposeEmail(const wxString& receiver, const wxString& attachment);
     void OpenInBrowser(const wxString& url) override;
     void ShowSettings(bool show, int page = -1) override;
+    // Prints a picture file on one page; the keyboard is hidden first, since it would cover
+    // the print dialog. False when the file is no readable picture or nothing was printed.
+    bool PrintImage(const wxString& path);
 
     bool WriteConfig(wxConfigBase* config) override;
     bool OnSignal(const int& code, int id, const wxString& text) override;
@@ -90,6 +95,7 @@ private:
     void OnSize(wxSizeEvent& event);
     void OnMove(wxMoveEvent& event);
     void OnMaximize(wxMaximizeEvent& event);
+    void OnActivate(wxActivateEvent& event);
     void RememberNormalGeometry();
 
     bool m_maximized = false;
@@ -113,6 +119,11 @@ private:
     extAppsPanel* m_extApps = nullptr;
     bitmapButton* m_quitButton = nullptr;
     bitmapToggleButton* m_keyboardButton = nullptr;
+    TastiaPanel* m_keyboard = nullptr;
+    // The desktop's notices of volumes and displays, which stand for the device and setting
+    // messages a Windows main window receives.
+    int m_volumeWatch = 0;
+    int m_displayWatch = 0;
     bitmapButton* m_emailButton = nullptr;
     bool m_keyboardVisible = false;
     wxWindow* m_currentPage = nullptr;

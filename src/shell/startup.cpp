@@ -24,6 +24,7 @@
 #include <wx/weakref.h>
 
 #include "app/debuglog.h"
+#include "app/drivemonitor.h"
 #include "app/filekinds.h"
 #include "app/httpdownload.h"
 #include "app/notice.h"
@@ -37,12 +38,14 @@
 #include "modules/modulepanels.h"
 #include "platform/http.h"
 #include "platform/paths.h"
+#include "shell/driveimport.h"
 #include "shell/mainframe.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
 #include "ui/htmlmessage.h"
 #include "ui/richtooltip.h"
 #include "ui/imageroutines.h"
+#include "ui/thumbnailcache.h"
 
 namespace startup {
 
@@ -154,7 +157,10 @@ void InstallCrashReporter(lumoraApp& app)
 void CreateEarlyServices(lumoraApp& app)
 {
     gAdHosts = new AdHostList();
-    // The drive monitor and the 16-pixel file-icon list come with their own services.
+    // Volumes present now are known and never offered; later ones are.
+    gDriveMonitor = new DriveMonitor(&app);
+    app.SetDriveImportPresenter(&OfferDriveImport);
+    // The 16-pixel file-icon list comes with the file kinds.
     app.LogDisplays();
     app.m_screenDPI = GetScreenDpi();
     DLOG("Display dpi: %d", app.m_screenDPI);
@@ -180,7 +186,7 @@ void CreateIconsAndThumbnails(lumoraApp& app)
     for (bitmapCache* icons : {gIcons48, gIcons16, gIcons32})
         icons->Load(wxString(), 1, IconFileTable);
     BuildFileIconList();
-    // The thumbnail cache is created here once it exists.
+    gThumbnailCache = new ThumbnailCache();
 }
 
 void FillExtensionLists(lumoraApp& app)
@@ -493,7 +499,10 @@ void CreateMainWindow(lumoraApp& app)
 
 void SetKeyHook(lumoraApp& app)
 {
-    // The Super-key grab is switched here after "disablewinkey".
+    // A grab that fails (another program holds the keys) is logged; the settings window
+    // tells the user when it is switched on there.
+    if (!app.ApplyKeyBlockSetting(false))
+        DLOG("SetKeyHook: the Super keys stay unblocked");
 }
 
 void AskPrivacyQuestion(lumoraApp& app)

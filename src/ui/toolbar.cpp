@@ -56,12 +56,12 @@ void Toolbar::AddStretchSpacer(int proportion)
 
 bitmapButton* Toolbar::GetButton(int id)
 {
-    return wxDynamicCast(wxWindow::FindWindowById(id), bitmapButton);
+    return dynamic_cast<bitmapButton*>(wxWindow::FindWindowById(id));
 }
 
 bitmapButton* Toolbar::FindButton(wxWindow* parent, int id)
 {
-    return parent ? wxDynamicCast(parent->FindWindow(id), bitmapButton) : nullptr;
+    return parent ? dynamic_cast<bitmapButton*>(parent->FindWindow(id)) : nullptr;
 }
 
 bool Toolbar::GetToolState(int id)

@@ -157,7 +157,7 @@ TEST(MainFrame, TheWindowIsBuiltFromThePlan)
         wxWindow* row = plan.dedicatedScreen ? f->GetPage(NAV_HOME) : f->GetMainPanel();
         std::vector<wxWindow*> buttons;
         for (wxWindow* w : row->GetChildren())
-            if (w->GetId() >= NAV_INTERNET && w->GetId() <= NAV_EXTAPPS && wxDynamicCast(w, bitmapButton))
+            if (w->GetId() >= NAV_INTERNET && w->GetId() <= NAV_EXTAPPS && dynamic_cast<bitmapButton*>(w))
                 buttons.push_back(w);
         std::sort(buttons.begin(), buttons.end(), [](wxWindow* l, wxWindow* r) {
             const wxPoint a = l->GetPosition(), b = r->GetPosition();
@@ -187,7 +187,7 @@ TEST(MainFrame, DedicatedNavigationScreen)
 
     wxWindow* email = f->GetPage(NAV_HOME)->FindWindow(NAV_EMAIL);
     ASSERT_NE(email, nullptr) << "module buttons sit on the navigation screen";
-    EXPECT_EQ(wxDynamicCast(email, bitmapRadioButton), nullptr) << "plain buttons there";
+    EXPECT_EQ(dynamic_cast<bitmapRadioButton*>(email), nullptr) << "plain buttons there";
     Click(email);
     EXPECT_EQ(f->GetCurrentTopic(), NAV_EMAIL);
     EXPECT_FALSE(f->GetPage(NAV_HOME)->IsShown());
@@ -368,7 +368,7 @@ TEST(MainFrame, LaunchedProgramButtonsStartTheirProgram)
     ASSERT_NE(button, nullptr) << "the next one still counts the missing entry";
     testutil::SaveScreenshot(f, "mainframe_launched_program.png");
     {
-        auto* shown = wxDynamicCast(button, bitmapButton);
+        auto* shown = dynamic_cast<bitmapButton*>(button);
         ASSERT_TRUE(shown && shown->GetBitmap() && shown->GetBitmap()->IsOk());
         const wxImage picture = shown->GetBitmap()->ConvertToImage();
         const int x = picture.GetWidth() / 2, y = picture.GetHeight() / 2;
@@ -440,7 +440,7 @@ TEST(MainFrame, NewMailBadge)
 {
     RunningApp app("");
     mainFrame* f = app.frame;
-    auto* email = wxDynamicCast(f->FindWindow(NAV_EMAIL), bitmapButton);
+    auto* email = dynamic_cast<bitmapButton*>(f->FindWindow(NAV_EMAIL));
     ASSERT_NE(email, nullptr);
     f->SetNewEmailCount(3);
     EXPECT_TRUE(email->GetBadge().shown);

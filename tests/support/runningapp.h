@@ -20,10 +20,11 @@ namespace testutil {
 class RunningApp
 {
 public:
-    explicit RunningApp(const std::string& ini)
+    // iniPath: the ini file below the home, for a variant other than the base product.
+    explicit RunningApp(const std::string& ini, const wxString& iniPath = wxString())
     {
         if (!ini.empty())
-            WriteFile(home.Ini(), ini);
+            WriteFile(iniPath.empty() ? home.Ini() : home.Path(iniPath), ini);
         started = lifecycle.Startup(wxGetApp());
         frame = wxGetApp().m_mainFrame;
         if (frame)

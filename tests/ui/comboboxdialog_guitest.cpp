@@ -117,7 +117,7 @@ TEST(SingleComboboxDialog, ALongMessageWrapsAndTheDialogGrows)
     SingleComboboxDialog longOne(nullptr, "Import", kFolders, longText, "");
     qxStaticText* message = nullptr;
     for (wxWindow* w : longOne.GetChildren()[0]->GetChildren())
-        if (auto* text = wxDynamicCast(w, qxStaticText))
+        if (auto* text = dynamic_cast<qxStaticText*>(w))
             message = text;
     ASSERT_NE(message, nullptr);
     EXPECT_GT(message->GetDisplayText().Freq('\n'), 1u);

@@ -45,7 +45,7 @@ protected:
     {
         wxStaticText* last = nullptr;
         for (wxWindow* child : panel->GetChildren())
-            if (auto* text = wxDynamicCast(child, wxStaticText))
+            if (auto* text = dynamic_cast<wxStaticText*>(child))
                 last = text;
         return last;
     }

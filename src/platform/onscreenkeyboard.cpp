@@ -1,0 +1,226 @@
+#include "platform/onscreenkeyboard.h"
+
+#include <csignal>
+#include <vector>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gdk/gdk.h>
+#include <gdk/gdkx.h>
+#include <gio/gio.h>
+#include <wx/process.h>
+#include <wx/tokenzr.h>
+
+#include "platform/process.h"
+
+namespace platform {
+
+namespace {
+
+const char* const kBusName = "org.onboard.Onboard";
+const char* const kObjectPath = "/org/onboard/Onboard/Keyboard";
+const char* const kInterface = "org.onboard.Onboard.Keyboard";
+const int kCallTimeoutMs = 500;
+
+// Tells its owner when the child ends, so that a dead keyboard is never taken for a live one.
+class EndWatch : public wxProcess
+{
+public:
+    explicit EndWatch(std::shared_ptr<bool> ended) : m_ended(std::move(ended)) {}
+    void OnTerminate(int, int) override
+    {
+        *m_ended = true;
+        delete this;
+    }
+
+private:
+    std::shared_ptr<bool> m_ended;
+};
+
+// The top-level X window of a process, found by the pid the toolkit stores on it.
+Window FindWindowOfPid(Display* d, Window w, long pid, int depth)
+{
+    Atom pidAtom = XInternAtom(d, "_NET_WM_PID", True);
+    if (pidAtom == None)
+        return None;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        data)
+    {
+        const long found = count == 1 ? static_cast<long>(*reinterpret_cast<unsigned long*>(data)) : 0;
+        XFree(data);
+        if (found == pid)
+            return w;
+    }
+    if (depth == 0)
+        return None;
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    Window result = None;
+    if (XQueryTree(d, w, &root, &parent, &children, &n))
+    {
+        for (unsigned i = 0; i < n && result == None; ++i)
+            result = FindWindowOfPid(d, children[i], pid, depth - 1);
+        if (children)
+            XFree(children);
+    }
+    return result;
+}
+
+class Onboard : public KeyboardProgram
+{
+public:
+    bool Launch(const wxRect& placement) override
+    {
+        gchar* program = g_find_program_in_path("onboard");
+        if (!program)
+            return false;
+        std::vector<wxString> argv{wxString::FromUTF8(program)};
+        g_free(program);
+        if (!placement.IsEmpty())
+        {
+            argv.insert(argv.end(), {"-x", wxString::Format("%d", placement.x), "-y",
+                                     wxString::Format("%d", placement.y), "-s",
+                                     wxString::Format("%dx%d", placement.width, placement.height)});
+        }
+        auto ended = std::make_shared<bool>(false);
+        auto* watch = new EndWatch(ended);
+        const long pid = StartProgram(argv, watch);
+        if (pid <= 0)
+        {
+            // wxExecute keeps no watch for a program it could not start.
+            delete watch;
+            return false;
+        }
+        m_pid = pid;
+        m_ended = ended;
+        return true;
+    }
+
+    bool IsRunning() override { return m_pid > 0 && m_ended && !*m_ended; }
+
+    bool IsReady() override
+    {
+        GDBusConnection* bus = Bus();
+        if (!bus || !IsRunning())
+            return false;
+        GVariant* reply = g_dbus_connection_call_sync(
+            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+            g_variant_new("(s)", kBusName), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,
+            nullptr);
+        if (!reply)
+            return false;
+        gboolean owned = FALSE;
+        g_variant_get(reply, "(b)", &owned);
+        g_variant_unref(reply);
+        return owned;
+    }
+
+    bool Deliver(const wxString& command) override
+    {
+        if (command == "show")
+            return Call("Show");
+        if (command == "hide")
+            return Call("Hide");
+        if (command == "quit")
+        {
+            // onboard has no quit method: the program we started is asked to end.
+            if (IsRunning())
+                kill(static_cast<pid_t>(m_pid), SIGTERM);
+            return true;
+        }
+        if (command == "showsettings")
+            return StartProgram({"onboard-settings"}) > 0;
+        if (command == "ignorehide")
+            return true; // onboard keeps its own settings window up anyway: nothing to tell it
+        wxRect placement;
+        if (ParsePlacementCommand(command, placement))
+            return Place(placement);
+        return false;
+    }
+
+private:
+    static GDBusConnection* Bus()
+    {
+        static GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        return bus;
+    }
+
+    // Sent without waiting for the answer, so that a busy keyboard never holds up the window;
+    // it counts as delivered once the keyboard is on the bus to take it.
+    bool Call(const char* method)
+    {
+        GDBusConnection* bus = Bus();
+        if (!bus || !IsReady())
+            return false;
+        // No auto-start: a call must never bring up a second, default keyboard.
+        g_dbus_connection_call(bus, kBusName, kObjectPath, kInterface, method, nullptr, nullptr,
+                               G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, &Onboard::Answered, nullptr);
+        return true;
+    }
+    static void Answered(GObject* bus, GAsyncResult* result, gpointer)
+    {
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
+        if (reply)
+            g_variant_unref(reply);
+    }
+
+    // onboard takes its place only on its command line; later moves go to its window.
+    bool Place(const wxRect& r)
+    {
+        GdkDisplay* gdisplay = gdk_display_get_default();
+        if (!gdisplay || !GDK_IS_X11_DISPLAY(gdisplay) || !IsRunning())
+            return false;
+        Display* d = GDK_DISPLAY_XDISPLAY(gdisplay);
+        gdk_x11_display_error_trap_push(gdisplay);
+        const Window w = FindWindowOfPid(d, DefaultRootWindow(d), m_pid, 2);
+        if (w != None)
+            XMoveResizeWindow(d, w, r.x, r.y, static_cast<unsigned>(r.width), static_cast<unsigned>(r.height));
+        XSync(d, False);
+        const bool failed = gdk_x11_display_error_trap_pop(gdisplay) != 0;
+        return w != None && !failed;
+    }
+
+    long m_pid = 0;
+    std::shared_ptr<bool> m_ended;
+};
+
+std::shared_ptr<KeyboardProgram> gInstalled;
+
+} // namespace
+
+std::shared_ptr<KeyboardProgram> GetKeyboardProgram()
+{
+    if (gInstalled)
+        return gInstalled;
+    static std::shared_ptr<KeyboardProgram> onboard = std::make_shared<Onboard>();
+    return onboard;
+}
+
+std::shared_ptr<KeyboardProgram> SetKeyboardProgram(std::shared_ptr<KeyboardProgram> program)
+{
+    std::shared_ptr<KeyboardProgram> old = std::move(gInstalled);
+    gInstalled = std::move(program);
+    return old;
+}
+
+bool ParsePlacementCommand(const wxString& command, wxRect& placement)
+{
+    if (!command.StartsWith("r="))
+        return false;
+    const wxArrayString parts = wxStringTokenize(command.Mid(2), " ", wxTOKEN_STRTOK);
+    long v[4];
+    if (parts.size() != 4)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (!parts[i].ToLong(&v[i]))
+            return false;
+    placement = wxRect(v[0], v[1], v[2], v[3]);
+    return true;
+}
+
+} // namespace platform

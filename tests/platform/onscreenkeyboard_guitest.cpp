@@ -1,0 +1,66 @@
+// The real on-screen keyboard (Debian's onboard) under Xvfb: started at a place, shown and
+// hidden over D-Bus, moved, and ended. Skipped with a message where onboard is missing or
+// does not come up on this display.
+#include <gtest/gtest.h>
+
+#include <gio/gio.h>
+
+#include "platform/onscreenkeyboard.h"
+#include "support/testutil.h"
+
+namespace {
+
+// onboard's own "Visible" property: 1, 0, or -1 when it cannot be read.
+int OnboardVisible()
+{
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus)
+        return -1;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.onboard.Onboard", "/org/onboard/Onboard/Keyboard", "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", "org.onboard.Onboard.Keyboard", "Visible"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, 1000, nullptr, nullptr);
+    g_object_unref(bus);
+    if (!reply)
+        return -1;
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    const int visible = value && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) ? g_variant_get_boolean(value) : -1;
+    if (value)
+        g_variant_unref(value);
+    g_variant_unref(reply);
+    return visible;
+}
+
+} // namespace
+
+TEST(OnscreenKeyboard, OnboardFollowsTheCommands)
+{
+    gchar* installed = g_find_program_in_path("onboard");
+    if (!installed)
+        GTEST_SKIP() << "onboard is not installed: the on-screen keyboard cannot be tried here";
+    g_free(installed);
+
+    std::shared_ptr<platform::KeyboardProgram> onboard = platform::GetKeyboardProgram();
+    ASSERT_TRUE(onboard->Launch(wxRect(100, 500, 800, 250)));
+    const bool up = testutil::RunEventsUntil([&] { return onboard->IsReady() || !onboard->IsRunning(); }, 20000) &&
+                    onboard->IsReady();
+    if (!up)
+    {
+        onboard->Deliver("quit");
+        GTEST_SKIP() << "onboard did not come up on this display";
+    }
+    EXPECT_TRUE(onboard->Deliver("show"));
+    EXPECT_TRUE(testutil::RunEventsUntil([] { return OnboardVisible() == 1; }));
+    EXPECT_TRUE(onboard->Deliver("hide"));
+    EXPECT_TRUE(testutil::RunEventsUntil([] { return OnboardVisible() == 0; }));
+    EXPECT_TRUE(onboard->Deliver("show"));
+    EXPECT_TRUE(testutil::RunEventsUntil([] { return OnboardVisible() == 1; }));
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return onboard->Deliver("r=50 400 600 200"); }))
+        << "its window is found and moved";
+    EXPECT_TRUE(onboard->Deliver("ignorehide"));
+    EXPECT_FALSE(onboard->Deliver("bogus"));
+
+    EXPECT_TRUE(onboard->Deliver("quit"));
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return !onboard->IsRunning(); }, 10000)) << "the started program ends";
+}
