@@ -101,8 +101,8 @@ bool HttpDownload::Perform(const wxString& url)
     SetValue(m_progress, 0);
     m_bytesTotal = m_bytesReceived = 0;
     m_errorText.clear();
-    // A download on a managed worker ends when the worker is asked to stop.
-    m_thread = dynamic_cast<ManagedThread*>(wxThread::This());
+    // A download on a worker thread ends when the worker is asked to stop.
+    m_thread = wxThread::This();
 
     platform::HttpRequest request;
     request.url = std::string(url.utf8_str());

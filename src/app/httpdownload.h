@@ -3,7 +3,7 @@
 // the whole body has arrived. A transfer runs on the calling thread and reports through two
 // integers owned by the caller, which another thread may watch: the status (0 not started,
 // 1 running, 2 done, 3 failed) and the percent received. Only a final 2xx reply counts as done.
-// On a managed worker thread the transfer also ends when the thread is asked to stop.
+// On a worker thread the transfer also ends when the thread is asked to stop (TestDestroy).
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -69,7 +69,7 @@ private:
     wxMemoryBuffer* m_buffer = nullptr;
     std::atomic<int>* m_status = nullptr;
     std::atomic<int>* m_progress = nullptr;
-    ManagedThread* m_thread = nullptr; // the worker running this transfer, if any
+    wxThread* m_thread = nullptr; // the worker running this transfer, if any
     bool m_followRedirects = false;
     wxString m_errorText;
     int64_t m_bytesTotal = 0, m_bytesReceived = 0;

@@ -28,6 +28,7 @@
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
 #include "ui/pictureprint.h"
+#include "ui/thumbnailcache.h"
 
 namespace {
 
@@ -714,6 +715,8 @@ void mainFrame::OnMaximize(wxMaximizeEvent& event)
 void mainFrame::OnClose(wxCloseEvent& event)
 {
     DLOG("mainFrame::OnClose. can veto=%d", event.CanVeto() ? 1 : 0);
+    if (gThumbnailCache)
+        gThumbnailCache->StopThread();
     if (m_media)
         m_media->StopPositionTimer();
     if (m_settings)

@@ -13,6 +13,7 @@
 #include "modules/modulepanels.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
+#include "ui/thumbnailcache.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ int ShellLifecycle::Shutdown(lumoraApp& app)
     // Workers first, before anything they use is written or freed. A thread still running
     // after the wait is left alone; what it may still use (the database) is not torn down.
     const bool threadsLeftRunning = ThreadManager::Get().DeleteAllThreads(3000) > 0;
+    if (gThumbnailCache)
+        gThumbnailCache->StopThread();
     app.WriteNow();
     // No worker uses these: gone before any further volume notice could reach them.
     delete gDriveMonitor;
@@ -51,6 +54,8 @@ int ShellLifecycle::Shutdown(lumoraApp& app)
     }
     else
     {
+        delete gThumbnailCache;
+        gThumbnailCache = nullptr;
         delete gDB;
         gDB = nullptr;
         delete gTexts;

@@ -45,6 +45,7 @@
 #include "ui/htmlmessage.h"
 #include "ui/richtooltip.h"
 #include "ui/imageroutines.h"
+#include "ui/thumbnailcache.h"
 
 namespace startup {
 
@@ -185,7 +186,7 @@ void CreateIconsAndThumbnails(lumoraApp& app)
     for (bitmapCache* icons : {gIcons48, gIcons16, gIcons32})
         icons->Load(wxString(), 1, IconFileTable);
     BuildFileIconList();
-    // The thumbnail cache is created here once it exists.
+    gThumbnailCache = new ThumbnailCache();
 }
 
 void FillExtensionLists(lumoraApp& app)

@@ -10,6 +10,7 @@
 #include <wx/weakref.h>
 
 #include "ui/imagebuffer.h"
+#include "ui/thumbnailcache.h"
 #include "app/resources.h"
 
 std::vector<bitmapRadioButton*> bitmapRadioButtonList;
@@ -202,6 +203,17 @@ void bitmapButton::Init(wxWindow* parent, int id, wxBitmap* bitmap, const wxStri
     if (!tooltip.empty() && tooltip != label)
         SetToolTip(tooltip);
     SetSize(minWidth, minHeight);
+    Bind(EVT_THUMBNAIL_READY, &bitmapButton::OnThumbnailReady, this);
+}
+
+void bitmapButton::OnThumbnailReady(wxCommandEvent& event)
+{
+    if (!gThumbnailCache || m_thumbnailUrl.empty() || m_thumbnailSize <= 0)
+        return;
+    const wxBitmap thumbnail =
+        gThumbnailCache->GetSquareThumbnail("bookmark#" + m_thumbnailUrl, m_thumbnailSize, true, GetName(), m_eventId);
+    if (thumbnail.IsOk())
+        SetThumbnailBitmap(thumbnail);
 }
 
 wxColour bitmapButton::InheritedBackgroundColour() const

@@ -88,8 +88,7 @@ public:
 
     void SetBitmap(wxBitmap* bitmap, bool own);
     wxBitmap* GetBitmap() const { return m_bitmap; }
-    // Shows a thumbnail: the button keeps its own reference, because the thumbnail cache's
-    // pointer is only valid until its next lookup.
+    // Shows a thumbnail; the button keeps its own copy.
     void SetThumbnailBitmap(const wxBitmap& bitmap);
     void SetThumbnail(const wxString& url, int size) { m_thumbnailUrl = url; m_thumbnailSize = size; }
     const wxString& GetThumbnailUrl() const { return m_thumbnailUrl; }
@@ -130,6 +129,8 @@ protected:
     void OnLeftDown(wxMouseEvent& event);
     void OnLeftUp(wxMouseEvent& event);
     void OnRightDown(wxMouseEvent& event);
+    // The bookmark's picture is ready: take it from the thumbnail cache.
+    void OnThumbnailReady(wxCommandEvent& event);
 
     BitmapButtonBadge m_badge;
     int m_state = 0;

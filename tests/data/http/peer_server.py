@@ -5,7 +5,9 @@ import http.server
 import socketserver
 import sys
 import time
+import struct
 import urllib.parse
+import zlib
 
 OK_BODY = bytes((i * 7) % 251 for i in range(200000))
 HUGE_SIZE = 8 << 20
@@ -95,6 +97,31 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_body(404, b"no such thing", "text/plain")
 
 
+def png(width, height, rgb):
+    # A plain RGB PNG of one colour.
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    raw = b"".join(b"\0" + bytes(rgb) * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def ico(sizes):
+    # An icon file with one opaque 32-bit image per size, each of its own colour (the size as red).
+    images = []
+    for size in sizes:
+        header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
+        pixels = bytes((0, 0, size, 255)) * (size * size)
+        mask = b"\0" * (((size + 31) // 32) * 4 * size)
+        images.append(header + pixels + mask)
+    out = struct.pack("<HHH", 0, 1, len(sizes))
+    offset = 6 + 16 * len(sizes)
+    for size, data in zip(sizes, images):
+        out += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    return out + b"".join(images)
+
+
 PAGES = {
     "absolute": '<html><head><link rel="icon" href="http://127.0.0.1:PORT/img/a.png"></head></html>',
     "rooted": '<html><head><link rel="icon" href="/img/b.png"></head></html>',
@@ -106,12 +133,15 @@ PAGES = {
     "none": '<html><head><title>no icon</title><link rel="stylesheet" href="/img/b.png"></head></html>',
     "missing": '<html><head><link rel="icon" href="/img/gone.png"></head></html>',
     "fileScheme": '<html><head><link rel="icon" href="file:///etc/hostname"></head></html>',
+    "multiIcon": '<html><head><link rel="icon" href="/img/multi.ico"></head></html>',
 }
 ICONS = {
     "/img/a.png": b"\x89PNG-a",
     "/img/b.png": b"\x89PNG-b",
     "/page/icons/c.png": b"\x89PNG-c",
     "/favicon.ico": b"ICO-root",
+    "/img/logo.png": png(64, 32, (0, 0, 255)),
+    "/img/multi.ico": ico((16, 32, 48)),
 }
 
 

@@ -1,0 +1,304 @@
+#include "ui/dbvlist.h"
+
+#include <algorithm>
+
+#include <wx/dcmemory.h>
+
+#include "app/sysutils.h"
+#include "data/db.h"
+#include "ui/thumbnailcache.h"
+
+DBVlist::DBVlist(wxWindow* parent, wxWindowID id, bool rearrangeMode, const wxPoint& pos, const wxSize& size,
+                 long style)
+    : wxVListBox(parent, id, pos, size, style, "wxVListBox"), m_rearrangeMode(rearrangeMode)
+{
+    SetBackgroundColour(GetInheritedBackgroundColour(parent));
+    Bind(wxEVT_MOTION, &DBVlist::OnMouseMove, this);
+    Bind(wxEVT_ENTER_WINDOW, &DBVlist::OnMouseMove, this);
+    Bind(wxEVT_LEAVE_WINDOW, &DBVlist::OnMouseMove, this);
+    Bind(wxEVT_LEFT_UP, &DBVlist::OnLeftUp, this);
+    Bind(wxEVT_RIGHT_UP, &DBVlist::OnRightUp, this);
+    Bind(EVT_THUMBNAIL_READY, &DBVlist::OnThumbnailReady, this);
+}
+
+void DBVlist::Reload()
+{
+    // Every selected row is remembered by id: after the reload the same rows are selected,
+    // wherever they moved, so that an action never hits a row that slid under the selection.
+    std::vector<int> selected;
+    GetSelectedIds(selected);
+    m_ids.clear();
+    if (HasMultipleSelection())
+        DeselectAll();
+    else
+        SetSelection(wxNOT_FOUND);
+    if (m_idQuery.empty())
+    {
+        SetItemCount(0);
+        Refresh();
+        return;
+    }
+    int n = 0;
+    if (gDB && gDB->IsOpen())
+    {
+        wxString sql = m_idQuery;
+        if (!m_where.empty())
+            sql += " WHERE " + m_where;
+        if (!m_orderBy.empty())
+            sql += " ORDER BY " + m_orderBy;
+        wxSQLite3ResultSet rs = gDB->Query(sql);
+        if (rs.IsOk())
+            while (rs.NextRow())
+                m_ids[n++] = rs.GetInt(0, 0);
+    }
+    SetItemCount(static_cast<size_t>(n));
+    bool first = true;
+    for (int id : selected)
+    {
+        const int index = IndexOfId(id);
+        if (index < 0)
+            continue;
+        if (!HasMultipleSelection())
+        {
+            SetSelection(index);
+            break;
+        }
+        Select(static_cast<size_t>(index), true);
+        if (first)
+            DoSetCurrent(index);
+        first = false;
+    }
+    Refresh();
+}
+
+int DBVlist::IdAt(int index) const
+{
+    auto it = m_ids.find(index);
+    return it == m_ids.end() ? -1 : it->second;
+}
+
+int DBVlist::IndexOfId(int id) const
+{
+    for (const auto& [index, rowId] : m_ids)
+        if (rowId == id)
+            return index;
+    return -1;
+}
+
+void DBVlist::SelectOnly(int index)
+{
+    if (HasMultipleSelection())
+    {
+        DeselectAll();
+        if (index >= 0)
+        {
+            Select(static_cast<size_t>(index), true);
+            DoSetCurrent(index);
+        }
+    }
+    else
+        SetSelection(index);
+}
+
+void DBVlist::SendSelectionEvent(int index)
+{
+    wxCommandEvent event(wxEVT_LISTBOX, GetId());
+    event.SetEventObject(this);
+    event.SetInt(index);
+    GetEventHandler()->ProcessEvent(event);
+}
+
+void DBVlist::SelectIndex(int index, bool sendEvent)
+{
+    if (index < -1 || index >= static_cast<int>(GetItemCount()))
+        return;
+    SelectOnly(index);
+    if (sendEvent && index != -1)
+        SendSelectionEvent(index);
+}
+
+void DBVlist::SelectId(int id, bool sendEvent)
+{
+    SelectIndex(IndexOfId(id), sendEvent);
+}
+
+void DBVlist::SelectNext()
+{
+    const int i = GetFirstSelection() + 1;
+    if (i < static_cast<int>(GetItemCount()))
+    {
+        SelectOnly(i);
+        SendSelectionEvent(i);
+    }
+}
+
+void DBVlist::SelectPrevious()
+{
+    const int i = GetFirstSelection() - 1;
+    if (i >= 0)
+    {
+        SelectOnly(i);
+        SendSelectionEvent(i);
+    }
+}
+
+int DBVlist::FindUnselectedId(int id) const
+{
+    const int count = static_cast<int>(GetItemCount());
+    int i = IndexOfId(id);
+    if (i < 0 || i >= count)
+        i = -1;
+    if (i < 0)
+        return -1;
+    while (i < count && IsSelected(static_cast<size_t>(i)))
+        ++i;
+    if (i >= count)
+    {
+        for (int j = count - 1; j >= 0; --j)
+            if (!IsSelected(static_cast<size_t>(j)))
+                return IdAt(j);
+        return -1;
+    }
+    return IdAt(i);
+}
+
+bool DBVlist::SelectItem(int index, bool select)
+{
+    if (index < 0 || index >= static_cast<int>(GetItemCount()))
+        return false;
+    if (IsSelected(static_cast<size_t>(index)) == select)
+        return false;
+    if (HasMultipleSelection())
+        Select(static_cast<size_t>(index), select);
+    else
+        SetSelection(select ? index : wxNOT_FOUND);
+    return true;
+}
+
+int DBVlist::GetSelectedIds(std::vector<int>& ids) const
+{
+    if (HasMultipleSelection())
+    {
+        for (size_t i = 0; i < GetItemCount(); ++i)
+            if (IsSelected(i))
+            {
+                const int id = IdAt(static_cast<int>(i));
+                if (id != -1)
+                    ids.push_back(id);
+            }
+        return static_cast<int>(ids.size());
+    }
+    const int current = GetSelection();
+    const int id = current < 0 ? -1 : IdAt(current);
+    if (id == -1)
+        return 0;
+    ids.push_back(id);
+    return static_cast<int>(ids.size());
+}
+
+int DBVlist::GetFirstSelection() const
+{
+    if (HasMultipleSelection())
+    {
+        unsigned long cookie = 0;
+        return GetFirstSelected(cookie);
+    }
+    return GetSelection();
+}
+
+void DBVlist::MoveSelected(int delta, bool refresh)
+{
+    const int s = GetFirstSelection();
+    const int count = static_cast<int>(GetItemCount());
+    const bool possible = delta < 0 ? (s > 0 && s <= count - 1) : (s >= 0 && s <= count - 2);
+    if (!possible)
+        return;
+    std::swap(m_ids[s], m_ids[s + delta]);
+    SelectOnly(s + delta);
+    if (refresh)
+        Refresh();
+}
+
+bool DBVlist::SaveSortOrder()
+{
+    if (m_table.empty() || !gDB || !gDB->IsOpen())
+        return false;
+    if (!gDB->Execute("BEGIN;"))
+        return false;
+    const wxString sql = "UPDATE " + m_table + " SET sort=? WHERE id=?";
+    for (int i = 0; i < static_cast<int>(m_ids.size()); ++i)
+    {
+        if (!gDB->Run(sql, DBValue(i), DBValue(IdAt(i))))
+        {
+            gDB->Execute("ROLLBACK;"); // nothing half written
+            return false;
+        }
+    }
+    return gDB->Execute("END;");
+}
+
+void DBVlist::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const
+{
+    if (!gDB || !gDB->IsOpen())
+        return;
+    wxSQLite3ResultSet row = gDB->Query(m_rowQuery + " WHERE id=?", DBValue(IdAt(static_cast<int>(n))));
+    if (!row.IsOk() || !row.NextRow())
+        return; // a row deleted since the last reload stays blank
+    if (!m_rowBitmap.IsOk() || m_rowBitmap.GetSize() != rect.GetSize())
+        m_rowBitmap.Create(rect.GetWidth(), rect.GetHeight(), 24);
+    wxMemoryDC memory(m_rowBitmap);
+    memory.SetFont(dc.GetFont());
+    memory.SetTextForeground(dc.GetTextForeground());
+    memory.SetTextBackground(dc.GetTextBackground());
+    memory.SetBackground(dc.GetBackground());
+    memory.SetLayoutDirection(dc.GetLayoutDirection());
+    DrawRow(memory, wxRect(rect.x, 0, rect.width, rect.height), n, row);
+    memory.SelectObject(wxNullBitmap);
+    dc.DrawBitmap(m_rowBitmap, rect.x, rect.y, false);
+}
+
+void DBVlist::DrawRow(wxDC& dc, const wxRect& rect, size_t index, wxSQLite3ResultSet& row) const
+{
+    const wxString text = wxString::Format("Item: %d - Override DBVlist::OnDrawItem", static_cast<int>(index));
+    const wxSize extent = dc.GetTextExtent(text);
+    dc.DrawText(text, rect.x, rect.y + (rect.height - extent.y) / 2);
+}
+
+void DBVlist::OnMouseMove(wxMouseEvent& event)
+{
+    int row = -1;
+    const wxSize client = GetClientSize();
+    if (event.GetEventType() != wxEVT_LEAVE_WINDOW && wxRect(client).Contains(event.GetPosition()))
+        row = VirtualHitTest(event.GetY());
+    if (row != m_hoverRow)
+    {
+        if (m_hoverRow != -1 && m_hoverRow < static_cast<int>(GetItemCount()))
+            RefreshRow(static_cast<size_t>(m_hoverRow));
+        if (row != -1)
+            RefreshRow(static_cast<size_t>(row));
+        m_hoverRow = row;
+    }
+    event.Skip();
+}
+
+void DBVlist::OnRightUp(wxMouseEvent& event)
+{
+    if (m_rearrangeMode)
+    {
+        event.Skip();
+        return;
+    }
+    if (m_hoverRow == -1)
+        return;
+    wxCommandEvent click(wxEVT_TOOL_RCLICKED, m_hoverRow);
+    click.SetInt(m_hoverRow);
+    click.SetEventObject(this);
+    GetEventHandler()->ProcessEvent(click);
+}
+
+void DBVlist::OnThumbnailReady(wxCommandEvent& event)
+{
+    const int row = event.GetInt();
+    if (row >= 0 && row < static_cast<int>(GetItemCount()))
+        RefreshRow(static_cast<size_t>(row));
+}

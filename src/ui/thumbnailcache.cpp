@@ -1,0 +1,582 @@
+#include "ui/thumbnailcache.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/filename.h>
+#include <wx/filesys.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+#include <wx/toplevel.h>
+
+#include "app/debuglog.h"
+#include "app/fileutils.h"
+#include "app/httpdownload.h"
+#include "app/virtualroots.h"
+#include "data/db.h"
+#include "data/webtables.h"
+#include "ui/bitmapcache.h"
+#include "ui/imagefit.h"
+
+wxDEFINE_EVENT(EVT_THUMBNAIL_READY, wxCommandEvent);
+
+ThumbnailCache* gThumbnailCache = nullptr;
+
+namespace {
+
+const wxString kBookmarkPrefix = "bookmark#";
+constexpr int kMaxHeld = 500;
+constexpr int kIconWeb = 6300;
+constexpr int kIconLoading = 6394;
+
+int NowSeconds()
+{
+    return static_cast<int>(static_cast<uint32_t>(std::time(nullptr)));
+}
+
+// The page whose icon or picture a web or bookmark path names.
+wxString PageUrlOf(const wxString& path, ThumbnailKind kind)
+{
+    return kind == ThumbnailKind::Bookmark ? path.Mid(kBookmarkPrefix.length()) : path;
+}
+
+// Locations the worker may open: the media folders, the stored attachments and inline parts,
+// and our own memory files. The part before an archive member ("a.zip#zip:b.png") decides.
+bool IsAllowedLocation(const wxString& path)
+{
+    const wxString container = path.BeforeFirst('#');
+    if (container.StartsWith("dbfs:attachments/") || container.StartsWith("dbfs:related_items/") ||
+        container.StartsWith("memory:"))
+        return true;
+    if (!container.StartsWith("/"))
+        return false; // another scheme, or a relative path
+    return IsInVirtualRoot(container);
+}
+
+bool IsPlainFile(const wxString& path)
+{
+    return path.StartsWith("/") && path.Find('#') == wxNOT_FOUND;
+}
+
+} // namespace
+
+ThumbnailKind ClassifyThumbnailPath(const wxString& path)
+{
+    if (path.StartsWith(kBookmarkPrefix))
+        return ThumbnailKind::Bookmark;
+    if (path.Left(4).Lower() == "http")
+        return ThumbnailKind::Web;
+    return ThumbnailKind::Location;
+}
+
+// ---- request queue ----
+
+int ThumbnailRequestQueue::Post(ThumbnailRequest request)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_closed)
+            return 2;
+        m_requests.push_back(std::move(request));
+    }
+    m_wake.notify_one();
+    return 0;
+}
+
+bool ThumbnailRequestQueue::Take(ThumbnailRequest& request, std::chrono::milliseconds wait)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_wake.wait_for(lock, wait, [this] { return m_closed || !m_requests.empty(); }) || m_closed)
+        return false;
+    // Newest first: the rows painted last are the ones on screen now.
+    request = std::move(m_requests.back());
+    m_requests.pop_back();
+    return true;
+}
+
+bool ThumbnailRequestQueue::IsClosed() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_closed;
+}
+
+void ThumbnailRequestQueue::Close()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closed = true;
+        m_requests.clear();
+    }
+    m_wake.notify_all();
+}
+
+size_t ThumbnailRequestQueue::Size() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_requests.size();
+}
+
+// ---- cache ----
+
+ThumbnailCache::ThumbnailCache() : wxThreadHelper(wxTHREAD_JOINABLE), m_self(std::make_shared<ThumbnailCache*>(this))
+{
+    wxLogNull quiet; // a refused priority is no error worth a message
+    if (CreateThread(wxTHREAD_JOINABLE) != wxTHREAD_NO_ERROR)
+    {
+        DLOG("ThumbnailCache: could not create the worker thread");
+        return;
+    }
+    if (GetThread()->Run() != wxTHREAD_NO_ERROR)
+    {
+        DLOG("ThumbnailCache: could not start the worker thread");
+        return;
+    }
+    GetThread()->SetPriority(wxPRIORITY_MIN);
+}
+
+ThumbnailCache::~ThumbnailCache()
+{
+    StopThread();
+    *m_self = nullptr;
+    wxCriticalSectionLocker lock(m_entriesLock);
+    m_entries.clear();
+}
+
+void ThumbnailCache::StopThread()
+{
+    m_requests.Close();
+    wxThread* thread = GetThread();
+    if (thread && !m_stopped)
+    {
+        m_stopped = true;
+        thread->Delete(nullptr, wxTHREAD_WAIT_BLOCK); // a download notices through TestDestroy
+    }
+}
+
+wxString ThumbnailCache::MakeTag(const wxString& path, int width, int height)
+{
+    return wxString::Format("%dx%d:%s", width, height, path);
+}
+
+wxString ThumbnailCache::TagFor(const wxString& path, ThumbnailKind kind, int width, int height) const
+{
+    wxString tag = MakeTag(path, width, height);
+    if (kind != ThumbnailKind::Location)
+        return tag;
+    if (!IsAllowedLocation(path))
+        return wxString();
+    long long size = 0, time = 0;
+    if (IsPlainFile(path))
+    {
+        wxLogNull quiet;
+        wxFileName name(path);
+        if (!name.FileExists())
+            return wxString();
+        const wxULongLong bytes = name.GetSize();
+        size = bytes == wxInvalidSize ? 0 : static_cast<long long>(bytes.GetValue());
+        const wxDateTime modified = name.GetModificationTime();
+        time = modified.IsValid() ? modified.GetValue().GetValue() : 0;
+    }
+    else
+    {
+        wxLogNull quiet;
+        wxFileSystem fs;
+        std::unique_ptr<wxFSFile> file(fs.OpenFile(path, wxFS_READ));
+        if (!file || !file->GetStream())
+            return wxString();
+        size = static_cast<long long>(file->GetStream()->GetSize());
+        const wxDateTime modified = file->GetModificationTime();
+        time = modified.IsValid() ? modified.GetValue().GetValue() : 0;
+    }
+    return tag + wxString::Format("\t%lld\t%lld", size, time);
+}
+
+wxBitmap ThumbnailCache::GetThumbnail(const wxString& path, int width, int height, bool asynchronous,
+                                      const wxString& windowName, int requestId)
+{
+    if (width <= 0 || height <= 0)
+        return wxNullBitmap;
+    const ThumbnailKind kind = ClassifyThumbnailPath(path);
+    const wxString tag = TagFor(path, kind, width, height);
+    if (tag.empty())
+        return wxNullBitmap;
+
+    {
+        wxCriticalSectionLocker lock(m_entriesLock);
+        auto it = m_entries.find(tag);
+        if (it != m_entries.end() && !it->second.m_stale)
+        {
+            it->second.m_lastAccess = NowSeconds();
+            return it->second.m_bitmap;
+        }
+    }
+
+    wxImage image;
+    if (gDB && gDB->GetThumbnail(tag, image) && image.IsOk())
+    {
+        ThumbnailEntry entry;
+        entry.m_lastAccess = NowSeconds();
+        entry.m_bitmap = wxBitmap(image);
+        AddEntry(tag, entry);
+        return entry.m_bitmap;
+    }
+
+    if (kind != ThumbnailKind::Location)
+    {
+        wxMemoryBuffer icon;
+        if (GetUrlIcon(PageUrlOf(path, kind), icon) && icon.GetDataLen() > 0 &&
+            LoadIconImage(icon.GetData(), icon.GetDataLen(), image, width, height, true, *wxWHITE))
+        {
+            ThumbnailEntry entry;
+            entry.m_lastAccess = NowSeconds();
+            entry.m_bitmap = wxBitmap(image);
+            AddEntry(tag, entry);
+            return entry.m_bitmap;
+        }
+    }
+
+    if (asynchronous)
+    {
+        ThumbnailEntry entry;
+        entry.m_lastAccess = NowSeconds();
+        entry.m_bitmap = MakePlaceholder(kind, width, height);
+        AddEntry(tag, entry);
+        ThumbnailRequest request;
+        request.path = wxString(path.wc_str()); // deep copies for the worker
+        request.tag = wxString(tag.wc_str());
+        request.width = width;
+        request.height = height;
+        request.windowName = wxString(windowName.wc_str());
+        request.requestId = requestId;
+        m_requests.Post(std::move(request));
+        return entry.m_bitmap;
+    }
+
+    ThumbnailRequest request;
+    request.path = path;
+    request.width = width;
+    request.height = height;
+    image = Build(request);
+    if (!image.IsOk())
+        return wxNullBitmap;
+    if (gDB)
+        gDB->PutThumbnail(tag, image);
+    ThumbnailEntry entry;
+    entry.m_lastAccess = NowSeconds();
+    entry.m_bitmap = wxBitmap(image);
+    AddEntry(tag, entry);
+    return entry.m_bitmap;
+}
+
+void ThumbnailCache::AddEntry(const wxString& tag, const ThumbnailEntry& entry)
+{
+    wxCriticalSectionLocker lock(m_entriesLock);
+    Prune();
+    m_entries[tag] = entry;
+}
+
+void ThumbnailCache::Prune()
+{
+    if (m_entries.size() <= static_cast<size_t>(kMaxHeld))
+        return;
+    std::vector<int> times;
+    times.reserve(m_entries.size());
+    for (const auto& [tag, entry] : m_entries)
+        times.push_back(entry.m_lastAccess);
+    constexpr size_t kDropped = 251;
+    std::nth_element(times.begin(), times.begin() + (kDropped - 1), times.end());
+    const int threshold = times[kDropped - 1];
+    for (auto it = m_entries.begin(); it != m_entries.end();)
+    {
+        if (it->second.m_lastAccess <= threshold)
+            it = m_entries.erase(it);
+        else
+            ++it;
+    }
+}
+
+size_t ThumbnailCache::GetEntryCount() const
+{
+    wxCriticalSectionLocker lock(m_entriesLock);
+    return m_entries.size();
+}
+
+bool ThumbnailCache::HasEntry(const wxString& tag) const
+{
+    wxCriticalSectionLocker lock(m_entriesLock);
+    return m_entries.count(tag) != 0;
+}
+
+wxBitmap ThumbnailCache::MakePlaceholder(ThumbnailKind kind, int width, int height) const
+{
+    const bool web = kind != ThumbnailKind::Location;
+    wxImage canvas(width, height);
+    canvas.SetRGB(wxRect(0, 0, width, height), 255, 255, 255);
+    canvas.InitAlpha();
+    memset(canvas.GetAlpha(), web ? 0 : 255, static_cast<size_t>(width) * height);
+    bitmapCache* icons = width == 16 ? gIcons16 : gIcons32;
+    if (icons)
+    {
+        wxImage icon = icons->GetBitmap(web ? kIconWeb : kIconLoading)->ConvertToImage();
+        if (icon.IsOk())
+        {
+            if (!icon.HasAlpha())
+                icon.InitAlpha();
+            const int x = std::max(0, (width - icon.GetWidth()) / 2);
+            const int y = std::max(0, (height - icon.GetHeight()) / 2);
+            canvas.Paste(icon, x, y, wxIMAGE_ALPHA_BLEND_COMPOSE);
+        }
+    }
+    return wxBitmap(canvas, 32);
+}
+
+wxImage ThumbnailCache::Build(const ThumbnailRequest& request) const
+{
+    wxImage image;
+    const ThumbnailKind kind = ClassifyThumbnailPath(request.path);
+    if (kind == ThumbnailKind::Bookmark)
+    {
+        const wxString page = PageUrlOf(request.path, kind);
+        wxMemoryBuffer icon;
+        if (DownloadFavicon(page, icon) &&
+            LoadIconImage(icon.GetData(), icon.GetDataLen(), image, request.width, request.height, true, *wxWHITE))
+        {
+            UpdateUrlInfo(page, wxString(), icon.GetData(), static_cast<int>(icon.GetDataLen()));
+            SetBookmarkBitmap(page, icon.GetData(), static_cast<int>(icon.GetDataLen()));
+        }
+        return image; // already fitted
+    }
+    if (kind == ThumbnailKind::Web)
+    {
+        HttpDownload download;
+        download.SetMaxBufferSize(kMaxWebImageBytes);
+        wxMemoryBuffer body;
+        if (!download.DownloadToBuffer(request.path, body, nullptr, nullptr, true) ||
+            !DecodeWebImage(body.GetData(), body.GetDataLen(), image))
+            return wxImage();
+    }
+    else if (!LoadImageFromLocation(request.path, image))
+        return wxImage();
+    if (image.IsOk())
+        ScaleImageToFit(image, request.width, request.height, false);
+    return image;
+}
+
+wxThread::ExitCode ThumbnailCache::Entry()
+{
+    std::unique_ptr<DB> db; // this thread's own connection, opened once there is a database
+    ThumbnailRequest request;
+    // The wait is short, so that a stop from anywhere (also the toolkit's own clean-up of
+    // threads at exit, when the program ends before its shut-down) is seen at once.
+    while (!GetThread()->TestDestroy() && !m_requests.IsClosed())
+    {
+        if (!m_requests.Take(request, std::chrono::milliseconds(100)))
+            continue;
+        if (!db || !db->IsOpen())
+        {
+            db.reset();
+            db = DB::OpenForThisThread();
+        }
+        wxImage image = Build(request);
+        ++m_builds;
+        if (GetThread()->TestDestroy())
+            break;
+        if (!image.IsOk())
+            continue; // the placeholder stays; nothing is asked again while it is held
+        const bool stored = db && db->IsOpen() && db->PutThumbnail(request.tag, image);
+        // The picture crosses to the GUI thread as the only reference to its data: wx's
+        // reference counts are not atomic.
+        auto built = std::make_shared<wxImage>(image);
+        image = wxImage();
+        std::shared_ptr<ThumbnailCache*> self = m_self;
+        wxTheApp->CallAfter([self, request, built, stored] {
+            if (*self)
+                (*self)->Deliver(request, *built, stored);
+        });
+    }
+    db.reset();
+    return nullptr;
+}
+
+void ThumbnailCache::Deliver(const ThumbnailRequest& request, const wxImage& image, bool stored)
+{
+    bool held = false;
+    {
+        wxCriticalSectionLocker lock(m_entriesLock);
+        auto it = m_entries.find(request.tag);
+        held = it != m_entries.end();
+        // Stored: the next request reads it from the database. Otherwise the picture is kept
+        // here, so that nothing is built or downloaded again while the database cannot store.
+        if (held && stored)
+            it->second.m_stale = true;
+    }
+    if (held && !stored)
+    {
+        ThumbnailEntry entry;
+        entry.m_lastAccess = NowSeconds();
+        entry.m_bitmap = wxBitmap(image);
+        AddEntry(request.tag, entry);
+    }
+    SendThumbnailReady(request.windowName, request.requestId);
+}
+
+namespace {
+
+void CollectNamed(wxWindow* window, const wxString& name, std::vector<wxWindow*>& found)
+{
+    if (window->GetName() == name)
+        found.push_back(window);
+    for (wxWindow* child : window->GetChildren())
+        CollectNamed(child, name, found);
+}
+
+} // namespace
+
+void SendThumbnailReady(const wxString& windowName, int requestId)
+{
+    if (windowName.empty())
+        return;
+    std::vector<wxWindow*> targets;
+    for (wxWindow* top : wxTopLevelWindows)
+        CollectNamed(top, windowName, targets);
+    for (wxWindow* window : targets)
+    {
+        wxCommandEvent event(EVT_THUMBNAIL_READY, 0);
+        event.SetInt(requestId);
+        window->GetEventHandler()->AddPendingEvent(event);
+    }
+}
+
+// ---- decoding ----
+
+namespace {
+
+const wxBitmapType kWebTypes[] = {wxBITMAP_TYPE_PNG, wxBITMAP_TYPE_JPEG, wxBITMAP_TYPE_GIF, wxBITMAP_TYPE_ICO,
+                                  wxBITMAP_TYPE_BMP};
+
+// The first of the permitted decoders that reads the stream; wxBITMAP_TYPE_INVALID for none.
+wxBitmapType PermittedTypeOf(wxInputStream& stream, bool withIco)
+{
+    for (wxBitmapType type : kWebTypes)
+    {
+        if (type == wxBITMAP_TYPE_ICO && !withIco)
+            continue;
+        wxImageHandler* handler = wxImage::FindHandler(type);
+        if (handler && handler->CanRead(stream))
+            return type;
+    }
+    return wxBITMAP_TYPE_INVALID;
+}
+
+bool LoadOne(const void* data, size_t length, wxBitmapType type, int index, wxImage& image)
+{
+    wxMemoryInputStream stream(data, length);
+    if (image.LoadFile(stream, type, index) && image.IsOk())
+        return true;
+    // Icons may hold a PNG where a bitmap was expected.
+    static const unsigned char kPng[] = {0x89, 'P', 'N', 'G'};
+    const void* png = FindBytes(data, std::min<size_t>(length, 512), kPng, sizeof kPng);
+    if (!png)
+        return false;
+    const size_t offset = static_cast<const unsigned char*>(png) - static_cast<const unsigned char*>(data);
+    wxMemoryInputStream rest(static_cast<const unsigned char*>(data) + offset, length - offset);
+    return image.LoadFile(rest, wxBITMAP_TYPE_PNG) && image.IsOk();
+}
+
+} // namespace
+
+bool DecodeWebImage(const void* data, size_t length, wxImage& image)
+{
+    if (!data || length == 0)
+        return false;
+    wxLogNull quiet;
+    wxMemoryInputStream stream(data, length);
+    const wxBitmapType type = PermittedTypeOf(stream, true);
+    if (type == wxBITMAP_TYPE_INVALID)
+        return false;
+    wxMemoryInputStream from(data, length);
+    return image.LoadFile(from, type) && image.IsOk();
+}
+
+bool LoadIconImage(const void* data, size_t length, wxImage& image, int width, int height, bool transparentMargins,
+                   const wxColour& background)
+{
+    if (!data || length == 0 || width <= 0 || height <= 0)
+        return false;
+    wxLogNull quiet;
+    wxBitmapType type = wxBITMAP_TYPE_ICO;
+    int count = 0;
+    {
+        wxMemoryInputStream stream(data, length);
+        wxImageHandler* ico = wxImage::FindHandler(wxBITMAP_TYPE_ICO);
+        if (ico && ico->CanRead(stream))
+            count = wxImage::GetImageCount(stream, wxBITMAP_TYPE_ICO);
+    }
+    if (count < 1)
+    {
+        wxMemoryInputStream stream(data, length);
+        type = PermittedTypeOf(stream, false);
+        if (type == wxBITMAP_TYPE_INVALID)
+            return false;
+        wxMemoryInputStream again(data, length);
+        count = std::max(1, wxImage::GetImageCount(again, type));
+    }
+
+    wxImage picked;
+    int below = -1, belowDiff = 0, above = -1, aboveDiff = 0;
+    for (int i = 0; i < count && !picked.IsOk(); ++i)
+    {
+        wxImage candidate;
+        if (!LoadOne(data, length, type, i, candidate))
+            continue;
+        const int diff = candidate.GetWidth() - width;
+        if (diff == 0 && candidate.GetHeight() == width)
+            picked = candidate;
+        else if (diff <= 0 && (below < 0 || diff > belowDiff))
+            below = i, belowDiff = diff;
+        else if (diff > 0 && (above < 0 || diff < aboveDiff))
+            above = i, aboveDiff = diff;
+    }
+    if (!picked.IsOk())
+    {
+        const int chosen = below >= 0 ? below : above;
+        if (chosen < 0 || !LoadOne(data, length, type, chosen, picked))
+            return false;
+    }
+    if (picked.GetWidth() > width || picked.GetHeight() > height)
+        ScaleImageToFit(picked, width, height, false);
+    if (picked.GetWidth() == width && picked.GetHeight() == height)
+    {
+        image = picked;
+        return image.IsOk();
+    }
+
+    wxImage box(width, height);
+    box.SetRGB(wxRect(0, 0, width, height), background.Red(), background.Green(), background.Blue());
+    if (picked.HasAlpha())
+    {
+        box.InitAlpha();
+        memset(box.GetAlpha(), 255, static_cast<size_t>(width) * height);
+    }
+    const int x = std::max(0, (width - picked.GetWidth()) / 2);
+    const int y = std::max(0, (height - picked.GetHeight()) / 2);
+    box.Paste(picked, x, y);
+    if (transparentMargins)
+    {
+        if (!box.HasAlpha())
+        {
+            box.InitAlpha();
+            memset(box.GetAlpha(), 255, static_cast<size_t>(width) * height);
+        }
+        const int right = x + picked.GetWidth(), bottom = y + picked.GetHeight();
+        for (int row = 0; row < height; ++row)
+            for (int col = 0; col < width; ++col)
+                if (row < y || row >= bottom || col < x || col >= right)
+                    box.SetAlpha(col, row, 0);
+    }
+    image = box;
+    return image.IsOk();
+}

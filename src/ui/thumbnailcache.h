@@ -1,0 +1,138 @@
+#pragma once
+// Thumbnails of files and other locations, of web pictures and of bookmarks' page icons,
+// without blocking the screen that asks: from memory, from the database, or built on the
+// cache's own worker thread. A request that cannot be answered at once gets a placeholder;
+// once the worker has built the picture, the GUI thread takes it over and sends
+// EVT_THUMBNAIL_READY (integer = the caller's request id) to every window of the asking name,
+// which repaints and asks again.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include <wx/bitmap.h>
+#include <wx/colour.h>
+#include <wx/event.h>
+#include <wx/hashmap.h>
+#include <wx/image.h>
+#include <wx/string.h>
+#include <wx/thread.h>
+
+wxDECLARE_EVENT(EVT_THUMBNAIL_READY, wxCommandEvent);
+
+enum class ThumbnailKind
+{
+    Bookmark, // "bookmark#" + page URL: the page's icon
+    Web,      // "http..." in any letter case: the picture at that address
+    Location, // anything else: a file, a dbfs location, a memory file
+};
+ThumbnailKind ClassifyThumbnailPath(const wxString& path);
+
+struct ThumbnailEntry
+{
+    bool m_stale = false; // a newer thumbnail was stored: read it from the database next time
+    int m_lastAccess = 0; // seconds; the pruning key
+    wxBitmap m_bitmap;
+};
+
+struct ThumbnailRequest
+{
+    wxString path;
+    wxString tag;
+    int width = 0;
+    int height = 0;
+    wxString windowName;
+    int requestId = 0;
+};
+
+class ThumbnailRequestQueue
+{
+public:
+    // 0 when queued; 2 when the queue has been closed (the request is dropped).
+    int Post(ThumbnailRequest request);
+    // The newest request; false when none came within the wait or the queue is closed.
+    bool Take(ThumbnailRequest& request, std::chrono::milliseconds wait);
+    void Close();
+    bool IsClosed() const;
+    size_t Size() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<ThumbnailRequest> m_requests;
+    bool m_closed = false;
+};
+
+class ThumbnailCache : public wxThreadHelper
+{
+public:
+    // Starts the worker; without one the cache still answers from memory and the database.
+    ThumbnailCache();
+    ~ThumbnailCache() override;
+    ThumbnailCache(const ThumbnailCache&) = delete;
+    ThumbnailCache& operator=(const ThumbnailCache&) = delete;
+
+    // GUI thread. The thumbnail, a placeholder, or the null bitmap (a location that cannot be
+    // opened or lies outside the media folders and the stored attachments).
+    wxBitmap GetThumbnail(const wxString& path, int width, int height, bool asynchronous,
+                          const wxString& windowName, int requestId);
+    wxBitmap GetSquareThumbnail(const wxString& path, int size, bool asynchronous, const wxString& windowName,
+                                int requestId)
+    {
+        return GetThumbnail(path, size, size, asynchronous, windowName, requestId);
+    }
+
+    // Ends the worker and waits for it; a download in progress is abandoned.
+    void StopThread();
+
+    static wxString MakeTag(const wxString& path, int width, int height);
+    // Prunes when more than 500 are held, then stores the entry (replacing one of the tag).
+    void AddEntry(const wxString& tag, const ThumbnailEntry& entry);
+
+    size_t GetEntryCount() const;
+    bool HasEntry(const wxString& tag) const;
+    size_t GetQueueLength() const { return m_requests.Size(); }
+    // Builds the worker has finished (also failed ones), in all.
+    int GetBuildCount() const { return m_builds.load(); }
+
+    // Web pictures larger than this are not taken.
+    static constexpr size_t kMaxWebImageBytes = 2u << 20;
+
+protected:
+    wxThread::ExitCode Entry() override;
+
+private:
+    // The tag of a request: for a location it also carries the file's size and time, so a
+    // picture replaced under the same name gets a new thumbnail. Empty: nothing to show.
+    wxString TagFor(const wxString& path, ThumbnailKind kind, int width, int height) const;
+    void Prune();
+    wxBitmap MakePlaceholder(ThumbnailKind kind, int width, int height) const;
+    wxImage Build(const ThumbnailRequest& request) const;
+    // GUI thread: takes over what the worker built and tells the asking windows.
+    void Deliver(const ThumbnailRequest& request, const wxImage& image, bool stored);
+
+    std::unordered_map<wxString, ThumbnailEntry, wxStringHash, wxStringEqual> m_entries;
+    mutable wxCriticalSection m_entriesLock;
+    ThumbnailRequestQueue m_requests;
+    std::atomic<int> m_builds{0};
+    bool m_stopped = false;
+    // Deliveries queued on the GUI thread check this before they touch the cache.
+    std::shared_ptr<ThumbnailCache*> m_self;
+};
+
+extern ThumbnailCache* gThumbnailCache;
+
+// A page icon (ICO, or PNG, JPEG, GIF, BMP) fitted into width x height: the image of exactly
+// that width, else the nearest smaller one, else the nearest larger one scaled down, centred on
+// the background colour; with transparentMargins the area around the picture is transparent.
+bool LoadIconImage(const void* data, size_t length, wxImage& image, int width, int height,
+                   bool transparentMargins, const wxColour& background);
+
+// Decodes a picture from the network with the PNG, JPEG, GIF, ICO or BMP decoder only.
+bool DecodeWebImage(const void* data, size_t length, wxImage& image);
+
+// Sends EVT_THUMBNAIL_READY to every window named windowName (GUI thread).
+void SendThumbnailReady(const wxString& windowName, int requestId);

@@ -1,0 +1,269 @@
+// A database-backed list over a temporary table in a real window: selection kept by id across
+// reloads, hover and right click, moves and the stored order, and the re-ordering dialog.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+
+#include "data/db.h"
+#include "support/guiutil.h"
+#include "support/testutil.h"
+#include "ui/bitmapbutton.h"
+#include "ui/dbvlist.h"
+#include "ui/rearrangedialog.h"
+
+namespace {
+
+class TestList : public DBVlist
+{
+public:
+    TestList(wxWindow* parent, bool rearrange, long style)
+        : DBVlist(parent, wxID_ANY, rearrange, wxDefaultPosition, wxSize(300, 200), style)
+    {
+        m_table = "items";
+        SetIdQuery("SELECT id FROM items");
+        m_orderBy = "sort, id";
+        SetRowQuery("SELECT label FROM items");
+        m_rowHeight = 20;
+        Reload();
+    }
+
+protected:
+    void DrawRow(wxDC& dc, const wxRect& rect, size_t index, wxSQLite3ResultSet& row) const override
+    {
+        dc.SetBrush(*wxWHITE_BRUSH);
+        dc.DrawRectangle(rect);
+        dc.DrawText(row.GetAsString("label"), rect.x + 2, rect.y + 2);
+    }
+};
+
+struct ListTest : ::testing::Test
+{
+    testutil::TempDir dir;
+    testutil::NoticeCatcher notices;
+    std::unique_ptr<DB> db;
+    wxFrame* frame = nullptr;
+    std::vector<int> selectionEvents, rightClicks;
+
+    void SetUp() override
+    {
+        db = std::make_unique<DB>(dir.File("list.db"), SchemaDefaults());
+        ASSERT_TRUE(db->IsUsable());
+        gDB = db.get();
+        ASSERT_TRUE(db->Execute("CREATE TABLE items (id INTEGER PRIMARY KEY, sort INTEGER DEFAULT 0, label TEXT);"));
+        for (int i = 1; i <= 5; ++i)
+            db->Update("INSERT INTO items (id, sort, label) VALUES(?, ?, ?)", DBValue(i), DBValue(i),
+                       DBValue(wxString::Format("row %d", i)));
+        frame = new wxFrame(nullptr, wxID_ANY, "list", wxDefaultPosition, wxSize(320, 240));
+        frame->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& e) { selectionEvents.push_back(e.GetInt()); });
+        frame->Bind(wxEVT_TOOL_RCLICKED, [this](wxCommandEvent& e) { rightClicks.push_back(e.GetInt()); });
+        frame->Show();
+    }
+
+    void TearDown() override
+    {
+        testutil::DestroyAndWait(frame);
+        gDB = nullptr;
+    }
+
+    std::vector<int> Order()
+    {
+        std::vector<int> ids;
+        wxSQLite3ResultSet rs = db->Query("SELECT id FROM items ORDER BY sort, id");
+        while (rs.NextRow())
+            ids.push_back(rs.GetInt(0));
+        return ids;
+    }
+
+    static std::vector<int> Shown(const DBVlist& list)
+    {
+        std::vector<int> ids;
+        for (size_t i = 0; i < list.GetItemCount(); ++i)
+            ids.push_back(list.IdAt(static_cast<int>(i)));
+        return ids;
+    }
+
+    static void Mouse(wxWindow* w, wxEventType type, int y)
+    {
+        wxMouseEvent event(type);
+        event.SetPosition(wxPoint(10, y));
+        event.SetEventObject(w);
+        w->GetEventHandler()->ProcessEvent(event);
+    }
+};
+
+} // namespace
+
+TEST_F(ListTest, ReloadKeepsExactlyTheSelectedIds)
+{
+    auto* list = new TestList(frame, false, wxLB_MULTIPLE);
+    ASSERT_EQ(list->GetItemCount(), 5u);
+    list->SelectItem(2, true);
+    list->SelectItem(3, true);
+    std::vector<int> before;
+    ASSERT_EQ(list->GetSelectedIds(before), 2);
+    EXPECT_EQ(before, (std::vector<int>{3, 4}));
+
+    // A new row at the top moves every row down by one.
+    db->Update("INSERT INTO items (id, sort, label) VALUES(6, -1, 'new')");
+    list->Reload();
+    std::vector<int> after;
+    EXPECT_EQ(list->GetSelectedIds(after), 2);
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(list->IsSelected(2));
+    EXPECT_TRUE(list->IsSelected(3));
+    EXPECT_TRUE(list->IsSelected(4));
+    EXPECT_EQ(list->GetFirstSelection(), 3);
+
+    // A row that is gone is not selected any more; a reload sends no selection event.
+    db->Update("DELETE FROM items WHERE id=3");
+    list->Reload();
+    after.clear();
+    list->GetSelectedIds(after);
+    EXPECT_EQ(after, std::vector<int>{4});
+    EXPECT_TRUE(selectionEvents.empty());
+}
+
+TEST_F(ListTest, SingleSelectionFollowsItsRowAndTheNeighboursAreFound)
+{
+    auto* list = new TestList(frame, false, 0);
+    list->SelectPrevious(); // nothing selected: nothing happens
+    EXPECT_EQ(list->GetFirstSelection(), -1);
+    list->SelectNext();
+    EXPECT_EQ(list->GetFirstSelection(), 0);
+    EXPECT_EQ(selectionEvents, std::vector<int>{0});
+    list->SelectId(4, false);
+    EXPECT_EQ(list->GetFirstSelection(), 3);
+    db->Update("UPDATE items SET sort=0 WHERE id=4");
+    list->Reload();
+    EXPECT_EQ(list->GetFirstSelection(), 0);
+    EXPECT_EQ(list->IdAt(0), 4);
+    list->SelectIndex(7, true); // outside: ignored
+    EXPECT_EQ(list->GetFirstSelection(), 0);
+    EXPECT_EQ(list->IdAt(9), -1);
+
+    db->Update("UPDATE items SET sort=4 WHERE id=4");
+    auto* multi = new TestList(frame, false, wxLB_MULTIPLE);
+    for (int index : {3, 4})
+        multi->SelectItem(index, true);
+    EXPECT_EQ(multi->FindUnselectedId(5), 3) << "the nearest unselected row above the last ones";
+    EXPECT_EQ(multi->FindUnselectedId(4), 3);
+    EXPECT_EQ(multi->FindUnselectedId(1), 1);
+    EXPECT_FALSE(multi->SelectItem(-1, true));
+}
+
+TEST_F(ListTest, HoverAndRightClick)
+{
+    auto* list = new TestList(frame, false, 0);
+    frame->Layout();
+    list->SetSize(frame->GetClientSize());
+    testutil::Settle();
+    Mouse(list, wxEVT_MOTION, 25); // the second row
+    EXPECT_EQ(list->GetHoverRow(), 1);
+    Mouse(list, wxEVT_RIGHT_UP, 25);
+    EXPECT_EQ(rightClicks, std::vector<int>{1});
+    Mouse(list, wxEVT_LEAVE_WINDOW, 25);
+    EXPECT_EQ(list->GetHoverRow(), -1);
+    Mouse(list, wxEVT_MOTION, 150); // below the last row
+    EXPECT_EQ(list->GetHoverRow(), -1);
+    Mouse(list, wxEVT_RIGHT_UP, 150);
+    EXPECT_EQ(rightClicks.size(), 1u);
+
+    auto* sorting = new TestList(frame, true, 0);
+    sorting->SetSize(frame->GetClientSize());
+    Mouse(sorting, wxEVT_MOTION, 5);
+    EXPECT_EQ(sorting->GetHoverRow(), 0);
+    Mouse(sorting, wxEVT_RIGHT_UP, 5);
+    EXPECT_EQ(rightClicks.size(), 1u) << "no context menu while re-ordering";
+}
+
+TEST_F(ListTest, MovesStayInTheListUntilTheOrderIsSaved)
+{
+    auto* list = new TestList(frame, true, 0);
+    list->SelectIndex(0, false);
+    list->MoveSelectedUp(true); // the first row cannot go up
+    EXPECT_EQ(Shown(*list), (std::vector<int>{1, 2, 3, 4, 5}));
+    list->SelectIndex(4, false);
+    list->MoveSelectedDown(true); // nor the last one down
+    EXPECT_EQ(Shown(*list), (std::vector<int>{1, 2, 3, 4, 5}));
+
+    list->SelectIndex(2, false);
+    list->MoveSelectedUp(true);
+    list->MoveSelectedUp(true);
+    EXPECT_EQ(Shown(*list), (std::vector<int>{3, 1, 2, 4, 5}));
+    EXPECT_EQ(list->GetFirstSelection(), 0);
+    EXPECT_EQ(Order(), (std::vector<int>{1, 2, 3, 4, 5}));
+    ASSERT_TRUE(list->SaveSortOrder());
+    EXPECT_EQ(Order(), (std::vector<int>{3, 1, 2, 4, 5}));
+    EXPECT_EQ(db->QueryInt("SELECT sort FROM items WHERE id=3", -1), 0);
+    EXPECT_EQ(db->QueryInt("SELECT sort FROM items WHERE id=2", -1), 2);
+}
+
+namespace {
+
+// Runs the dialog modally; the steps run inside its modal loop, the last one ends it.
+int RunDialog(RearrangeDbTableDialog& dialog, const std::function<void()>& steps)
+{
+    wxTheApp->CallAfter(steps);
+    return dialog.ShowModal();
+}
+
+void Press(wxDialog& dialog, int id)
+{
+    wxCommandEvent event(wxEVT_BUTTON, id);
+    event.SetEventObject(&dialog);
+    dialog.GetEventHandler()->ProcessEvent(event);
+}
+
+} // namespace
+
+TEST_F(ListTest, TheDialogStoresTheOrderOnlyOnApply)
+{
+    RegisterRearrangeList("items", [](wxWindow* parent) { return new TestList(parent, true, 0); });
+    {
+        RearrangeDbTableDialog dialog(frame, "items");
+        ASSERT_NE(dialog.GetList(), nullptr);
+        EXPECT_FALSE(dialog.GetUpButton()->IsEnabled());
+        EXPECT_FALSE(dialog.GetDownButton()->IsEnabled());
+        const int result = RunDialog(dialog, [&] {
+            dialog.GetList()->SelectIndex(4, true); // the last row: only up
+            EXPECT_TRUE(dialog.GetUpButton()->IsEnabled());
+            EXPECT_FALSE(dialog.GetDownButton()->IsEnabled());
+            dialog.GetList()->SelectIndex(0, true); // the first row: only down
+            EXPECT_FALSE(dialog.GetUpButton()->IsEnabled());
+            EXPECT_TRUE(dialog.GetDownButton()->IsEnabled());
+            Press(dialog, wxID_DOWN);
+            Press(dialog, wxID_CANCEL);
+        });
+        EXPECT_EQ(result, wxID_CANCEL);
+        EXPECT_EQ(Order(), (std::vector<int>{1, 2, 3, 4, 5}));
+    }
+    {
+        RearrangeDbTableDialog dialog(frame, "items");
+        const int result = RunDialog(dialog, [&] {
+            dialog.GetList()->SelectIndex(3, true);
+            Press(dialog, wxID_UP);
+            Press(dialog, wxID_OK);
+        });
+        EXPECT_EQ(result, wxID_OK);
+        EXPECT_EQ(Order(), (std::vector<int>{1, 2, 4, 3, 5}));
+    }
+    RegisterRearrangeList("items", nullptr);
+}
+
+TEST_F(ListTest, TheDialogWithoutAListStoresNothing)
+{
+    RearrangeDbTableDialog dialog(frame, "no such list");
+    EXPECT_EQ(dialog.GetList(), nullptr);
+    EXPECT_FALSE(dialog.GetUpButton()->IsEnabled());
+    EXPECT_FALSE(dialog.GetDownButton()->IsEnabled());
+    const int result = RunDialog(dialog, [&] {
+        Press(dialog, wxID_UP);
+        Press(dialog, wxID_OK);
+    });
+    EXPECT_EQ(result, wxID_CANCEL);
+    EXPECT_EQ(Order(), (std::vector<int>{1, 2, 3, 4, 5}));
+}

@@ -1,0 +1,265 @@
+// The thumbnail cache in a real window: placeholders that turn into pictures from files and
+// from a loopback web server, replaced files, refused locations, a database that cannot store,
+// pruning, and a prompt stop during a stalled download.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include <wx/dir.h>
+#include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+
+#include "app/virtualroots.h"
+#include "data/db.h"
+#include "data/webtables.h"
+#include "support/guiutil.h"
+#include "support/peerserver.h"
+#include "support/testutil.h"
+#include "ui/bitmapbutton.h"
+#include "ui/thumbnailcache.h"
+
+namespace {
+
+PeerServer& Peer()
+{
+    static PeerServer server;
+    return server;
+}
+
+bool WritePng(const wxString& path, int w, int h, unsigned char r, unsigned char g, unsigned char b)
+{
+    wxImage image(w, h);
+    image.SetRGB(wxRect(0, 0, w, h), r, g, b);
+    return image.SaveFile(path, wxBITMAP_TYPE_PNG);
+}
+
+wxColour CentreOf(const wxBitmap& bitmap)
+{
+    const wxImage image = bitmap.ConvertToImage();
+    const int x = image.GetWidth() / 2, y = image.GetHeight() / 2;
+    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+struct ThumbnailCacheTest : ::testing::Test
+{
+    testutil::TempDir dir;
+    testutil::NoticeCatcher notices;
+    std::unique_ptr<DB> db;
+    std::unique_ptr<ThumbnailCache> cache;
+    wxFrame* frame = nullptr;
+    std::vector<int> gotA, gotB; // request ids that reached the two windows of one name
+
+    void SetUp() override
+    {
+        wxInitAllImageHandlers();
+        db = std::make_unique<DB>(dir.File("thumbs.db"), SchemaDefaults());
+        ASSERT_TRUE(db->IsUsable());
+        gDB = db.get();
+        ASSERT_TRUE(wxFileName::Mkdir(Pics(), 0700, wxPATH_MKDIR_FULL));
+        ClearVirtualRoots();
+        RegisterVirtualRoot("$$$IMAGEDIR$$$", Pics(), "Pictures");
+        frame = new wxFrame(nullptr, wxID_ANY, "thumbnails", wxDefaultPosition, wxSize(200, 100));
+        for (std::vector<int>* got : {&gotA, &gotB})
+        {
+            auto* target = new wxPanel(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "thumbtarget");
+            target->Bind(EVT_THUMBNAIL_READY, [got](wxCommandEvent& e) { got->push_back(e.GetInt()); });
+        }
+        frame->Show();
+        cache = std::make_unique<ThumbnailCache>();
+        gThumbnailCache = cache.get();
+    }
+
+    void TearDown() override
+    {
+        gThumbnailCache = nullptr;
+        cache.reset();
+        testutil::DestroyAndWait(frame);
+        gDB = nullptr;
+        ClearVirtualRoots();
+    }
+
+    wxString Pics() const { return dir.Path() + "pics/"; }
+
+    bool Delivered(int id)
+    {
+        auto has = [id](const std::vector<int>& v) { return std::find(v.begin(), v.end(), id) != v.end(); };
+        return testutil::RunEventsUntil([&] { return has(gotA) && has(gotB); }, 20000);
+    }
+};
+
+} // namespace
+
+TEST(ThumbnailPaths, KindsByPrefix)
+{
+    struct Case
+    {
+        const char* path;
+        ThumbnailKind kind;
+    } cases[] = {
+        {"bookmark#http://a.example/", ThumbnailKind::Bookmark},
+        {"Bookmark#http://a.example/", ThumbnailKind::Location}, // the prefix is case-sensitive
+        {"http://a.example/logo.png", ThumbnailKind::Web},
+        {"HTTPS://a.example/logo.png", ThumbnailKind::Web},
+        {"/home/u/Pictures/a.jpg", ThumbnailKind::Location},
+        {"dbfs:attachments/3/a.png", ThumbnailKind::Location},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClassifyThumbnailPath(c.path), c.kind) << c.path;
+    EXPECT_EQ(ThumbnailCache::MakeTag("bookmark#http://a/", 32, 16), "32x16:bookmark#http://a/");
+}
+
+TEST_F(ThumbnailCacheTest, PlaceholderTurnsIntoThePictureForEveryWindowOfTheName)
+{
+    const wxString path = Pics() + "photo.png";
+    ASSERT_TRUE(WritePng(path, 64, 48, 255, 0, 0));
+
+    const wxBitmap placeholder = cache->GetThumbnail(path, 32, 32, true, "thumbtarget", 7);
+    ASSERT_TRUE(placeholder.IsOk());
+    EXPECT_EQ(placeholder.GetSize(), wxSize(32, 32));
+    cache->GetThumbnail(path, 32, 32, true, "thumbtarget", 7); // the placeholder is held: nothing more queued
+    EXPECT_EQ(cache->GetQueueLength() + cache->GetBuildCount(), 1u);
+    // The same file at another size is another thumbnail.
+    EXPECT_EQ(cache->GetThumbnail(path, 16, 16, true, "", 8).GetSize(), wxSize(16, 16));
+
+    ASSERT_TRUE(Delivered(7));
+    const wxBitmap thumbnail = cache->GetThumbnail(path, 32, 32, true, "thumbtarget", 7);
+    EXPECT_EQ(thumbnail.GetSize(), wxSize(32, 24));
+    EXPECT_EQ(CentreOf(thumbnail), *wxRED);
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return cache->GetBuildCount() == 2; }));
+    EXPECT_EQ(cache->GetThumbnail(path, 16, 16, true, "", 8).GetSize(), wxSize(16, 12));
+    EXPECT_EQ(gotA, std::vector<int>{7}) << "an empty window name sends nothing";
+
+    // Stored: a new cache reads it from the database without building it again.
+    cache = std::make_unique<ThumbnailCache>();
+    gThumbnailCache = cache.get();
+    EXPECT_EQ(cache->GetThumbnail(path, 32, 32, true, "thumbtarget", 7).GetSize(), wxSize(32, 24));
+    EXPECT_EQ(cache->GetQueueLength(), 0u);
+
+    // A picture replaced under the same name gets a new thumbnail.
+    ASSERT_TRUE(WritePng(path, 40, 40, 0, 0, 255));
+    gotA.clear();
+    gotB.clear();
+    EXPECT_EQ(cache->GetThumbnail(path, 32, 32, true, "thumbtarget", 9).GetSize(), wxSize(32, 32));
+    ASSERT_TRUE(Delivered(9));
+    const wxBitmap replaced = cache->GetThumbnail(path, 32, 32, true, "thumbtarget", 9);
+    EXPECT_EQ(replaced.GetSize(), wxSize(32, 32));
+    EXPECT_EQ(CentreOf(replaced), *wxBLUE);
+}
+
+TEST_F(ThumbnailCacheTest, LocationsOutsideTheMediaFoldersGiveNothing)
+{
+    const wxString outside = dir.Path() + "secret.png";
+    ASSERT_TRUE(WritePng(outside, 8, 8, 1, 2, 3));
+    ASSERT_TRUE(WritePng(Pics() + "in.png", 8, 8, 1, 2, 3));
+    const wxString paths[] = {
+        outside,
+        Pics() + "../secret.png",
+        Pics() + "missing.png",
+        "file://" + outside,
+        "in.png", // relative
+        "dbfs:emails/1/x.png",
+    };
+    for (const wxString& p : paths)
+        EXPECT_FALSE(cache->GetThumbnail(p, 32, 32, true, "thumbtarget", 1).IsOk()) << p;
+    EXPECT_EQ(cache->GetQueueLength() + cache->GetBuildCount(), 0u);
+    EXPECT_EQ(cache->GetEntryCount(), 0u);
+}
+
+TEST_F(ThumbnailCacheTest, ADatabaseThatCannotStoreBuildsEachPictureOnce)
+{
+    db = std::make_unique<DB>(wxString(), SchemaDefaults());
+    gDB = db.get();
+    ASSERT_FALSE(db->IsOpen());
+    const wxString path = Pics() + "photo.png";
+    ASSERT_TRUE(WritePng(path, 20, 10, 0, 255, 0));
+    cache->GetThumbnail(path, 32, 32, true, "thumbtarget", 4);
+    ASSERT_TRUE(Delivered(4));
+    for (int i = 0; i < 20; ++i)
+    {
+        EXPECT_EQ(cache->GetThumbnail(path, 32, 32, true, "thumbtarget", 4).GetSize(), wxSize(20, 10));
+        testutil::Settle();
+    }
+    EXPECT_EQ(cache->GetBuildCount(), 1);
+    EXPECT_EQ(cache->GetQueueLength(), 0u);
+}
+
+TEST_F(ThumbnailCacheTest, PruningDropsTheOldestHalf)
+{
+    cache->StopThread();
+    for (int i = 1; i <= 501; ++i)
+    {
+        ThumbnailEntry entry;
+        entry.m_lastAccess = i;
+        cache->AddEntry(wxString::Format("t%d", i), entry);
+    }
+    EXPECT_EQ(cache->GetEntryCount(), 501u);
+    ThumbnailEntry newest;
+    newest.m_lastAccess = 1000;
+    cache->AddEntry("newest", newest);
+    EXPECT_EQ(cache->GetEntryCount(), 251u);
+    EXPECT_FALSE(cache->HasEntry("t251"));
+    EXPECT_TRUE(cache->HasEntry("t252"));
+    EXPECT_TRUE(cache->HasEntry("newest"));
+}
+
+TEST_F(ThumbnailCacheTest, WebPicturesAndPageIconsFromALoopbackServer)
+{
+    ASSERT_GT(Peer().Port(), 0) << "the peer server did not start";
+    const wxString logo = Peer().Url("/img/logo.png");
+    const wxBitmap placeholder = cache->GetThumbnail(logo, 32, 32, true, "thumbtarget", 3);
+    ASSERT_TRUE(placeholder.IsOk());
+    EXPECT_EQ(placeholder.ConvertToImage().GetAlpha(0, 0), 0) << "web placeholders are transparent";
+    ASSERT_TRUE(Delivered(3));
+    const wxBitmap picture = cache->GetThumbnail(logo, 32, 32, true, "thumbtarget", 3);
+    EXPECT_EQ(picture.GetSize(), wxSize(32, 16));
+    EXPECT_EQ(CentreOf(picture), *wxBLUE);
+
+    // The page's icon: of 16, 32 and 48 pixels, asked at 24, the 16-pixel one centred with
+    // transparent margins; the icon is kept for the page.
+    const wxString page = Peer().Url("/page/multiIcon");
+    cache->GetSquareThumbnail("bookmark#" + page, 24, true, "thumbtarget", 5);
+    ASSERT_TRUE(Delivered(5));
+    const wxImage icon = cache->GetSquareThumbnail("bookmark#" + page, 24, true, "thumbtarget", 5).ConvertToImage();
+    ASSERT_EQ(icon.GetSize(), wxSize(24, 24));
+    EXPECT_EQ(icon.GetRed(12, 12), 16);
+    EXPECT_EQ(icon.GetAlpha(12, 12), 255);
+    EXPECT_EQ(icon.GetAlpha(0, 0), 0);
+    EXPECT_EQ(icon.GetAlpha(3, 12), 0);
+    wxMemoryBuffer stored;
+    EXPECT_TRUE(GetUrlIcon(page, stored));
+
+    // Too large, or no picture: the placeholder stays and nobody is told.
+    gotA.clear();
+    const int before = cache->GetBuildCount();
+    cache->GetThumbnail(Peer().Url("/huge"), 32, 32, true, "thumbtarget", 6);
+    cache->GetThumbnail(Peer().Url("/ok"), 32, 32, true, "thumbtarget", 6);
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return cache->GetBuildCount() == before + 2; }, 20000));
+    testutil::Settle();
+    EXPECT_TRUE(gotA.empty());
+}
+
+TEST_F(ThumbnailCacheTest, ABookmarkButtonShowsItsPageIcon)
+{
+    ASSERT_GT(Peer().Port(), 0) << "the peer server did not start";
+    auto* button = new bitmapButton(frame, 7001, nullptr, "", "", 64, 64, 0);
+    button->SetThumbnail(Peer().Url("/page/multiIcon"), 32);
+    wxCommandEvent ready(EVT_THUMBNAIL_READY, 0);
+    button->GetEventHandler()->ProcessEvent(ready); // asks: the placeholder for now
+    ASSERT_NE(button->GetBitmap(), nullptr);
+    ASSERT_TRUE(testutil::RunEventsUntil(
+        [&] { return button->GetBitmap()->IsOk() && CentreOf(*button->GetBitmap()).Red() == 32; }, 20000));
+    EXPECT_EQ(button->GetBitmap()->GetSize(), wxSize(32, 32));
+}
+
+TEST_F(ThumbnailCacheTest, StoppingDuringAStalledDownloadIsPrompt)
+{
+    ASSERT_GT(Peer().Port(), 0) << "the peer server did not start";
+    cache->GetThumbnail(Peer().Url("/stall"), 32, 32, true, "thumbtarget", 2);
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return cache->GetQueueLength() == 0; }));
+    const auto start = std::chrono::steady_clock::now();
+    cache->StopThread();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
