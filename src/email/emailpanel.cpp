@@ -1,7 +1,43 @@
 #include "email/emailpanel.h"
 
 #include "app/app.h"
+#include "app/notice.h"
+#include "app/svmanager.h"
 #include "app/texts.h"
+#include "ui/mainwindow_access.h"
+
+namespace {
+
+// The page of the settings window that holds the account.
+constexpr int kEmailSettingsPage = 2;
+
+bool AccountComplete()
+{
+    lumoraApp& app = wxGetApp();
+    wxString password;
+    auto filled = [&](int id) { return !app.GetString(id).empty(); };
+    auto pop3 = [&] { return app.GetPop3Password(password) && !password.empty(); };
+    auto smtp = [&] { return app.GetSmtpPassword(password) && !password.empty(); };
+    return filled(SETTING_EMAIL_ADDRESS) && filled(SETTING_EMAIL_POP3_LOGIN) && pop3() &&
+           filled(SETTING_EMAIL_POP3SERVER) && filled(SETTING_EMAIL_SMTP_LOGIN) && smtp() &&
+           filled(SETTING_EMAIL_SMTPSERVER);
+}
+
+} // namespace
+
+bool CheckEmailSettings(MainWindowAccess* owner, bool ask)
+{
+    if (AccountComplete())
+        return true;
+    if (ask)
+    {
+        ShowNotice(TextOf("EMAIL_SETTINGS_INCOMPLETE"), wxGetApp().GetDisplayName(),
+                   wxOK | wxICON_INFORMATION | wxSTAY_ON_TOP, owner ? owner->GetWindow() : nullptr);
+        if (owner)
+            owner->ShowSettings(true, kEmailSettingsPage);
+    }
+    return false;
+}
 
 emailPanel::emailPanel(MainWindowAccess* owner, wxWindow* parent)
     : PlaceholderPanel(parent, "Email"), m_owner(owner)

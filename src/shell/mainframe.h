@@ -43,7 +43,7 @@ public:
     void ShowMediaTopic(int mediaTopic, const wxString& folder);
     void CheckCurrentNavButton();
 
-    int GetCurrentTopic() const { return m_currentTopic; }
+    int GetCurrentTopic() const override { return m_currentTopic; }
     wxWindow* GetCurrentPanel() const { return m_currentPage; }
     bool IsKeyboardVisible() const { return m_keyboardVisible; }
     // The flag alone says nothing where the variant has no keyboard: then it never shows.
@@ -55,19 +55,19 @@ public:
     headerPanel* GetHeader() const { return m_header; }
     wxPanel* GetMainPanel() const { return m_mainPanel; }
 
-    void SetNewEmailCount(int count);
-    void ShowKeyboard(bool show);
-    void SetKeyboardActive(bool active);
+    void SetNewEmailCount(int count) override;
+    void ShowKeyboard(bool show) override;
+    void SetKeyboardActive(bool active) override;
     void EnlargeKeyboard();
     void ShrinkKeyboard();
     void SendKeyboardCommand(const wxString& command);
     void UpdateHeader();
     void UpdateQuitButton();
     void UpdateWriterLayout();
-    void ComposeEmailFromMailto(const std::map<wxString, wxString>& fields);
+    void ComposeEmailFromMailto(const std::map<wxString, wxString>& fields) override;
     void ComposeEmail(const wxString& receiver, const wxString& attachment);
-    void OpenInBrowser(const wxString& url);
-    void ShowSettings(bool show, int page = -1);
+    void OpenInBrowser(const wxString& url) override;
+    void ShowSettings(bool show, int page = -1) override;
     // Prints a picture file on one page; the keyboard is hidden first, since it would cover
     // the print dialog. False when the file is no readable picture or nothing was printed.
     bool PrintImage(const wxString& path);

@@ -10,37 +10,11 @@
 
 #include "app/passwords.h"
 #include "platform/credentials.h"
+#include "support/fakecredentials.h"
 
 namespace {
 
-class FakeStore : public platform::CredentialStore
-{
-public:
-    FakeStore() { platform::SetCredentialStore(this); }
-    ~FakeStore() override { platform::SetCredentialStore(nullptr); }
-
-    platform::CredentialRead Read(const std::string& target, std::string& secret) override
-    {
-        if (unavailable)
-            return platform::CredentialRead::Unavailable;
-        auto it = secrets.find(target);
-        if (it == secrets.end())
-            return platform::CredentialRead::NotFound;
-        secret = it->second;
-        return platform::CredentialRead::Found;
-    }
-    bool Write(const std::string& target, const std::string& secret) override
-    {
-        if (unavailable || refused.count(target))
-            return false;
-        secrets[target] = secret;
-        return true;
-    }
-
-    std::map<std::string, std::string> secrets;
-    std::set<std::string> refused;
-    bool unavailable = false;
-};
+using FakeStore = testutil::FakeCredentialStore;
 
 std::unique_ptr<wxFileConfig> IniWith(const wxString& text)
 {

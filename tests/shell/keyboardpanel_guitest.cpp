@@ -97,7 +97,7 @@ TEST(KeyboardPanel, ButtonTogglesShowAndHideAndPlacesOncePerChange)
         ASSERT_TRUE(rig.app->started);
         mainFrame* f = rig.app->frame;
         TastiaPanel* panel = f->GetKeyboardPanel();
-        auto* button = wxDynamicCast(f->FindWindow(NAV_KEYBOARD), bitmapToggleButton);
+        auto* button = dynamic_cast<bitmapToggleButton*>(f->FindWindow(NAV_KEYBOARD));
         ASSERT_NE(panel, nullptr);
         ASSERT_NE(button, nullptr);
         EXPECT_FALSE(panel->IsShown()) << "stored as hidden";

@@ -1,0 +1,53 @@
+#include "support/emailfixture.h"
+
+#include "app/datetexts.h"
+#include "data/db.h"
+
+namespace testutil {
+
+EmailFixtureRow FixtureRow(const EmailFixtureSpec& spec, int index)
+{
+    const wxDateTime now = spec.now.IsValid() ? spec.now : wxDateTime::Now();
+    return {1 + index % 3, index % 4 != 0, index % 10 == 9, index % 7 == 0,
+            now - wxTimeSpan::Hours(index)};
+}
+
+namespace {
+
+// Filler text: words of mixed case, so a search phrase taken from it is found only as written.
+wxString Filler(size_t length, int index)
+{
+    static const char* words[] = {"Lorem ", "ipsum ", "dolor ", "Sit ", "amet ", "Vita ", "brevis "};
+    wxString text;
+    for (int w = index; text.length() < length; ++w)
+        text += words[w % 7];
+    return text.Left(length);
+}
+
+} // namespace
+
+bool FillEmailFixture(DB& db, const EmailFixtureSpec& spec)
+{
+    if (!db.Execute("BEGIN"))
+        return false;
+    bool ok = true;
+    const char blob[] = "%PDF-1.4 fixture";
+    for (int i = 0; i < spec.count && ok; ++i)
+    {
+        const EmailFixtureRow row = FixtureRow(spec, i);
+        const wxString body = Filler(spec.bodyBytes, i);
+        // Run binds at most six values, so the texts follow in a second statement.
+        ok = db.Run("INSERT INTO emails (folder_id, read, deleted, sender, receiver, subject) VALUES (?, ?, ?, ?, ?, ?)",
+                    row.folder, row.read ? 1 : 0, row.deleted ? 1 : 0,
+                    wxString::Format("Sender %d <s%d@example.org>", i, i),
+                    wxString::Format("Receiver %d <r%d@example.org>", i, i), wxString::Format("Subject %d", i)) &&
+             db.Run("UPDATE emails SET content_text=?, content_html=?, created=? WHERE id=last_insert_rowid()", body,
+                    "<p>" + body + "</p>", FormatDateTime(row.created));
+        if (ok && row.attachment)
+            ok = db.Run("INSERT INTO attachments (email_id, filename, data) VALUES (last_insert_rowid(), ?, ?)",
+                        wxString::Format("file%d.pdf", i), DBValue(blob, static_cast<int>(sizeof blob - 1)));
+    }
+    return db.Execute(ok ? "COMMIT" : "ROLLBACK") && ok;
+}
+
+} // namespace testutil
