@@ -128,8 +128,10 @@ TEST_F(ThumbnailCacheTest, PlaceholderTurnsIntoThePictureForEveryWindowOfTheName
     const wxBitmap thumbnail = cache->GetThumbnail(path, 32, 32, true, "thumbtarget", 7);
     EXPECT_EQ(thumbnail.GetSize(), wxSize(32, 24));
     EXPECT_EQ(CentreOf(thumbnail), *wxRED);
-    ASSERT_TRUE(testutil::RunEventsUntil([&] { return cache->GetBuildCount() == 2; }));
-    EXPECT_EQ(cache->GetThumbnail(path, 16, 16, true, "", 8).GetSize(), wxSize(16, 12));
+    // Built on the worker, handed over on the GUI thread: wait for the hand-over, not the build.
+    ASSERT_TRUE(testutil::RunEventsUntil(
+        [&] { return cache->GetThumbnail(path, 16, 16, true, "", 8).GetSize() == wxSize(16, 12); }));
+    EXPECT_EQ(cache->GetBuildCount(), 2);
     EXPECT_EQ(gotA, std::vector<int>{7}) << "an empty window name sends nothing";
 
     // Stored: a new cache reads it from the database without building it again.
