@@ -182,7 +182,9 @@ class BusyIfShown
 public:
     BusyIfShown()
     {
-        m_busy = wxTheApp && wxTheApp->IsGUI() && wxTheApp->GetTopWindow();
+        // The console base first: the copies also run where the application has no windows.
+        auto* app = dynamic_cast<wxApp*>(wxAppConsole::GetInstance());
+        m_busy = app && app->GetTopWindow();
         if (m_busy)
             wxBeginBusyCursor();
     }
