@@ -15,14 +15,14 @@ const wxDateTime kNow(13, wxDateTime::Mar, 2024, 15, 30, 0);
 
 struct EmailViews : TableFixture
 {
-    testutil::EmailFixtureSpec spec;
+    testutil::EmailFixtureShape shape;
 
     void SetUp() override
     {
         TableFixture::SetUp();
-        spec.count = 40;
-        spec.now = kNow;
-        ASSERT_TRUE(testutil::FillEmailFixture(*db, spec));
+        shape.count = 40;
+        shape.now = kNow;
+        ASSERT_TRUE(testutil::FillEmailFixture(*db, shape));
     }
 
     int AddRow(int folder, const char* sender, const char* receiver, const char* subject)

@@ -5,9 +5,9 @@
 
 namespace testutil {
 
-EmailFixtureRow FixtureRow(const EmailFixtureSpec& spec, int index)
+EmailFixtureRow FixtureRow(const EmailFixtureShape& shape, int index)
 {
-    const wxDateTime now = spec.now.IsValid() ? spec.now : wxDateTime::Now();
+    const wxDateTime now = shape.now.IsValid() ? shape.now : wxDateTime::Now();
     return {1 + index % 3, index % 4 != 0, index % 10 == 9, index % 7 == 0,
             now - wxTimeSpan::Hours(index)};
 }
@@ -26,16 +26,16 @@ wxString Filler(size_t length, int index)
 
 } // namespace
 
-bool FillEmailFixture(DB& db, const EmailFixtureSpec& spec)
+bool FillEmailFixture(DB& db, const EmailFixtureShape& shape)
 {
     if (!db.Execute("BEGIN"))
         return false;
     bool ok = true;
     const char blob[] = "%PDF-1.4 fixture";
-    for (int i = 0; i < spec.count && ok; ++i)
+    for (int i = 0; i < shape.count && ok; ++i)
     {
-        const EmailFixtureRow row = FixtureRow(spec, i);
-        const wxString body = Filler(spec.bodyBytes, i);
+        const EmailFixtureRow row = FixtureRow(shape, i);
+        const wxString body = Filler(shape.bodyBytes, i);
         // Run binds at most six values, so the texts follow in a second statement.
         ok = db.Run("INSERT INTO emails (folder_id, read, deleted, sender, receiver, subject) VALUES (?, ?, ?, ?, ?, ?)",
                     row.folder, row.read ? 1 : 0, row.deleted ? 1 : 0,

@@ -17,17 +17,17 @@ struct EmailFixtureRow
     wxDateTime created;
 };
 
-struct EmailFixtureSpec
+struct EmailFixtureShape
 {
     int count = 100;
     wxDateTime now;         // invalid: the current time
     size_t bodyBytes = 200; // length of the text and of the HTML of each e-mail
 };
 
-EmailFixtureRow FixtureRow(const EmailFixtureSpec& spec, int index);
+EmailFixtureRow FixtureRow(const EmailFixtureShape& shape, int index);
 
 // Adds the e-mails to db in one transaction; their ids are index + 1 in an empty table.
 // False when a statement failed.
-bool FillEmailFixture(DB& db, const EmailFixtureSpec& spec);
+bool FillEmailFixture(DB& db, const EmailFixtureShape& shape);
 
 } // namespace testutil
