@@ -132,25 +132,31 @@ std::string FileIdentity(const wxString& path)
            std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
 }
 
+// Hands everything left to read from fd to chunk; false on a read error or when chunk says so.
+static bool ReadChunks(int fd, const std::function<bool(const void* data, size_t length)>& chunk)
+{
+    char buf[65536];
+    for (;;)
+    {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (!chunk(buf, static_cast<size_t>(n)))
+            return false;
+    }
+}
+
 bool ReadRegularFile(const wxString& path, const std::function<bool(const void* data, size_t length)>& chunk)
 {
     const int fd = ::open(path.fn_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    char buf[65536];
-    while (ok)
-    {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            ok = false;
-        if (n <= 0)
-            break;
-        ok = chunk(buf, static_cast<size_t>(n));
-    }
+    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ReadChunks(fd, chunk);
     ::close(fd);
     return ok;
 }
@@ -162,19 +168,10 @@ bool ReadFileBytes(const wxString& path, std::string& bytes, bool& exists)
     if (fd < 0)
         return errno == ENOENT;
     exists = true;
-    char buf[65536];
-    bool ok = true;
-    for (;;)
-    {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            ok = false;
-        if (n <= 0)
-            break;
-        bytes.append(buf, static_cast<size_t>(n));
-    }
+    const bool ok = ReadChunks(fd, [&bytes](const void* data, size_t length) {
+        bytes.append(static_cast<const char*>(data), length);
+        return true;
+    });
     ::close(fd);
     return ok;
 }

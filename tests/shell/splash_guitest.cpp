@@ -15,17 +15,7 @@ namespace {
 // The top-level windows of the display as xwininfo lists them.
 std::string TopLevelWindows(int display)
 {
-    const std::string command = "xwininfo -root -children -display :" + std::to_string(display) + " 2>/dev/null";
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r"))
-    {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        pclose(p);
-    }
-    return out;
+    return testutil::CommandOutput("xwininfo -root -children -display :" + std::to_string(display) + " 2>/dev/null");
 }
 
 } // namespace

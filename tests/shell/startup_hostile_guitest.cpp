@@ -42,20 +42,6 @@ void Stop(pid_t pid)
     }
 }
 
-std::string RunCommand(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r"))
-    {
-        char buf[512];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-
 struct Window
 {
     long id;
@@ -66,11 +52,11 @@ struct Window
 std::vector<Window> WindowsOf(pid_t pid)
 {
     std::vector<Window> windows;
-    std::istringstream ids(RunCommand("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null"));
+    std::istringstream ids(testutil::CommandOutput("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null"));
     long id;
     while (ids >> id)
     {
-        const std::string geometry = RunCommand("xdotool getwindowgeometry --shell " + std::to_string(id) + " 2>/dev/null");
+        const std::string geometry = testutil::CommandOutput("xdotool getwindowgeometry --shell " + std::to_string(id) + " 2>/dev/null");
         Window w{id, 0, 0};
         std::istringstream lines(geometry);
         for (std::string line; std::getline(lines, line);)
@@ -106,7 +92,7 @@ std::optional<Window> WaitForMainWindow(pid_t pid, int timeoutMs, int* dialogs =
                 if (dialogs)
                     ++*dialogs;
             }
-            RunCommand("xdotool windowfocus --sync " + std::to_string(w.id) + " key Return 2>/dev/null");
+            testutil::CommandOutput("xdotool windowfocus --sync " + std::to_string(w.id) + " key Return 2>/dev/null");
         }
         usleep(100000);
     }
@@ -214,7 +200,7 @@ TEST(StartupHostile, SecondStartSaysWhyItEnds)
     const std::optional<Window> box = WaitForDialog(second, 20000);
     EXPECT_TRUE(box.has_value()) << "the user is told, not left wondering";
     if (box)
-        RunCommand("xdotool windowfocus --sync " + std::to_string(box->id) + " key Return 2>/dev/null");
+        testutil::CommandOutput("xdotool windowfocus --sync " + std::to_string(box->id) + " key Return 2>/dev/null");
     const int rc = WaitExit(second, 10000);
     if (rc == -1)
         Stop(second);

@@ -226,6 +226,20 @@ std::string ReadFile(const wxString& path)
     return ss.str();
 }
 
+std::string CommandOutput(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r"))
+    {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
 ChildResult RunInChild(const std::function<std::string()>& body)
 {
     ChildResult result;

@@ -98,6 +98,8 @@ private:
 // Writes a file with the given bytes; creates missing parent folders.
 bool WriteFile(const wxString& path, const std::string& bytes);
 std::string ReadFile(const wxString& path);
+// What a test's fixed shell command line prints on stdout (popen); empty when it cannot run.
+std::string CommandOutput(const std::string& command);
 
 // Runs fn while writes beyond `bytes` into any file fail as on a full disk (the file-size
 // limit, with its signal ignored); both come back afterwards.
