@@ -532,7 +532,9 @@ void emailPanel::OnListSelect(wxCommandEvent& event)
         return;
     m_currentId = m_list->IdAt(event.GetInt());
     m_viewPanel->SetEmailId(m_currentId);
-    m_list->SetFocus();
+    // Not while another module shows: the hidden list would take the keys from it.
+    if (m_list->IsShownOnScreen())
+        m_list->SetFocus();
     UpdateCounts();
     UpdateSelectionButtons();
 }
