@@ -313,27 +313,26 @@ void mediaPanel::BuildPictureTools(wxSizer* right)
 void mediaPanel::SetTopic(int mediaTopic, const wxString& folder)
 {
     m_topic = ValidMediaTopic(mediaTopic);
-    if (!folder.empty() && wxFileName::DirExists(folder))
-    {
-        if (m_topic == MEDIA_TOPIC_PICTURES)
-            m_pictureFolder = folder;
-        else if (m_topic == MEDIA_TOPIC_MUSIC)
-            m_musicFolder = folder;
-        else if (m_topic == MEDIA_TOPIC_MOVIES)
-            m_movieFolder = folder;
-    }
+    if (wxString* own = TopicFolder(m_topic); own && !folder.empty() && wxFileName::DirExists(folder))
+        *own = folder;
     ApplyTopic();
+}
+
+wxString* mediaPanel::TopicFolder(int topic)
+{
+    switch (topic)
+    {
+    case MEDIA_TOPIC_PICTURES: return &m_pictureFolder;
+    case MEDIA_TOPIC_MUSIC: return &m_musicFolder;
+    case MEDIA_TOPIC_MOVIES: return &m_movieFolder;
+    default: return nullptr;
+    }
 }
 
 wxString mediaPanel::GetFolderOfTopic(int topic) const
 {
-    switch (topic)
-    {
-    case MEDIA_TOPIC_PICTURES: return m_pictureFolder;
-    case MEDIA_TOPIC_MUSIC: return m_musicFolder;
-    case MEDIA_TOPIC_MOVIES: return m_movieFolder;
-    default: return wxString();
-    }
+    const wxString* folder = const_cast<mediaPanel*>(this)->TopicFolder(topic);
+    return folder ? *folder : wxString();
 }
 
 void mediaPanel::ApplyTopic()
@@ -363,31 +362,25 @@ void mediaPanel::ApplyTopic()
     if (bitmapButton* b = Toolbar::FindButton(m_playerTools, ID_MEDIA_FULLSCREEN))
         b->Show(parts.fullScreenButton);
 
-    lumoraApp& app = wxGetApp();
-    FileListBox* list = m_fileCtrl->GetListBox();
-    switch (m_topic)
+    if (wxString* folder = TopicFolder(m_topic))
     {
-    case MEDIA_TOPIC_PICTURES:
-        StopPositionTimer();
+        lumoraApp& app = wxGetApp();
+        const bool pictures = m_topic == MEDIA_TOPIC_PICTURES;
+        if (pictures)
+            StopPositionTimer();
+        FileListBox* list = m_fileCtrl->GetListBox();
         list->m_rowHeight = Scaled(44);
         list->UpdateIconSize();
-        list->m_pictureRowHeight = Scaled(92);
-        m_fileCtrl->SetMasks(app.m_imageExtensions, false);
-        m_fileCtrl->SetRootAndDirectory(app.m_picturesDir, m_pictureFolder, true, false);
-        break;
-    case MEDIA_TOPIC_MUSIC:
-        list->m_rowHeight = Scaled(44);
-        list->UpdateIconSize();
-        m_fileCtrl->SetMasks(app.m_audioExtensions, false);
-        m_fileCtrl->SetRootAndDirectory(app.m_musicDir, m_musicFolder, true, false);
-        break;
-    case MEDIA_TOPIC_MOVIES:
-        list->m_rowHeight = Scaled(44);
-        list->UpdateIconSize();
-        m_fileCtrl->SetMasks(app.m_videoExtensions, false);
-        m_fileCtrl->SetRootAndDirectory(app.m_videosDir, m_movieFolder, true, false);
-        break;
-    default: break;
+        if (pictures)
+            list->m_pictureRowHeight = Scaled(92);
+        const wxArrayString& masks = pictures ? app.m_imageExtensions
+                                     : m_topic == MEDIA_TOPIC_MUSIC ? app.m_audioExtensions
+                                                                    : app.m_videoExtensions;
+        const wxString& root = pictures ? app.m_picturesDir
+                               : m_topic == MEDIA_TOPIC_MUSIC ? app.m_musicDir
+                                                              : app.m_videosDir;
+        m_fileCtrl->SetMasks(masks, false);
+        m_fileCtrl->SetRootAndDirectory(root, *folder, true, false);
     }
     // This screen's own button: with a second screen alive, a program-wide look-up could find
     // the other one's.
@@ -602,13 +595,8 @@ void mediaPanel::ShowFullScreen()
 
 void mediaPanel::OnFolderChanged(wxFileCtrlEvent&)
 {
-    const wxString folder = m_fileCtrl->GetDirectory();
-    if (m_topic == MEDIA_TOPIC_PICTURES)
-        m_pictureFolder = folder;
-    else if (m_topic == MEDIA_TOPIC_MUSIC)
-        m_musicFolder = folder;
-    else if (m_topic == MEDIA_TOPIC_MOVIES)
-        m_movieFolder = folder;
+    if (wxString* folder = TopicFolder(m_topic))
+        *folder = m_fileCtrl->GetDirectory();
 }
 
 void mediaPanel::OnVolumeChanged(wxCommandEvent&)

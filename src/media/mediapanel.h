@@ -117,6 +117,8 @@ private:
     void BuildPlayerBox(wxSizer* right);
     void BuildPictureTools(wxSizer* right);
     wxStaticBoxSizer* BuildRadioFilterBox();
+    // The remembered folder of the pictures, music or movies topic; null for the others.
+    wxString* TopicFolder(int topic);
     void ApplyTopic();
     void SetRadioFilter(int id, bool check);
     void OnCommand(wxCommandEvent& event);
