@@ -98,6 +98,9 @@ bool LoadImageFromLocationForBox(const wxString& location, wxImage& image, int w
         if (in.LastRead() == sizeof magic && platform::LooksLikeJpeg(magic, sizeof magic))
         {
             wxMemoryBuffer data;
+            const wxFileOffset size = in.GetLength();
+            if (size > 0 && size < (wxFileOffset(1) << 31))
+                data.SetBufSize(static_cast<size_t>(size) + 65536); // read without growing
             data.AppendData(magic, sizeof magic);
             if (ReadStream(in, data) &&
                 platform::DecodeJpegForBox(data.GetData(), data.GetDataLen(), width, height, kMaxImagePixels, image))
