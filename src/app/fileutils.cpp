@@ -1,5 +1,6 @@
 #include "app/fileutils.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -123,7 +124,7 @@ bool LoadImageFromLocation(const wxString& location, wxImage& image, wxBitmapTyp
         return in->LastRead();
     };
     ImageHeaderInfo info;
-    if (!ReadImageHeader(reader, info) || !IsDecodableImage(info))
+    if (!ReadImageHeader(reader, info) || !IsDecodableImage(info, kMaxImagePixels))
         return false;
     in->Reset();
     if (in->SeekI(0) == wxInvalidOffset)
@@ -150,11 +151,10 @@ bool LoadImageFromLocationForBox(const wxString& location, wxImage& image, int w
 {
     {
         wxLogNull quiet;
-        wxFileSystem fs;
-        std::unique_ptr<wxFSFile> f(fs.OpenFile(location, wxFS_READ));
-        if (!f || !f->GetStream())
+        LocationStream f(location);
+        if (!f.Get())
             return false;
-        wxInputStream& in = *f->GetStream();
+        wxInputStream& in = *f.Get();
         unsigned char magic[3] = {};
         in.Read(magic, sizeof magic);
         if (in.LastRead() == sizeof magic && platform::LooksLikeJpeg(magic, sizeof magic))
@@ -164,8 +164,14 @@ bool LoadImageFromLocationForBox(const wxString& location, wxImage& image, int w
             if (size > 0 && size < (wxFileOffset(1) << 31))
                 data.SetBufSize(static_cast<size_t>(size) + 65536); // read without growing
             data.AppendData(magic, sizeof magic);
-            if (ReadStream(in, data) &&
-                platform::DecodeJpegForBox(data.GetData(), data.GetDataLen(), width, height, kMaxImagePixels, image))
+            if (!ReadStream(in, data))
+                return false;
+            // The same header check as every other picture: a cut-off JPEG is refused here
+            // too, not shown half grey.
+            ImageHeaderInfo info;
+            if (!ReadImageHeader(MemoryByteReader(data.GetData(), data.GetDataLen()), info) || !IsDecodableImage(info, kMaxImagePixels))
+                return false;
+            if (platform::DecodeJpegForBox(data.GetData(), data.GetDataLen(), width, height, kMaxImagePixels, image))
                 return true;
         }
     }

@@ -180,6 +180,18 @@ bool ReadTga(const unsigned char* h, size_t n, ImageHeaderInfo& info)
 
 } // namespace
 
+ImageByteReader MemoryByteReader(const void* data, size_t length)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    return [bytes, length](uint64_t offset, void* buffer, size_t size) -> size_t {
+        if (offset >= length)
+            return 0;
+        const size_t n = size < length - offset ? size : static_cast<size_t>(length - offset);
+        std::memcpy(buffer, bytes + offset, n);
+        return n;
+    };
+}
+
 bool ReadImageHeader(const ImageByteReader& read, ImageHeaderInfo& info)
 {
     info = ImageHeaderInfo();
@@ -233,11 +245,11 @@ bool ReadImageHeader(const ImageByteReader& read, ImageHeaderInfo& info)
     return ReadTga(h, n, info);
 }
 
-bool IsDecodableImage(const ImageHeaderInfo& info)
+bool IsDecodableImage(const ImageHeaderInfo& info, int64_t maxPixels)
 {
     if (info.format == ImageFormat::Unknown || info.width < 1 || info.height < 1)
         return false;
-    if (info.width * info.height > kMaxImagePixels)
+    if (info.width * info.height > maxPixels)
         return false;
     if ((info.format == ImageFormat::Png || info.format == ImageFormat::Jpeg) && !info.complete)
         return false;

@@ -30,12 +30,12 @@ struct ImageHeaderInfo
 // Reads up to size bytes at offset into buffer; returns how many it read (0 past the end).
 using ImageByteReader = std::function<size_t(uint64_t offset, void* buffer, size_t size)>;
 
+// A reader over bytes in memory (which must outlive it).
+ImageByteReader MemoryByteReader(const void* data, size_t length);
+
 // False when the format is not one of the above or its header is cut off or broken.
 bool ReadImageHeader(const ImageByteReader& read, ImageHeaderInfo& info);
 
-// Pictures above this many pixels are not decoded.
-constexpr int64_t kMaxImagePixels = 100'000'000;
-
 // True when the picture may be decoded: a known format with a readable header, a size of at
-// least 1 x 1 and at most kMaxImagePixels, and (PNG, JPEG) nothing cut off.
-bool IsDecodableImage(const ImageHeaderInfo& info);
+// least 1 x 1 and at most maxPixels, and (PNG, JPEG) nothing cut off.
+bool IsDecodableImage(const ImageHeaderInfo& info, int64_t maxPixels);

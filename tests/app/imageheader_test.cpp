@@ -31,15 +31,8 @@ std::string Encode(int w, int h, wxBitmapType type)
 
 ImageHeaderInfo Header(const std::string& bytes, bool* ok = nullptr)
 {
-    const ImageByteReader reader = [&bytes](uint64_t offset, void* buffer, size_t size) -> size_t {
-        if (offset >= bytes.size())
-            return 0;
-        const size_t n = std::min<size_t>(size, bytes.size() - offset);
-        std::memcpy(buffer, bytes.data() + offset, n);
-        return n;
-    };
     ImageHeaderInfo info;
-    const bool read = ReadImageHeader(reader, info);
+    const bool read = ReadImageHeader(MemoryByteReader(bytes.data(), bytes.size()), info);
     if (ok)
         *ok = read;
     return info;
@@ -115,7 +108,7 @@ TEST(ImageHeader, SizesOfEachFormat)
         EXPECT_EQ(info.format, c.format) << int(c.type);
         EXPECT_EQ(info.width, 37) << int(c.type);
         EXPECT_EQ(info.height, 21) << int(c.type);
-        EXPECT_TRUE(IsDecodableImage(info)) << int(c.type);
+        EXPECT_TRUE(IsDecodableImage(info, kMaxImagePixels)) << int(c.type);
     }
     // The toolkit writes no GIF of a true-colour picture: a header made by hand.
     const ImageHeaderInfo gif = Header(std::string("GIF89a\x25\x00\x15\x00\x00\x00\x00", 13));
@@ -141,7 +134,7 @@ TEST(ImageHeader, CutOffBrokenAndHugeAreRefused)
         {"30000 x 30000", HugePng()},
     };
     for (const auto& c : cases)
-        EXPECT_FALSE(IsDecodableImage(Header(c.bytes))) << c.what;
+        EXPECT_FALSE(IsDecodableImage(Header(c.bytes), kMaxImagePixels)) << c.what;
     EXPECT_LT(cases[6].bytes.size(), 200u * 1024) << "the huge picture is a small file";
 }
 
