@@ -16,6 +16,7 @@ set(LUMORA_SYSTEM_HEADERS
   "^canberra\\.h$=CANBERRA"
   "^vlc/=LIBVLC"
   "^gmime/=GMIME"
+  "^sodium(\\.h$|/)=SODIUM"
   "^zlib\\.h$=ZLIB"
   "^sqlite3\\.h$|^wx/wxsqlite3\\.h$=WXSQLITE3"
   "^(unistd|fcntl|spawn|signal|poll|dirent|pwd|grp|dlfcn|termios|pthread|semaphore|execinfo)\\.h$|^sys/=POSIX")
