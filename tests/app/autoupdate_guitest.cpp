@@ -91,6 +91,7 @@ protected:
         SetProgressViewFactory(m_oldFactory);
         app().m_restartRequested = false; // nothing downloaded here is ever started
         app().m_restartReason.clear();
+        app().m_setupFilePath.clear();
     }
     static lumoraApp& app() { return wxGetApp(); }
     wxString SetupPath(bool updatePackage) const

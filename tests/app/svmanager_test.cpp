@@ -246,7 +246,7 @@ TEST_F(Registry, UnknownIdsAndNoTable)
     m_reg.SetBool(6424, true, true);
     m_reg.EnableControl(6424, false);
     EXPECT_EQ(m_reg.GetCheckBox(6424), nullptr);
-    EXPECT_EQ(&m_reg.GetString(6499), &none) << "one empty text, valid for the registry's life";
+    EXPECT_EQ(&m_reg.GetString(6999), &none) << "one empty text, valid for the registry's life";
     EXPECT_TRUE(none.empty());
 }
 

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <wx/filefn.h>
+#include <wx/log.h>
 #include <wx/string.h>
 
 #include "support/testutil.h"
@@ -68,6 +70,7 @@ public:
     {
         const wxString name = Name(path);
         testutil::WriteFile(Root() + name, body);
+        wxLogNull quiet;
         wxRemoveFile(Root() + name + ".status");
         if (status != 200)
             testutil::WriteFile(Root() + name + ".status", std::to_string(status));
@@ -75,6 +78,7 @@ public:
     void Stall(const wxString& path) const { testutil::WriteFile(Root() + Name(path) + ".stall", ""); }
     void Forget(const wxString& path) const
     {
+        wxLogNull quiet;
         for (const char* suffix : {"", ".status", ".stall"})
             wxRemoveFile(Root() + Name(path) + suffix);
     }
