@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include <wx/busyinfo.h>
@@ -18,6 +19,7 @@
 #include "app/httpdownload.h"
 #include "app/notice.h"
 #include "app/progressview.h"
+#include "app/textconv.h"
 #include "app/texts.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -143,12 +145,7 @@ wxString MakeInstallationId()
 
 bool IsInstallationId(const wxString& id)
 {
-    if (id.length() != 32)
-        return false;
-    for (wxUniChar c : id)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
-    return true;
+    return IsLowerHexText(id, 32);
 }
 
 UpdateDownloadResult DownloadWithProgress(const wxString& url, const wxString& path, const wxString& caFile,
@@ -163,7 +160,9 @@ UpdateDownloadResult DownloadWithProgress(const wxString& url, const wxString& p
     bool cancelled = false;
     while (!IsFinal(status.load()))
     {
-        if (!cancelled && !view.Update(progress.load(), wxString::Format("%s (%d%%)", message, progress.load())))
+        // Below the maximum while running: a dialog that reached it would hide itself.
+        const int percent = progress.load();
+        if (!cancelled && !view.Update(std::min(percent, 99), wxString::Format("%s (%d%%)", message, percent)))
         {
             cancelled = true;
             // The transfer notices within about a second; the loop waits for its final status,

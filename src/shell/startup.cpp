@@ -328,6 +328,7 @@ void OpenConfiguration(lumoraApp& app)
         {
             wxLogNull quiet;
             wxRemoveFile(fn.GetFullPath());
+            wxRemoveFile(fn.GetFullPath() + ".sig");
         }
     }
     // A password that older versions kept in the ini file goes into the password store; once

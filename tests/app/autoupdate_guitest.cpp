@@ -4,7 +4,6 @@
 // retry and stop.
 #include <gtest/gtest.h>
 
-#include <sodium.h>
 #include <sys/stat.h>
 
 #include <wx/filename.h>
@@ -17,32 +16,10 @@
 #include "platform/process.h"
 #include "support/httpsserver.h"
 #include "support/runningapp.h"
+#include "support/signer.h"
 
 namespace {
 
-struct Signer
-{
-    unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
-    unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
-    Signer()
-    {
-        if (sodium_init() >= 0)
-            crypto_sign_keypair(publicKey, secretKey);
-    }
-    std::string PublicHex() const
-    {
-        char hex[2 * sizeof publicKey + 1];
-        sodium_bin2hex(hex, sizeof hex, publicKey, sizeof publicKey);
-        return hex;
-    }
-    std::string Sign(const std::string& data) const
-    {
-        std::string signature(crypto_sign_BYTES, '\0');
-        crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
-                             reinterpret_cast<const unsigned char*>(data.data()), data.size(), secretKey);
-        return signature;
-    }
-};
 
 // Stands in for the progress dialog: counts its updates and presses Cancel when told to.
 struct ViewState
@@ -75,7 +52,7 @@ protected:
     Update()
         : run(wxString::Format("autoupdate=0\nquitask=0\n"
                                "update_host=%s\nupdate_download_host=%s\nupdate_public_key=%s\nupdate_ca_file=%s\n",
-                               server.Host(), server.Host(), signer.PublicHex(), server.CaFile())
+                               server.Host(), server.Host(), wxString(signer.PublicHex()), server.CaFile())
                   .ToStdString())
     {
         m_oldFactory = SetProgressViewFactory(
@@ -116,7 +93,7 @@ protected:
     }
 
     HttpsFileServer server;
-    Signer signer;
+    TestSigner signer;
     testutil::RunningApp run;
     testutil::NoticeCatcher notices;
     ViewState view;
@@ -223,7 +200,7 @@ TEST_F(Update, SignedSetupIsKeptAndStartedOnlyWhileItsSignatureHolds)
 TEST_F(Update, RefusedDownloadsLeaveNothingBehindAndSayWhy)
 {
     ASSERT_TRUE(run.started);
-    Signer other;
+    TestSigner other;
     std::string tampered = kSetup;
     tampered[40] ^= 1;
     const wxString name = "/files/v2/" + UpdateSetupFileName(app().GetExeName(), false);

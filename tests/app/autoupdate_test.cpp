@@ -2,35 +2,10 @@
 // rules of the remote support.
 #include <gtest/gtest.h>
 
-#include <sodium.h>
-
 #include "app/autoupdate.h"
 #include "app/remotesupport.h"
+#include "support/signer.h"
 #include "support/testutil.h"
-
-namespace {
-
-struct KeyPair
-{
-    unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
-    unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
-    KeyPair() { crypto_sign_keypair(publicKey, secretKey); }
-    wxString PublicHex() const
-    {
-        char hex[2 * sizeof publicKey + 1];
-        sodium_bin2hex(hex, sizeof hex, publicKey, sizeof publicKey);
-        return hex;
-    }
-    std::string Sign(const std::string& data) const
-    {
-        std::string signature(crypto_sign_BYTES, '\0');
-        crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
-                             reinterpret_cast<const unsigned char*>(data.data()), data.size(), secretKey);
-        return signature;
-    }
-};
-
-} // namespace
 
 TEST(UpdateReply, TheReplyTableDecidesTheOffer)
 {
@@ -91,31 +66,30 @@ TEST(UpdateReply, BaseVersionPortableModeAndSetupName)
 
 TEST(UpdateSignature, OnlyTheKeysOwnSignatureOverTheWholeFileIsAccepted)
 {
-    ASSERT_GE(sodium_init(), 0);
-    KeyPair key, other;
+    TestSigner key, other;
     const std::string setup = "#!/bin/sh\necho installing\n";
     const std::string signature = key.Sign(setup);
-    EXPECT_TRUE(VerifyUpdateSignature(setup, signature, key.PublicHex()));
-    EXPECT_TRUE(VerifyUpdateSignature(setup, signature, " " + key.PublicHex().Upper() + "\n"));
+    EXPECT_TRUE(VerifyUpdateSignature(setup, signature, wxString(key.PublicHex())));
+    EXPECT_TRUE(VerifyUpdateSignature(setup, signature, " " + wxString(key.PublicHex()).Upper() + "\n"));
 
     std::string tampered = setup;
     tampered[3] ^= 1;
-    EXPECT_FALSE(VerifyUpdateSignature(tampered, signature, key.PublicHex()));
-    EXPECT_FALSE(VerifyUpdateSignature(setup + "x", signature, key.PublicHex()));
-    EXPECT_FALSE(VerifyUpdateSignature(setup, other.Sign(setup), key.PublicHex())) << "another key's signature";
-    EXPECT_FALSE(VerifyUpdateSignature(setup, signature.substr(0, 63), key.PublicHex()));
-    EXPECT_FALSE(VerifyUpdateSignature(setup, std::string(64, '\0'), key.PublicHex()));
-    EXPECT_FALSE(VerifyUpdateSignature(setup, signature, key.PublicHex().Left(62)));
-    EXPECT_FALSE(VerifyUpdateSignature(setup, signature, key.PublicHex().Left(62) + "zz"));
+    EXPECT_FALSE(VerifyUpdateSignature(tampered, signature, wxString(key.PublicHex())));
+    EXPECT_FALSE(VerifyUpdateSignature(setup + "x", signature, wxString(key.PublicHex())));
+    EXPECT_FALSE(VerifyUpdateSignature(setup, other.Sign(setup), wxString(key.PublicHex()))) << "another key's signature";
+    EXPECT_FALSE(VerifyUpdateSignature(setup, signature.substr(0, 63), wxString(key.PublicHex())));
+    EXPECT_FALSE(VerifyUpdateSignature(setup, std::string(64, '\0'), wxString(key.PublicHex())));
+    EXPECT_FALSE(VerifyUpdateSignature(setup, signature, wxString(key.PublicHex()).Left(62)));
+    EXPECT_FALSE(VerifyUpdateSignature(setup, signature, wxString(key.PublicHex()).Left(62) + "zz"));
     EXPECT_FALSE(VerifyUpdateSignature(setup, signature, ""));
 
     testutil::TempDir dir;
     ASSERT_TRUE(testutil::WriteFile(dir.File("setup"), setup));
     ASSERT_TRUE(testutil::WriteFile(dir.File("setup.sig"), signature));
-    EXPECT_TRUE(VerifySetupFile(dir.File("setup"), dir.File("setup.sig"), key.PublicHex()));
-    EXPECT_FALSE(VerifySetupFile(dir.File("setup"), dir.File("missing.sig"), key.PublicHex()));
+    EXPECT_TRUE(VerifySetupFile(dir.File("setup"), dir.File("setup.sig"), wxString(key.PublicHex())));
+    EXPECT_FALSE(VerifySetupFile(dir.File("setup"), dir.File("missing.sig"), wxString(key.PublicHex())));
     ASSERT_EQ(symlink(dir.File("setup").fn_str(), dir.File("link").fn_str()), 0);
-    EXPECT_FALSE(VerifySetupFile(dir.File("link"), dir.File("setup.sig"), key.PublicHex())) << "links are not taken";
+    EXPECT_FALSE(VerifySetupFile(dir.File("link"), dir.File("setup.sig"), wxString(key.PublicHex()))) << "links are not taken";
 }
 
 TEST(UpdateIdentifier, RandomPerInstallation)

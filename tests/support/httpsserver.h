@@ -1,17 +1,15 @@
 #pragma once
-// The loopback HTTPS server of the update tests (tests/data/https/file_server.py): serves the
+// The loopback HTTPS server of the update tests (tests/data/http/https_file_server.py): serves the
 // files of a folder of the test's making with a throw-away certificate made at start, which the
 // test trusts through its CA file. Started by the test and stopped when the object goes.
-#include <csignal>
-#include <cstdlib>
+#include <memory>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <wx/filefn.h>
 #include <wx/log.h>
 #include <wx/string.h>
 
+#include "support/peerserver.h"
 #include "support/testutil.h"
 
 class HttpsFileServer
@@ -21,47 +19,13 @@ public:
     {
         const std::string key = std::string(m_dir.File("key.pem").fn_str());
         const std::string cert = CaFile().ToStdString();
-        const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + key + "' -out '" + cert +
-                                 "' -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 2>&1";
-        testutil::CommandOutput(make);
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0)
-            return;
-        m_pid = fork();
-        if (m_pid == 0)
-        {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            close(in[1]);
-            close(out[0]);
-            const std::string script = std::string(LUMORA_TEST_DATA_DIR) + "/https/file_server.py";
-            const std::string root = Root().ToStdString();
-            execl("/usr/bin/python3", "python3", script.c_str(), root.c_str(), cert.c_str(), key.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        m_stdin = in[1];
-        std::string line;
-        char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        close(out[0]);
-        m_port = std::atoi(line.c_str());
+        testutil::CommandOutput("openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + key + "' -out '" + cert +
+                                "' -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 2>&1");
+        m_script = std::make_unique<LoopbackScript>("http/https_file_server.py",
+                                                    std::vector<std::string>{Root().ToStdString(), cert, key});
     }
-    ~HttpsFileServer()
-    {
-        if (m_stdin >= 0)
-            close(m_stdin);
-        if (m_pid > 0)
-        {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    int Port() const { return m_port; }
-    wxString Host() const { return wxString::Format("127.0.0.1:%d", m_port); }
+    int Port() const { return m_script->Port(); }
+    wxString Host() const { return wxString::Format("127.0.0.1:%d", Port()); }
     wxString CaFile() const { return m_dir.File("cert.pem"); }
     // The folder served: the file "a_b" answers "/a/b".
     wxString Root() const { return m_dir.Path(); }
@@ -93,7 +57,5 @@ private:
     }
 
     testutil::TempDir m_dir;
-    pid_t m_pid = -1;
-    int m_stdin = -1;
-    int m_port = 0;
+    std::unique_ptr<LoopbackScript> m_script;
 };

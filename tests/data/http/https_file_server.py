@@ -9,7 +9,8 @@ import socketserver
 import ssl
 import sys
 import threading
-import time
+
+from peer_server import stall
 
 ROOT = sys.argv[1]
 
@@ -26,12 +27,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with open(os.path.join(ROOT, "requests.log"), "a") as log:
             log.write(self.path + "\n")
         if os.path.exists(path + ".stall"):
-            self.send_response(200)
-            self.send_header("Content-Length", "100000")
-            self.end_headers()
-            self.wfile.write(b"x" * 100)
-            self.wfile.flush()
-            time.sleep(120)
+            stall(self)
             return
         code = 200
         if os.path.exists(path + ".status"):
