@@ -46,7 +46,9 @@ void DBVlist::Reload()
             sql += " WHERE " + m_where;
         if (!m_orderBy.empty())
             sql += " ORDER BY " + m_orderBy;
-        wxSQLite3ResultSet rs = gDB->Query(sql);
+        const DBValue none;
+        const auto param = [&](size_t i) -> const DBValue& { return i < m_idParams.size() ? m_idParams[i] : none; };
+        wxSQLite3ResultSet rs = gDB->Query(sql, param(0), param(1), param(2), param(3), param(4), param(5));
         if (rs.IsOk())
             while (rs.NextRow())
                 m_ids[n++] = rs.GetInt(0, 0);
