@@ -74,7 +74,6 @@ protected:
     int m_hoverRow = -1;
     int m_rowHeight = 48;
     bool m_rearrangeMode = false;
-    mutable wxBitmap m_rowBitmap;
 
 private:
     void MoveSelected(int delta, bool refresh);
