@@ -1,22 +1,30 @@
 #pragma once
-// The loopback HTTP server of the peer tests (tests/data/http/peer_server.py).
+// The loopback servers of the peer tests: Python scripts in tests/data that print the port they
+// listen on as their first line and end when their stdin closes.
 #include <csignal>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include <wx/string.h>
 
-// Started by the test program and stopped when the object goes.
-class PeerServer
+// Runs tests/data/<script> with args; stopped when the object goes.
+class LoopbackScript
 {
 public:
-    PeerServer()
+    explicit LoopbackScript(const std::string& script, const std::vector<std::string>& args = {})
     {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0)
             return;
+        std::string path = LUMORA_TEST_DATA_DIR;
+        path.append("/").append(script);
+        std::vector<char*> argv{const_cast<char*>("python3"), const_cast<char*>(path.c_str())};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
         m_pid = fork();
         if (m_pid == 0)
         {
@@ -24,8 +32,7 @@ public:
             dup2(out[1], 1);
             close(in[1]);
             close(out[0]);
-            const std::string script = std::string(LUMORA_TEST_DATA_DIR) + "/http/peer_server.py";
-            execl("/usr/bin/python3", "python3", script.c_str(), static_cast<char*>(nullptr));
+            execv("/usr/bin/python3", argv.data());
             _exit(127);
         }
         close(in[0]);
@@ -38,7 +45,7 @@ public:
         close(out[0]);
         m_port = std::atoi(line.c_str());
     }
-    ~PeerServer()
+    ~LoopbackScript()
     {
         if (m_stdin >= 0)
             close(m_stdin);
@@ -48,8 +55,9 @@ public:
             waitpid(m_pid, nullptr, 0);
         }
     }
+    LoopbackScript(const LoopbackScript&) = delete;
+    LoopbackScript& operator=(const LoopbackScript&) = delete;
     int Port() const { return m_port; }
-    wxString Url(const wxString& path) const { return wxString::Format("http://127.0.0.1:%d%s", m_port, path); }
 
 private:
     pid_t m_pid = -1;
@@ -57,3 +65,13 @@ private:
     int m_port = 0;
 };
 
+// The HTTP server of the download tests (tests/data/http/peer_server.py).
+class PeerServer
+{
+public:
+    int Port() const { return m_script.Port(); }
+    wxString Url(const wxString& path) const { return wxString::Format("http://127.0.0.1:%d%s", Port(), path); }
+
+private:
+    LoopbackScript m_script{"http/peer_server.py"};
+};
