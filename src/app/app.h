@@ -91,8 +91,12 @@ public:
     // waits for it: the main window is iconized and disabled while it runs (its events keep
     // being handled) and comes back when it ends. A document with useShellExecute opens with
     // the desktop's default program instead. False (and logged) when nothing could be started.
+    // A ".desktop" launcher with useShellExecute starts its application's program the same way.
     bool RunExternalProgram(const wxString& path, const wxString& parameters, bool startMaximized,
                             bool useShellExecute);
+    // The same for an argument vector whose first item is a program path or a name on $PATH;
+    // folder empty: the program's own.
+    bool RunProgramAndWait(const std::vector<wxString>& argv, const wxString& folder, bool startMaximized);
     bool IsPortableInstall();
     void RequestRestart(const wxString& reason);
     // Puts the crash report together in its folder (backtrace, debug log, ini without

@@ -17,6 +17,7 @@
 #include "app/sysutils.h"
 #include "app/texts.h"
 #include "email/emailpanel.h"
+#include "media/filedialog.h"
 #include "media/mediapanel.h"
 #include "modules/modulepanels.h"
 #include "platform/filetypes.h"
@@ -29,6 +30,7 @@
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
 #include "ui/pictureprint.h"
+#include "ui/screenblur.h"
 #include "ui/thumbnailcache.h"
 
 namespace {
@@ -66,7 +68,7 @@ mainFrame::mainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
     wxConfigBase* config = gConfigWriters ? gConfigWriters->GetConfig() : nullptr;
     const ProductVariant& variant = app.GetVariant() ? *app.GetVariant() : gProductVariants[0];
     const EditionInfo& edition = app.GetEdition() ? *app.GetEdition() : gEditions[0];
-    const MainWindowPlan plan = PlanMainWindow(app, variant, app.m_osVersionCode);
+    const MainWindowPlan plan = PlanMainWindow(app, variant, AnyGameInstalled());
     if (config)
         m_keyboardVisible = config->ReadLong("/keyboard_visible", 1) == 1;
 
@@ -491,6 +493,9 @@ void mainFrame::OnCommand(wxCommandEvent& event)
 void mainFrame::Quit()
 {
     lumoraApp& app = wxGetApp();
+    // Unapplied contact edits are offered for saving first; a failed save keeps the program open.
+    if (m_contacts && !m_contacts->OfferToApplyEdits())
+        return;
     if (m_settings)
         m_settings->Hide();
     const bool powerOff = app.GetBool(SETTING_POWERDOWNONQUIT);
@@ -644,6 +649,15 @@ void mainFrame::ComposeEmailFromMailto(const std::map<wxString, wxString>& field
 {
     if (m_email)
         m_email->ComposeFromFields(fields, -1, -1);
+}
+
+wxString mainFrame::ChooseFileToOpen(const wxString& title, int fileCtrlFlags, const wxString& root,
+                                    const wxArrayString& extensions, const wxString& startFolder)
+{
+    ScreenBlurScope blur;
+    FileDialog dialog(blur.GetParent(), title, wxFD_OPEN | wxFD_FILE_MUST_EXIST, fileCtrlFlags, root, extensions,
+                      startFolder, wxString());
+    return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
 }
 
 bool mainFrame::ComposeEmail(const wxString& receiver, const wxString& attachment)

@@ -71,6 +71,8 @@ public:
     // Prints a picture file on one page; the keyboard is hidden first, since it would cover
     // the print dialog. False when the file is no readable picture or nothing was printed.
     bool PrintImage(const wxString& path) override;
+    wxString ChooseFileToOpen(const wxString& title, int fileCtrlFlags, const wxString& root,
+                              const wxArrayString& extensions, const wxString& startFolder) override;
 
     bool WriteConfig(wxConfigBase* config) override;
     bool OnSignal(const int& code, int id, const wxString& text) override;

@@ -32,7 +32,7 @@ const NavCommand* FindNavCommand(int id)
     return nullptr;
 }
 
-MainWindowPlan PlanMainWindow(const SVManager& s, const ProductVariant& variant, int osVersionCode)
+MainWindowPlan PlanMainWindow(const SVManager& s, const ProductVariant& variant, bool gamesInstalled)
 {
     MainWindowPlan plan;
     plan.dedicatedScreen = s.GetBool(SETTING_DEDICATED_NAVSCREEN);
@@ -69,8 +69,8 @@ MainWindowPlan PlanMainWindow(const SVManager& s, const ProductVariant& variant,
 
     page(NAV_CALENDAR, SETTING_MODULE_CALENDAR_VISIBLE);
     page(NAV_CONTACTS, SETTING_MODULE_CONTACTS_VISIBLE);
-    // The games shipped with old systems only; no current system has them.
-    if (osVersionCode <= 0x601)
+    // A Games screen without a game to start would only say so.
+    if (gamesInstalled)
         page(NAV_GAMES, SETTING_MODULE_GAMES_VISIBLE);
     page(NAV_EXTAPPS, SETTING_MODULE_EXTAPPS_VISIBLE);
 

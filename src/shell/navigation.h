@@ -59,7 +59,8 @@ struct MainWindowPlan
     bool quitButton = false;
 };
 
-MainWindowPlan PlanMainWindow(const SVManager& settings, const ProductVariant& variant, int osVersionCode);
+// gamesInstalled: at least one game of the Games screen is installed (AnyGameInstalled).
+MainWindowPlan PlanMainWindow(const SVManager& settings, const ProductVariant& variant, bool gamesInstalled);
 
 // The topic to show for a wanted one: itself when it has a page, else the first topic;
 // 0 when there are no topics at all.

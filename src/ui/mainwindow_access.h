@@ -3,6 +3,7 @@
 // screens see only this, so they need not depend on the shell.
 #include <map>
 
+#include <wx/arrstr.h>
 #include <wx/string.h>
 
 class wxWindow;
@@ -28,6 +29,15 @@ public:
     // The compose window with a receiver and a file (a path or a "dbfs:" location) attached;
     // false when there is no Email module.
     virtual bool ComposeEmail(const wxString& receiver, const wxString& attachment) = 0;
+    // The program's own open dialog (it lives with the Media module, which the other screens
+    // cannot reach) over a background cover: title, the file control's flags, the root folder the
+    // user stays in, the extensions offered and the folder it starts in. The chosen path or a
+    // stored attachment's "dbfs:" location; "" when cancelled or when there is no such dialog.
+    virtual wxString ChooseFileToOpen(const wxString& title, int fileCtrlFlags, const wxString& root,
+                                      const wxArrayString& extensions, const wxString& startFolder)
+    {
+        return wxString();
+    }
     // Prints a picture file or stored attachment on one page; false when nothing was printed.
     virtual bool PrintImage(const wxString& path) = 0;
 };

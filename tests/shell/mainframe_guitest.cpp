@@ -17,6 +17,7 @@
 #include "app/signalbus.h"
 #include "app/texts.h"
 #include "media/mediapanel.h"
+#include "modules/appspanels.h"
 #include "platform/power.h"
 #include "settings/settingsframe.h"
 #include "shell/headerpanel.h"
@@ -144,7 +145,7 @@ TEST(MainFrame, TheWindowIsBuiltFromThePlan)
         mainFrame* f = app.frame;
         ASSERT_NE(f, nullptr);
         lumoraApp& a = wxGetApp();
-        const MainWindowPlan plan = PlanMainWindow(a, *a.GetVariant(), a.m_osVersionCode);
+        const MainWindowPlan plan = PlanMainWindow(a, *a.GetVariant(), AnyGameInstalled());
         ASSERT_FALSE(plan.moduleButtons.empty());
 
         EXPECT_EQ(f->GetTopics(), plan.topics);
@@ -328,6 +329,17 @@ TEST(MainFrame, CtrlShiftRightClickOpensTheMenuWithSettingsAndQuit)
     EXPECT_TRUE(app.Gone()) << "without quitask the program ends at once";
 }
 
+// The navigation button of a launched program (the Apps screen's buttons share its ids).
+static wxWindow* NavProgramButton(wxWindow* root, int id)
+{
+    if (auto* b = dynamic_cast<bitmapButton*>(root); b && b->GetId() == id && b->m_tagText == "extapp")
+        return b;
+    for (wxWindow* child : root->GetChildren())
+        if (wxWindow* found = NavProgramButton(child, id))
+            return found;
+    return nullptr;
+}
+
 TEST(MainFrame, LaunchedProgramButtonsStartTheirProgram)
 {
     // The program writes its marker, then runs until the test lets it end.
@@ -363,8 +375,8 @@ TEST(MainFrame, LaunchedProgramButtonsStartTheirProgram)
                             parameter(marker) + "show_in_main_nav=1\n";
     RunningApp app(ini);
     mainFrame* f = app.frame;
-    EXPECT_EQ(f->FindWindow(EXTAPP_BUTTON_ID), nullptr) << "a missing program gets no button";
-    wxWindow* button = f->FindWindow(EXTAPP_BUTTON_ID + 1);
+    EXPECT_EQ(NavProgramButton(f, EXTAPP_BUTTON_ID), nullptr) << "a missing program gets no button";
+    wxWindow* button = NavProgramButton(f, EXTAPP_BUTTON_ID + 1);
     ASSERT_NE(button, nullptr) << "the next one still counts the missing entry";
     testutil::SaveScreenshot(f, "mainframe_launched_program.png");
     {
@@ -422,17 +434,17 @@ TEST(MainFrame, LaunchedProgramButtonsStartTheirProgram)
     apps.push_back(second);
     SignalBus::Get().Emit(SIGNAL_EXTAPPS_CHANGED, -1, "");
     ASSERT_TRUE(testutil::RunEventsUntil([&] {
-        wxWindow* b = f->FindWindow(EXTAPP_BUTTON_ID + 1);
+        wxWindow* b = NavProgramButton(f, EXTAPP_BUTTON_ID + 1);
         return b && b->GetName() == other;
     })) << "the buttons were not rebuilt";
     {
         SCOPED_TRACE("the second button starts the program now second in the list");
-        launch(f->FindWindow(EXTAPP_BUTTON_ID + 1), dir.File("other marker"));
+        launch(NavProgramButton(f, EXTAPP_BUTTON_ID + 1), dir.File("other marker"));
     }
     EXPECT_FALSE(wxFileName::FileExists(marker));
     {
         SCOPED_TRACE("the first button starts the program now first in the list");
-        launch(f->FindWindow(EXTAPP_BUTTON_ID), marker);
+        launch(NavProgramButton(f, EXTAPP_BUTTON_ID), marker);
     }
 }
 

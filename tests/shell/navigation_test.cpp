@@ -12,7 +12,7 @@ struct PlanCase
     const char* name;
     std::vector<std::pair<int, bool>> settings; // changes from the defaults
     int variantRow;
-    int osVersion;
+    bool gamesInstalled;
     std::vector<int> topics;
     std::vector<int> buttons;
     bool keyboard;
@@ -22,29 +22,29 @@ struct PlanCase
 
 TEST(Navigation, PlanFollowsSettingsAndVariant)
 {
-    const int modern = 0x0A00;
+    const bool none = false;
     const std::vector<PlanCase> cases = {
-        {"defaults", {}, 0, modern,
+        {"defaults", {}, 0, none,
          {6300, 6301, 6302, 6303, 6307, 6308, 6310, 6309}, {6300, 6301, 6302, 6303, 6310, 6309}, false},
-        {"dedicated screen first", {{SETTING_DEDICATED_NAVSCREEN, true}}, 0, modern,
+        {"dedicated screen first", {{SETTING_DEDICATED_NAVSCREEN, true}}, 0, none,
          {6315, 6300, 6301, 6302, 6303, 6307, 6308, 6310, 6309}, {6300, 6301, 6302, 6303, 6310, 6309}, false},
         {"TV button without the media module",
-         {{SETTING_MODULE_MEDIA_VISIBLE, false}, {SETTING_MODULE_TV_BUTTON_VISIBLE, true}}, 0, modern,
+         {{SETTING_MODULE_MEDIA_VISIBLE, false}, {SETTING_MODULE_TV_BUTTON_VISIBLE, true}}, 0, none,
          {6300, 6301, 6302, 6303, 6307, 6308, 6310, 6309}, {6300, 6301, 6302, 6307, 6310, 6309}, false},
         {"every module hidden",
          {{SETTING_MODULE_BROWSER_VISIBLE, false}, {SETTING_MODULE_EMAIL_VISIBLE, false},
           {SETTING_MODULE_WRITER_VISIBLE, false}, {SETTING_MODULE_MEDIA_VISIBLE, false},
           {SETTING_MODULE_CALENDAR_VISIBLE, false}, {SETTING_MODULE_CONTACTS_VISIBLE, false},
           {SETTING_MODULE_GAMES_VISIBLE, false}, {SETTING_MODULE_EXTAPPS_VISIBLE, false}},
-         0, modern, {}, {}, false},
-        {"games only on old systems", {{SETTING_MODULE_GAMES_VISIBLE, true}, {SETTING_MODULE_EXTAPPS_VISIBLE, true}},
-         0, 0x601, {6300, 6301, 6302, 6303, 6307, 6308, 6310, 6309, 6311, 6312},
+         0, none, {}, {}, false},
+        {"games when one is installed", {{SETTING_MODULE_GAMES_VISIBLE, true}, {SETTING_MODULE_EXTAPPS_VISIBLE, true}},
+         0, true, {6300, 6301, 6302, 6303, 6307, 6308, 6310, 6309, 6311, 6312},
          {6300, 6301, 6302, 6303, 6310, 6309, 6311, 6312}, false},
-        {"no games on a current system", {{SETTING_MODULE_GAMES_VISIBLE, true}}, 0, modern,
+        {"no games screen without an installed game", {{SETTING_MODULE_GAMES_VISIBLE, true}}, 0, none,
          {6300, 6301, 6302, 6303, 6307, 6308, 6310, 6309}, {6300, 6301, 6302, 6303, 6310, 6309}, false},
-        {"keyboard needs a rehab variant", {{SETTING_MODULE_KEYBOARDBUTTON_VISIBLE, true}}, 4, modern,
+        {"keyboard needs a rehab variant", {{SETTING_MODULE_KEYBOARDBUTTON_VISIBLE, true}}, 4, none,
          {6300, 6301, 6302, 6303, 6307, 6308, 6310, 6309}, {6300, 6301, 6302, 6303, 6310, 6309}, false},
-        {"keyboard in the rehab variant", {{SETTING_MODULE_KEYBOARDBUTTON_VISIBLE, true}}, 5, modern,
+        {"keyboard in the rehab variant", {{SETTING_MODULE_KEYBOARDBUTTON_VISIBLE, true}}, 5, none,
          {6300, 6301, 6302, 6303, 6307, 6308, 6310, 6309}, {6300, 6301, 6302, 6303, 6310, 6309}, true},
     };
     for (const PlanCase& c : cases)
@@ -54,7 +54,7 @@ TEST(Navigation, PlanFollowsSettingsAndVariant)
         settings.Init(gSettingsTable, "/", false);
         for (auto [id, on] : c.settings)
             settings.SetBool(id, on, false);
-        MainWindowPlan plan = PlanMainWindow(settings, gProductVariants[c.variantRow], c.osVersion);
+        MainWindowPlan plan = PlanMainWindow(settings, gProductVariants[c.variantRow], c.gamesInstalled);
         EXPECT_EQ(plan.topics, c.topics);
         EXPECT_EQ(plan.moduleButtons, c.buttons);
         EXPECT_EQ(plan.keyboardButton, c.keyboard);

@@ -43,9 +43,16 @@ public:
         return Record("ComposeEmail(" + receiver.ToStdString() + ", " + attachment.ToStdString() + ")"), true;
     }
     bool PrintImage(const wxString& path) override { return Record("PrintImage(" + path.ToStdString() + ")"), true; }
+    wxString ChooseFileToOpen(const wxString& title, int fileCtrlFlags, const wxString& root,
+                              const wxArrayString& extensions, const wxString& startFolder) override
+    {
+        Record("ChooseFileToOpen(" + title.ToStdString() + ", " + std::to_string(fileCtrlFlags) + ")");
+        return chosenFile;
+    }
 
     std::vector<std::string> calls;
     int currentTopic = 6301;
+    wxString chosenFile; // what ChooseFileToOpen answers
     bool keyboardShown = false;
 
 private:
