@@ -1,5 +1,7 @@
 #include "email/attachmentpanel.h"
 
+#include <utility>
+
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
@@ -21,19 +23,13 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-AttachmentMenuChooser& Chooser()
-{
-    static AttachmentMenuChooser chooser;
-    return chooser;
-}
+AttachmentMenuChooser gMenuChooser;
 
 } // namespace
 
 AttachmentMenuChooser SetAttachmentMenuChooser(AttachmentMenuChooser chooser)
 {
-    AttachmentMenuChooser old = Chooser();
-    Chooser() = std::move(chooser);
-    return old;
+    return std::exchange(gMenuChooser, std::move(chooser));
 }
 
 AttachmentPanel::AttachmentPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
@@ -112,7 +108,7 @@ void AttachmentPanel::OnListRightClick(wxListEvent& event)
     const long index = event.GetIndex();
     wxMenu menu;
     menu.Append(wxID_DELETE, TextOf("EMAIL_REMOVE_ATTACHMENT"));
-    const int chosen = Chooser() ? Chooser()(m_list, menu) : m_list->GetPopupMenuSelectionFromUser(menu);
+    const int chosen = gMenuChooser ? gMenuChooser(m_list, menu) : m_list->GetPopupMenuSelectionFromUser(menu);
     if (chosen == wxID_DELETE)
         RemoveItem(index);
 }

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 
 #include <wx/filename.h>
 #include <wx/filesys.h>
@@ -59,18 +60,16 @@ const char* const kTextPageName = "text";
 const char* const kHtmlPageName = "htmlattachment";
 const char* const kOtherPageName = "panel";
 
-CheckedQuestion& Question()
-{
-    static CheckedQuestion question;
-    return question;
-}
+// What tests put in place of the question box and the file dialog.
+CheckedQuestion gQuestion;
+SaveTargetChooser gSaveChooser;
 
 int AskChecked(const wxString& message, const wxString& caption, long style, const wxString& yesLabel,
                const wxString& noLabel, const wxString& checkLabel, bool& checked, wxWindow* parent)
 {
     checked = false;
-    if (Question())
-        return Question()(message, caption, style, yesLabel, noLabel, checkLabel, checked);
+    if (gQuestion)
+        return gQuestion(message, caption, style, yesLabel, noLabel, checkLabel, checked);
     wxRichMessageDialog dialog(parent, message, caption, style);
     if (!yesLabel.empty())
         dialog.SetYesNoLabels(yesLabel, noLabel);
@@ -130,9 +129,7 @@ wxWindow* TopWindowOf(MainWindowAccess* owner)
 
 CheckedQuestion SetCheckedQuestion(CheckedQuestion question)
 {
-    CheckedQuestion old = Question();
-    Question() = std::move(question);
-    return old;
+    return std::exchange(gQuestion, std::move(question));
 }
 
 EmailEditViewPanel::EmailEditViewPanel(wxWindow* parent, int editMode, int fontSize)
@@ -672,21 +669,9 @@ void EmailEditViewPanel::OpenAttachment(const wxString& location)
     }
 }
 
-namespace {
-
-SaveTargetChooser& Chooser()
-{
-    static SaveTargetChooser chooser;
-    return chooser;
-}
-
-} // namespace
-
 SaveTargetChooser SetSaveTargetChooser(SaveTargetChooser chooser)
 {
-    SaveTargetChooser old = Chooser();
-    Chooser() = std::move(chooser);
-    return old;
+    return std::exchange(gSaveChooser, std::move(chooser));
 }
 
 wxString EmailEditViewPanel::SaveAttachment(const wxString& location)
@@ -706,8 +691,8 @@ wxString EmailEditViewPanel::SaveAttachment(const wxString& location)
     {
         ScreenBlurScope blur;
         wxWindow* parent = blur.GetParent() ? blur.GetParent() : top;
-        if (Chooser())
-            target = Chooser()(folder, proposed, source.GetExt());
+        if (gSaveChooser)
+            target = gSaveChooser(folder, proposed, source.GetExt());
         else
         {
             wxArrayString masks;
