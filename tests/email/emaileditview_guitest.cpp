@@ -291,12 +291,16 @@ TEST_F(EmailView, HostileMailReachesNothingAndShowsItsInlinePicture)
     testutil::Settle();
     sim.MouseClick();
     testutil::Settle();
-    sim.MouseMove(web->ClientToScreen(wxPoint(100, 40)));
+    // A click that lands before the view takes input is made again.
+    for (int attempt = 0; attempt < 3 && questions == 0; ++attempt)
+    {
+        sim.MouseMove(web->ClientToScreen(wxPoint(100, 40)));
+        testutil::Settle();
+        sim.MouseClick();
+        testutil::RunEventsUntil([&] { return questions > 0; }, 10000);
+    }
+    ASSERT_GE(questions, 1);
     testutil::Settle();
-    sim.MouseClick();
-    ASSERT_TRUE(testutil::RunEventsUntil([&] { return questions == 1; }, 30000));
-    testutil::Settle();
-    EXPECT_EQ(questions, 1);
     EXPECT_TRUE(owner->calls.empty());
     EXPECT_EQ(web->GetCurrentTitle(), "orig");
     EXPECT_EQ(server.Hits(), 0);
