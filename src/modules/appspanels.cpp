@@ -94,10 +94,15 @@ bool AnyGameInstalled()
     return !FindInstalledGames().empty();
 }
 
+void TellProgramNotStarted(wxWindow* parent)
+{
+    ShowNotice(TextOf("PROGRAM_START_FAILED"), wxGetApp().GetDisplayName(), wxOK | wxICON_ERROR, parent);
+}
+
 void StartProgramOrTell(const std::vector<wxString>& argv, const wxString& folder, bool maximized, wxWindow* parent)
 {
     if (!wxGetApp().RunProgramAndWait(argv, folder, maximized))
-        ShowNotice(TextOf("PROGRAM_START_FAILED"), wxGetApp().GetDisplayName(), wxOK | wxICON_ERROR, parent);
+        TellProgramNotStarted(parent);
 }
 
 wxBEGIN_EVENT_TABLE(extAppsPanel, wxPanel)
@@ -161,7 +166,7 @@ void extAppsPanel::OnButton(wxCommandEvent& event)
         return;
     const LaunchedApp app = apps[index]; // the list may change while the program runs
     if (!wxGetApp().RunExternalProgram(app.path, app.parameter, app.startMaximized, app.useShellExecute))
-        ShowNotice(TextOf("PROGRAM_START_FAILED"), wxGetApp().GetDisplayName(), wxOK | wxICON_ERROR, this);
+        TellProgramNotStarted(this);
 }
 
 wxBEGIN_EVENT_TABLE(gamesPanel, wxPanel)

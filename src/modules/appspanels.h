@@ -31,6 +31,8 @@ struct InstalledGame
 std::vector<InstalledGame> FindInstalledGames();
 bool AnyGameInstalled();
 
+// The message for a program that could not be started.
+void TellProgramNotStarted(wxWindow* parent);
 // Starts a program the way the Apps and Games screens do; tells the user when it could not start.
 void StartProgramOrTell(const std::vector<wxString>& argv, const wxString& folder, bool maximized,
                         wxWindow* parent);

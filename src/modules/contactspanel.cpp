@@ -267,11 +267,16 @@ bool contactsPanel::SaveContact()
         return false;
     }
     m_dirty = false;
+    ShowCurrentInList();
+    return true;
+}
+
+void contactsPanel::ShowCurrentInList()
+{
     m_list->Reload();
     m_currentIndex = m_list->IndexOfId(m_currentId);
     m_list->SelectIndex(m_currentIndex, false);
     m_list->Refresh();
-    return true;
 }
 
 bool contactsPanel::NewContact()
@@ -283,9 +288,7 @@ bool contactsPanel::NewContact()
         return false;
     }
     m_currentId = id;
-    m_list->Reload();
-    m_currentIndex = m_list->IndexOfId(id);
-    m_list->SelectIndex(m_currentIndex, false);
+    ShowCurrentInList();
     return true;
 }
 

@@ -70,6 +70,8 @@ private:
     void OnListRightClick(wxCommandEvent& event);
     void OnFieldEdited(wxCommandEvent& event);
     void SelectContact(int index);
+    // Reloads the list and selects the current contact's row, without an event.
+    void ShowCurrentInList();
     void LoadPicture();
     void DeleteContact();
     void ChangeOrder();
