@@ -251,6 +251,7 @@ wxBitmap ThumbnailCache::GetThumbnail(const wxString& path, int width, int heigh
         request.height = height;
         request.windowName = wxString(windowName.wc_str());
         request.requestId = requestId;
+        ++m_posted;
         m_requests.Post(std::move(request));
         return entry.m_bitmap;
     }

@@ -97,6 +97,8 @@ public:
     size_t GetQueueLength() const { return m_requests.Size(); }
     // Builds the worker has finished (also failed ones), in all.
     int GetBuildCount() const { return m_builds.load(); }
+    // Requests handed to the worker, in all (queued, in work or built).
+    int GetRequestCount() const { return m_posted.load(); }
 
     // Web pictures larger than this are not taken.
     static constexpr size_t kMaxWebImageBytes = 2u << 20;
@@ -118,6 +120,7 @@ private:
     mutable wxCriticalSection m_entriesLock;
     ThumbnailRequestQueue m_requests;
     std::atomic<int> m_builds{0};
+    std::atomic<int> m_posted{0};
     bool m_stopped = false;
     // Deliveries queued on the GUI thread check this before they touch the cache.
     std::shared_ptr<ThumbnailCache*> m_self;

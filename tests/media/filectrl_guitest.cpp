@@ -342,7 +342,7 @@ TEST_F(FileCtrlTest, ThumbnailsOnlyForRowsOnScreen)
     const std::string bytes = testutil::ReadFile(Dir() + "big/p00000.png");
     for (int i = 1; i < 5000; ++i)
         ASSERT_TRUE(testutil::WriteFile(Dir() + wxString::Format("big/p%05d.png", i), bytes));
-    auto requests = [] { return gThumbnailCache->GetQueueLength() + gThumbnailCache->GetBuildCount(); };
+    auto requests = [] { return static_cast<size_t>(gThumbnailCache->GetRequestCount()); };
     const size_t before = requests();
     Make(Pics(), Dir() + "big/", wxSplit("png", ','));
     ASSERT_EQ(ctrl->GetEntries().size(), 5000u);

@@ -110,7 +110,7 @@ TEST_F(CalendarScreen, ADayClickAndApplyShowTheNoteInItsCell)
 
     EditorWatcher watcher;
     watcher.steps = {{"Anna's \"birthday\" 100%", wxID_OK}};
-    ClickAndWait(Day(3), watcher, 1);
+    ASSERT_NO_FATAL_FAILURE(ClickAndWait(Day(3), watcher, 1));
     EXPECT_TRUE(watcher.titles[0].StartsWith(TextOf("CALENDAR_NOTES"))) << watcher.titles[0];
     EXPECT_EQ(Day(3)->GetText(), "Anna's \"birthday\" 100%");
     EXPECT_EQ(gDB->QueryString("SELECT notes FROM calendar WHERE datetime='2024-09-03'", "<none>"),
@@ -118,10 +118,10 @@ TEST_F(CalendarScreen, ADayClickAndApplyShowTheNoteInItsCell)
 
     // The note comes back into the editor; Cancel changes nothing, Apply twice keeps one row.
     watcher.steps = {{wxString(), wxID_CANCEL}};
-    ClickAndWait(Day(3), watcher, 2);
+    ASSERT_NO_FATAL_FAILURE(ClickAndWait(Day(3), watcher, 2));
     EXPECT_EQ(watcher.texts[1], "Anna's \"birthday\" 100%");
     watcher.steps = {{"second", wxID_OK}};
-    ClickAndWait(Day(3), watcher, 3);
+    ASSERT_NO_FATAL_FAILURE(ClickAndWait(Day(3), watcher, 3));
     EXPECT_EQ(gDB->QueryInt("SELECT count(*) FROM calendar WHERE datetime='2024-09-03'", -1), 1);
     EXPECT_EQ(Day(3)->GetText(), "second");
     EXPECT_TRUE(notices.empty());
@@ -158,7 +158,7 @@ TEST_F(CalendarScreen, AFailedWriteKeepsTheTypedNote)
     EditorWatcher watcher;
     // Apply fails: the editor comes back with the typed note, which the user then cancels.
     watcher.steps = {{"keep me", wxID_OK}, {wxString(), wxID_CANCEL}};
-    ClickAndWait(Day(9), watcher, 2);
+    ASSERT_NO_FATAL_FAILURE(ClickAndWait(Day(9), watcher, 2));
     ASSERT_EQ(watcher.texts.size(), 2u);
     EXPECT_EQ(watcher.texts[1], "keep me");
     ASSERT_EQ(notices.size(), 1u);

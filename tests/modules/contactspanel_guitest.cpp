@@ -98,14 +98,14 @@ TEST_F(ContactsScreen, EditingAndChoosingAnotherContactAsks)
 {
     // Listed by last name: the one without names first, then Alpha, then Beta.
     ASSERT_EQ(List()->IdAt(1), IdOf("Alpha"));
-    ClickRow(1);
+    ASSERT_NO_FATAL_FAILURE(ClickRow(1));
     ASSERT_TRUE(testutil::RunEventsUntil([&] { return panel->GetCurrentId() == IdOf("Alpha"); }));
     EXPECT_TRUE(questions.empty()) << "nothing was edited";
     EXPECT_EQ(panel->GetField(FIRST)->GetValue(), "Anna");
 
     Type(FIRST, "Annabel");
     answer = wxNO;
-    ClickRow(2);
+    ASSERT_NO_FATAL_FAILURE(ClickRow(2));
     ASSERT_TRUE(testutil::RunEventsUntil([&] { return panel->GetCurrentId() == IdOf("Beta"); }));
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0], TextOf("CONTACTS_APPLY_Q"));
@@ -114,7 +114,7 @@ TEST_F(ContactsScreen, EditingAndChoosingAnotherContactAsks)
 
     Type(FIRST, "Berta");
     answer = wxYES;
-    ClickRow(1);
+    ASSERT_NO_FATAL_FAILURE(ClickRow(1));
     ASSERT_TRUE(testutil::RunEventsUntil([&] { return panel->GetCurrentId() == IdOf("Alpha"); }));
     EXPECT_EQ(questions.size(), 2u);
     EXPECT_EQ(Stored("firstname", IdOf("Beta")), "Berta") << "Yes applies it";
@@ -198,7 +198,7 @@ TEST_F(ContactsScreen, EmailTakesTheNamesAsTheFormShowsThem)
     ASSERT_EQ(Stored("firstname", panel->GetCurrentId()), "") << "the contact without names is first";
     Command(ID_CONTACTS_EMAIL);
     EXPECT_EQ(owner->calls.back(), "ComposeEmail(bare@x.de, )");
-    ClickRow(1);
+    ASSERT_NO_FATAL_FAILURE(ClickRow(1));
     ASSERT_TRUE(testutil::RunEventsUntil([&] { return panel->GetCurrentId() == IdOf("Alpha"); }));
     Type(LAST, "Alpha-Beta");
     Command(ID_CONTACTS_EMAIL);
@@ -208,7 +208,7 @@ TEST_F(ContactsScreen, EmailTakesTheNamesAsTheFormShowsThem)
 TEST_F(ContactsScreen, DeleteAsksUnlessTheStoredContactIsEmpty)
 {
     // A stored contact whose form was cleared: still asked.
-    ClickRow(1);
+    ASSERT_NO_FATAL_FAILURE(ClickRow(1));
     ASSERT_TRUE(testutil::RunEventsUntil([&] { return panel->GetCurrentId() == IdOf("Alpha"); }));
     for (int c = 0; c < kContactFieldCount; ++c)
         Type(c, "");

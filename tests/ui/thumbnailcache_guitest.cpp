@@ -120,7 +120,7 @@ TEST_F(ThumbnailCacheTest, PlaceholderTurnsIntoThePictureForEveryWindowOfTheName
     ASSERT_TRUE(placeholder.IsOk());
     EXPECT_EQ(placeholder.GetSize(), wxSize(32, 32));
     cache->GetThumbnail(path, 32, 32, true, "thumbtarget", 7); // the placeholder is held: nothing more queued
-    EXPECT_EQ(cache->GetQueueLength() + cache->GetBuildCount(), 1u);
+    EXPECT_EQ(cache->GetRequestCount(), 1);
     // The same file at another size is another thumbnail.
     EXPECT_EQ(cache->GetThumbnail(path, 16, 16, true, "", 8).GetSize(), wxSize(16, 16));
 
@@ -166,7 +166,7 @@ TEST_F(ThumbnailCacheTest, LocationsOutsideTheMediaFoldersGiveNothing)
     };
     for (const wxString& p : paths)
         EXPECT_FALSE(cache->GetThumbnail(p, 32, 32, true, "thumbtarget", 1).IsOk()) << p;
-    EXPECT_EQ(cache->GetQueueLength() + cache->GetBuildCount(), 0u);
+    EXPECT_EQ(cache->GetRequestCount(), 0);
     EXPECT_EQ(cache->GetEntryCount(), 0u);
 }
 
