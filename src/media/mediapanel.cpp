@@ -3,21 +3,27 @@
 #include <wx/config.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/mediactrl.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/statbox.h>
+#include <wx/uri.h>
 
 #include "app/app.h"
 #include "app/debuglog.h"
 #include "app/fileutils.h"
 #include "app/notice.h"
 #include "app/svmanager.h"
+#include "app/sysutils.h"
 #include "app/texts.h"
 #include "app/virtualroots.h"
 #include "data/blobs.h"
 #include "data/db.h"
 #include "media/filectrl.h"
 #include "media/imagepanel.h"
+#include "media/mediacontrols.h"
+#include "media/playerdialog.h"
+#include "media/vlcbackend.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
 #include "ui/mainwindow_access.h"
@@ -52,11 +58,18 @@ struct PlayerButton
 };
 
 const PlayerButton kPlayerButtons[] = {
-    {ID_MEDIA_PLAY, L"\u25B6", "MEDIA_PLAY_HELP"},   {ID_MEDIA_PAUSE, L"\u23F8", "MEDIA_PAUSE_HELP"},
-    {ID_MEDIA_STOP, L"\u25A0", "MEDIA_STOP_HELP"},   {ID_MEDIA_PREV, L"\u23EE", "MEDIA_PREV_HELP"},
-    {ID_MEDIA_REW, L"\u23EA", "MEDIA_REW_HELP"},     {ID_MEDIA_FF, L"\u23E9", "MEDIA_FF_HELP"},
-    {ID_MEDIA_NEXT, L"\u23ED", "MEDIA_NEXT_HELP"},
+    {ID_MEDIA_PLAY, mediasymbols::kPlay, "MEDIA_PLAY_HELP"},  {ID_MEDIA_PAUSE, mediasymbols::kPause, "MEDIA_PAUSE_HELP"},
+    {ID_MEDIA_STOP, mediasymbols::kStop, "MEDIA_STOP_HELP"},  {ID_MEDIA_PREV, mediasymbols::kPrevious, "MEDIA_PREV_HELP"},
+    {ID_MEDIA_REW, mediasymbols::kRewind, "MEDIA_REW_HELP"},  {ID_MEDIA_FF, mediasymbols::kForward, "MEDIA_FF_HELP"},
+    {ID_MEDIA_NEXT, mediasymbols::kNext, "MEDIA_NEXT_HELP"},
 };
+
+// A location with a scheme other than file: a stream, not a file of ours.
+bool IsNetworkLocation(const wxString& location)
+{
+    const int colon = location.Find("://");
+    return colon > 0 && !location.Lower().StartsWith("file:");
+}
 
 int Scaled(int v)
 {
@@ -134,6 +147,13 @@ wxBEGIN_EVENT_TABLE(mediaPanel, wxPanel)
     EVT_LISTBOX(ID_MEDIA_RADIO_LIST, mediaPanel::OnListBox)
     EVT_LISTBOX(ID_MEDIA_TV_LIST, mediaPanel::OnListBox)
     EVT_LISTBOX(ID_MEDIA_FILES, mediaPanel::OnListBox)
+    EVT_MEDIA_LOADED(ID_MEDIA_VLC, mediaPanel::OnMediaEvent)
+    EVT_MEDIA_STOP(ID_MEDIA_VLC, mediaPanel::OnMediaEvent)
+    EVT_MEDIA_FINISHED(ID_MEDIA_VLC, mediaPanel::OnMediaEvent)
+    EVT_MEDIA_STATECHANGED(ID_MEDIA_VLC, mediaPanel::OnMediaEvent)
+    EVT_MEDIA_PLAY(ID_MEDIA_VLC, mediaPanel::OnMediaEvent)
+    EVT_MEDIA_PAUSE(ID_MEDIA_VLC, mediaPanel::OnMediaEvent)
+    EVT_COMMAND_SCROLL(wxID_ANY, mediaPanel::OnSliderScroll)
 wxEND_EVENT_TABLE()
 
 mediaPanel::mediaPanel(MainWindowAccess* owner, wxWindow* parent)
@@ -177,6 +197,7 @@ mediaPanel::mediaPanel(MainWindowAccess* owner, wxWindow* parent)
 
     m_rightSizer = new wxBoxSizer(wxVERTICAL);
     row->Add(m_rightSizer, 1, wxEXPAND);
+    BuildVlcCtrl(m_rightSizer);
     m_rightSizer->AddStretchSpacer(1);
     BuildPlayerBox(m_rightSizer);
     m_imagePanel = new ImagePanel(this);
@@ -186,6 +207,7 @@ mediaPanel::mediaPanel(MainWindowAccess* owner, wxWindow* parent)
     SetSizer(m_mainSizer);
     ApplyTopic();
     m_positionTimer.Start(1000);
+    Bind(EVT_VLC_ERROR, &mediaPanel::OnMediaEvent, this);
     SignalBus::Get().Connect(SIGNAL_MEDIA_FILES_CHANGED, this);
     SignalBus::Get().Connect(SIGNAL_SETTING_CHANGED, this);
 }
@@ -251,14 +273,31 @@ wxStaticBoxSizer* mediaPanel::BuildRadioFilterBox()
     return box;
 }
 
-void mediaPanel::BuildPlayerBox(wxSizer* right)
+void mediaPanel::BuildVlcCtrl(wxSizer* right)
 {
-    m_playerBox = new wxStaticBoxSizer(wxVERTICAL, this, TextOf("MEDIA_PLAYER_CONTROLS"));
-    wxWindow* box = m_playerBox->GetStaticBox();
-    box->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    m_vlcCtrl = new wxMediaCtrlVLC();
+    m_vlcCtrl->Create(this, ID_MEDIA_VLC, wxString(), wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE,
+                      PlayerBackendName(), wxDefaultValidator, "mediaCtrl");
+    m_vlcCtrl->SetBackgroundColour(GetInheritedBackgroundColour(this));
+    right->Add(m_vlcCtrl, 1000, wxEXPAND | wxTOP, 6);
+    m_vlcCtrl->Bind(wxEVT_LEFT_DCLICK, &mediaPanel::OnMediaDoubleClick, this);
+}
+
+Toolbar* mediaPanel::AddToolBox(wxSizer* right, wxStaticBoxSizer*& box)
+{
+    box = new wxStaticBoxSizer(wxVERTICAL, this, TextOf("MEDIA_PLAYER_CONTROLS"));
+    box->GetStaticBox()->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    right->Add(box, 0, wxEXPAND);
     const bool large = ProductId() == 6 || ProductId() == 16;
     const int size = Scaled(large ? 64 : 40);
-    m_playerTools = new Toolbar(box, size, size);
+    return new Toolbar(box->GetStaticBox(), size, size);
+}
+
+void mediaPanel::BuildPlayerBox(wxSizer* right)
+{
+    m_playerTools = AddToolBox(right, m_playerBox);
+    wxWindow* box = m_playerBox->GetStaticBox();
+    const bool large = ProductId() == 6 || ProductId() == 16;
     wxFont symbols(wxFontInfo(20).Family(wxFONTFAMILY_DEFAULT).FaceName("DejaVu Sans"));
     m_playerTools->SetFont(symbols);
     for (const PlayerButton& b : kPlayerButtons)
@@ -278,17 +317,11 @@ void mediaPanel::BuildPlayerBox(wxSizer* right)
         m_timeLabel->SetFont(wxGetApp().m_largeFont);
     line->Add(m_timeLabel, 0, wxALIGN_CENTER_VERTICAL);
     m_playerBox->Add(line, 0, wxEXPAND);
-    right->Add(m_playerBox, 0, wxEXPAND);
 }
 
 void mediaPanel::BuildPictureTools(wxSizer* right)
 {
-    m_pictureBox = new wxStaticBoxSizer(wxVERTICAL, this, TextOf("MEDIA_PLAYER_CONTROLS"));
-    wxWindow* box = m_pictureBox->GetStaticBox();
-    box->SetBackgroundStyle(wxBG_STYLE_PAINT);
-    const bool large = ProductId() == 6 || ProductId() == 16;
-    const int size = Scaled(large ? 64 : 40);
-    m_pictureTools = new Toolbar(box, size, size);
+    m_pictureTools = AddToolBox(right, m_pictureBox);
     auto add = [&](int id, int icon, const char* help) {
         m_pictureTools->AddButton(id, TextOf("TM_EMPTY"), gIcons32->GetBitmap(icon), TextOf(help), 0);
     };
@@ -307,7 +340,6 @@ void mediaPanel::BuildPictureTools(wxSizer* right)
     m_pictureTools->AddSpacer(10);
     add(ID_MEDIA_DELETE, 6354, "IMAGE_DELETE_HELP");
     m_pictureBox->Add(m_pictureTools, 0, wxEXPAND);
-    right->Add(m_pictureBox, 0, wxEXPAND);
 }
 
 void mediaPanel::SetTopic(int mediaTopic, const wxString& folder)
@@ -344,8 +376,9 @@ void mediaPanel::ApplyTopic()
     row->Show(m_radioFilterBox, parts.radioFilter);
     row->Show(m_tvBox, parts.tvBox);
     m_rightSizer->Show(m_playerBox, parts.playerBox);
-    for (auto [window, shown] : {std::pair{m_vlcCtrl, parts.vlcControl}, std::pair{m_htmlCtrl, parts.htmlControl},
-                                 std::pair{m_radioPanel, parts.radioPanel}})
+    for (auto [window, shown] : {std::pair<wxWindow*, bool>{m_vlcCtrl, parts.vlcControl},
+                                 std::pair<wxWindow*, bool>{m_htmlCtrl, parts.htmlControl},
+                                 std::pair<wxWindow*, bool>{m_radioPanel, parts.radioPanel}})
         if (window)
             m_rightSizer->Show(window, shown);
     m_rightSizer->Show(m_imagePanel, parts.pictureViewer);
@@ -437,7 +470,7 @@ void mediaPanel::playChannelById(int kind, int id)
     DLOG("playChannelById: kind=%d id=%d (no player)", kind, id);
 }
 
-wxWindow* mediaPanel::GetMediaCtrl()
+wxMediaCtrl* mediaPanel::GetMediaCtrl()
 {
     return m_topic == MEDIA_TOPIC_TV && m_htmlCtrl ? m_htmlCtrl : m_vlcCtrl;
 }
@@ -507,16 +540,19 @@ void mediaPanel::OnCommand(wxCommandEvent& event)
             ShowFullScreen();
         break;
     case ID_MEDIA_STOP:
-        // The player stops here once it is there.
+        GetMediaCtrl()->Stop();
         m_currentMediaFile.clear();
         m_currentStreamUrl.clear();
         break;
-    case ID_MEDIA_PLAY:
+    case ID_MEDIA_PLAY: GetMediaCtrl()->Play(); break;
     case ID_MEDIA_PAUSE:
-    case ID_MEDIA_REW:
-    case ID_MEDIA_FF:
-        // Play, pause and the 5-second seeks drive GetMediaCtrl() once a player is there.
+        if (GetMediaCtrl()->GetState() == wxMEDIASTATE_PAUSED)
+            GetMediaCtrl()->Play();
+        else if (GetMediaCtrl()->GetState() == wxMEDIASTATE_PLAYING)
+            GetMediaCtrl()->Pause();
         break;
+    case ID_MEDIA_REW: GetMediaCtrl()->Seek(-5000, wxFromCurrent); break;
+    case ID_MEDIA_FF: GetMediaCtrl()->Seek(5000, wxFromCurrent); break;
     default:
         if (id >= ID_RADIO_FILTER_FIRST && id <= ID_RADIO_FILTER_LAST)
             SetRadioFilter(id, false);
@@ -552,7 +588,11 @@ void mediaPanel::OnFileSelected()
     const wxString path = entry->path;
     const bool attachment = GetAttachmentIdFromPath(path, nullptr);
     if (!attachment && !wxFileName::FileExists(path))
+    {
+        if (m_topic == MEDIA_TOPIC_MUSIC || m_topic == MEDIA_TOPIC_MOVIES)
+            OnFileFailed(path); // gone since the list was read
         return;
+    }
     switch (m_topic)
     {
     case MEDIA_TOPIC_PICTURES:
@@ -563,9 +603,16 @@ void mediaPanel::OnFileSelected()
         break;
     case MEDIA_TOPIC_MUSIC:
     case MEDIA_TOPIC_MOVIES:
-        // The player loads this file and starts it on its loaded event once it is there.
-        m_currentMediaFile = gDB ? gDB->ExtractAttachmentToTemp(path) : path;
+    {
+        // An attachment plays from a temporary copy; one that could not be written is not loaded.
+        const wxString file = attachment ? (gDB ? gDB->ExtractAttachmentToTemp(path) : wxString()) : path;
+        m_currentMediaFile = file;
+        if (file.empty())
+            OnFileFailed(path);
+        else
+            m_vlcCtrl->Load(file); // it starts on its loaded event
         break;
+    }
     default: break;
     }
 }
@@ -588,9 +635,116 @@ void mediaPanel::DeleteSelectedPicture()
     m_fileCtrl->ReadDir(true, true);
 }
 
+void mediaPanel::OnFileFailed(const wxString& path)
+{
+    DLOG("mediaPanel::OnFileFailed: %s", path);
+    // A balloon, not a box: nobody has to answer it while the next file plays.
+    const wxString name = GetAttachmentIdFromPath(path, nullptr) ? path.AfterLast('/') : GetFileNameOfPath(path);
+    wxGetApp().ShowBalloonTip(wxGetApp().GetDisplayName(), wxString::Format(TextOf("MEDIA_FILE_FAILED"), name),
+                              m_fileCtrl);
+    if (m_firstFailure.empty())
+        m_firstFailure = path;
+    else if (m_firstFailure == path)
+    {
+        // A whole round and nothing played: stop here instead of going round for ever.
+        m_firstFailure.clear();
+        m_currentMediaFile.clear();
+        return;
+    }
+    CallAfter([this] { m_fileCtrl->SelectNext(true); });
+}
+
+void mediaPanel::OnMediaEvent(wxMediaEvent& event)
+{
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_MEDIA_LOADED)
+    {
+        m_vlcCtrl->Seek(0, wxFromStart);
+        m_vlcCtrl->Play();
+        Refresh();
+    }
+    else if (type == wxEVT_MEDIA_FINISHED)
+    {
+        if (m_topic == MEDIA_TOPIC_MUSIC || m_topic == MEDIA_TOPIC_MOVIES)
+            m_fileCtrl->SelectNext(true); // the first file follows the last one, past the folders
+    }
+    else if (type == wxEVT_MEDIA_STATECHANGED)
+        UpdateSlider();
+    else if (type == wxEVT_MEDIA_PLAY)
+    {
+        m_firstFailure.clear();
+        m_vlcCtrl->SetVolume(m_volume->IsMuted() ? 0.0 : m_volume->GetVolume() / 100.0);
+        UpdateSlider();
+    }
+    else if (type == EVT_VLC_ERROR)
+    {
+        const wxString location = event.GetString();
+        DLOG("mediaPanel::OnMediaEvent: playback failed: %s", IsNetworkLocation(location) ? wxString("(stream)") : location);
+        if (!IsNetworkLocation(location) && !m_currentMediaFile.empty() &&
+            (m_topic == MEDIA_TOPIC_MUSIC || m_topic == MEDIA_TOPIC_MOVIES))
+            OnFileFailed(m_fileCtrl->GetSelectedPath().empty() ? m_currentMediaFile : m_fileCtrl->GetSelectedPath());
+    }
+}
+
+void mediaPanel::UpdateSlider()
+{
+    if (FollowLength(m_slider, m_vlcCtrl->Length()))
+        m_positionTimer.Start(200);
+    else
+        m_positionTimer.Stop();
+}
+
+void mediaPanel::OnSliderScroll(wxScrollEvent& event)
+{
+    if (event.GetEventObject() != m_slider ||
+        !SeekOfScroll(event.GetEventType(), m_slider->GetValue(), m_seekPosition, m_seekMode))
+        return;
+    m_seeking = true;
+    m_seekTimer.StartOnce(250); // a drag seeks once, after its last movement
+}
+
+void mediaPanel::OnMediaDoubleClick(wxMouseEvent& event)
+{
+    event.Skip();
+    if ((m_topic == MEDIA_TOPIC_MOVIES && !m_currentMediaFile.empty()) ||
+        (m_topic == MEDIA_TOPIC_TV && !m_currentStreamUrl.empty()))
+        CallAfter(&mediaPanel::ShowFullScreen); // not inside the control's own mouse handling
+}
+
 void mediaPanel::ShowFullScreen()
 {
-    // The full-screen players come with the player module.
+    if (m_topic == MEDIA_TOPIC_MOVIES)
+    {
+        const bool wasPlaying = m_vlcCtrl->GetState() == wxMEDIASTATE_PLAYING;
+        const int64_t position = std::max<int64_t>(m_vlcCtrl->Tell(), 0);
+        if (wasPlaying)
+            m_vlcCtrl->Pause(); // pausing never toggles, so a paused film stays paused
+        int64_t end = position;
+        {
+            MediaPlayerDialog player(this, m_currentMediaFile, false, position, MPD_FULLSCREEN);
+            player.ShowModal();
+            end = player.GetPosition();
+        }
+        if (wasPlaying)
+        {
+            m_vlcCtrl->Play();
+            m_vlcCtrl->Seek(end, wxFromStart);
+        }
+    }
+    else if (m_topic == MEDIA_TOPIC_TV && !m_htmlCtrl)
+    {
+        m_vlcCtrl->Stop();
+        int channel = -1;
+        {
+            MediaPlayerDialog player(this, m_currentStreamUrl, true, 0, MPD_FULLSCREEN);
+            player.ShowModal();
+            channel = player.GetChosenChannelId();
+        }
+        if (channel == -1)
+            m_vlcCtrl->Load(wxURI(m_currentStreamUrl));
+        else
+            SignalBus::Get().Emit(SIGNAL_TV_CHANNEL_SELECTED, channel, wxString());
+    }
 }
 
 void mediaPanel::OnFolderChanged(wxFileCtrlEvent&)
@@ -601,15 +755,23 @@ void mediaPanel::OnFolderChanged(wxFileCtrlEvent&)
 
 void mediaPanel::OnVolumeChanged(wxCommandEvent&)
 {
-    // The players take the volume control's volume here once they are there.
+    const double volume = (m_volume->IsMuted() ? 0 : m_volume->GetVolume()) / 100.0;
+    m_vlcCtrl->SetVolume(volume);
+    if (m_htmlCtrl)
+        m_htmlCtrl->SetVolume(volume);
 }
 
 void mediaPanel::OnPositionTimer(wxTimerEvent&)
 {
-    // The slider and time label follow the player here once it is there.
+    if (m_seeking || m_vlcCtrl->GetState() != wxMEDIASTATE_PLAYING)
+        return;
+    const int64_t position = m_vlcCtrl->Tell();
+    m_slider->SetValue(static_cast<int>(position / 1000));
+    m_timeLabel->SetLabel(PlayTimeText(position, m_vlcCtrl->Length()));
 }
 
 void mediaPanel::OnSeekTimer(wxTimerEvent&)
 {
+    m_vlcCtrl->Seek(m_seekPosition, static_cast<wxSeekMode>(m_seekMode));
     m_seeking = false;
 }

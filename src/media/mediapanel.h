@@ -7,6 +7,8 @@
 #include <wx/panel.h>
 #include <wx/timer.h>
 
+#include <cstdint>
+
 #include "app/configwriter.h"
 #include "app/signalbus.h"
 
@@ -19,6 +21,10 @@ class qxStaticText;
 class wxSlider;
 class wxStaticBoxSizer;
 class wxFileCtrlEvent;
+class wxMediaCtrl;
+class wxMediaCtrlVLC;
+class wxMediaEvent;
+class wxScrollEvent;
 
 enum MediaTopic
 {
@@ -98,8 +104,12 @@ public:
     // Plays a radio (kind 0) or TV (kind 1) station.
     void playChannelById(int kind, int id);
     // The control the play, pause, stop and seek buttons drive: the HTML control in the TV
-    // topic when it exists, else the libvlc control; null until the player module is there.
-    wxWindow* GetMediaCtrl();
+    // topic when it exists, else the libvlc control.
+    wxMediaCtrl* GetMediaCtrl();
+    wxMediaCtrlVLC* GetVlcCtrl() const { return m_vlcCtrl; }
+    wxSlider* GetSlider() const { return m_slider; }
+    qxStaticText* GetTimeLabel() const { return m_timeLabel; }
+    const wxString& GetCurrentMediaFile() const { return m_currentMediaFile; }
 
     FileCtrl* GetFileCtrl() const { return m_fileCtrl; }
     ImagePanel* GetImagePanel() const { return m_imagePanel; }
@@ -114,8 +124,11 @@ public:
 
 private:
     void BuildTopicToolbar();
+    // A box of player controls under the right-hand side, with its tool bar.
+    Toolbar* AddToolBox(wxSizer* right, wxStaticBoxSizer*& box);
     void BuildPlayerBox(wxSizer* right);
     void BuildPictureTools(wxSizer* right);
+    void BuildVlcCtrl(wxSizer* right);
     wxStaticBoxSizer* BuildRadioFilterBox();
     // The remembered folder of the pictures, music or movies topic; null for the others.
     wxString* TopicFolder(int topic);
@@ -127,6 +140,13 @@ private:
     void OnVolumeChanged(wxCommandEvent& event);
     void OnPositionTimer(wxTimerEvent& event);
     void OnSeekTimer(wxTimerEvent& event);
+    void OnSliderScroll(wxScrollEvent& event);
+    void OnMediaEvent(wxMediaEvent& event);
+    void OnMediaDoubleClick(wxMouseEvent& event);
+    void UpdateSlider();
+    // A local file that cannot be played: the user is told, and the play-through goes on
+    // unless a whole round played nothing.
+    void OnFileFailed(const wxString& path);
     void OnFileSelected();
     void DeleteSelectedPicture();
     void ShowFullScreen();
@@ -147,10 +167,10 @@ private:
     wxStaticBoxSizer* m_pictureBox = nullptr;
     wxSlider* m_slider = nullptr;
     qxStaticText* m_timeLabel = nullptr;
-    // The players (libvlc and the HTML page) and the station lists come with their own
-    // modules; until then these stay null and the topics that need them show empty boxes.
-    wxWindow* m_vlcCtrl = nullptr;
-    wxWindow* m_htmlCtrl = nullptr;
+    wxMediaCtrlVLC* m_vlcCtrl = nullptr;
+    // The HTML video player and the station lists come with their own modules; until then
+    // these stay null and the topics that need them show empty boxes.
+    wxMediaCtrl* m_htmlCtrl = nullptr;
     wxWindow* m_radioPanel = nullptr;
     wxWindow* m_tvList = nullptr;
     FileCtrl* m_fileCtrl = nullptr;
@@ -160,6 +180,10 @@ private:
     wxString m_currentStreamUrl;
     wxString m_pictureFolder, m_movieFolder, m_musicFolder;
     int m_radioFilter = ID_RADIO_FILTER_FIRST;
+    int64_t m_seekPosition = 0;
+    int m_seekMode = 0;
+    // The first file that failed since something last played: meeting it again ends the round.
+    wxString m_firstFailure;
     wxTimer m_seekTimer;
     wxTimer m_positionTimer;
     wxDECLARE_EVENT_TABLE();

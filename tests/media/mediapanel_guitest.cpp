@@ -92,7 +92,7 @@ TEST_F(MediaPanelTest, EachTopicShowsExactlyItsParts)
         Click(panel, topic);
         EXPECT_EQ(panel->GetTopic(), topic);
         MediaTopicParts want = PartsOfTopic(topic, false, false);
-        want.vlcControl = want.htmlControl = want.radioPanel = false; // their modules are not there yet
+        want.htmlControl = want.radioPanel = false; // their modules are not there yet
         const MediaTopicParts got = panel->GetShownParts();
         EXPECT_EQ(got.fileBrowser, want.fileBrowser) << topic;
         EXPECT_EQ(got.radioFilter, want.radioFilter) << topic;
@@ -101,6 +101,7 @@ TEST_F(MediaPanelTest, EachTopicShowsExactlyItsParts)
         EXPECT_EQ(got.volume, want.volume) << topic;
         EXPECT_EQ(got.pictureViewer, want.pictureViewer) << topic;
         EXPECT_EQ(got.radioPanel, want.radioPanel) << topic;
+        EXPECT_EQ(got.vlcControl, want.vlcControl) << topic;
         EXPECT_EQ(got.fileTransport, want.fileTransport) << topic;
         EXPECT_EQ(got.fullScreenButton, want.fullScreenButton) << topic;
         EXPECT_TRUE(Toolbar::FindButton(panel->GetTopicToolbar(), topic)->GetValue()) << topic;

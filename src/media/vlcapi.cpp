@@ -1,0 +1,236 @@
+#include "media/vlcapi.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <vlc/vlc.h>
+
+namespace {
+
+void Deliver(const libvlc_event_t* event, void* data)
+{
+    static_cast<VlcEventSink*>(data)->OnVlcEvent(event->type);
+}
+
+class LibVlc final : public VlcApi
+{
+public:
+    libvlc_instance_t* NewInstance(const std::vector<std::string>& args) override
+    {
+        std::vector<const char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(a.c_str());
+        return libvlc_new(static_cast<int>(argv.size()), argv.data());
+    }
+    void ReleaseInstance(libvlc_instance_t* instance) override { libvlc_release(instance); }
+    libvlc_media_player_t* NewPlayer(libvlc_instance_t* instance) override
+    {
+        return libvlc_media_player_new(instance);
+    }
+    void ReleasePlayer(libvlc_media_player_t* player) override { libvlc_media_player_release(player); }
+    bool Attach(libvlc_media_player_t* player, int type, VlcEventSink* sink) override
+    {
+        return libvlc_event_attach(libvlc_media_player_event_manager(player), type, Deliver, sink) == 0;
+    }
+    void Detach(libvlc_media_player_t* player, int type, VlcEventSink* sink) override
+    {
+        libvlc_event_detach(libvlc_media_player_event_manager(player), type, Deliver, sink);
+    }
+    void Stop(libvlc_media_player_t* player) override { libvlc_media_player_stop(player); }
+    void Play(libvlc_media_player_t* player) override { libvlc_media_player_play(player); }
+    void SetPause(libvlc_media_player_t* player, bool pause) override
+    {
+        libvlc_media_player_set_pause(player, pause ? 1 : 0);
+    }
+    libvlc_media_t* NewMediaPath(libvlc_instance_t* instance, const std::string& path) override
+    {
+        return libvlc_media_new_path(instance, path.c_str());
+    }
+    libvlc_media_t* NewMediaLocation(libvlc_instance_t* instance, const std::string& uri) override
+    {
+        return libvlc_media_new_location(instance, uri.c_str());
+    }
+    void AddOption(libvlc_media_t* media, const std::string& option) override
+    {
+        libvlc_media_add_option(media, option.c_str());
+    }
+    void SetMedia(libvlc_media_player_t* player, libvlc_media_t* media) override
+    {
+        libvlc_media_player_set_media(player, media);
+    }
+    void ReleaseMedia(libvlc_media_t* media) override { libvlc_media_release(media); }
+    bool IsSeekable(libvlc_media_player_t* player) override { return libvlc_media_player_is_seekable(player) != 0; }
+    int64_t GetTime(libvlc_media_player_t* player) override { return libvlc_media_player_get_time(player); }
+    void SetTime(libvlc_media_player_t* player, int64_t ms) override { libvlc_media_player_set_time(player, ms); }
+    int64_t GetLength(libvlc_media_player_t* player) override { return libvlc_media_player_get_length(player); }
+    int GetState(libvlc_media_player_t* player) override { return libvlc_media_player_get_state(player); }
+    int GetVolume(libvlc_media_player_t* player) override { return libvlc_audio_get_volume(player); }
+    bool SetVolume(libvlc_media_player_t* player, int volume) override
+    {
+        return libvlc_audio_set_volume(player, volume) == 0;
+    }
+    float GetRate(libvlc_media_player_t* player) override { return libvlc_media_player_get_rate(player); }
+    bool SetRate(libvlc_media_player_t* player, float rate) override
+    {
+        return libvlc_media_player_set_rate(player, rate) == 0;
+    }
+    bool GetVideoSize(libvlc_media_player_t* player, unsigned& width, unsigned& height) override
+    {
+        return libvlc_video_get_size(player, 0, &width, &height) == 0;
+    }
+    void SetXWindow(libvlc_media_player_t* player, uint32_t xid) override
+    {
+        libvlc_media_player_set_xwindow(player, xid);
+    }
+    void SetInput(libvlc_media_player_t* player, bool mouse, bool keys) override
+    {
+        libvlc_video_set_mouse_input(player, mouse ? 1 : 0);
+        libvlc_video_set_key_input(player, keys ? 1 : 0);
+    }
+    void MarqueeInt(libvlc_media_player_t* player, int option, int value) override
+    {
+        libvlc_video_set_marquee_int(player, static_cast<unsigned>(option), value);
+    }
+    void MarqueeString(libvlc_media_player_t* player, int option, const std::string& text) override
+    {
+        libvlc_video_set_marquee_string(player, static_cast<unsigned>(option), text.c_str());
+    }
+};
+
+struct EventName
+{
+    int type;
+    const char* name;
+};
+
+#define VLC_NAME(e) {e, #e}
+const EventName kEventNames[] = {
+    VLC_NAME(libvlc_MediaSubItemTreeAdded),
+    VLC_NAME(libvlc_MediaPlayerMediaChanged),
+    VLC_NAME(libvlc_MediaPlayerNothingSpecial),
+    VLC_NAME(libvlc_MediaPlayerOpening),
+    VLC_NAME(libvlc_MediaPlayerBuffering),
+    VLC_NAME(libvlc_MediaPlayerPlaying),
+    VLC_NAME(libvlc_MediaPlayerPaused),
+    VLC_NAME(libvlc_MediaPlayerStopped),
+    VLC_NAME(libvlc_MediaPlayerForward),
+    VLC_NAME(libvlc_MediaPlayerBackward),
+    VLC_NAME(libvlc_MediaPlayerEndReached),
+    VLC_NAME(libvlc_MediaPlayerEncounteredError),
+    VLC_NAME(libvlc_MediaPlayerTimeChanged),
+    VLC_NAME(libvlc_MediaPlayerPositionChanged),
+    VLC_NAME(libvlc_MediaPlayerSeekableChanged),
+    VLC_NAME(libvlc_MediaPlayerPausableChanged),
+    VLC_NAME(libvlc_MediaPlayerTitleChanged),
+    VLC_NAME(libvlc_MediaPlayerSnapshotTaken),
+    VLC_NAME(libvlc_MediaPlayerLengthChanged),
+    VLC_NAME(libvlc_MediaPlayerVout),
+    VLC_NAME(libvlc_MediaPlayerScrambledChanged),
+    VLC_NAME(libvlc_MediaPlayerESAdded),
+    VLC_NAME(libvlc_MediaPlayerESDeleted),
+    VLC_NAME(libvlc_MediaPlayerESSelected),
+    VLC_NAME(libvlc_MediaPlayerCorked),
+    VLC_NAME(libvlc_MediaPlayerUncorked),
+    VLC_NAME(libvlc_MediaPlayerMuted),
+    VLC_NAME(libvlc_MediaPlayerUnmuted),
+    VLC_NAME(libvlc_MediaPlayerAudioVolume),
+    VLC_NAME(libvlc_MediaPlayerAudioDevice),
+    VLC_NAME(libvlc_MediaPlayerChapterChanged),
+    VLC_NAME(libvlc_MediaListItemAdded),
+    VLC_NAME(libvlc_MediaListWillAddItem),
+    VLC_NAME(libvlc_MediaListItemDeleted),
+    VLC_NAME(libvlc_MediaListWillDeleteItem),
+    VLC_NAME(libvlc_MediaListEndReached),
+    VLC_NAME(libvlc_MediaListViewItemAdded),
+    VLC_NAME(libvlc_MediaListViewWillAddItem),
+    VLC_NAME(libvlc_MediaListViewItemDeleted),
+    VLC_NAME(libvlc_MediaListViewWillDeleteItem),
+    VLC_NAME(libvlc_MediaListPlayerPlayed),
+    VLC_NAME(libvlc_MediaListPlayerNextItemSet),
+    VLC_NAME(libvlc_MediaListPlayerStopped),
+    VLC_NAME(libvlc_VlmMediaAdded),
+    VLC_NAME(libvlc_VlmMediaRemoved),
+    VLC_NAME(libvlc_VlmMediaChanged),
+    VLC_NAME(libvlc_VlmMediaInstanceStarted),
+    VLC_NAME(libvlc_VlmMediaInstanceStopped),
+    VLC_NAME(libvlc_VlmMediaInstanceStatusInit),
+    VLC_NAME(libvlc_VlmMediaInstanceStatusOpening),
+    VLC_NAME(libvlc_VlmMediaInstanceStatusPlaying),
+    VLC_NAME(libvlc_VlmMediaInstanceStatusPause),
+    VLC_NAME(libvlc_VlmMediaInstanceStatusEnd),
+    VLC_NAME(libvlc_VlmMediaInstanceStatusError),
+};
+#undef VLC_NAME
+
+static_assert(VLC_EV_MEDIA_CHANGED == libvlc_MediaPlayerMediaChanged && VLC_EV_PLAYING == libvlc_MediaPlayerPlaying &&
+              VLC_EV_PAUSED == libvlc_MediaPlayerPaused && VLC_EV_STOPPED == libvlc_MediaPlayerStopped &&
+              VLC_EV_END_REACHED == libvlc_MediaPlayerEndReached &&
+              VLC_EV_ERROR == libvlc_MediaPlayerEncounteredError &&
+              VLC_EV_SEEKABLE_CHANGED == libvlc_MediaPlayerSeekableChanged &&
+              VLC_EV_LENGTH_CHANGED == libvlc_MediaPlayerLengthChanged &&
+              VLC_EV_MEDIA_DURATION_CHANGED == libvlc_MediaDurationChanged);
+static_assert(VLC_MARQ_TEXT == libvlc_marquee_Text && VLC_MARQ_COLOR == libvlc_marquee_Color &&
+              VLC_MARQ_POSITION == libvlc_marquee_Position && VLC_MARQ_SIZE == libvlc_marquee_Size &&
+              VLC_MARQ_TIMEOUT == libvlc_marquee_Timeout && VLC_MARQ_X == libvlc_marquee_X &&
+              VLC_MARQ_Y == libvlc_marquee_Y && VLC_MARQ_ENABLE == libvlc_marquee_Enable);
+
+} // namespace
+
+VlcApi& RealVlcApi()
+{
+    static LibVlc api;
+    return api;
+}
+
+wxMediaState MediaStateOfVlc(int vlcState)
+{
+    switch (vlcState)
+    {
+    case libvlc_Playing: return wxMEDIASTATE_PLAYING;
+    case libvlc_Paused: return wxMEDIASTATE_PAUSED;
+    default: return wxMEDIASTATE_STOPPED;
+    }
+}
+
+wxEventType MediaEventOfVlc(int vlcEvent)
+{
+    switch (vlcEvent)
+    {
+    case VLC_EV_MEDIA_CHANGED: return wxEVT_MEDIA_LOADED;
+    case VLC_EV_PLAYING: return wxEVT_MEDIA_PLAY;
+    case VLC_EV_PAUSED: return wxEVT_MEDIA_PAUSE;
+    case VLC_EV_STOPPED: return wxEVT_MEDIA_STOP;
+    case VLC_EV_END_REACHED: return wxEVT_MEDIA_FINISHED;
+    case VLC_EV_LENGTH_CHANGED: return wxEVT_MEDIA_STATECHANGED;
+    default: return wxEVT_NULL;
+    }
+}
+
+const char* VLCEventName(int vlcEvent)
+{
+    for (const EventName& e : kEventNames)
+        if (e.type == vlcEvent)
+            return e.name;
+    return "?";
+}
+
+int VlcVolumeOf(double volume)
+{
+    if (!(volume > 0)) // also NaN
+        return 0;
+    return static_cast<int>(std::lround(std::min(volume, 1.0) * 100));
+}
+
+double VolumeOfVlc(int vlcVolume, double lastSet)
+{
+    if (vlcVolume < 0)
+        return std::clamp(lastSet, 0.0, 1.0);
+    return std::min(vlcVolume, 100) / 100.0;
+}
+
+int64_t ClampSeek(int64_t position, int64_t length)
+{
+    if (position < 0)
+        return 0;
+    return length > 0 && position > length ? length : position;
+}

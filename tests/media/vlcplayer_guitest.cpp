@@ -1,0 +1,268 @@
+// The libvlc back end with the real libvlc on the test display, on media that ffmpeg makes
+// here: a music folder with bad files plays through and wraps, a film draws inside its control
+// with the text over it, full screen resumes where it was asked to, and a control whose load
+// hangs on a silent server goes in bounded time.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gdk/gdk.h>
+#include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/uri.h>
+
+#include "app/app.h"
+#include "app/fileutils.h"
+#include "media/filectrl.h"
+#include "media/mediapanel.h"
+#include "media/playerdialog.h"
+#include "media/vlcbackend.h"
+#include "support/fakemainwindow.h"
+#include "support/runningapp.h"
+#include "support/testutil.h"
+#include "ui/richtooltip.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+testutil::RunningApp* gApp = nullptr;
+const int kLong = 60000; // libvlc on a loaded two-core machine
+
+bool Ffmpeg(const std::vector<std::string>& args)
+{
+    std::vector<std::string> all = {"-nostdin", "-loglevel", "error", "-y"};
+    all.insert(all.end(), args.begin(), args.end());
+    const pid_t pid = testutil::SpawnProgram("/usr/bin/ffmpeg", all);
+    return pid > 0 && testutil::WaitExit(pid, 120000) == 0;
+}
+
+bool Tone(const wxString& path, int hz)
+{
+    return Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=" + std::to_string(hz) + ":duration=2", path.utf8_string()});
+}
+
+bool Film(const wxString& path, int seconds)
+{
+    return Ffmpeg({"-f", "lavfi", "-i", "color=c=blue:size=320x240:rate=25:duration=" + std::to_string(seconds), "-c:v",
+                   "mpeg4", "-pix_fmt", "yuv420p", path.utf8_string()});
+}
+
+// How many pixels of the window, as the X server shows them now, match pred.
+template <class Pred>
+int CountPixels(wxWindow* window, Pred pred)
+{
+    const wxRect r = window->GetScreenRect();
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), r.x, r.y, r.width, r.height);
+    if (!pixbuf)
+        return -1;
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const guchar* data = gdk_pixbuf_get_pixels(pixbuf);
+    int n = 0;
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x)
+        {
+            const guchar* p = data + y * stride + x * channels;
+            n += pred(p[0], p[1], p[2]) ? 1 : 0;
+        }
+    g_object_unref(pixbuf);
+    return n;
+}
+
+bool IsBlue(int r, int g, int b)
+{
+    return b > 180 && r < 60 && g < 60;
+}
+bool IsYellow(int r, int g, int b)
+{
+    return r > 200 && g > 200 && b < 90;
+}
+
+std::string TopLevelWindows()
+{
+    return testutil::CommandOutput("xwininfo -root -children 2>/dev/null");
+}
+
+struct VlcPlayerTest : ::testing::Test
+{
+    static void SetUpTestSuite()
+    {
+        // No sound card on a test machine; the text over the picture needs a real video output.
+        wxVLCMediaBackend::SetExtraArguments({"--aout=dummy", "--avcodec-hw=none"});
+        SetPlayerBackendName("wxVLCMediaBackend");
+        gApp = new testutil::RunningApp("");
+    }
+    static void TearDownTestSuite()
+    {
+        delete gApp;
+        gApp = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(gApp->started); }
+    void TearDown() override
+    {
+        if (panel)
+        {
+            panel->Destroy();
+            testutil::RunEventsUntil([] { return false; }, 100);
+        }
+    }
+    mediaPanel* MakePanel(int topic, const wxString& folder)
+    {
+        panel = new mediaPanel(&owner, gApp->frame->GetMainPanel());
+        panel->SetSize(gApp->frame->GetMainPanel()->GetClientSize());
+        panel->SetTopic(topic, folder);
+        panel->Show();
+        panel->Raise();
+        return panel;
+    }
+    void Select(const wxString& name)
+    {
+        const auto& e = panel->GetFileCtrl()->GetEntries();
+        for (size_t i = 0; i < e.size(); ++i)
+            if (e[i]->name == name)
+                return panel->GetFileCtrl()->GetListBox()->SelectRow(static_cast<int>(i), true);
+        ADD_FAILURE() << "no row " << name;
+    }
+    static bool BalloonNames(const wxString& name)
+    {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* tip = dynamic_cast<wxRichToolTipFrame*>(w); tip && tip->GetMessage().Contains(name))
+                return true;
+        return false;
+    }
+
+    testutil::FakeMainWindow owner;
+    mediaPanel* panel = nullptr;
+};
+
+} // namespace
+
+TEST_F(VlcPlayerTest, AMusicFolderWithBadFilesPlaysEachGoodFileAndWraps)
+{
+    const wxString dir = wxGetApp().m_musicDir + "Mixed/";
+    fs::remove_all(fs::path(dir.utf8_string()));
+    ASSERT_TRUE(wxFileName::Mkdir(dir + "Older", 0700, wxPATH_MKDIR_FULL));
+    ASSERT_TRUE(Tone(dir + "a first.wav", 440));
+    ASSERT_TRUE(testutil::WriteFile(dir + "b empty.wav", ""));
+    ASSERT_TRUE(testutil::WriteFile(dir + "c broken.wav", std::string(4096, '\x5a')));
+    ASSERT_TRUE(Tone(dir + "d deleted.wav", 550));
+    ASSERT_TRUE(Tone(dir + "e last.wav", 660));
+
+    MakePanel(MEDIA_TOPIC_MUSIC, dir);
+    std::vector<wxString> played;
+    panel->Bind(wxEVT_MEDIA_PLAY, [&](wxMediaEvent& e) {
+        if (played.empty() || played.back() != panel->GetCurrentMediaFile())
+            played.push_back(GetFileNameOfPath(panel->GetCurrentMediaFile()));
+        if (played.size() == 1)
+            wxRemoveFile(dir + "d deleted.wav"); // gone while the first one plays
+        e.Skip();
+    });
+    Select("a first.wav");
+    // Round to the last good file and back to the first. (Bytes that libvlc can still decode
+    // as sound play as noise: the damaged file may or may not play.)
+    const auto wrapped = [&] {
+        const auto last = std::find(played.begin(), played.end(), "e last.wav");
+        return last != played.end() && std::find(last, played.end(), "a first.wav") != played.end();
+    };
+    EXPECT_TRUE(testutil::RunEventsUntil(wrapped, 3 * kLong));
+    EXPECT_EQ(played.front(), "a first.wav");
+    EXPECT_EQ(std::count(played.begin(), played.end(), "b empty.wav"), 0);
+    EXPECT_EQ(std::count(played.begin(), played.end(), "d deleted.wav"), 0);
+    for (const char* bad : {"b empty.wav", "d deleted.wav"})
+        EXPECT_TRUE(testutil::RunEventsUntil([&] { return BalloonNames(bad); }, kLong)) << bad;
+    fs::remove_all(fs::path(dir.utf8_string()));
+}
+
+TEST_F(VlcPlayerTest, AFilmDrawsInsideItsControlWithTheTextOverIt)
+{
+    const wxString dir = wxGetApp().m_videosDir + "Blue/";
+    fs::remove_all(fs::path(dir.utf8_string()));
+    ASSERT_TRUE(wxFileName::Mkdir(dir, 0700, wxPATH_MKDIR_FULL));
+    ASSERT_TRUE(Film(dir + "blue.mp4", 3));
+    MakePanel(MEDIA_TOPIC_MOVIES, dir);
+    wxMediaCtrlVLC* video = panel->GetVlcCtrl();
+    ASSERT_TRUE(testutil::WaitUntilShown(video));
+    Select("blue.mp4");
+    const int area = video->GetSize().GetWidth() * video->GetSize().GetHeight();
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return CountPixels(video, IsBlue) > area / 10; }, kLong))
+        << "the film shows inside the control";
+    EXPECT_EQ(TopLevelWindows().find("\"VLC"), std::string::npos) << "libvlc opened no window of its own";
+
+    video->SetMarquee("Volume: 50", 0, 48, 4, 0xFFFF00, 0, 10);
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return CountPixels(video, IsYellow) > 50; }, kLong));
+    video->SetMarquee(wxString(), 0, 24, 1, 0xFFFF00, 40, 0);
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return CountPixels(video, IsYellow) == 0; }, kLong));
+    fs::remove_all(fs::path(dir.utf8_string()));
+}
+
+TEST_F(VlcPlayerTest, FullScreenStartedAtThreeSecondsGoesOnFromThere)
+{
+    const wxString dir = wxGetApp().m_videosDir + "Long/";
+    ASSERT_TRUE(wxFileName::Mkdir(dir, 0700, wxPATH_MKDIR_FULL));
+    ASSERT_TRUE(Film(dir + "long.mp4", 8));
+    int64_t seen = -1;
+    bool fullScreen = false;
+    {
+        MediaPlayerDialog player(gApp->frame, dir + "long.mp4", false, 3000, MPD_FULLSCREEN);
+        wxTheApp->CallAfter([&] {
+            fullScreen = player.IsFullScreen();
+            testutil::RunEventsUntil([&] {
+                const int64_t t = player.GetMediaCtrl()->Tell();
+                if (player.GetMediaCtrl()->GetState() == wxMEDIASTATE_PLAYING && t > 0)
+                    seen = t;
+                return seen > 0;
+            }, kLong);
+            player.EndModal(wxID_CANCEL);
+        });
+        player.ShowModal();
+        EXPECT_GE(player.GetPosition(), 3000);
+    }
+    EXPECT_TRUE(fullScreen);
+    EXPECT_GE(seen, 3000);
+    fs::remove_all(fs::path(dir.utf8_string()));
+}
+
+TEST_F(VlcPlayerTest, AControlWhoseLoadHangsOnASilentServerGoesInBoundedTime)
+{
+    // A server that takes the connection and never answers.
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
+
+    auto* frame = new wxFrame(gApp->frame, wxID_ANY, "stall", wxDefaultPosition, wxSize(320, 240));
+    auto* video = new wxMediaCtrlVLC();
+    ASSERT_TRUE(video->Create(frame, wxID_ANY, wxString(), wxDefaultPosition, wxSize(320, 240), 0, "wxVLCMediaBackend"));
+    frame->Show();
+    bool loaded = false;
+    video->Bind(wxEVT_MEDIA_LOADED, [&](wxMediaEvent&) {
+        loaded = true;
+        video->Play();
+    });
+    ASSERT_TRUE(video->Load(wxURI("http://127.0.0.1:" + std::to_string(port) + "/stream.ts")));
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return loaded; }, kLong));
+    // Wait until libvlc has connected and is waiting for the answer.
+    int client = -1;
+    EXPECT_TRUE(testutil::RunEventsUntil([&] {
+        client = accept(listener, nullptr, nullptr);
+        return client >= 0;
+    }, kLong)) << "libvlc never connected";
+    const auto start = std::chrono::steady_clock::now();
+    frame->Destroy();
+    testutil::RunEventsUntil([] { return false; }, 50);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_TRUE(wxVLCMediaBackend::LastThreadEnded());
+    if (client >= 0)
+        close(client);
+    close(listener);
+}
