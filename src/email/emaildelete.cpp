@@ -9,21 +9,10 @@
 #include "data/mailtables.h"
 #include "email/emailpanel.h"
 
-EmailDeleteThread::EmailDeleteThread(EmailThreadStatus* status, const wxString& windowName,
-                                     const Pop3Snapshot& snapshot)
-    : ManagedThread("EmailDeleteThread"), m_status(status ? status : new EmailThreadStatus),
-      m_ownsStatus(status == nullptr), m_windowName(windowName.Clone()), m_snapshot(snapshot)
+EmailDeleteThread::EmailDeleteThread(EmailThreadStatus* status, const wxString& windowName, const Pop3Snapshot& snapshot)
+    : EmailMailThread("EmailDeleteThread", status, windowName, snapshot)
 {
-    m_snapshot.progressText = snapshot.progressText.Clone();
-    m_snapshot.spoolDir = snapshot.spoolDir.Clone();
-    m_status->RecomputePercent();
     SetState(EMAIL_THREAD_CREATED);
-}
-
-EmailDeleteThread::~EmailDeleteThread()
-{
-    if (m_ownsStatus)
-        delete m_status;
 }
 
 void EmailDeleteThread::SetState(int state)

@@ -5,16 +5,14 @@
 // lists its message, and receive skips it meanwhile, so emptied mail never returns.
 #include <wx/string.h>
 
-#include "app/threads.h"
 #include "email/emailthreads.h"
 
-class EmailDeleteThread : public ManagedThread
+class EmailDeleteThread : public EmailMailThread
 {
 public:
     // As the receive thread: a null status makes the thread own one; a window name gets every
     // change as EVT_EMAIL_DELETE_STATUS.
     EmailDeleteThread(EmailThreadStatus* status, const wxString& windowName, const Pop3Snapshot& snapshot);
-    ~EmailDeleteThread() override;
 
     void SetState(int state);
 
@@ -25,9 +23,4 @@ private:
     void Delete();
     // The server part: true when the server confirmed every deletion asked of it.
     bool DeleteOnServer();
-
-    EmailThreadStatus* m_status;
-    bool m_ownsStatus;
-    wxString m_windowName;
-    Pop3Snapshot m_snapshot;
 };

@@ -14,21 +14,10 @@
 #include "email/mailread.h"
 #include "platform/paths.h"
 
-EmailReceiveThread::EmailReceiveThread(EmailThreadStatus* status, const wxString& windowName,
-                                       const Pop3Snapshot& snapshot)
-    : ManagedThread("EmailReceiveThread"), m_status(status ? status : new EmailThreadStatus),
-      m_ownsStatus(status == nullptr), m_windowName(windowName.Clone()), m_snapshot(snapshot)
+EmailReceiveThread::EmailReceiveThread(EmailThreadStatus* status, const wxString& windowName, const Pop3Snapshot& snapshot)
+    : EmailMailThread("EmailReceiveThread", status, windowName, snapshot)
 {
-    m_snapshot.progressText = snapshot.progressText.Clone();
-    m_snapshot.spoolDir = snapshot.spoolDir.Clone();
-    m_status->RecomputePercent();
     SetStatus(EMAIL_THREAD_CREATED);
-}
-
-EmailReceiveThread::~EmailReceiveThread()
-{
-    if (m_ownsStatus)
-        delete m_status;
 }
 
 void EmailReceiveThread::SetStatus(int state)

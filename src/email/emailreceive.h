@@ -6,18 +6,16 @@
 // QUIT (which makes the deletions real) comes last. A mail not fully stored is never deleted.
 #include <wx/string.h>
 
-#include "app/threads.h"
 #include "email/emailthreads.h"
 
 struct ReceivedMail;
 
-class EmailReceiveThread : public ManagedThread
+class EmailReceiveThread : public EmailMailThread
 {
 public:
     // A null status makes the thread own a record of its own. With a window name, every
     // change of status is queued to that window as EVT_EMAIL_RECEIVE_STATUS.
     EmailReceiveThread(EmailThreadStatus* status, const wxString& windowName, const Pop3Snapshot& snapshot);
-    ~EmailReceiveThread() override;
 
     void SetStatus(int state);
 
@@ -30,9 +28,4 @@ private:
     Stored FetchAndStore(platform::Pop3Mailbox& box, const wxString& uid);
     Stored Store(const ReceivedMail& mail);
     void DeleteOnServer(platform::Pop3Mailbox& box, const wxString& uid);
-
-    EmailThreadStatus* m_status;
-    bool m_ownsStatus;
-    wxString m_windowName;
-    Pop3Snapshot m_snapshot;
 };

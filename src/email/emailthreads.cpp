@@ -105,6 +105,23 @@ Pop3Snapshot TakePop3Snapshot(const wxString& progressTextKey)
     return s;
 }
 
+EmailMailThread::EmailMailThread(const wxString& threadName, EmailThreadStatus* status, const wxString& windowName,
+                                 const Pop3Snapshot& snapshot)
+    : ManagedThread(threadName), m_status(status ? status : new EmailThreadStatus), m_ownsStatus(status == nullptr),
+      m_windowName(windowName.Clone()), m_snapshot(snapshot)
+{
+    // Texts of their own: wxString shares its buffer between copies, and the GUI thread keeps its.
+    m_snapshot.progressText = snapshot.progressText.Clone();
+    m_snapshot.spoolDir = snapshot.spoolDir.Clone();
+    m_status->RecomputePercent();
+}
+
+EmailMailThread::~EmailMailThread()
+{
+    if (m_ownsStatus)
+        delete m_status;
+}
+
 void PostEmailStatus(const wxString& windowName, wxEventType type, int state, long extra)
 {
     if (windowName.empty() || !wxTheApp)

@@ -10,7 +10,7 @@
 
 #include "platform/pop3.h"
 
-class ManagedThread;
+#include "app/threads.h"
 
 enum EmailThreadState
 {
@@ -109,6 +109,21 @@ struct Pop3Snapshot
 int ParsePop3Port(const wxString& text);
 // Reads the settings, the POP3 password and the proxy (GUI thread only).
 Pop3Snapshot TakePop3Snapshot(const wxString& progressTextKey);
+
+// What the receive and delete threads have in common: the record they write (their own when
+// the caller gives none), the window told of every change, and the account snapshot.
+class EmailMailThread : public ManagedThread
+{
+protected:
+    EmailMailThread(const wxString& threadName, EmailThreadStatus* status, const wxString& windowName,
+                    const Pop3Snapshot& snapshot);
+    ~EmailMailThread() override;
+
+    EmailThreadStatus* m_status;
+    bool m_ownsStatus;
+    wxString m_windowName;
+    Pop3Snapshot m_snapshot;
+};
 
 // Queues a status to the window of that name; the name is looked up on the GUI thread, when
 // the event is handled, so a window gone meanwhile is simply not found.

@@ -12,15 +12,16 @@ namespace {
 // Deeper nesting than this is no mail a person wrote; the walk stops there.
 constexpr int kMaxDepth = 32;
 
-std::once_flag gInitOnce;
+// GMime is set up at the first read and torn down at exit; a later read sets it up again.
+std::mutex gInitMutex;
 bool gInitDone = false;
 
 void InitGMime()
 {
-    std::call_once(gInitOnce, [] {
+    std::lock_guard<std::mutex> lock(gInitMutex);
+    if (!gInitDone)
         g_mime_init();
-        gInitDone = true;
-    });
+    gInitDone = true;
 }
 
 wxString FromUtf8(const char* text)
@@ -296,6 +297,8 @@ wxString KeptHtmlBody(const wxString& text, const wxString& html)
 
 void MailReaderShutdown()
 {
+    std::lock_guard<std::mutex> lock(gInitMutex);
     if (gInitDone)
         g_mime_shutdown();
+    gInitDone = false;
 }

@@ -6,11 +6,13 @@
 #include <memory>
 
 #include "app/svmanager.h"
+#include "app/texts.h"
 #include "app/threads.h"
 #include "data/db.h"
 #include "email/emaillist.h"
 #include "email/emaillistviews.h"
 #include "email/emailpanel.h"
+#include "email/emailthreads.h"
 #include "platform/sound.h"
 #include "shell/mainframe.h"
 #include "support/fakecredentials.h"
@@ -62,6 +64,7 @@ struct MailScreen : ::testing::Test
         a.SetString(SETTING_EMAIL_SMTP_LOGIN, "bert", false);
         a.SetString(SETTING_EMAIL_SMTPSERVER, "smtp.example.org", false);
         a.SetInt(SETTING_EMAIL_AUTORECEIVE, 1);
+        a.SetBool(SETTING_EMAIL_DELETEMAIL, false, false);
         ASSERT_TRUE(a.SetPop3Password("secret"));
         ASSERT_TRUE(a.SetSmtpPassword("secret"));
         app->frame->ShowTopic(6303);
@@ -123,4 +126,39 @@ TEST_F(MailScreen, EmptyTrashRemovesTheRowsAndDeletesOnTheServer)
     }));
     EXPECT_EQ(gDB->QueryInt("SELECT COUNT(*) FROM emails", -1), 0);
     EXPECT_TRUE(server.Uids().empty());
+}
+
+TEST_F(MailScreen, WhileAnotherMailJobRunsABackgroundReceiveIsSkipped)
+{
+    server.Add("a", Mail("a"));
+    ASSERT_TRUE(MailJobGate::Get().Enter(nullptr));
+    panel->ReceiveAtStartup();
+    EXPECT_FALSE(ThreadManager::Get().IsRunning("EmailReceiveThread"));
+    MailJobGate::Get().Leave();
+    EXPECT_TRUE(server.Calls().empty());
+    ReceiveInBackground();
+    EXPECT_EQ(server.Calls(), (std::vector<std::string>{"UIDL", "RETR a", "QUIT"}));
+}
+
+TEST_F(MailScreen, ReceiveButtonFetchesShowsTheInboxAndTellsOfTheNewMail)
+{
+    app->frame->ShowTopic(6301);
+    panel->SetFolder(EMAIL_VIEW_TRASH);
+    for (const char* uid : {"a", "b"})
+        server.Add(uid, Mail(uid));
+    std::vector<wxString> notices;
+    SetNoticeHandler([&](const wxString& text, const wxString&, long, wxWindow*) {
+        notices.push_back(text);
+        return static_cast<int>(wxOK);
+    });
+    wxCommandEvent click(wxEVT_BUTTON, ID_EMAIL_RECEIVE);
+    panel->GetEventHandler()->ProcessEvent(click);
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(panel->GetView(), EMAIL_VIEW_INBOX);
+    EXPECT_EQ(panel->GetList()->GetItemCount(), 2u);
+
+    server.down = true;
+    panel->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(notices, std::vector<wxString>{TextOf("EMAIL_RECEIVE_ERROR")});
+    EXPECT_TRUE(sound.played.empty());
 }

@@ -11,6 +11,7 @@
 #include "data/tablefixture.h"
 #include "email/emaildelete.h"
 #include "email/emailreceive.h"
+#include "support/mailrun.h"
 #include "support/dovecot.h"
 
 namespace {
@@ -49,6 +50,7 @@ struct DovecotReceive : TableFixture
     void Account(int port, const std::string& password = "secret")
     {
         snapshot.account = platform::Pop3Account();
+        snapshot.deleteOnServer = false;
         snapshot.account.host = "127.0.0.1";
         snapshot.account.user = "bert";
         snapshot.account.password = password;
@@ -60,11 +62,7 @@ struct DovecotReceive : TableFixture
     template <typename Thread>
     int Run(EmailThreadStatus& status, const wxString& name)
     {
-        auto* thread = new Thread(&status, wxString(), snapshot);
-        EXPECT_TRUE(thread->Start());
-        EXPECT_TRUE(testutil::RunEventsUntil(
-            [&] { return status.IsFinal() && !ThreadManager::Get().IsRunning(name); }, 60000));
-        return status.status.load();
+        return testutil::RunMailThread<Thread>(status, snapshot, name, 60000);
     }
     int ReceiveOnce(int* newMails = nullptr)
     {

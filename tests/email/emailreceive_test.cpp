@@ -14,6 +14,7 @@
 #include "data/tablefixture.h"
 #include "email/emaildelete.h"
 #include "email/emailreceive.h"
+#include "support/mailrun.h"
 #include "support/dbcheck.h"
 #include "support/fakepop3.h"
 
@@ -45,11 +46,7 @@ struct Receive : TableFixture
     template <typename Thread>
     int Run(EmailThreadStatus& status, const wxString& name)
     {
-        auto* thread = new Thread(&status, wxString(), snapshot);
-        EXPECT_TRUE(thread->Start());
-        EXPECT_TRUE(testutil::RunEventsUntil(
-            [&] { return status.IsFinal() && !ThreadManager::Get().IsRunning(name); }, 20000));
-        return status.status.load();
+        return testutil::RunMailThread<Thread>(status, snapshot, name);
     }
     int ReceiveOnce(EmailThreadStatus& status) { return Run<EmailReceiveThread>(status, "EmailReceiveThread"); }
     int ReceiveOnce()

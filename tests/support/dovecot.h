@@ -4,6 +4,7 @@
 // port and a pop3s port) under a certificate of a test CA made for the run. Stopped when the
 // object goes. Needs root (as the tests run in CI), like Dovecot itself.
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
