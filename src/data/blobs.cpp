@@ -63,11 +63,6 @@ bool HoldsSameContent(const wxString& path, int length, uint32_t crc)
     return read && seen == length && fileCrc == crc;
 }
 
-size_t Utf8Length(const wxString& s)
-{
-    return s.utf8_str().length();
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -149,43 +144,6 @@ bool GetAttachmentIdFromPath(const wxString& path, int* id)
     if (id)
         *id = ok ? static_cast<int>(value) : -1;
     return ok;
-}
-
-wxString SafeFileNameComponent(const wxString& name, const wxString& fallback)
-{
-    wxString last = name;
-    const size_t cut = last.find_last_of("/\\");
-    if (cut != wxString::npos)
-        last = last.Mid(cut + 1);
-    wxString out;
-    for (wxUniChar c : last)
-    {
-        const wxUint32 v = c.GetValue();
-        if (v < 0x20 || v == 0x7f || (v >= 0x80 && v <= 0x9f))
-            continue;
-        out += c;
-    }
-    out.Trim(true).Trim(false);
-    // No ".", "..", and no hidden files.
-    while (out.StartsWith("."))
-        out.Remove(0, 1);
-    out.Trim(false);
-    if (out.empty())
-        return fallback;
-
-    constexpr size_t kMaxBytes = 200; // leaves room below the 255-byte limit for a write suffix
-    if (Utf8Length(out) > kMaxBytes)
-    {
-        wxString ext;
-        const int dot = out.Find('.', true);
-        if (dot != wxNOT_FOUND && out.length() - dot <= 16)
-            ext = out.Mid(dot);
-        wxString stem = out.Left(out.length() - ext.length());
-        while (!stem.empty() && Utf8Length(stem) + Utf8Length(ext) > kMaxBytes)
-            stem.RemoveLast();
-        out = stem + ext;
-    }
-    return out;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,5 +1,8 @@
 #include "data/mailtables.h"
 
+#include <set>
+#include <vector>
+
 #include <wx/app.h>
 #include <wx/thread.h>
 #include <wx/wxsqlite3.h>
@@ -73,6 +76,22 @@ void AddCompletions(DB& db, const wxString& sql, const wxString& prefix, wxArray
     }
 }
 
+// Rows of table (a fixed name of ours) that know the uid; 0 when the look-up fails.
+int CountOf(DB& db, const char* table, const wxString& uid, int accountId)
+{
+    wxSQLite3ResultSet rs = db.Query(wxString::Format("SELECT COUNT(*) FROM %s WHERE ", table) + kUidKnown,
+                                     DBValue(uid), DBValue(accountId));
+    try
+    {
+        return rs.IsOk() && rs.NextRow() ? rs.GetInt(0, 0) : 0;
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("CountOf %s: %s", table, e.GetMessage());
+        return 0;
+    }
+}
+
 } // namespace
 
 int EmailAccountId(const wxString& server, const wxString& login)
@@ -124,17 +143,62 @@ bool EmailExistsByUid(const wxString& uid, int accountId)
     DB* db = OpenCurrentDB();
     if (!db || uid.empty())
         return false;
-    wxSQLite3ResultSet rs =
-        db->Query(wxString("SELECT COUNT(*) FROM emails WHERE ") + kUidKnown, DBValue(uid), DBValue(accountId));
+    return CountOf(*db, "emails", uid, accountId) > 0;
+}
+
+bool EmailTombstoned(const wxString& uid, int accountId)
+{
+    DB* db = OpenCurrentDB();
+    if (!db || uid.empty())
+        return false;
+    return CountOf(*db, "email_tombstones", uid, accountId) > 0;
+}
+
+void ForgetUnlistedTombstones(int accountId, const wxArrayString& listed)
+{
+    DB* db = OpenCurrentDB();
+    if (!db)
+        return;
+    std::set<wxString> onServer(listed.begin(), listed.end());
+    std::vector<int> gone;
+    wxSQLite3ResultSet rs = db->Query("SELECT id, uid FROM email_tombstones WHERE account_id=? OR account_id=0",
+                                      DBValue(accountId));
     try
     {
-        return rs.IsOk() && rs.NextRow() && rs.GetInt(0, 0) > 0;
+        while (rs.IsOk() && rs.NextRow())
+            if (!onServer.count(rs.GetAsString(1)))
+                gone.push_back(rs.GetInt(0));
     }
     catch (const wxSQLite3Exception& e)
     {
-        DLOG("EmailExistsByUid: %s", e.GetMessage());
-        return false;
+        DLOG("ForgetUnlistedTombstones: %s", e.GetMessage());
+        return;
     }
+    for (int id : gone)
+        db->Update("DELETE FROM email_tombstones WHERE id=?", DBValue(id));
+}
+
+void ForgetTombstone(const wxString& uid, int accountId)
+{
+    if (DB* db = OpenCurrentDB())
+        db->Update(wxString("DELETE FROM email_tombstones WHERE ") + kUidKnown, DBValue(uid), DBValue(accountId));
+}
+
+bool EmptyEmailTrash()
+{
+    DB* db = OpenCurrentDB();
+    if (!db || !db->Run("BEGIN IMMEDIATE;"))
+        return false;
+    const bool ok =
+        db->Run("INSERT INTO email_tombstones (account_id, uid, created) SELECT account_id, uid, ? FROM emails "
+                "WHERE deleted=1 AND uid<>''",
+                DBValue(FormatNowDateTime())) &&
+        db->Run("DELETE FROM attachments WHERE email_id IN (SELECT id FROM emails WHERE deleted=1)") &&
+        db->Run("DELETE FROM related_items WHERE email_id IN (SELECT id FROM emails WHERE deleted=1)") &&
+        db->Run("DELETE FROM emails WHERE deleted=1") && db->Run("COMMIT;");
+    if (!ok)
+        db->Run("ROLLBACK;");
+    return ok;
 }
 
 int64_t MaxAttachmentSize()

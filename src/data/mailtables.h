@@ -30,6 +30,18 @@ int AddEmail(int folderId, const wxString& uid, const wxString& sender, const wx
 // Whether the uid is known in the same sense; false for an empty uid or a failed look-up.
 bool EmailExistsByUid(const wxString& uid, int accountId = 0);
 
+// Removed uids (tombstones): emptying the trash keeps the uid of every received e-mail it
+// removes, so that no later receive stores it again. Matched per account as above.
+bool EmailTombstoned(const wxString& uid, int accountId);
+// Forgets the account's tombstones whose uid is not in listed (the server's whole list): the
+// server no longer holds those messages.
+void ForgetUnlistedTombstones(int accountId, const wxArrayString& listed);
+void ForgetTombstone(const wxString& uid, int accountId);
+// Removes every e-mail in the trash with its attachments and inline parts, keeping a
+// tombstone for each non-empty uid: one transaction on the calling thread's connection.
+// False when it failed (then nothing is removed).
+bool EmptyEmailTrash();
+
 // The largest attachment the database takes; 0 when it is not open.
 int64_t MaxAttachmentSize();
 

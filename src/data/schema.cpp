@@ -109,6 +109,15 @@ TableDef RelatedItems()
             {{"related_items_idx2", "email_id"}, {"related_items_idx3", "cid"}}};
 }
 
+// Uids of e-mails the user removed from the trash: receive never fetches them again and deletes
+// them on the server, until the server no longer lists them.
+TableDef EmailTombstones()
+{
+    return {"email_tombstones",
+            {kId, {"account_id", "INTEGER", "0"}, Text("uid"), Stamp("created")},
+            {{"email_tombstones_idx2", "uid"}}};
+}
+
 TableDef ThumbnailCache()
 {
     return {"thumbnail_cache",
@@ -414,6 +423,7 @@ bool DB::CreateSchema()
     FillMissingAttachmentCrcs();
 
     ensure(RelatedItems());
+    ensure(EmailTombstones());
 
     // The thumbnail table of earlier versions kept no image: start it afresh.
     if (!ColumnExists("thumbnail_cache", "image"))
@@ -437,7 +447,7 @@ bool DB::CreateSchema()
 bool DB::HasEveryTable()
 {
     for (const char* name : {"bookmarks", "url_infos", "calendar", "contacts", "radiostreams", "tvstreams", "emails",
-                             "attachments", "related_items", "thumbnail_cache", "email_receivers", "visited_urls",
+                             "attachments", "related_items", "email_tombstones", "thumbnail_cache", "email_receivers", "visited_urls",
                              "known_files", "image_orientation"})
         if (!TableExists(name))
         {

@@ -5,6 +5,7 @@
 #include <wx/accel.h>
 #include <wx/config.h>
 #include <wx/menu.h>
+#include <wx/progdlg.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
 #include <wx/statbox.h>
@@ -19,9 +20,12 @@
 #include "app/texts.h"
 #include "app/threads.h"
 #include "data/db.h"
+#include "email/emaildelete.h"
 #include "email/emaileditview.h"
 #include "email/emaillist.h"
 #include "email/emaillistviews.h"
+#include "email/emailreceive.h"
+#include "email/emailthreads.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
 #include "ui/mainwindow_access.h"
@@ -411,6 +415,7 @@ void emailPanel::OnCommand(wxCommandEvent& event)
     const int id = event.GetId();
     DLOG("emailPanel::OnCommand: %d %d", static_cast<int>(event.GetEventType()), id);
     bool refresh = false;
+    int newMails = 0;
     int selectNext = -1;
     switch (id)
     {
@@ -452,7 +457,7 @@ void emailPanel::OnCommand(wxCommandEvent& event)
     case ID_EMAIL_RECEIVE:
         if (!CheckSettings(true))
             return;
-        ReceiveInForeground();
+        newMails = ReceiveInForeground();
         refresh = true;
         break;
     case ID_EMAIL_SEND_ALL:
@@ -523,6 +528,11 @@ void emailPanel::OnCommand(wxCommandEvent& event)
         }
         ReloadList(true);
         UpdateCounts();
+    }
+    if (newMails > 0)
+    {
+        CheckBitmapButton(this, ID_EMAIL_INBOX, false);
+        SetFolder(EMAIL_VIEW_INBOX);
     }
     DLOG("emailPanel::OnCommand exit: %d %d", static_cast<int>(event.GetEventType()), id);
 }
@@ -608,18 +618,63 @@ void emailPanel::OnTimer(wxTimerEvent&)
 
 void emailPanel::ReceiveInBackground()
 {
-    if (!CheckSettings(false) || ThreadManager::Get().IsRunning("EmailReceiveThread"))
+    // While another mail job holds the gate this tick is skipped; the next one tries again.
+    if (!CheckSettings(false) || ThreadManager::Get().IsRunning("EmailReceiveThread") ||
+        MailJobGate::Get().IsBusy())
         return;
-    // The receive thread is not built yet: there is nothing to start.
+    auto* thread = new EmailReceiveThread(nullptr, GetName(), TakePop3Snapshot("EMAIL_RECEIVE_PROGRESS"));
+    thread->Start();
 }
 
-void emailPanel::ReceiveInForeground() {}
+int emailPanel::ReceiveInForeground()
+{
+    EmailThreadStatus status;
+    auto* thread = new EmailReceiveThread(&status, wxString(), TakePop3Snapshot("EMAIL_RECEIVE_PROGRESS"));
+    if (!thread->Start())
+        return 0;
+    {
+        // A run waiting for another mail job to end shows this dialog meanwhile.
+        wxProgressDialog dialog(wxGetApp().GetDisplayName(), TextOf("EMAIL_RECEIVE_PROGRESS"), 100, nullptr,
+                                wxPD_APP_MODAL | wxPD_AUTO_HIDE);
+        dialog.Centre(wxBOTH);
+        while (!status.IsFinal())
+        {
+            dialog.Update(std::clamp(status.percent.load(), 0, 99));
+            wxMilliSleep(200);
+        }
+    }
+    if (status.status.load(std::memory_order_acquire) != EMAIL_THREAD_DONE)
+    {
+        ShowNotice(TextOf("EMAIL_RECEIVE_ERROR"), TextOf("EMAIL_RECEIVE_HEADER"), wxOK | wxICON_ERROR,
+                   m_owner ? m_owner->GetWindow() : this);
+        return 0;
+    }
+    const int count = status.newMailCount.load();
+    if (count > 0)
+        ShowNewMailNotice(GetButton(ID_EMAIL_RECEIVE), count);
+    else
+        CallAfter([this] { ShowNoNewMails(); });
+    return count;
+}
 
 void emailPanel::SendAll() {}
 
 void emailPanel::EditOutboxEmail(int) {}
 
-void emailPanel::EmptyTrash() {}
+void emailPanel::EmptyTrash()
+{
+    if (ThreadManager::Get().IsRunning("EmailDeleteThread"))
+        return;
+    m_deleteRunning = true;
+    auto* thread = new EmailDeleteThread(nullptr, GetName(), TakePop3Snapshot("EMAIL_DELETE_PROGRESS"));
+    // A thread that cannot start reports nothing: the timer must not stay off for good.
+    if (!thread->Start())
+    {
+        m_deleteRunning = false;
+        ReloadList(true);
+        UpdateCounts();
+    }
+}
 
 void ShowNewMailNotice(wxWindow* window, int count)
 {

@@ -116,11 +116,15 @@ private:
     bitmapButton* AddButton(Toolbar* bar, int id, const char* label, const char* tooltip, int icon);
     bitmapButton* AddFolderButton(Toolbar* bar, int id, int group, const char* label, const char* tooltip, int icon);
 
-    // Entry points of the mail work that is not built yet; each does nothing so far.
+    // Starts a receive without a dialog unless one runs or another mail job holds the gate;
+    // the result arrives as EVT_EMAIL_RECEIVE_STATUS.
     void ReceiveInBackground();
-    void ReceiveInForeground();
+    // The number of new e-mails (0 also after a failure, which the user has been told of).
+    int ReceiveInForeground();
+    // Not built yet: each does nothing so far.
     void SendAll();
     void EditOutboxEmail(int id);
+    // Starts the delete thread; its result arrives as EVT_EMAIL_DELETE_STATUS.
     void EmptyTrash();
 
     MainWindowAccess* m_owner;

@@ -16,6 +16,7 @@
 #include "app/texts.h"
 #include "app/threads.h"
 #include "data/db.h"
+#include "email/mailread.h"
 #include "modules/modulepanels.h"
 #include "platform/power.h"
 #include "platform/process.h"
@@ -174,6 +175,8 @@ int ShellLifecycle::Shutdown(lumoraApp& app)
     else
     {
         app.m_pageSetup.reset();
+        // No mail thread runs any more.
+        MailReaderShutdown();
         delete gAdHosts;
         gAdHosts = nullptr;
         ConfigWriter::s_joinList = nullptr;

@@ -78,7 +78,7 @@ TEST_F(SchemaFixture, NewFileMatchesTheGoldenSchema)
     if (actual.utf8_string() != golden)
         testutil::WriteFile(wxString(LUMORA_BINARY_DIR) + "/schema_actual.txt", actual.utf8_string());
     EXPECT_EQ(actual.utf8_string(), golden) << "actual schema written to the build folder's schema_actual.txt";
-    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM sqlite_master WHERE type='table'", 0), 14);
+    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM sqlite_master WHERE type='table'", 0), 15);
     // crc is the last column of attachments from the first start, as in an upgraded file.
     EXPECT_EQ(db.QueryString("SELECT name FROM pragma_table_info('attachments') ORDER BY cid DESC LIMIT 1", ""), "crc");
     EXPECT_TRUE(notices.messages.empty());

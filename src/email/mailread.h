@@ -1,0 +1,42 @@
+#pragma once
+// What a received message becomes: the parts of it the program stores, read with GMime.
+// Texts come out in UTF-8 whatever the message's charsets; names are one safe file-name
+// component; nothing of the message ever reaches a path.
+#include <string>
+#include <vector>
+
+#include <wx/datetime.h>
+#include <wx/string.h>
+
+struct MailPart
+{
+    wxString fileName;
+    wxString contentId; // related items only, without "<>"
+    std::string data;
+};
+
+struct ReceivedMail
+{
+    wxString uid; // the UIDL it was fetched by
+    wxString senderName, senderAddress;
+    wxString toName, toAddress; // the first To receiver
+    wxString subject;
+    wxString text, html;
+    wxDateTime date; // local time; the time of receipt when the message has no usable date
+    std::vector<MailPart> attachments;
+    std::vector<MailPart> related;
+};
+
+// Reads a whole message; false when it is no message at all.
+bool ReadMail(const char* data, size_t size, const wxString& uid, ReceivedMail& mail);
+// The same from a spooled file.
+bool ReadMailFile(const wxString& path, const wxString& uid, ReceivedMail& mail);
+
+// "name <address>", or the bare address without a name.
+wxString FormatMailbox(const wxString& name, const wxString& address);
+// With a plain-text body, an HTML body is kept only when it is a whole page (an html tag or
+// the HTML doctype, any letter case); without one it is always kept.
+wxString KeptHtmlBody(const wxString& text, const wxString& html);
+
+// GMime's global clean-up, once at exit after every thread that reads mail has ended.
+void MailReaderShutdown();

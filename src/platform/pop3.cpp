@@ -1,0 +1,290 @@
+#include "platform/pop3.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+
+#include <curl/curl.h>
+
+#include "platform/http.h"
+
+namespace platform {
+namespace {
+
+std::mutex gFactoryMutex;
+Pop3Factory gFactory;
+
+class CurlPop3 : public Pop3Mailbox
+{
+public:
+    explicit CurlPop3(const Pop3Account& account) : m_account(account)
+    {
+        HttpGlobalInit();
+        m_curl = curl_easy_init();
+    }
+    ~CurlPop3() override
+    {
+        if (m_curl)
+            curl_easy_cleanup(m_curl);
+    }
+
+    bool ListUids(std::vector<std::string>& uids) override
+    {
+        uids.clear();
+        if (!List())
+            return false;
+        uids = m_order;
+        return true;
+    }
+
+    bool Fetch(const std::string& uid, const std::function<bool(const char*, size_t)>& write) override
+    {
+        long number = 0;
+        if (!Resolve(uid, &number))
+            return false;
+        auto it = m_sizes.find(number);
+        const bool ok = Perform(Url(number), nullptr, false, write, it == m_sizes.end() ? 0 : it->second);
+        // A connection made anew during RETR is another session: what came may be another message.
+        return ok && !Reconnected("RETR");
+    }
+
+    bool Delete(const std::string& uid) override
+    {
+        long number = 0;
+        if (!Resolve(uid, &number))
+            return false;
+        if (!Perform(Url(number), "DELE", true, nullptr, 0) || Reconnected("DELE"))
+            return false;
+        return true;
+    }
+
+    bool Quit() override
+    {
+        if (!m_session)
+            return true;
+        m_session = false;
+        const bool ok = Perform(BaseUrl(), "QUIT", true, nullptr, 0) && !Reconnected("QUIT");
+        // The server has closed the connection; curl must not reuse it.
+        curl_easy_cleanup(m_curl);
+        m_curl = curl_easy_init();
+        return ok;
+    }
+
+    std::string LastError() const override { return m_error; }
+    void SetProgress(MailProgress* progress) override { m_progress = progress; }
+
+private:
+    static size_t WriteBlock(char* data, size_t size, size_t count, void* user)
+    {
+        auto* self = static_cast<CurlPop3*>(user);
+        const size_t bytes = size * count;
+        self->m_received += static_cast<long long>(bytes);
+        if (self->m_sink && !self->m_sink(data, bytes))
+            return 0;
+        return bytes;
+    }
+
+    static int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        auto* self = static_cast<CurlPop3*>(user);
+        if (!self->m_progress)
+            return 0;
+        int percent = 0;
+        if (self->m_expected > 0)
+            percent = static_cast<int>(std::min<long long>(100, self->m_received * 100 / self->m_expected));
+        return self->m_progress->PercentDone(percent) ? 1 : 0;
+    }
+
+    std::string BaseUrl() const
+    {
+        std::string host = m_account.host;
+        if (host.find(':') != std::string::npos && host.front() != '[')
+            host = "[" + host + "]";
+        return std::string(m_account.implicitTls ? "pop3s://" : "pop3://") + host + ":" +
+               std::to_string(m_account.port) + "/";
+    }
+    std::string Url(long number) const { return BaseUrl() + std::to_string(number); }
+
+    // Runs one command; a non-empty sink gets the reply's body.
+    bool Perform(const std::string& url, const char* command, bool noBody,
+                 const std::function<bool(const char*, size_t)>& sink, long long expected)
+    {
+        if (!m_curl)
+        {
+            m_error = "cannot create a transfer";
+            return false;
+        }
+        CURL* h = m_curl;
+        char errorText[CURL_ERROR_SIZE] = {0};
+        m_sink = sink;
+        m_received = 0;
+        m_expected = expected;
+        curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "pop3,pop3s");
+        curl_easy_setopt(h, CURLOPT_USERNAME, m_account.user.c_str());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, m_account.password.c_str());
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, command);
+        curl_easy_setopt(h, CURLOPT_NOBODY, noBody ? 1L : 0L);
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBlock);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Progress);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+        if (!m_account.implicitTls && m_account.startTls)
+            curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        if (!m_account.caFile.empty())
+            curl_easy_setopt(h, CURLOPT_CAINFO, m_account.caFile.c_str());
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!m_account.proxy.empty())
+        {
+            curl_easy_setopt(h, CURLOPT_PROXY, m_account.proxy.c_str());
+            curl_easy_setopt(h, CURLOPT_HTTPPROXYTUNNEL, 1L);
+        }
+        else
+        {
+            curl_easy_setopt(h, CURLOPT_PROXY, "");
+        }
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 30L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
+        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        const CURLcode code = curl_easy_perform(h);
+        curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+        m_sink = nullptr;
+        if (code == CURLE_OK)
+        {
+            m_error.clear();
+            return true;
+        }
+        m_error = std::string(curl_easy_strerror(code)) + (errorText[0] ? std::string(": ") + errorText : "");
+        return false;
+    }
+
+    // Whether the last command had to connect anew. Such a session has lost the marks and
+    // perhaps the numbering, so both are dropped and the mailbox is listed again.
+    bool Reconnected(const char* what)
+    {
+        long connects = 0;
+        curl_easy_getinfo(m_curl, CURLINFO_NUM_CONNECTS, &connects);
+        if (connects <= 0)
+            return false;
+        m_error = std::string(what) + ": the connection was made anew";
+        m_listed = false;
+        m_map.clear();
+        return true;
+    }
+
+    // The message number of uid in the current session, making sure the session still lives.
+    bool Resolve(const std::string& uid, long* number)
+    {
+        if (m_listed)
+        {
+            if (!Perform(BaseUrl(), "NOOP", true, nullptr, 0))
+                return false;
+            if (Reconnected("NOOP"))
+                m_session = true;
+        }
+        if (!m_listed && !List())
+            return false;
+        auto it = m_map.find(uid);
+        if (it == m_map.end())
+        {
+            m_error = "the server does not list this message";
+            return false;
+        }
+        *number = it->second;
+        return true;
+    }
+
+    bool List()
+    {
+        for (int attempt = 0; attempt < 2; ++attempt)
+        {
+            std::string uidl, sizes;
+            auto into = [](std::string& out) {
+                return [&out](const char* data, size_t size) {
+                    out.append(data, size);
+                    return true;
+                };
+            };
+            if (!Perform(BaseUrl(), "UIDL", false, into(uidl), 0))
+                return false;
+            m_session = true;
+            if (!Perform(BaseUrl(), nullptr, false, into(sizes), 0))
+                return false;
+            long connects = 0;
+            curl_easy_getinfo(m_curl, CURLINFO_NUM_CONNECTS, &connects);
+            if (connects > 0)
+                continue; // LIST ran in another session: list both again
+            m_map.clear();
+            m_order.clear();
+            m_sizes.clear();
+            for (const auto& [number, uid] : ParseUidlListing(uidl))
+                if (m_map.emplace(uid, number).second)
+                    m_order.push_back(uid);
+            for (const auto& [number, size] : ParseUidlListing(sizes))
+                m_sizes[number] = std::atoll(size.c_str());
+            m_listed = true;
+            return true;
+        }
+        m_error = "the connection keeps being made anew";
+        return false;
+    }
+
+    Pop3Account m_account;
+    CURL* m_curl = nullptr;
+    MailProgress* m_progress = nullptr;
+    std::string m_error;
+    bool m_listed = false;
+    bool m_session = false;
+    std::map<std::string, long> m_map;
+    std::vector<std::string> m_order;
+    std::map<long, long long> m_sizes;
+    std::function<bool(const char*, size_t)> m_sink;
+    long long m_received = 0;
+    long long m_expected = 0;
+};
+
+} // namespace
+
+std::unique_ptr<Pop3Mailbox> OpenPop3Mailbox(const Pop3Account& account)
+{
+    {
+        std::lock_guard<std::mutex> lock(gFactoryMutex);
+        if (gFactory)
+            return gFactory(account);
+    }
+    return std::make_unique<CurlPop3>(account);
+}
+
+void SetPop3Factory(Pop3Factory factory)
+{
+    std::lock_guard<std::mutex> lock(gFactoryMutex);
+    gFactory = std::move(factory);
+}
+
+std::vector<std::pair<long, std::string>> ParseUidlListing(const std::string& listing)
+{
+    std::vector<std::pair<long, std::string>> out;
+    std::istringstream in(listing);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::istringstream fields(line);
+        long number = 0;
+        std::string uid, rest;
+        if (!(fields >> number >> uid) || number <= 0 || (fields >> rest))
+            continue;
+        out.emplace_back(number, uid);
+    }
+    return out;
+}
+
+} // namespace platform

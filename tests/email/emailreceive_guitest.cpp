@@ -1,0 +1,164 @@
+// The Email screen starting the mail threads in the real program against a fake maildrop: a
+// background receive announces new mail (badge, sound, reload) and nothing else; emptying
+// the trash removes the rows and reloads the list.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/svmanager.h"
+#include "app/texts.h"
+#include "app/threads.h"
+#include "data/db.h"
+#include "email/emaillist.h"
+#include "email/emaillistviews.h"
+#include "email/emailpanel.h"
+#include "email/emailthreads.h"
+#include "platform/sound.h"
+#include "shell/mainframe.h"
+#include "support/fakecredentials.h"
+#include "support/fakepop3.h"
+#include "support/runningapp.h"
+#include "ui/bitmapbutton.h"
+
+namespace {
+
+class RecordingSound : public platform::SoundPlayer
+{
+public:
+    RecordingSound() { platform::SetSoundPlayer(this); }
+    ~RecordingSound() override { platform::SetSoundPlayer(nullptr); }
+    bool PlayEvent(const wxString& eventId) override
+    {
+        played.push_back(eventId);
+        return true;
+    }
+    std::vector<wxString> played;
+};
+
+std::string Mail(const std::string& subject)
+{
+    return "From: anna@example.org\r\nTo: bert@example.org\r\nSubject: " + subject + "\r\n\r\nBody\r\n";
+}
+
+struct MailScreen : ::testing::Test
+{
+    testutil::FakeCredentialStore store;
+    testutil::FakePop3 server;
+    RecordingSound sound;
+    std::unique_ptr<testutil::RunningApp> app;
+    emailPanel* panel = nullptr;
+    bitmapButton* navButton = nullptr;
+
+    void SetUp() override
+    {
+        app = std::make_unique<testutil::RunningApp>("topic_id=6301\n");
+        ASSERT_TRUE(app->started);
+        panel = dynamic_cast<emailPanel*>(app->frame->GetPage(6301));
+        ASSERT_NE(panel, nullptr);
+        navButton = dynamic_cast<bitmapButton*>(app->frame->FindWindow(6301));
+        ASSERT_NE(navButton, nullptr);
+        lumoraApp& a = wxGetApp();
+        a.SetString(SETTING_EMAIL_ADDRESS, "bert@example.org", false);
+        a.SetString(SETTING_EMAIL_POP3_LOGIN, "bert", false);
+        a.SetString(SETTING_EMAIL_POP3SERVER, "pop.example.org", false);
+        a.SetString(SETTING_EMAIL_SMTP_LOGIN, "bert", false);
+        a.SetString(SETTING_EMAIL_SMTPSERVER, "smtp.example.org", false);
+        a.SetInt(SETTING_EMAIL_AUTORECEIVE, 1);
+        a.SetBool(SETTING_EMAIL_DELETEMAIL, false, false);
+        ASSERT_TRUE(a.SetPop3Password("secret"));
+        ASSERT_TRUE(a.SetSmtpPassword("secret"));
+        app->frame->ShowTopic(6303);
+    }
+    void TearDown() override { app.reset(); }
+
+    // Starts a background receive and waits until its result has been handled.
+    void ReceiveInBackground()
+    {
+        panel->ReceiveAtStartup();
+        ASSERT_TRUE(testutil::RunEventsUntil([] { return !ThreadManager::Get().IsRunning("EmailReceiveThread"); }));
+        wxTheApp->ProcessPendingEvents();
+    }
+};
+
+} // namespace
+
+TEST_F(MailScreen, NewMailInTheBackgroundBadgesPlaysAndReloadsFailureAndNothingNewStaySilent)
+{
+    server.down = true;
+    server.Add("a", Mail("a"));
+    ReceiveInBackground();
+    EXPECT_EQ(server.Calls(), (std::vector<std::string>{"UIDL", "QUIT"}));
+    server.down = false;
+    server.messages.clear();
+    ReceiveInBackground();
+    EXPECT_TRUE(sound.played.empty());
+    EXPECT_FALSE(navButton->GetBadge().shown);
+    // The run took the account as the settings hold it.
+    EXPECT_EQ(server.lastAccount.host, "pop.example.org");
+    EXPECT_EQ(server.lastAccount.password, "secret");
+    EXPECT_EQ(server.lastAccount.port, 110);
+
+    for (const char* uid : {"a", "b", "c"})
+        server.Add(uid, Mail(uid));
+    ReceiveInBackground();
+    EXPECT_EQ(sound.played, std::vector<wxString>{"message-new-email"});
+    EXPECT_TRUE(navButton->GetBadge().shown);
+    EXPECT_EQ(navButton->GetBadge().text, "3");
+    panel->SetFolder(EMAIL_VIEW_INBOX);
+    EXPECT_EQ(panel->GetList()->GetItemCount(), 3u);
+}
+
+TEST_F(MailScreen, EmptyTrashRemovesTheRowsAndDeletesOnTheServer)
+{
+    for (const char* uid : {"a", "b"})
+        server.Add(uid, Mail(uid));
+    ReceiveInBackground();
+    ASSERT_EQ(gDB->QueryInt("SELECT COUNT(*) FROM emails", -1), 2);
+    ASSERT_TRUE(gDB->Run("UPDATE emails SET deleted=1"));
+    app->frame->ShowTopic(6301);
+    panel->SetFolder(EMAIL_VIEW_TRASH);
+    ASSERT_EQ(panel->GetList()->GetItemCount(), 2u);
+    SetNoticeHandler([](const wxString&, const wxString&, long, wxWindow*) { return static_cast<int>(wxYES); });
+    wxCommandEvent click(wxEVT_BUTTON, ID_EMAIL_EMPTY_TRASH);
+    panel->GetEventHandler()->ProcessEvent(click);
+    EXPECT_TRUE(testutil::RunEventsUntil([&] {
+        return !ThreadManager::Get().IsRunning("EmailDeleteThread") && panel->GetList()->GetItemCount() == 0;
+    }));
+    EXPECT_EQ(gDB->QueryInt("SELECT COUNT(*) FROM emails", -1), 0);
+    EXPECT_TRUE(server.Uids().empty());
+}
+
+TEST_F(MailScreen, WhileAnotherMailJobRunsABackgroundReceiveIsSkipped)
+{
+    server.Add("a", Mail("a"));
+    ASSERT_TRUE(MailJobGate::Get().Enter(nullptr));
+    panel->ReceiveAtStartup();
+    EXPECT_FALSE(ThreadManager::Get().IsRunning("EmailReceiveThread"));
+    MailJobGate::Get().Leave();
+    EXPECT_TRUE(server.Calls().empty());
+    ReceiveInBackground();
+    EXPECT_EQ(server.Calls(), (std::vector<std::string>{"UIDL", "RETR a", "QUIT"}));
+}
+
+TEST_F(MailScreen, ReceiveButtonFetchesShowsTheInboxAndTellsOfTheNewMail)
+{
+    app->frame->ShowTopic(6301);
+    panel->SetFolder(EMAIL_VIEW_TRASH);
+    for (const char* uid : {"a", "b"})
+        server.Add(uid, Mail(uid));
+    std::vector<wxString> notices;
+    SetNoticeHandler([&](const wxString& text, const wxString&, long, wxWindow*) {
+        notices.push_back(text);
+        return static_cast<int>(wxOK);
+    });
+    wxCommandEvent click(wxEVT_BUTTON, ID_EMAIL_RECEIVE);
+    panel->GetEventHandler()->ProcessEvent(click);
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(panel->GetView(), EMAIL_VIEW_INBOX);
+    EXPECT_EQ(panel->GetList()->GetItemCount(), 2u);
+
+    server.down = true;
+    panel->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(notices, std::vector<wxString>{TextOf("EMAIL_RECEIVE_ERROR")});
+    EXPECT_TRUE(sound.played.empty());
+}

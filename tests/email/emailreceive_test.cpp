@@ -1,0 +1,382 @@
+// The receive and delete runs against a fake maildrop and a real database file: what is
+// fetched, stored and deleted in which order, the mail kept whole across failures, the
+// tombstones of emptied mail, and what the stored rows of sample messages hold.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include <wx/dir.h>
+#include <wx/filename.h>
+
+#include "app/threads.h"
+#include "data/mailtables.h"
+#include "app/datetexts.h"
+#include "data/tablefixture.h"
+#include "email/emaildelete.h"
+#include "email/emailreceive.h"
+#include "support/mailrun.h"
+#include "support/dbcheck.h"
+#include "support/fakepop3.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+std::string Mail(const std::string& subject)
+{
+    return "From: Anna <anna@example.org>\r\nTo: bert@example.org\r\nSubject: " + subject +
+           "\r\nDate: Tue, 03 Mar 2026 10:20:30 +0000\r\n\r\nBody of " + subject + "\r\n";
+}
+
+struct Receive : TableFixture
+{
+    testutil::FakePop3 server;
+    Pop3Snapshot snapshot;
+
+    Receive()
+    {
+        snapshot.account.host = "pop.example.org";
+        snapshot.account.user = "bert";
+        snapshot.accountId = EmailAccountId("pop.example.org", "bert");
+        snapshot.spoolDir = dir.File("spool");
+        db->SetTempRoot(dir.File("spool"));
+    }
+
+    // Runs a thread to its end; the record is the caller's, as for a run in the foreground.
+    template <typename Thread>
+    int Run(EmailThreadStatus& status, const wxString& name)
+    {
+        return testutil::RunMailThread<Thread>(status, snapshot, name);
+    }
+    int ReceiveOnce(EmailThreadStatus& status) { return Run<EmailReceiveThread>(status, "EmailReceiveThread"); }
+    int ReceiveOnce()
+    {
+        EmailThreadStatus status;
+        return ReceiveOnce(status);
+    }
+    int EmptyTrash()
+    {
+        EmailThreadStatus status;
+        return Run<EmailDeleteThread>(status, "EmailDeleteThread");
+    }
+
+    int Stored(const std::string& uid)
+    {
+        return Count("SELECT COUNT(*) FROM emails WHERE uid=?", DBValue(wxString::FromUTF8(uid)));
+    }
+    // As another process would see the file: only what is committed.
+    int CommittedRows(const std::string& uid)
+    {
+        int n = -1;
+        testutil::IntegrityOf(db->GetPath(), ("SELECT COUNT(*) FROM emails WHERE uid='" + uid + "'").c_str(), &n);
+        return n;
+    }
+};
+
+struct RunCase
+{
+    const char* name;
+    std::vector<std::string> onServer;
+    std::vector<std::string> storedBefore;
+    bool down;
+    bool deleteOnServer;
+    Calls calls;
+    int status, total, current, newMails;
+    std::vector<std::string> leftOnServer;
+};
+
+} // namespace
+
+TEST_F(Receive, RunsTable)
+{
+    const RunCase cases[] = {
+        {"empty mailbox", {}, {}, false, false, {"UIDL", "QUIT"}, 2, 0, 0, 0, {}},
+        {"server down", {"a"}, {}, true, false, {"UIDL", "QUIT"}, 3, 0, 0, 0, {"a"}},
+        {"one of three stored", {"a", "b", "c"}, {"b"}, false, false, {"UIDL", "RETR a", "RETR c", "QUIT"}, 2, 3, 2, 2,
+         {"a", "b", "c"}},
+        // The stored one lingered after a run that ended between its COMMIT and its DELE.
+        {"delete on server", {"a", "b", "c"}, {"b"}, false, true,
+         {"UIDL", "RETR a", "DELE a", "DELE b", "RETR c", "DELE c", "QUIT"}, 2, 3, 2, 2, {}},
+    };
+    for (const RunCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(db->Run("DELETE FROM emails"));
+        server.messages.clear();
+        server.ClearCalls();
+        for (const std::string& uid : c.onServer)
+            server.Add(uid, Mail(uid));
+        for (const std::string& uid : c.storedBefore)
+            ASSERT_GT(AddEmail(1, uid, "x", "y", uid, "", "", wxDateTime::Now(), snapshot.accountId), 0);
+        server.down = c.down;
+        snapshot.deleteOnServer = c.deleteOnServer;
+        EmailThreadStatus status;
+        EXPECT_EQ(ReceiveOnce(status), c.status);
+        EXPECT_EQ(server.Calls(), c.calls);
+        EXPECT_EQ(status.total.load(), c.total);
+        EXPECT_EQ(status.current.load(), c.current);
+        EXPECT_EQ(status.newMailCount.load(), c.newMails);
+        EXPECT_EQ(server.Uids(), c.leftOnServer);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), static_cast<int>(c.storedBefore.size()) + c.newMails);
+    }
+}
+
+TEST_F(Receive, DeletionReachesTheServerOnlyAfterTheMailIsCommitted)
+{
+    for (const char* uid : {"m1", "m2", "m3"})
+        server.Add(uid, Mail(uid));
+    server.failFetchOnce = {"m2"};
+    snapshot.deleteOnServer = true;
+    std::vector<std::string> uncommittedDeletes;
+    server.onCall = [&](const std::string& call) {
+        if (call.rfind("DELE ", 0) == 0 && CommittedRows(call.substr(5)) != 1)
+            uncommittedDeletes.push_back(call);
+    };
+    EXPECT_EQ(ReceiveOnce(), 2);
+    EXPECT_EQ(server.Calls(), (Calls{"UIDL", "RETR m1", "DELE m1", "RETR m2", "RETR m3", "DELE m3", "QUIT"}));
+    EXPECT_TRUE(uncommittedDeletes.empty());
+    // The failed fetch is tried again by the next run and only then deleted.
+    server.ClearCalls();
+    EXPECT_EQ(ReceiveOnce(), 2);
+    EXPECT_EQ(server.Calls(), (Calls{"UIDL", "RETR m2", "DELE m2", "QUIT"}));
+    EXPECT_TRUE(server.Uids().empty());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), 3);
+}
+
+TEST_F(Receive, AFailedCommitEndsTheRunWithoutDeletingTheMail)
+{
+    // A deferred constraint that only the COMMIT checks, broken by the second message's row.
+    ASSERT_TRUE(db->Run("CREATE TABLE parent(id INTEGER PRIMARY KEY)"));
+    ASSERT_TRUE(db->Run("CREATE TABLE guard(ref INTEGER REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED)"));
+    ASSERT_TRUE(db->Run("CREATE TRIGGER poison AFTER INSERT ON emails WHEN NEW.uid='bad' "
+                        "BEGIN INSERT INTO guard VALUES(42); END"));
+    server.onCall = [](const std::string& call) {
+        if (call.rfind("RETR", 0) == 0)
+            CurrentDB()->Run("PRAGMA foreign_keys=ON");
+    };
+    for (const char* uid : {"good", "bad", "later"})
+        server.Add(uid, Mail(uid));
+    snapshot.deleteOnServer = true;
+    EmailThreadStatus status;
+    EXPECT_EQ(ReceiveOnce(status), 3);
+    EXPECT_EQ(server.Calls(), (Calls{"UIDL", "RETR good", "DELE good", "RETR bad", "QUIT"}));
+    EXPECT_EQ(server.Uids(), (std::vector<std::string>{"bad", "later"}));
+    EXPECT_EQ(Stored("good"), 1);
+    EXPECT_EQ(Stored("bad"), 0);
+    EXPECT_EQ(status.newMailCount.load(), 1);
+}
+
+TEST_F(Receive, AUidWithQuoteAndSemicolonIsStoredOnceAndSkippedNextRun)
+{
+    server.Add("a'b;c", Mail("quoted"));
+    EXPECT_EQ(ReceiveOnce(), 2);
+    EXPECT_EQ(Stored("a'b;c"), 1);
+    server.ClearCalls();
+    EXPECT_EQ(ReceiveOnce(), 2);
+    EXPECT_EQ(server.Calls(), (Calls{"UIDL", "QUIT"}));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), 1);
+}
+
+TEST_F(Receive, TheRecordIsFinalOnlyAfterQuitAndNoProgressReachesIt)
+{
+    server.Add("a", Mail("a"));
+    EmailThreadStatus status;
+    bool finalBeforeQuit = false;
+    server.onCall = [&](const std::string& call) {
+        if (call == "QUIT")
+            finalBeforeQuit = status.IsFinal();
+    };
+    EXPECT_EQ(ReceiveOnce(status), 2);
+    EXPECT_FALSE(finalBeforeQuit);
+    const Calls calls = server.Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "PROGRESS DURING QUIT"), 0);
+    EXPECT_EQ(calls.back(), "QUIT");
+}
+
+TEST_F(Receive, EmptiedMailIsDeletedOnTheServerAndNeverComesBack)
+{
+    for (const char* uid : {"r1", "r2"})
+        server.Add(uid, Mail(uid));
+    ASSERT_EQ(ReceiveOnce(), 2);
+    const int written = AddEmail(2, "", "me", "you", "written here", "", "", wxDateTime::Now());
+    ASSERT_GT(written, 0);
+    ASSERT_GT(AddAttachment(written, "a.txt", "x", 1, true, false), 0);
+    ASSERT_TRUE(db->Run("UPDATE emails SET deleted=1"));
+
+    // The server is down: the rows go all the same, the run says it failed, and the next
+    // receive (server up again) neither fetches nor stores them, but deletes them there.
+    server.down = true;
+    server.ClearCalls();
+    EXPECT_EQ(EmptyTrash(), 3);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM attachments"), 0);
+    server.down = false;
+    server.ClearCalls();
+    EXPECT_EQ(ReceiveOnce(), 2);
+    EXPECT_EQ(server.Calls(), (Calls{"UIDL", "DELE r1", "DELE r2", "QUIT"}));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), 0);
+    EXPECT_TRUE(server.Uids().empty());
+    // Once the server no longer lists them, the tombstones are forgotten.
+    EXPECT_EQ(ReceiveOnce(), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM email_tombstones"), 0);
+}
+
+TEST_F(Receive, EmptyTrashDeletesOnlyListedUidsAndAnEmptyTrashAsksNoServer)
+{
+    EXPECT_EQ(EmptyTrash(), 2);
+    EXPECT_TRUE(server.Calls().empty());
+
+    server.Add("r1", Mail("r1"));
+    server.Add("other", Mail("other"));
+    ASSERT_EQ(ReceiveOnce(), 2);
+    ASSERT_GT(AddEmail(1, "gone-already", "x", "y", "s", "", "", wxDateTime::Now(), snapshot.accountId), 0);
+    ASSERT_GT(AddEmail(2, "", "me", "you", "written here", "", "", wxDateTime::Now()), 0);
+    ASSERT_TRUE(db->Run("UPDATE emails SET deleted=1 WHERE uid<>'other'"));
+    server.ClearCalls();
+    EXPECT_EQ(EmptyTrash(), 2);
+    EXPECT_EQ(server.Calls(), (Calls{"UIDL", "DELE r1", "QUIT"}));
+    EXPECT_EQ(server.Uids(), (std::vector<std::string>{"other"}));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM email_tombstones"), 0);
+}
+
+TEST(Pop3Port, LeadingDigitsElse110)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"995", 995}, {"", 110}, {"abc", 110}, {"587x", 587}, {" 995", 110}, {"0", 110}, {"99999999999", 110},
+    };
+    for (const auto& [text, port] : cases)
+        EXPECT_EQ(ParsePop3Port(text), port) << text;
+}
+
+TEST(Pop3Listing, MalformedLinesAreSkipped)
+{
+    const auto listed = platform::ParseUidlListing("1 abc\r\n2 d'e;f\r\nx y\r\n3\r\n4 two words\r\n0 zero\r\n5 last");
+    EXPECT_EQ(listed, (std::vector<std::pair<long, std::string>>{{1, "abc"}, {2, "d'e;f"}, {5, "last"}}));
+}
+
+namespace {
+
+struct FixtureRow
+{
+    const char* file;
+    const char* sender;
+    const char* receiver;
+    const char* subject;
+    const char* text;
+    const char* html; // "" for an emptied HTML body
+    const char* created; // "" for "about now"
+    const char* attachments; // names joined by "|"
+    const char* related;     // content ids joined by "|"
+};
+
+wxString Joined(DB& db, const wxString& sql, int id)
+{
+    wxString out;
+    wxSQLite3ResultSet rs = db.Query(sql, DBValue(id));
+    while (rs.IsOk() && rs.NextRow())
+        out += (out.empty() ? "" : "|") + rs.GetAsString(0);
+    return out;
+}
+
+} // namespace
+
+TEST_F(Receive, SampleMessagesBecomeTheseRows)
+{
+    const wxString when = FormatDateTime(wxDateTime(static_cast<time_t>(1772533230)));
+    const FixtureRow rows[] = {
+        {"alternative.eml", "Anna Example <anna@example.org>", "Bert <bert@example.org>", "Alternative", "Plain body",
+         "<html><body><p>HTML body</p></body></html>", "x", "", ""},
+        {"related.eml", "anna@example.org", "bert@example.org", "Related", "",
+         "<html><img src=\"cid:one@x\"><img src=\"cid:two@x\"></html>", "x", "", "one@x|two@x"},
+        {"rfc2231.eml", "anna@example.org", "bert@example.org", "Name", "See attached", "", "x",
+         "Grüße und mehr.txt", ""},
+        {"latin1.eml", "anna@example.org", "bert@example.org", "Latin", "Grüße", "", "x", "", ""},
+        {"subject2047.eml", "Jürgen <j@example.org>", "bert@example.org", "Grüße aus Köln", "Body", "", "x", "", ""},
+        {"nodate.eml", "anna@example.org", "bert@example.org", "No date", "Body", "", "", "", ""},
+        {"rfc822.eml", "anna@example.org", "bert@example.org", "Outer", "Forwarding", "", "x", "Inner note.eml", ""},
+        {"doctype.eml", "anna@example.org", "bert@example.org", "Doctype", "Text", "<!doctype html><p>Page</p>", "x",
+         "", ""},
+        {"fragment.eml", "anna@example.org", "bert@example.org", "Fragment", "Text", "", "x", "", ""},
+        {"fragmentonly.eml", "anna@example.org", "bert@example.org", "Fragment only", "", "<p>Fragment</p>", "x", "",
+         ""},
+        {"twoto.eml", "anna@example.org", "First <first@example.org>", "Two", "Body", "", "x", "", ""},
+    };
+    for (const FixtureRow& r : rows)
+        server.Add(r.file, testutil::ReadFile(wxString(LUMORA_TEST_DATA_DIR "/email/") + r.file));
+    const wxDateTime before = wxDateTime::Now() - wxTimeSpan::Minute();
+    ASSERT_EQ(ReceiveOnce(), 2);
+    for (const FixtureRow& r : rows)
+    {
+        SCOPED_TRACE(r.file);
+        wxSQLite3ResultSet rs = db->Query("SELECT id, sender, receiver, subject, content_text, content_html, created, "
+                                          "folder_id, read, deleted FROM emails WHERE uid=?",
+                                          DBValue(r.file));
+        ASSERT_TRUE(rs.IsOk() && rs.NextRow());
+        const int id = rs.GetInt(0);
+        EXPECT_EQ(rs.GetAsString(1), wxString::FromUTF8(r.sender));
+        EXPECT_EQ(rs.GetAsString(2), wxString::FromUTF8(r.receiver));
+        EXPECT_EQ(rs.GetAsString(3), wxString::FromUTF8(r.subject));
+        EXPECT_EQ(rs.GetAsString(4).Trim(), wxString::FromUTF8(r.text));
+        EXPECT_EQ(rs.GetAsString(5).Trim(), wxString::FromUTF8(r.html));
+        if (*r.created)
+            EXPECT_EQ(rs.GetAsString(6), when);
+        else
+            EXPECT_GE(rs.GetAsString(6), FormatDateTime(before));
+        EXPECT_EQ(rs.GetInt(7), 1);
+        EXPECT_EQ(rs.GetInt(8) + rs.GetInt(9), 0);
+        EXPECT_EQ(Joined(*db, "SELECT filename FROM attachments WHERE email_id=? AND visible=1 AND received=1 "
+                              "ORDER BY id", id),
+                  wxString::FromUTF8(r.attachments));
+        EXPECT_EQ(Joined(*db, "SELECT cid FROM related_items WHERE email_id=? ORDER BY id", id),
+                  wxString::FromUTF8(r.related));
+    }
+    // The parts' bytes as sent, and the inner message whole.
+    EXPECT_EQ(Bytes("SELECT data FROM related_items WHERE cid='one@x'"), "\x01\x02\x03");
+    EXPECT_EQ(Bytes("SELECT filename FROM related_items WHERE cid='two@x'"), "two.gif");
+    EXPECT_NE(Bytes("SELECT data FROM attachments WHERE filename='Inner note.eml'").find("Subject: Inner note"),
+              std::string::npos);
+    EXPECT_EQ(Bytes("SELECT data FROM attachments WHERE filename LIKE 'Gr%'"), "data");
+    // Nothing stays in the spool.
+    EXPECT_FALSE(wxFileExists(dir.File("spool/receive.eml")));
+}
+
+TEST_F(Receive, MalformedMessagesAreStoredOrRefusedAndTheRunGoesOn)
+{
+    wxArrayString files;
+    wxDir::GetAllFiles(LUMORA_TEST_DATA_DIR "/email/malformed", &files, "*.eml", wxDIR_FILES);
+    ASSERT_FALSE(files.empty());
+    for (const wxString& f : files)
+        server.Add(std::string(wxFileName(f).GetName().utf8_str()), testutil::ReadFile(f));
+    server.Add("big-header", "From: a@example.org\r\nX-Long: " + std::string(1 << 20, 'a') +
+                                 "\r\nSubject: Big header\r\n\r\nbody\r\n");
+    std::string nested = "From: a@example.org\r\nSubject: Nested\r\nMIME-Version: 1.0\r\n";
+    for (int i = 0; i < 100; ++i)
+        nested += "Content-Type: multipart/mixed; boundary=\"b" + std::to_string(i) + "\"\r\n\r\n--b" +
+                  std::to_string(i) + "\r\n";
+    nested += "Content-Type: text/plain\r\n\r\ndeep\r\n";
+    for (int i = 99; i >= 0; --i)
+        nested += "--b" + std::to_string(i) + "--\r\n";
+    server.Add("nested", nested);
+    server.Add("zz-last", Mail("last"));
+
+    ASSERT_EQ(ReceiveOnce(), 2);
+    EXPECT_EQ(Stored("zz-last"), 1);
+    EXPECT_EQ(Stored("big-header"), 1);
+    EXPECT_EQ(Text("SELECT content_text FROM emails WHERE uid='charset'").Left(5), wxString::FromUTF8("Grüße"));
+    wxSQLite3ResultSet rs = db->Query("SELECT filename FROM attachments UNION ALL SELECT filename FROM related_items");
+    std::set<wxString> names;
+    while (rs.IsOk() && rs.NextRow())
+    {
+        const wxString name = rs.GetAsString(0);
+        EXPECT_FALSE(name.empty() || name.StartsWith(".") || name.Contains("/") || name.Contains("\\")) << name;
+        names.insert(name);
+    }
+    for (const char* expected : {"evil2047.txt", "evil2231", "passwd"})
+        EXPECT_TRUE(names.count(expected)) << expected;
+    // Nothing was written beside the database but the (now empty) spool folder.
+    wxArrayString left;
+    wxDir::GetAllFiles(dir.Path(), &left, wxEmptyString, wxDIR_FILES | wxDIR_DIRS);
+    for (const wxString& f : left)
+        EXPECT_TRUE(wxFileName(f).GetFullName().StartsWith("tables.db")) << f;
+}

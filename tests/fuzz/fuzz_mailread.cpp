@@ -1,0 +1,34 @@
+// Feeds arbitrary bytes to the mail reader as a received message. Every name it gives back
+// must be one safe file-name component; the sanitizers report the rest.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "email/mailread.h"
+
+namespace {
+
+void CheckName(const wxString& name)
+{
+    if (name.empty() || name.StartsWith(".") || name.Contains("/") || name.Contains("\\") ||
+        name.utf8_str().length() > 200)
+        std::abort(); // a name that could leave its folder or hide itself
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    ReceivedMail mail;
+    if (!ReadMail(reinterpret_cast<const char*>(data), size, "uid", mail))
+        return 0;
+    (void)FormatMailbox(mail.senderName, mail.senderAddress);
+    (void)KeptHtmlBody(mail.text, mail.html);
+    if (!mail.date.IsValid())
+        std::abort();
+    for (const MailPart& part : mail.attachments)
+        CheckName(part.fileName);
+    for (const MailPart& part : mail.related)
+        CheckName(part.fileName);
+    return 0;
+}

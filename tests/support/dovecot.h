@@ -1,0 +1,162 @@
+#pragma once
+// A private Dovecot POP3 server on loopback for the peer tests: one user ("bert", password
+// "secret") whose Maildir the test fills and reads, optionally with TLS (STLS on the plain
+// port and a pop3s port) under a certificate of a test CA made for the run. Stopped when the
+// object goes. Needs root (as the tests run in CI), like Dovecot itself.
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <wx/dir.h>
+#include <wx/filename.h>
+
+#include "support/testutil.h"
+
+namespace testutil {
+
+// A port nobody listens on right now.
+inline int FreeLoopbackPort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = -1;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    close(fd);
+    return port;
+}
+
+inline bool AcceptsConnections(int port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(fd);
+    return ok;
+}
+
+class Dovecot
+{
+public:
+    explicit Dovecot(bool tls)
+    {
+        m_root = std::string(m_dir.Path().utf8_str());
+        chmod(m_root.c_str(), 0755);
+        m_port = FreeLoopbackPort();
+        m_tlsPort = tls ? FreeLoopbackPort() : -1;
+        if (tls && !MakeCertificates())
+            return;
+        std::ofstream(m_root + "passwd") << "bert:{PLAIN}secret\n";
+        wxFileName::Mkdir(wxString::FromUTF8(Maildir() + "new"), 0755, wxPATH_MKDIR_FULL);
+        wxFileName::Mkdir(wxString::FromUTF8(Maildir() + "cur"), 0755, wxPATH_MKDIR_FULL);
+        wxFileName::Mkdir(wxString::FromUTF8(Maildir() + "tmp"), 0755, wxPATH_MKDIR_FULL);
+        std::ofstream conf(m_root + "dovecot.conf");
+        conf << "protocols = pop3\nlisten = 127.0.0.1\n"
+             << "base_dir = " << m_root << "run\nstate_dir = " << m_root << "state\n"
+             << "log_path = " << m_root << "dovecot.log\n"
+             << "first_valid_uid = 1\ndefault_login_user = dovenull\ndefault_internal_user = dovecot\n"
+             << "mail_location = maildir:" << m_root << "mail/%u/Maildir\n"
+             << "passdb {\n driver = passwd-file\n args = scheme=PLAIN " << m_root << "passwd\n}\n"
+             << "userdb {\n driver = static\n args = uid=dovecot gid=dovecot\n}\n"
+             << "auth_verbose = yes\n";
+        if (tls)
+            conf << "ssl = required\nssl_cert = <" << m_root << "cert.pem\nssl_key = <" << m_root << "key.pem\n"
+                 << "service pop3-login {\n inet_listener pop3 {\n  port = " << m_port
+                 << "\n }\n inet_listener pop3s {\n  port = " << m_tlsPort << "\n  ssl = yes\n }\n}\n";
+        else
+            conf << "ssl = no\nservice pop3-login {\n inet_listener pop3 {\n  port = " << m_port << "\n }\n}\n";
+        conf.close();
+        Own();
+        const std::string start = "/usr/sbin/dovecot -c " + m_root + "dovecot.conf 2>>" + m_root + "start.log";
+        if (std::system(start.c_str()) != 0)
+            return;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            if (AcceptsConnections(m_port) && (!tls || AcceptsConnections(m_tlsPort)))
+            {
+                m_running = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ~Dovecot()
+    {
+        const std::string pid = ReadFile(wxString::FromUTF8(m_root + "run/master.pid"));
+        if (const int p = std::atoi(pid.c_str()); p > 0)
+        {
+            kill(p, SIGTERM);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (kill(p, 0) == 0 && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    Dovecot(const Dovecot&) = delete;
+    Dovecot& operator=(const Dovecot&) = delete;
+
+    bool Running() const { return m_running; }
+    int Port() const { return m_port; }
+    int TlsPort() const { return m_tlsPort; }
+    std::string CaFile() const { return m_root + "ca.pem"; }
+    std::string Log() const { return ReadFile(wxString::FromUTF8(m_root + "dovecot.log")); }
+    std::string Maildir() const { return m_root + "mail/bert/Maildir/"; }
+
+    // Delivers a message into the Maildir.
+    void Deliver(const std::string& name, const std::string& raw)
+    {
+        const std::string path = Maildir() + "new/" + name;
+        std::ofstream(path, std::ios::binary) << raw;
+        Own();
+    }
+    // Messages still in the Maildir (new or seen).
+    size_t Count() const
+    {
+        size_t n = 0;
+        for (const char* sub : {"new", "cur"})
+        {
+            wxArrayString files;
+            wxDir::GetAllFiles(wxString::FromUTF8(Maildir() + sub), &files, wxEmptyString, wxDIR_FILES);
+            n += files.size();
+        }
+        return n;
+    }
+
+private:
+    bool MakeCertificates()
+    {
+        const std::string d = m_root;
+        const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes ";
+        const std::string cmd =
+            "cd " + d + " && openssl req -x509" + ec + "-keyout ca.key -out ca.pem -days 2 -subj '/CN=Lumora Test CA'" +
+            " 2>/dev/null && openssl req" + ec + "-keyout key.pem -out req.csr -subj /CN=127.0.0.1 2>/dev/null" +
+            " && printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\\n' > ext" +
+            " && openssl x509 -req -in req.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out cert.pem -days 2" +
+            " -extfile ext 2>/dev/null";
+        return std::system(cmd.c_str()) == 0;
+    }
+    void Own() { std::system(("chown -R dovecot:dovecot " + m_root + "mail").c_str()); }
+
+    TempDir m_dir;
+    std::string m_root;
+    int m_port = -1, m_tlsPort = -1;
+    bool m_running = false;
+};
+
+} // namespace testutil

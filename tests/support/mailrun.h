@@ -1,0 +1,27 @@
+#pragma once
+// Runs a mail thread to its end on a record of the caller's, as the screen's foreground runs do.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/threads.h"
+#include "email/emailthreads.h"
+
+namespace testutil {
+
+template <typename Thread>
+int RunMailThread(EmailThreadStatus& status, const Pop3Snapshot& snapshot, const wxString& name,
+                  int timeoutMs = 20000)
+{
+    auto* thread = new Thread(&status, wxString(), snapshot);
+    EXPECT_TRUE(thread->Start());
+    // No window is told of the run, so there are no events to handle meanwhile.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!(status.IsFinal() && !ThreadManager::Get().IsRunning(name)) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(status.IsFinal() && !ThreadManager::Get().IsRunning(name));
+    return status.status.load();
+}
+
+} // namespace testutil
