@@ -1,5 +1,6 @@
 #pragma once
-// The loopback HTTP server of the peer tests (tests/data/http/peer_server.py).
+// A loopback HTTP server of the tests: tests/data/http/peer_server.py, or another script there
+// that prints its port on its first line, with one argument (the address to listen on).
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -12,7 +13,7 @@
 class PeerServer
 {
 public:
-    PeerServer()
+    explicit PeerServer(const char* script = "peer_server.py", const char* host = "127.0.0.1") : m_host(host)
     {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0)
@@ -24,8 +25,8 @@ public:
             dup2(out[1], 1);
             close(in[1]);
             close(out[0]);
-            const std::string script = std::string(LUMORA_TEST_DATA_DIR) + "/http/peer_server.py";
-            execl("/usr/bin/python3", "python3", script.c_str(), static_cast<char*>(nullptr));
+            const std::string path = std::string(LUMORA_TEST_DATA_DIR) + "/http/" + script;
+            execl("/usr/bin/python3", "python3", path.c_str(), host, static_cast<char*>(nullptr));
             _exit(127);
         }
         close(in[0]);
@@ -49,9 +50,10 @@ public:
         }
     }
     int Port() const { return m_port; }
-    wxString Url(const wxString& path) const { return wxString::Format("http://127.0.0.1:%d%s", m_port, path); }
+    wxString Url(const wxString& path) const { return wxString::Format("http://%s:%d%s", m_host, m_port, path); }
 
 private:
+    wxString m_host;
     pid_t m_pid = -1;
     int m_stdin = -1;
     int m_port = 0;
