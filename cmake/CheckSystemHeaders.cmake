@@ -17,6 +17,7 @@ set(LUMORA_SYSTEM_HEADERS
   "^vlc/=LIBVLC"
   "^gmime/=GMIME"
   "^zlib\\.h$=ZLIB"
+  "^jpeglib\\.h$=JPEG"
   "^sqlite3\\.h$|^wx/wxsqlite3\\.h$=WXSQLITE3"
   "^(unistd|fcntl|spawn|signal|poll|dirent|pwd|grp|dlfcn|termios|pthread|semaphore|execinfo)\\.h$|^sys/=POSIX")
 # GTK brings GLib and GIO with it.

@@ -12,6 +12,7 @@
 #include <wx/zipstrm.h>
 
 #include "platform/files.h"
+#include "platform/jpegdecode.h"
 
 bool LocationExists(const wxString& location)
 {
@@ -81,6 +82,32 @@ bool LoadImageFromLocation(const wxString& location, wxImage& image, wxBitmapTyp
         return false;
     image.LoadFile(*f->GetStream(), type);
     return image.IsOk();
+}
+
+bool LoadImageFromLocationForBox(const wxString& location, wxImage& image, int width, int height)
+{
+    {
+        wxLogNull quiet;
+        wxFileSystem fs;
+        std::unique_ptr<wxFSFile> f(fs.OpenFile(location, wxFS_READ));
+        if (!f || !f->GetStream())
+            return false;
+        wxInputStream& in = *f->GetStream();
+        unsigned char magic[3] = {};
+        in.Read(magic, sizeof magic);
+        if (in.LastRead() == sizeof magic && platform::LooksLikeJpeg(magic, sizeof magic))
+        {
+            wxMemoryBuffer data;
+            const wxFileOffset size = in.GetLength();
+            if (size > 0 && size < (wxFileOffset(1) << 31))
+                data.SetBufSize(static_cast<size_t>(size) + 65536); // read without growing
+            data.AppendData(magic, sizeof magic);
+            if (ReadStream(in, data) &&
+                platform::DecodeJpegForBox(data.GetData(), data.GetDataLen(), width, height, kMaxImagePixels, image))
+                return true;
+        }
+    }
+    return LoadImageFromLocation(location, image);
 }
 
 int64_t GetFileSize(const wxString& path)

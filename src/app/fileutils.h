@@ -19,6 +19,12 @@ wxString ReadLocationText(const wxString& location);
 int64_t GetLocationSize(const wxString& location);
 // Silences the framework's log for the calling thread while loading.
 bool LoadImageFromLocation(const wxString& location, wxImage& image, wxBitmapType type = wxBITMAP_TYPE_ANY);
+// For a picture that will be scaled into a width x height box: a JPEG is decoded at the
+// smallest reduced scale that still covers the box (much less work for photos); anything
+// else, and a JPEG that decoder cannot read, loads as LoadImageFromLocation does.
+bool LoadImageFromLocationForBox(const wxString& location, wxImage& image, int width, int height);
+// Pictures larger than this many pixels are not decoded (memory for one is 3 bytes a pixel).
+constexpr long long kMaxImagePixels = 100'000'000;
 int64_t GetFileSize(const wxString& path);
 
 // Unpacks the top-level files of a zip archive into folder (given with its trailing

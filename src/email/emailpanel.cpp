@@ -1,15 +1,46 @@
 #include "email/emailpanel.h"
 
+#include <algorithm>
+
+#include <wx/accel.h>
+#include <wx/config.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/splitter.h>
+#include <wx/statbox.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
 #include "app/app.h"
+#include "app/debuglog.h"
 #include "app/notice.h"
 #include "app/svmanager.h"
+#include "app/systemsound.h"
 #include "app/texts.h"
+#include "app/threads.h"
+#include "data/db.h"
+#include "email/emaileditview.h"
+#include "email/emaillist.h"
+#include "email/emaillistviews.h"
+#include "ui/bitmapbutton.h"
+#include "ui/bitmapcache.h"
 #include "ui/mainwindow_access.h"
+#include "ui/toolbar.h"
+
+wxDEFINE_EVENT(EVT_EMAIL_RECEIVE_STATUS, wxCommandEvent);
+wxDEFINE_EVENT(EVT_EMAIL_DELETE_STATUS, wxCommandEvent);
 
 namespace {
 
 // The page of the settings window that holds the account.
 constexpr int kEmailSettingsPage = 2;
+constexpr int kEmailTopic = 6301;
+constexpr int kDefaultSash = 400;
+// Auto-receive runs in steps of 15 minutes.
+constexpr int kReceiveStepMs = 900000;
+// View flags of the view panel: attachments get an open button, in the inbox also a save one.
+constexpr int kViewFlagsInbox = 0x80 | 0x100;
+constexpr int kViewFlagsOther = 0x80;
 
 bool AccountComplete()
 {
@@ -22,6 +53,23 @@ bool AccountComplete()
            filled(SETTING_EMAIL_POP3SERVER) && filled(SETTING_EMAIL_SMTP_LOGIN) && smtp() &&
            filled(SETTING_EMAIL_SMTPSERVER);
 }
+
+// Which buttons each view shows (views 1 to 5).
+struct ViewButtons
+{
+    int id;
+    bool shown[5];
+};
+constexpr ViewButtons kViewButtons[] = {
+    {ID_EMAIL_EDIT, {false, true, false, false, false}},
+    {ID_EMAIL_DELETE, {true, true, true, true, false}},
+    {ID_EMAIL_PRINT, {true, true, true, true, false}},
+    {ID_EMAIL_REPLY, {true, false, false, false, false}},
+    {ID_EMAIL_FORWARD, {true, false, true, false, false}},
+    {ID_EMAIL_UNDELETE, {false, false, false, false, true}},
+    {ID_EMAIL_EMPTY_TRASH, {false, false, false, false, true}},
+    {ID_EMAIL_SEARCH, {true, false, true, false, false}},
+};
 
 } // namespace
 
@@ -39,12 +87,157 @@ bool CheckEmailSettings(MainWindowAccess* owner, bool ask)
     return false;
 }
 
+wxBEGIN_EVENT_TABLE(emailPanel, wxPanel)
+    EVT_BUTTON(wxID_ANY, emailPanel::OnCommand)
+    EVT_LISTBOX(wxID_ANY, emailPanel::OnListSelect)
+    EVT_LISTBOX_DCLICK(wxID_ANY, emailPanel::OnListDClick)
+    EVT_TOOL_RCLICKED(wxID_ANY, emailPanel::OnListRightClick)
+    EVT_MENU(wxID_SELECTALL, emailPanel::OnCommand)
+    EVT_MENU(wxID_DELETE, emailPanel::OnCommand)
+    EVT_MENU(wxID_UP, emailPanel::OnCommand)
+    EVT_MENU(wxID_DOWN, emailPanel::OnCommand)
+    EVT_TEXT_ENTER(ID_EMAIL_SEARCH_TEXT, emailPanel::OnCommand)
+    EVT_SPLITTER_SASH_POS_CHANGED(wxID_ANY, emailPanel::OnSashChanging)
+    EVT_SPLITTER_SASH_POS_CHANGING(wxID_ANY, emailPanel::OnSashChanging)
+    EVT_COMMAND(wxID_ANY, EVT_EMAIL_RECEIVE_STATUS, emailPanel::OnReceiveStatus)
+    EVT_COMMAND(wxID_ANY, EVT_EMAIL_DELETE_STATUS, emailPanel::OnDeleteStatus)
+    EVT_TIMER(wxID_ANY, emailPanel::OnTimer)
+wxEND_EVENT_TABLE()
+
 emailPanel::emailPanel(MainWindowAccess* owner, wxWindow* parent)
-    : PlaceholderPanel(parent, "Email"), m_owner(owner)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel"),
+      m_owner(owner), m_receiveTimer(this)
 {
+    lumoraApp& app = wxGetApp();
+    const wxColour background = EmailBackgroundColour();
+    SetFont(EmailNormalFont());
+    SetBackgroundColour(background);
+    // The worker threads find the screen by this name.
+    SetName("emailPanel");
+
+    int sash = kDefaultSash;
+    if (wxConfigBase* config = wxConfigBase::Get(false))
+        sash = static_cast<int>(config->ReadLong("/email_splitter_pos", kDefaultSash));
+    if (sash < 0) // the splitter would count it from the right
+        sash = kDefaultSash;
+
+    auto* main = new wxBoxSizer(wxVERTICAL);
+
+    auto* actions = new wxStaticBoxSizer(wxHORIZONTAL, this, TextOf("ACTIONS"));
+    m_actionBar = new Toolbar(actions->GetStaticBox(), 120, 44);
+    AddButton(m_actionBar, ID_EMAIL_RECEIVE, "EMAIL_RECEIVE", "EMAIL_RECEIVE_HELP", 7053);
+    AddButton(m_actionBar, ID_EMAIL_SEND_ALL, "EMAIL_SEND_ALL", "EMAIL_SEND_ALL_HELP", 7054);
+    m_actionBar->AddSpacer(16);
+    AddButton(m_actionBar, ID_EMAIL_NEW, "EMAIL_NEWMAIL", "EMAIL_NEWMAIL_HELP", 7052);
+    m_actionBar->AddStretchSpacer(1);
+    m_searchText = new wxTextCtrl(m_actionBar, ID_EMAIL_SEARCH_TEXT, wxString(), wxDefaultPosition, wxDefaultSize,
+                                  wxTE_PROCESS_ENTER | wxTE_PROCESS_TAB, wxDefaultValidator, "text");
+    if (app.m_largeFont.IsOk())
+        m_searchText->SetFont(app.m_largeFont);
+    m_searchText->SetMinSize(wxSize(200, std::max(32, m_searchText->GetBestSize().y)));
+    m_actionBar->AddControl(m_searchText, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT);
+    AddButton(m_actionBar, ID_EMAIL_SEARCH, "SEARCH", "EMAIL_SEARCH_HELP", 6362);
+    actions->Add(m_actionBar, 1, wxEXPAND);
+    main->Add(actions, 0, wxEXPAND | wxALL, 4);
+
+    auto* folders = new wxStaticBoxSizer(wxHORIZONTAL, this, TextOf("EMAIL_FOLDERS"));
+    auto* folderBar = new Toolbar(folders->GetStaticBox(), 120, 44);
+    const int group = wxNewId();
+    bitmapButton* inbox = AddFolderButton(folderBar, ID_EMAIL_INBOX, group, "EMAIL_INBOX", "EMAIL_INBOX_HELP", 7053);
+    bitmapButton* outbox =
+        AddFolderButton(folderBar, ID_EMAIL_OUTBOX, group, "EMAIL_OUTBOX", "EMAIL_OUTBOX_HELP", 7054);
+    AddFolderButton(folderBar, ID_EMAIL_SENT, group, "EMAIL_SENT", "EMAIL_SENT_HELP", 7055);
+    AddFolderButton(folderBar, ID_EMAIL_SEARCHRESULTS, group, "EMAIL_SEARCHRESULTS", "EMAIL_SEARCHRESULTS_HELP", 6362);
+    folderBar->AddSpacer(10);
+    AddFolderButton(folderBar, ID_EMAIL_TRASH, group, "EMAIL_TRASH", "EMAIL_TRASH_HELP", 6361);
+    inbox->SetValue(true, false);
+    for (bitmapButton* b : {inbox, outbox})
+        if (app.m_largeFont.IsOk())
+            b->GetBadge().font = app.m_largeFont;
+    inbox->GetBadge().fillColour = wxColour(0, 255, 0);
+    outbox->GetBadge().fillColour = wxColour(255, 255, 0);
+    folders->Add(folderBar, 1, wxEXPAND);
+
+    m_splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                      wxSP_3DSASH | wxSP_LIVE_UPDATE, "splitter");
+    m_splitter->SetBackgroundColour(background);
+    m_splitter->SetMinimumPaneSize(200);
+    auto* listPane = new wxPanel(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                 wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    auto* viewPane = new wxPanel(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                 wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+
+    auto* listBox = new wxStaticBoxSizer(wxVERTICAL, listPane, TextOf("EMAIL_LIST"));
+    m_list = new EmailVListCtrl(listBox->GetStaticBox(), wxID_ANY);
+    m_list->SetFont(EmailNormalFont());
+    listBox->Add(m_list, 1, wxEXPAND | wxRIGHT, 4);
+    listPane->SetSizer(listBox);
+
+    auto* viewSizer = new wxBoxSizer(wxVERTICAL);
+    m_viewPanel = new EmailEditViewPanel(viewPane, 0, 12);
+    viewSizer->Add(m_viewPanel, 1, wxEXPAND | wxLEFT | wxBOTTOM, 4);
+    m_viewBar = new Toolbar(viewPane, 120, 44);
+    AddButton(m_viewBar, ID_EMAIL_EMPTY_TRASH, "EMAIL_EMPTY_TRASH", "EMAIL_EMPTY_TRASH", 6361);
+    AddButton(m_viewBar, ID_EMAIL_DELETE, "DELETE", "EMAIL_DELETE_HELP", 6354);
+    AddButton(m_viewBar, ID_EMAIL_PRINT, "PRINT", "EMAIL_PRINT_HELP", 6353);
+    m_viewBar->AddStretchSpacer(1);
+    AddButton(m_viewBar, ID_EMAIL_EDIT, "EMAIL_EDIT", "EMAIL_EDIT_HELP", 7061);
+    AddButton(m_viewBar, ID_EMAIL_FORWARD, "EMAIL_FORWARD", "EMAIL_FORWARD_HELP", 7063);
+    AddButton(m_viewBar, ID_EMAIL_REPLY, "EMAIL_REPLY", "EMAIL_REPLY_HELP", 7062);
+    AddButton(m_viewBar, ID_EMAIL_UNDELETE, "UNDELETE", "EMAIL_UNDELETE_HELP", 6355);
+    viewSizer->Add(m_viewBar, 0, wxEXPAND | wxLEFT | wxBOTTOM, 4);
+    viewPane->SetSizer(viewSizer);
+
+    main->Add(folders, 0, wxEXPAND | wxALL, 4);
+    m_splitter->SplitVertically(listPane, viewPane, sash);
+    main->Add(m_splitter, 1, wxEXPAND | wxALL, 4);
+    SetSizer(main);
+
+    wxAcceleratorEntry selectAll(wxACCEL_CTRL, 'A', wxID_SELECTALL);
+    SetAcceleratorTable(wxAcceleratorTable(1, &selectAll));
+    SetFolder(EMAIL_VIEW_INBOX); // reads the list and shows its first e-mail
+    UpdateCounts();
+    RestartReceiveTimer();
+    SignalBus::Get().Connect(SIGNAL_EMAIL_OPTIONS_CHANGED, this);
 }
 
-void emailPanel::ReceiveAtStartup() {}
+emailPanel::~emailPanel()
+{
+    DLOG("~emailPanel start");
+    WriteNow();
+    m_receiveTimer.Stop();
+    SignalBus::Get().Disconnect(this);
+    DLOG("~emailPanel end");
+}
+
+bitmapButton* emailPanel::AddButton(Toolbar* bar, int id, const char* label, const char* tooltip, int icon)
+{
+    bitmapButton* b = bar->AddButton(id, TextOf(label), gIcons32 ? gIcons32->GetBitmap(icon) : nullptr,
+                                     TextOf(tooltip), BB_LABEL_RIGHT);
+    m_buttons[id] = b;
+    return b;
+}
+
+bitmapButton* emailPanel::AddFolderButton(Toolbar* bar, int id, int group, const char* label, const char* tooltip,
+                                          int icon)
+{
+    bitmapButton* b = bar->AddRadioButton(id, group, TextOf(label), gIcons32 ? gIcons32->GetBitmap(icon) : nullptr,
+                                          TextOf(tooltip), BB_LABEL_RIGHT);
+    m_buttons[id] = b;
+    return b;
+}
+
+bitmapButton* emailPanel::GetButton(int id) const
+{
+    auto it = m_buttons.find(id);
+    return it == m_buttons.end() ? nullptr : it->second;
+}
+
+void emailPanel::ReceiveAtStartup()
+{
+    if (wxGetApp().GetInt(SETTING_EMAIL_AUTORECEIVE) > 0)
+        ReceiveInBackground();
+}
 
 bool emailPanel::Compose(const wxString&, const wxString&, const wxString&, const wxString&, int, int)
 {
@@ -59,6 +252,373 @@ bool emailPanel::ComposeFromFields(const std::map<wxString, wxString>& fields, i
     };
     return Compose(get("receiver"), get("subject"), get("body_text"), get("attachment"), replyId, forwardId);
 }
+
+bool emailPanel::WriteConfig(wxConfigBase* config)
+{
+    DLOG("emailPanel::WriteConfig");
+    if (config && m_splitter)
+        config->Write("/email_splitter_pos", m_splitter->GetSashPosition());
+    return true;
+}
+
+bool emailPanel::OnSignal(const int& code, int, const wxString&)
+{
+    if (code != SIGNAL_EMAIL_OPTIONS_CHANGED)
+        return false;
+    UpdateCounts();
+    RestartReceiveTimer();
+    return true;
+}
+
+void emailPanel::RestartReceiveTimer()
+{
+    const int steps = wxGetApp().GetInt(SETTING_EMAIL_AUTORECEIVE);
+    if (steps > 0)
+        m_receiveTimer.Start(steps * kReceiveStepMs, wxTIMER_CONTINUOUS);
+    else
+        m_receiveTimer.Stop();
+}
+
+void emailPanel::SetFolder(int view)
+{
+    m_view = view;
+    m_list->SetView(view, true);
+    m_viewPanel->SetViewFlags(view == EMAIL_VIEW_INBOX ? kViewFlagsInbox : kViewFlagsOther, false);
+    ReloadList(false);
+    m_list->DeselectAll();
+    if (m_list->GetItemCount() > 0)
+        m_list->SelectIndex(0, true);
+    else
+        UpdateSelectionButtons();
+}
+
+void emailPanel::ReloadList(bool reload)
+{
+    if (reload)
+        m_list->Reload();
+    const int first = m_list->GetFirstSelection();
+    if (first >= 0)
+        m_currentId = m_list->IdAt(first);
+    else
+        m_currentId = m_list->GetItemCount() > 0 ? m_list->IdAt(0) : -1;
+    m_viewPanel->SetEmailId(m_currentId);
+
+    const int column = m_view >= EMAIL_VIEW_INBOX && m_view <= EMAIL_VIEW_TRASH ? m_view - 1 : -1;
+    for (const ViewButtons& row : kViewButtons)
+        if (bitmapButton* b = GetButton(row.id))
+            b->Show(column >= 0 && row.shown[column]);
+    m_searchText->Show(column >= 0 && kViewButtons[7].shown[column]);
+    m_viewBar->Layout();
+    m_actionBar->Layout();
+    Layout();
+    UpdateSelectionButtons();
+}
+
+void emailPanel::UpdateSelectionButtons()
+{
+    std::vector<int> ids;
+    const int n = m_list->GetSelectedIds(ids);
+    for (int id : {ID_EMAIL_EDIT, ID_EMAIL_PRINT, ID_EMAIL_REPLY, ID_EMAIL_FORWARD})
+        if (bitmapButton* b = GetButton(id))
+            b->Enable(n == 1);
+    for (int id : {ID_EMAIL_DELETE, ID_EMAIL_UNDELETE, ID_EMAIL_EMPTY_TRASH})
+        if (bitmapButton* b = GetButton(id))
+            b->Enable(n >= 1);
+}
+
+void emailPanel::UpdateCounts()
+{
+    const bool overlays = wxGetApp().GetBool(SETTING_EMAIL_SHOW_BUTTON_OVERLAYS);
+    const struct
+    {
+        int button;
+        const char* sql;
+    } counts[] = {
+        {ID_EMAIL_INBOX, "SELECT COUNT(*) FROM emails WHERE folder_id=1 AND read=0 AND deleted=0"},
+        {ID_EMAIL_OUTBOX, "SELECT COUNT(*) FROM emails WHERE folder_id=2 AND deleted=0"},
+    };
+    for (const auto& c : counts)
+    {
+        bitmapButton* b = GetButton(c.button);
+        if (!b)
+            continue;
+        const int n = overlays && gDB ? gDB->QueryInt(c.sql, -1) : -1;
+        if (n > 0)
+        {
+            b->SetBadge(wxString::Format("%d", n), -1, -1);
+        }
+        else if (b->GetBadge().shown)
+        {
+            b->GetBadge().shown = false;
+            b->Refresh();
+        }
+    }
+}
+
+void emailPanel::ShowNoNewMails()
+{
+    CallAfter([this] {
+        wxGetApp().ShowBalloonTip(TextOf("EMAIL_RECEIVE_HEADER"), TextOf("EMAIL_RECEIVE_NOMAILS_TEXT"),
+                                  GetButton(ID_EMAIL_RECEIVE));
+    });
+}
+
+int emailPanel::MoveSelected(int deleted)
+{
+    std::vector<int> ids;
+    if (m_list->GetSelectedIds(ids) == 0 || !gDB)
+        return -1;
+    const int next = m_list->FindUnselectedId(ids.front());
+    // All rows or none: a half-moved selection would surprise the user.
+    bool ok = gDB->Execute("BEGIN;");
+    for (size_t i = 0; ok && i < ids.size(); ++i)
+        ok = gDB->Run("UPDATE emails SET deleted=? WHERE id=?", deleted, ids[i]);
+    if (ok)
+        ok = gDB->Execute("COMMIT;");
+    if (!ok)
+        gDB->Execute("ROLLBACK;");
+    return next;
+}
+
+void emailPanel::MarkAllAsRead()
+{
+    if (gDB)
+        gDB->Run("UPDATE emails SET read=1 WHERE folder_id=?", m_view);
+    UpdateCounts();
+    UpdateSelectionButtons();
+    Refresh();
+}
+
+void emailPanel::Search()
+{
+    const wxString phrase = m_searchText->GetValue();
+    if (phrase.length() < 3)
+    {
+        wxGetApp().ShowBalloonTip(TextOf("EMAIL_SEARCH_HEADER"), TextOf("EMAIL_SEARCH_PHRASE_TOO_SHORT"),
+                                  m_searchText);
+        return;
+    }
+    wxBusyCursor busy;
+    // The view change below reads the list; one search is enough.
+    m_list->SetSearch(m_view, phrase, false);
+    CheckBitmapButton(this, ID_EMAIL_SEARCHRESULTS, false);
+    SetFolder(EMAIL_VIEW_SEARCH);
+}
+
+void emailPanel::OnCommand(wxCommandEvent& event)
+{
+    const int id = event.GetId();
+    DLOG("emailPanel::OnCommand: %d %d", static_cast<int>(event.GetEventType()), id);
+    bool refresh = false;
+    int selectNext = -1;
+    switch (id)
+    {
+    case wxID_SELECTALL:
+        Freeze();
+        m_list->SelectAll();
+        Thaw();
+        UpdateSelectionButtons();
+        break;
+    case wxID_DELETE:
+    case ID_EMAIL_DELETE:
+        if (m_currentId == -1)
+            break;
+        if (wxGetApp().GetBool(SETTING_EMAIL_DELETE_CONFIRMATION) && !wxGetKeyState(WXK_SHIFT) &&
+            ShowNotice(TextOf("EMAIL_DELETE_QUEST"), wxGetApp().GetDisplayName(),
+                       gQuestionIcon | wxYES_NO | wxSTAY_ON_TOP, this) != wxYES)
+            return;
+        selectNext = MoveSelected(1);
+        refresh = true;
+        break;
+    case ID_EMAIL_UNDELETE:
+        if (m_currentId == -1)
+            break;
+        selectNext = MoveSelected(0);
+        refresh = true;
+        break;
+    case wxID_UP:
+    case ID_EMAIL_NEWER:
+        m_list->SelectPrevious();
+        break;
+    case wxID_DOWN:
+    case ID_EMAIL_OLDER:
+        m_list->SelectNext();
+        break;
+    case ID_EMAIL_SEARCH:
+    case ID_EMAIL_SEARCH_TEXT:
+        Search();
+        break;
+    case ID_EMAIL_RECEIVE:
+        if (!CheckSettings(true))
+            return;
+        ReceiveInForeground();
+        refresh = true;
+        break;
+    case ID_EMAIL_SEND_ALL:
+        if (!CheckSettings(true))
+            return;
+        if (gDB && gDB->QueryInt("SELECT COUNT(*) FROM emails WHERE folder_id=2 AND deleted=0", -1) > 0)
+        {
+            SendAll();
+            refresh = true;
+        }
+        else
+        {
+            wxGetApp().ShowBalloonTip(TextOf("EMAIL_SEND_HEADER"), TextOf("EMAIL_SEND_NOMAILS_TEXT"),
+                                      GetButton(ID_EMAIL_SEND_ALL));
+        }
+        break;
+    case ID_EMAIL_NEW:
+        if (!CheckSettings(true))
+            return;
+        refresh = Compose(wxString(), wxString(), wxString(), wxString(), -1, -1);
+        break;
+    case ID_EMAIL_INBOX:
+    case ID_EMAIL_OUTBOX:
+    case ID_EMAIL_SENT:
+    case ID_EMAIL_SEARCHRESULTS:
+    case ID_EMAIL_TRASH:
+        SetFolder(id - ID_EMAIL_INBOX + EMAIL_VIEW_INBOX);
+        break;
+    case ID_EMAIL_PRINT:
+        if (m_currentId == -1)
+            break;
+        if (m_owner)
+        {
+            m_owner->SetKeyboardActive(false);
+            m_owner->ShowKeyboard(false);
+        }
+        m_viewPanel->Print();
+        break;
+    case ID_EMAIL_EDIT:
+        if (m_currentId == -1)
+            break;
+        EditOutboxEmail(m_currentId);
+        refresh = true;
+        break;
+    case ID_EMAIL_REPLY:
+        if (m_currentId != -1)
+            refresh = Compose(wxString(), wxString(), wxString(), wxString(), m_currentId, -1);
+        break;
+    case ID_EMAIL_FORWARD:
+        if (m_currentId != -1)
+            refresh = Compose(wxString(), wxString(), wxString(), wxString(), -1, m_currentId);
+        break;
+    case ID_EMAIL_EMPTY_TRASH:
+        if (ShowNotice(TextOf("EMAIL_EMPTY_TRASH_QUEST"), wxGetApp().GetDisplayName(),
+                       gQuestionIcon | wxYES_NO | wxSTAY_ON_TOP, m_owner ? m_owner->GetWindow() : this) == wxYES)
+            EmptyTrash();
+        break;
+    default:
+        break;
+    }
+    if (refresh)
+    {
+        m_list->Reload();
+        if (selectNext != -1)
+        {
+            m_list->DeselectAll();
+            m_list->SelectId(selectNext, true);
+        }
+        ReloadList(true);
+        UpdateCounts();
+    }
+    DLOG("emailPanel::OnCommand exit: %d %d", static_cast<int>(event.GetEventType()), id);
+}
+
+void emailPanel::OnListSelect(wxCommandEvent& event)
+{
+    if (IsFrozen())
+        return;
+    m_currentId = m_list->IdAt(event.GetInt());
+    m_viewPanel->SetEmailId(m_currentId);
+    // Not while another module shows: the hidden list would take the keys from it.
+    if (m_list->IsShownOnScreen())
+        m_list->SetFocus();
+    UpdateCounts();
+    UpdateSelectionButtons();
+}
+
+void emailPanel::OnListDClick(wxCommandEvent& event)
+{
+    m_currentId = m_list->IdAt(event.GetInt());
+    if (m_view == EMAIL_VIEW_OUTBOX && m_currentId != -1)
+    {
+        EditOutboxEmail(m_currentId);
+        ReloadList(true);
+    }
+}
+
+void emailPanel::OnListRightClick(wxCommandEvent& event)
+{
+    // Right clicks on the screen's buttons arrive here too; only the list has this menu.
+    if (event.GetEventObject() != m_list)
+    {
+        event.Skip();
+        return;
+    }
+    wxMenu menu(TextOf("NAV_EMAIL"));
+    menu.Append(ID_EMAIL_MARK_ALL_READ, TextOf("EMAIL_MARK_ALL_AS_READ"));
+    if (GetPopupMenuSelectionFromUser(menu) == ID_EMAIL_MARK_ALL_READ)
+        MarkAllAsRead();
+    else
+        event.Skip();
+}
+
+void emailPanel::OnSashChanging(wxSplitterEvent& event)
+{
+    if (event.GetEventObject() != m_splitter)
+    {
+        event.Skip();
+        return;
+    }
+    event.SetSashPosition(LimitEmailSash(m_splitter->GetClientSize().x, event.GetSashPosition(),
+                                         m_splitter->GetMinimumPaneSize()));
+}
+
+void emailPanel::OnReceiveStatus(wxCommandEvent& event)
+{
+    const int count = static_cast<int>(event.GetExtraLong());
+    if (event.GetInt() != 2 || count <= 0)
+        return;
+    ReloadList(true);
+    UpdateCounts();
+    if (m_owner && m_owner->GetCurrentTopic() != kEmailTopic)
+        m_owner->SetNewEmailCount(count);
+    else
+        ShowNewMailNotice(GetButton(ID_EMAIL_RECEIVE), count);
+    PlaySystemSound("MailBeep");
+}
+
+void emailPanel::OnDeleteStatus(wxCommandEvent& event)
+{
+    if (event.GetInt() != 2 && event.GetInt() != 3)
+        return;
+    m_deleteRunning = false;
+    ReloadList(true);
+    UpdateCounts();
+}
+
+void emailPanel::OnTimer(wxTimerEvent&)
+{
+    if (!m_deleteRunning)
+        ReceiveInBackground();
+}
+
+void emailPanel::ReceiveInBackground()
+{
+    if (!CheckSettings(false) || ThreadManager::Get().IsRunning("EmailReceiveThread"))
+        return;
+    // The receive thread is not built yet: there is nothing to start.
+}
+
+void emailPanel::ReceiveInForeground() {}
+
+void emailPanel::SendAll() {}
+
+void emailPanel::EditOutboxEmail(int) {}
+
+void emailPanel::EmptyTrash() {}
 
 void ShowNewMailNotice(wxWindow* window, int count)
 {

@@ -1,9 +1,25 @@
 #pragma once
-// The Email module screen, as far as the main window and the start-up use it.
+// The Email module screen: action buttons, folder buttons, the e-mail list and the view of the
+// selected e-mail side by side under a splitter, the auto-receive timer and the badges on the
+// inbox and outbox buttons.
 #include <map>
-#include "ui/placeholderpanel.h"
+#include <vector>
 
+#include <wx/event.h>
+#include <wx/panel.h>
+#include <wx/timer.h>
+
+#include "app/configwriter.h"
+#include "app/signalbus.h"
+
+class EmailEditViewPanel;
+class EmailVListCtrl;
 class MainWindowAccess;
+class Toolbar;
+class bitmapButton;
+class wxSplitterEvent;
+class wxSplitterWindow;
+class wxTextCtrl;
 
 // Whether the account is complete: address, POP3 login, password and server, SMTP login,
 // password and server, checked in this order. A password store that cannot be read counts as
@@ -11,19 +27,116 @@ class MainWindowAccess;
 // opens on its e-mail page.
 bool CheckEmailSettings(MainWindowAccess* owner, bool ask);
 
-class emailPanel : public PlaceholderPanel
+// Results of the mail threads run in the background, queued to the screen: the int is the
+// thread's state (2 done, 3 failed); for a receive that ended with 2 the extra long is the
+// number of new e-mails.
+wxDECLARE_EVENT(EVT_EMAIL_RECEIVE_STATUS, wxCommandEvent);
+wxDECLARE_EVENT(EVT_EMAIL_DELETE_STATUS, wxCommandEvent);
+
+// The ids of the screen's controls and commands.
+enum EmailCommand
+{
+    ID_EMAIL_RECEIVE = 7050,
+    ID_EMAIL_SEND_ALL = 7051,
+    ID_EMAIL_NEW = 7052,
+    ID_EMAIL_INBOX = 7053,
+    ID_EMAIL_OUTBOX = 7054,
+    ID_EMAIL_SENT = 7055,
+    ID_EMAIL_SEARCHRESULTS = 7056,
+    ID_EMAIL_TRASH = 7057,
+    ID_EMAIL_DELETE = 7058,
+    ID_EMAIL_UNDELETE = 7059,
+    ID_EMAIL_PRINT = 7060,
+    ID_EMAIL_EDIT = 7061,
+    ID_EMAIL_REPLY = 7062,
+    ID_EMAIL_FORWARD = 7063,
+    ID_EMAIL_EMPTY_TRASH = 7065,
+    ID_EMAIL_SEARCH_TEXT = 7070,
+    ID_EMAIL_SEARCH = 6362,
+    ID_EMAIL_MARK_ALL_READ = 6463,
+    ID_EMAIL_NEWER = 7099,
+    ID_EMAIL_OLDER = 7100,
+};
+
+class emailPanel : public wxPanel, public ConfigWriter, public SignalReceiver
 {
 public:
     emailPanel(MainWindowAccess* owner, wxWindow* parent);
+    ~emailPanel() override;
+
+    // Receives in the background once after start when auto-receive is on.
     void ReceiveAtStartup();
+    // Writes a new e-mail (or a reply to, or a forward of, a stored one) in the composer; true
+    // when the user kept it. Not built yet: always false.
     bool Compose(const wxString& receiver, const wxString& subject, const wxString& body,
                  const wxString& attachment, int replyId, int forwardId);
     bool ComposeFromFields(const std::map<wxString, wxString>& fields, int replyId, int forwardId);
     // See CheckEmailSettings.
     bool CheckSettings(bool ask) { return CheckEmailSettings(m_owner, ask); }
 
+    bool WriteConfig(wxConfigBase* config) override;
+    bool OnSignal(const int& code, int id, const wxString& text) override;
+
+    // An EmailView value: lists that view and selects its first row.
+    void SetFolder(int view);
+    // Reads the list again when reload is set, then shows the current e-mail and the view's
+    // buttons.
+    void ReloadList(bool reload);
+    void UpdateSelectionButtons();
+    void UpdateCounts();
+    void ShowNoNewMails();
+    // Marks every e-mail of the folder shown as read; the search results and the trash are no
+    // stored folder, so there it changes nothing.
+    void MarkAllAsRead();
+
+    int GetView() const { return m_view; }
+    int GetCurrentId() const { return m_currentId; }
+    EmailVListCtrl* GetList() const { return m_list; }
+    EmailEditViewPanel* GetViewPanel() const { return m_viewPanel; }
+    wxSplitterWindow* GetSplitter() const { return m_splitter; }
+    wxTextCtrl* GetSearchText() const { return m_searchText; }
+    const wxTimer& GetReceiveTimer() const { return m_receiveTimer; }
+    bitmapButton* GetButton(int id) const;
+
 private:
+    void OnCommand(wxCommandEvent& event);
+    void OnListSelect(wxCommandEvent& event);
+    void OnListDClick(wxCommandEvent& event);
+    void OnListRightClick(wxCommandEvent& event);
+    void OnSashChanging(wxSplitterEvent& event);
+    void OnReceiveStatus(wxCommandEvent& event);
+    void OnDeleteStatus(wxCommandEvent& event);
+    void OnTimer(wxTimerEvent& event);
+
+    // Moves the selected e-mails into the trash (deleted 1) or back (0); the id of the row to
+    // select afterwards, -1 for none.
+    int MoveSelected(int deleted);
+    void Search();
+    void RestartReceiveTimer();
+    bitmapButton* AddButton(Toolbar* bar, int id, const char* label, const char* tooltip, int icon);
+    bitmapButton* AddFolderButton(Toolbar* bar, int id, int group, const char* label, const char* tooltip, int icon);
+
+    // Entry points of the mail work that is not built yet; each does nothing so far.
+    void ReceiveInBackground();
+    void ReceiveInForeground();
+    void SendAll();
+    void EditOutboxEmail(int id);
+    void EmptyTrash();
+
     MainWindowAccess* m_owner;
+    int m_view = -1;
+    int m_currentId = -1;
+    bool m_deleteRunning = false;
+    wxTimer m_receiveTimer;
+    EmailVListCtrl* m_list = nullptr;
+    EmailEditViewPanel* m_viewPanel = nullptr;
+    wxTextCtrl* m_searchText = nullptr;
+    wxSplitterWindow* m_splitter = nullptr;
+    Toolbar* m_actionBar = nullptr;
+    Toolbar* m_viewBar = nullptr;
+    std::map<int, bitmapButton*> m_buttons;
+
+    wxDECLARE_EVENT_TABLE();
 };
 
 // Balloon over window announcing count new mails; nothing for a null window or count < 1.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <wx/dcmemory.h>
+#include <wx/dc.h>
 
 #include "app/sysutils.h"
 #include "data/db.h"
@@ -46,7 +46,9 @@ void DBVlist::Reload()
             sql += " WHERE " + m_where;
         if (!m_orderBy.empty())
             sql += " ORDER BY " + m_orderBy;
-        wxSQLite3ResultSet rs = gDB->Query(sql);
+        const DBValue none;
+        const auto param = [&](size_t i) -> const DBValue& { return i < m_idParams.size() ? m_idParams[i] : none; };
+        wxSQLite3ResultSet rs = gDB->Query(sql, param(0), param(1), param(2), param(3), param(4), param(5));
         if (rs.IsOk())
             while (rs.NextRow())
                 m_ids[n++] = rs.GetInt(0, 0);
@@ -244,17 +246,22 @@ void DBVlist::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const
     wxSQLite3ResultSet row = gDB->Query(m_rowQuery + " WHERE id=?", DBValue(IdAt(static_cast<int>(n))));
     if (!row.IsOk() || !row.NextRow())
         return; // a row deleted since the last reload stays blank
-    if (!m_rowBitmap.IsOk() || m_rowBitmap.GetSize() != rect.GetSize())
-        m_rowBitmap.Create(rect.GetWidth(), rect.GetHeight(), 24);
-    wxMemoryDC memory(m_rowBitmap);
-    memory.SetFont(dc.GetFont());
-    memory.SetTextForeground(dc.GetTextForeground());
-    memory.SetTextBackground(dc.GetTextBackground());
-    memory.SetBackground(dc.GetBackground());
-    memory.SetLayoutDirection(dc.GetLayoutDirection());
-    DrawRow(memory, wxRect(rect.x, 0, rect.width, rect.height), n, row);
-    memory.SelectObject(wxNullBitmap);
-    dc.DrawBitmap(m_rowBitmap, rect.x, rect.y, false);
+    // Straight onto the window's own buffer (the toolkit double-buffers every paint); a row
+    // bitmap per row costs a round trip to the display server each.
+    // Every row starts from the list's own drawing state, whatever the row before it set.
+    const wxFont font = dc.GetFont();
+    const wxColour foreground = dc.GetTextForeground(), background = dc.GetTextBackground();
+    const wxPen pen = dc.GetPen();
+    const wxBrush brush = dc.GetBrush();
+    {
+        wxDCClipper clip(dc, rect);
+        DrawRow(dc, rect, n, row);
+    }
+    dc.SetFont(font);
+    dc.SetTextForeground(foreground);
+    dc.SetTextBackground(background);
+    dc.SetPen(pen);
+    dc.SetBrush(brush);
 }
 
 void DBVlist::DrawRow(wxDC& dc, const wxRect& rect, size_t index, wxSQLite3ResultSet& row) const

@@ -18,7 +18,14 @@ public:
     DBVlist(wxWindow* parent, wxWindowID id, bool rearrangeMode, const wxPoint& pos = wxDefaultPosition,
             const wxSize& size = wxDefaultSize, long style = 0);
 
-    void SetIdQuery(const wxString& sql) { m_idQuery = sql; }
+    void SetIdQuery(const wxString& sql) { SetIdQuery(sql, {}); }
+    // The id query with values for its "?" placeholders, in order (at most six): a phrase the
+    // user typed reaches SQL only this way.
+    void SetIdQuery(const wxString& sql, std::vector<DBValue> params)
+    {
+        m_idQuery = sql;
+        m_idParams = std::move(params);
+    }
     void SetRowQuery(const wxString& sql) { m_rowQuery = sql; }
 
     // Reads the ids again; the rows selected before stay selected (by id) where still listed.
@@ -59,6 +66,7 @@ protected:
 
     wxString m_table; // the table whose sort column SaveSortOrder writes; empty: none
     wxString m_idQuery;
+    std::vector<DBValue> m_idParams;
     wxString m_rowQuery;
     wxString m_where;
     wxString m_orderBy;
@@ -66,7 +74,6 @@ protected:
     int m_hoverRow = -1;
     int m_rowHeight = 48;
     bool m_rearrangeMode = false;
-    mutable wxBitmap m_rowBitmap;
 
 private:
     void MoveSelected(int delta, bool refresh);

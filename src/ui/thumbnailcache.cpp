@@ -358,7 +358,7 @@ wxImage ThumbnailCache::Build(const ThumbnailRequest& request) const
             !DecodeWebImage(body.GetData(), body.GetDataLen(), image))
             return wxImage();
     }
-    else if (!LoadImageFromLocation(request.path, image))
+    else if (!LoadImageFromLocationForBox(request.path, image, request.width, request.height))
         return wxImage();
     if (image.IsOk())
         ScaleImageToFit(image, request.width, request.height, false);

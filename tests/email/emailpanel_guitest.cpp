@@ -1,0 +1,467 @@
+// The Email screen in the real main window over generated e-mails: folders, selection and
+// delete with the keyboard, trash and undelete, badges, search, the auto-receive timer, the
+// sash across a restart, background results, and a screenshot of the whole screen.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <wx/dcmemory.h>
+#include <wx/splitter.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include "app/datetexts.h"
+#include "app/signalbus.h"
+#include "app/svmanager.h"
+#include "app/texts.h"
+#include "data/db.h"
+#include "email/emaileditview.h"
+#include "email/emaillist.h"
+#include "email/emaillistviews.h"
+#include "email/emailpanel.h"
+#include "support/emailfixture.h"
+#include "support/fakemainwindow.h"
+#include "support/runningapp.h"
+#include "ui/bitmapbutton.h"
+
+namespace {
+
+constexpr int kRows = 30;
+
+struct Balloon
+{
+    wxString message;
+    wxWindow* target;
+};
+std::vector<Balloon> gBalloons;
+
+bool RecordBalloon(wxWindow*, wxWindow* target, const wxString&, const wxString& message, int, int, int)
+{
+    gBalloons.push_back({message, target});
+    return true;
+}
+
+struct EmailScreen : ::testing::Test
+{
+    std::unique_ptr<testutil::RunningApp> app;
+    emailPanel* panel = nullptr;
+    EmailVListCtrl* list = nullptr;
+    testutil::EmailFixtureShape shape;
+    int questions = 0;
+    int answer = wxYES;
+
+    void SetUp() override { Start("topic_id=6301\n", true); }
+    void TearDown() override
+    {
+        SetNoticeHandler(nullptr);
+        app.reset();
+    }
+
+    void Start(const std::string& ini, bool fill)
+    {
+        app = std::make_unique<testutil::RunningApp>(ini);
+        ASSERT_TRUE(app->started);
+        panel = dynamic_cast<emailPanel*>(app->frame->GetPage(6301));
+        ASSERT_NE(panel, nullptr);
+        list = panel->GetList();
+        shape.count = kRows;
+        shape.now = wxDateTime::Now();
+        if (fill)
+        {
+            ASSERT_TRUE(testutil::FillEmailFixture(*gDB, shape));
+        }
+        gBalloons.clear();
+        wxGetApp().SetBalloonPresenter(&RecordBalloon);
+        SetNoticeHandler([this](const wxString&, const wxString&, long style, wxWindow*) {
+            ++questions;
+            return (style & wxYES_NO) ? answer : static_cast<int>(wxOK);
+        });
+        wxGetApp().SetBool(SETTING_EMAIL_DELETE_CONFIRMATION, true, false);
+        panel->SetFolder(EMAIL_VIEW_INBOX);
+        CheckBitmapButton(panel, ID_EMAIL_INBOX, false);
+        testutil::RunEventsUntil([] { return false; }, 100);
+    }
+
+    // What a view lists, newest first, worked out from the fixture's rules.
+    std::vector<int> Expected(int view) const
+    {
+        std::vector<int> ids;
+        for (int i = 0; i < shape.count; ++i)
+        {
+            const testutil::EmailFixtureRow row = testutil::FixtureRow(shape, i);
+            if (view == EMAIL_VIEW_TRASH ? row.deleted : (!row.deleted && row.folder == view))
+                ids.push_back(i + 1);
+        }
+        return ids;
+    }
+
+    std::vector<int> Shown() const
+    {
+        std::vector<int> ids;
+        for (size_t i = 0; i < list->GetItemCount(); ++i)
+            ids.push_back(list->IdAt(static_cast<int>(i)));
+        return ids;
+    }
+
+    std::vector<int> Selected() const
+    {
+        std::vector<int> ids;
+        list->GetSelectedIds(ids);
+        return ids;
+    }
+
+    int Count(const char* sql) { return gDB->QueryInt(sql, -1); }
+
+    void Click(int id)
+    {
+        bitmapButton* b = panel->GetButton(id);
+        ASSERT_NE(b, nullptr) << id;
+        ASSERT_TRUE(b->IsShownOnScreen()) << id;
+        testutil::ClickCentre(b);
+    }
+
+    // Keys go to the list: the pointer rests over it and it has the focus.
+    void KeysToList()
+    {
+        wxUIActionSimulator sim;
+        sim.MouseMove(list->GetScreenRect().GetPosition() + wxPoint(10, list->GetSize().y - 5));
+        list->SetFocus();
+        testutil::Settle();
+    }
+};
+
+} // namespace
+
+TEST_F(EmailScreen, EachFolderButtonListsItsRowsNewestFirstWithItsButtons)
+{
+    const struct
+    {
+        int button;
+        int view;
+        std::vector<int> shown; // the view's buttons; every other one is hidden
+    } cases[] = {
+        {ID_EMAIL_OUTBOX, EMAIL_VIEW_OUTBOX, {ID_EMAIL_EDIT, ID_EMAIL_DELETE, ID_EMAIL_PRINT}},
+        {ID_EMAIL_SENT, EMAIL_VIEW_SENT, {ID_EMAIL_DELETE, ID_EMAIL_PRINT, ID_EMAIL_FORWARD, ID_EMAIL_SEARCH}},
+        {ID_EMAIL_SEARCHRESULTS, EMAIL_VIEW_SEARCH, {ID_EMAIL_DELETE, ID_EMAIL_PRINT}},
+        {ID_EMAIL_TRASH, EMAIL_VIEW_TRASH, {ID_EMAIL_UNDELETE, ID_EMAIL_EMPTY_TRASH}},
+        {ID_EMAIL_INBOX, EMAIL_VIEW_INBOX,
+         {ID_EMAIL_DELETE, ID_EMAIL_PRINT, ID_EMAIL_REPLY, ID_EMAIL_FORWARD, ID_EMAIL_SEARCH}},
+    };
+    const int viewButtons[] = {ID_EMAIL_EDIT,    ID_EMAIL_DELETE,   ID_EMAIL_PRINT,       ID_EMAIL_REPLY,
+                               ID_EMAIL_FORWARD, ID_EMAIL_UNDELETE, ID_EMAIL_EMPTY_TRASH, ID_EMAIL_SEARCH};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.view);
+        Click(c.button);
+        EXPECT_EQ(panel->GetView(), c.view);
+        // Without a search the search results are empty.
+        const std::vector<int> expected = c.view == EMAIL_VIEW_SEARCH ? std::vector<int>() : Expected(c.view);
+        EXPECT_EQ(Shown(), expected);
+        for (int id : viewButtons)
+        {
+            const bool wanted = std::find(c.shown.begin(), c.shown.end(), id) != c.shown.end();
+            EXPECT_EQ(panel->GetButton(id)->IsShown(), wanted) << id;
+        }
+        EXPECT_EQ(panel->GetSearchText()->IsShown(),
+                  c.view == EMAIL_VIEW_INBOX || c.view == EMAIL_VIEW_SENT);
+        if (expected.empty())
+        {
+            EXPECT_EQ(panel->GetCurrentId(), -1);
+            continue;
+        }
+        // The first row is selected and shown; one selected row enables the single-row buttons.
+        EXPECT_EQ(Selected(), std::vector<int>{expected.front()});
+        EXPECT_EQ(panel->GetCurrentId(), expected.front());
+        EXPECT_EQ(panel->GetViewPanel()->GetShownSubject(), wxString::Format("Subject %d", expected.front() - 1));
+        for (int id : c.shown)
+            EXPECT_TRUE(panel->GetButton(id)->IsEnabled()) << id;
+    }
+}
+
+TEST_F(EmailScreen, AnUnreadRowCarriesMoreInkThanTheSameRowRead)
+{
+    const wxSize size(420, 48);
+    const auto ink = [&](int read) {
+        wxBitmap bitmap(size, 24);
+        wxMemoryDC dc(bitmap);
+        EmailRowValues row{1, read, "Ann Example <ann@example.org>", "me <me@example.org>",
+                           "Greetings from the seaside", FormatDateTime(wxDateTime::Now())};
+        list->PaintRow(dc, wxRect(size), row, false, false);
+        dc.SelectObject(wxNullBitmap);
+        const wxImage image = bitmap.ConvertToImage();
+        int dark = 0;
+        for (int y = 0; y < size.y - 1; ++y) // the bottom line is the same in both
+            for (int x = 0; x < size.x; ++x)
+                dark += image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) < 3 * 160;
+        return dark;
+    };
+    const int unread = ink(0), read = ink(1);
+    EXPECT_GT(read, 0);
+    EXPECT_GT(unread, read + read / 10);
+    EXPECT_EQ(ink(2), unread) << "only 1 counts as read";
+}
+
+TEST_F(EmailScreen, CtrlAThenDeleteMovesEveryRowToTheTrash)
+{
+    const struct
+    {
+        const char* what;
+        bool confirmation;
+        bool shift;
+        int questions;
+    } cases[] = {
+        {"asks once", true, false, 1},
+        {"Shift held: no question", true, true, 0},
+        {"confirmation off: no question", false, false, 0},
+    };
+    const std::vector<int> inbox = Expected(EMAIL_VIEW_INBOX);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(gDB->Run("UPDATE emails SET deleted = ((id - 1) % 10 = 9)"));
+        wxGetApp().SetBool(SETTING_EMAIL_DELETE_CONFIRMATION, c.confirmation, false);
+        panel->SetFolder(EMAIL_VIEW_INBOX);
+        questions = 0;
+        KeysToList();
+        wxUIActionSimulator sim;
+        sim.Char('a', wxMOD_CONTROL);
+        testutil::Settle();
+        EXPECT_EQ(Selected().size(), inbox.size());
+        // The screen asks the keyboard's state while it handles the key: Shift stays down
+        // until then.
+        if (c.shift)
+            sim.KeyDown(WXK_SHIFT);
+        sim.Char(WXK_DELETE);
+        testutil::Settle();
+        if (c.shift)
+            sim.KeyUp(WXK_SHIFT);
+        testutil::Settle();
+        EXPECT_EQ(questions, c.questions);
+        EXPECT_TRUE(Shown().empty());
+        EXPECT_EQ(panel->GetCurrentId(), -1);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM emails WHERE folder_id=1 AND deleted=0"), 0);
+    }
+    // A No keeps everything.
+    ASSERT_TRUE(gDB->Run("UPDATE emails SET deleted = ((id - 1) % 10 = 9)"));
+    wxGetApp().SetBool(SETTING_EMAIL_DELETE_CONFIRMATION, true, false);
+    panel->SetFolder(EMAIL_VIEW_INBOX);
+    answer = wxNO;
+    Click(ID_EMAIL_DELETE);
+    EXPECT_EQ(Shown(), inbox);
+}
+
+TEST_F(EmailScreen, DeletingSelectsTheNextRowAndUndeleteReturnsThem)
+{
+    wxGetApp().SetBool(SETTING_EMAIL_DELETE_CONFIRMATION, false, false);
+    std::vector<int> inbox = Expected(EMAIL_VIEW_INBOX);
+    ASSERT_GE(inbox.size(), 4u);
+
+    // The bottom row: the one above it is selected and shown.
+    list->SelectIndex(static_cast<int>(inbox.size()) - 1, true);
+    Click(ID_EMAIL_DELETE);
+    const int bottom = inbox.back();
+    inbox.pop_back();
+    EXPECT_EQ(Shown(), inbox);
+    EXPECT_EQ(Selected(), std::vector<int>{inbox.back()});
+    EXPECT_EQ(panel->GetCurrentId(), inbox.back());
+
+    // A row in the middle: the one below it.
+    list->SelectIndex(1, true);
+    const int middle = inbox[1];
+    Click(ID_EMAIL_DELETE);
+    EXPECT_EQ(Selected(), std::vector<int>{inbox[2]});
+
+    // Both are in the trash; undelete puts them back.
+    Click(ID_EMAIL_TRASH);
+    std::vector<int> trash = Shown();
+    EXPECT_NE(std::find(trash.begin(), trash.end(), bottom), trash.end());
+    EXPECT_NE(std::find(trash.begin(), trash.end(), middle), trash.end());
+    list->DeselectAll();
+    list->SelectItem(list->IndexOfId(bottom), true);
+    list->SelectItem(list->IndexOfId(middle), true);
+    panel->UpdateSelectionButtons();
+    Click(ID_EMAIL_UNDELETE);
+    EXPECT_EQ(Shown().size(), trash.size() - 2);
+    Click(ID_EMAIL_INBOX);
+    EXPECT_EQ(Shown(), Expected(EMAIL_VIEW_INBOX));
+
+    // The only e-mail of a view: afterwards nothing is selected and the view is empty.
+    ASSERT_TRUE(gDB->Run("UPDATE emails SET deleted=1 WHERE folder_id=2 AND id<>2"));
+    Click(ID_EMAIL_OUTBOX);
+    ASSERT_EQ(Shown(), std::vector<int>{2});
+    Click(ID_EMAIL_DELETE);
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_TRUE(Selected().empty());
+    EXPECT_EQ(panel->GetCurrentId(), -1);
+    EXPECT_EQ(panel->GetViewPanel()->GetEmailId(), -1);
+    EXPECT_EQ(panel->GetViewPanel()->GetShownSubject(), "");
+    EXPECT_FALSE(panel->GetButton(ID_EMAIL_DELETE)->IsEnabled());
+}
+
+TEST_F(EmailScreen, MarkAllAsReadClearsTheInboxBadgeAndLeavesOtherViewsAlone)
+{
+    wxGetApp().SetBool(SETTING_EMAIL_SHOW_BUTTON_OVERLAYS, true, false);
+    panel->UpdateCounts();
+    bitmapButton* inbox = panel->GetButton(ID_EMAIL_INBOX);
+    bitmapButton* outbox = panel->GetButton(ID_EMAIL_OUTBOX);
+    const int unread = Count("SELECT COUNT(*) FROM emails WHERE folder_id=1 AND read=0 AND deleted=0");
+    ASSERT_GT(unread, 0);
+    EXPECT_TRUE(inbox->GetBadge().shown);
+    EXPECT_EQ(inbox->GetBadge().text, wxString::Format("%d", unread));
+    EXPECT_TRUE(outbox->GetBadge().shown);
+    EXPECT_EQ(outbox->GetBadge().text, wxString::Format("%d", int(Expected(EMAIL_VIEW_OUTBOX).size())));
+
+    const auto readColumn = [&] {
+        std::vector<int> values;
+        wxSQLite3ResultSet rs = gDB->Query("SELECT read FROM emails ORDER BY id");
+        while (rs.NextRow())
+            values.push_back(rs.GetInt(0));
+        return values;
+    };
+    for (int button : {ID_EMAIL_SEARCHRESULTS, ID_EMAIL_TRASH})
+    {
+        Click(button);
+        const std::vector<int> before = readColumn();
+        panel->MarkAllAsRead();
+        EXPECT_EQ(readColumn(), before) << button;
+    }
+    Click(ID_EMAIL_INBOX);
+    panel->MarkAllAsRead();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM emails WHERE folder_id=1 AND read=0"), 0);
+    EXPECT_FALSE(inbox->GetBadge().shown);
+    EXPECT_TRUE(outbox->GetBadge().shown);
+
+    // Without the overlay setting no badge is shown.
+    wxGetApp().SetBool(SETTING_EMAIL_SHOW_BUTTON_OVERLAYS, false, false);
+    panel->UpdateCounts();
+    EXPECT_FALSE(outbox->GetBadge().shown);
+}
+
+TEST_F(EmailScreen, ShortSearchWarnsLongerSearchListsItsResults)
+{
+    wxTextCtrl* text = panel->GetSearchText();
+    const auto type = [&](const char* phrase) {
+        text->Clear();
+        text->SetFocus();
+        wxUIActionSimulator sim;
+        sim.MouseMove(text->GetScreenRect().GetPosition() + text->GetSize() / 2);
+        testutil::Settle();
+        sim.Text(phrase);
+        sim.Char(WXK_RETURN);
+        testutil::Settle();
+    };
+    type("ab");
+    EXPECT_EQ(text->GetValue(), "ab");
+    ASSERT_EQ(gBalloons.size(), 1u);
+    EXPECT_EQ(gBalloons[0].message, TextOf("EMAIL_SEARCH_PHRASE_TOO_SHORT"));
+    EXPECT_EQ(gBalloons[0].target, text);
+    EXPECT_EQ(panel->GetView(), EMAIL_VIEW_INBOX);
+    EXPECT_EQ(Shown(), Expected(EMAIL_VIEW_INBOX));
+
+    type("zqx");
+    EXPECT_EQ(gBalloons.size(), 1u);
+    EXPECT_EQ(panel->GetView(), EMAIL_VIEW_SEARCH);
+    EXPECT_TRUE(panel->GetButton(ID_EMAIL_SEARCHRESULTS)->GetValue());
+    EXPECT_FALSE(panel->GetButton(ID_EMAIL_INBOX)->GetValue());
+    EXPECT_TRUE(Shown().empty());
+
+    // A match in the inbox: sender 3 is row id 4.
+    Click(ID_EMAIL_INBOX);
+    type("Sender 3 <");
+    EXPECT_EQ(Shown(), std::vector<int>{4});
+}
+
+TEST_F(EmailScreen, OptionsSignalRestartsOrStopsTheReceiveTimer)
+{
+    EXPECT_FALSE(panel->GetReceiveTimer().IsRunning());
+    wxGetApp().SetInt(SETTING_EMAIL_AUTORECEIVE, 2);
+    SignalBus::Get().Emit(SIGNAL_EMAIL_OPTIONS_CHANGED, -1, wxString());
+    EXPECT_TRUE(panel->GetReceiveTimer().IsRunning());
+    EXPECT_EQ(panel->GetReceiveTimer().GetInterval(), 1800000);
+    EXPECT_FALSE(panel->GetReceiveTimer().IsOneShot());
+    wxGetApp().SetInt(SETTING_EMAIL_AUTORECEIVE, 0);
+    SignalBus::Get().Emit(SIGNAL_EMAIL_OPTIONS_CHANGED, -1, wxString());
+    EXPECT_FALSE(panel->GetReceiveTimer().IsRunning());
+}
+
+TEST_F(EmailScreen, SashPositionSurvivesARestart)
+{
+    wxSplitterWindow* splitter = panel->GetSplitter();
+    ASSERT_GE(splitter->GetClientSize().x, 950);
+    EXPECT_EQ(splitter->GetSashPosition(), 400);
+    splitter->SetSashPosition(450);
+    ASSERT_TRUE(gConfigWriters->WriteAll());
+    const std::string ini = testutil::ReadFile(app->home.Ini());
+    EXPECT_NE(ini.find("email_splitter_pos=450"), std::string::npos);
+    TearDown();
+    Start(ini, false);
+    EXPECT_EQ(panel->GetSplitter()->GetSashPosition(), 450);
+}
+
+TEST_F(EmailScreen, DraggingTheSashKeepsBothPanesWide)
+{
+    wxSplitterWindow* splitter = panel->GetSplitter();
+    const int width = splitter->GetClientSize().x;
+    for (int proposed : {100, width - 100})
+    {
+        wxSplitterEvent event(wxEVT_SPLITTER_SASH_POS_CHANGING, splitter);
+        event.SetSashPosition(proposed);
+        splitter->GetEventHandler()->ProcessEvent(event);
+        EXPECT_EQ(event.GetSashPosition(), LimitEmailSash(width, proposed, 200)) << proposed;
+    }
+}
+
+TEST_F(EmailScreen, BackgroundReceiveResultBadgesTheNavigationOrShowsTheBalloon)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "email", wxPoint(0, 0), wxSize(1000, 600));
+    testutil::FakeMainWindow owner(frame);
+    auto* screen = new emailPanel(&owner, frame);
+    frame->Show();
+    const auto post = [&](int status, int count) {
+        wxCommandEvent event(EVT_EMAIL_RECEIVE_STATUS);
+        event.SetInt(status);
+        event.SetExtraLong(count);
+        screen->GetEventHandler()->ProcessEvent(event);
+    };
+    owner.currentTopic = 6303;
+    post(3, 0);
+    post(2, 0);
+    EXPECT_TRUE(owner.calls.empty());
+    EXPECT_TRUE(gBalloons.empty());
+    post(2, 3);
+    EXPECT_EQ(owner.calls, std::vector<std::string>{"SetNewEmailCount(3)"});
+    EXPECT_TRUE(gBalloons.empty());
+    owner.currentTopic = 6301;
+    post(2, 2);
+    EXPECT_EQ(owner.calls.size(), 1u);
+    ASSERT_EQ(gBalloons.size(), 1u);
+    EXPECT_EQ(gBalloons[0].message, wxString::Format(TextOf("EMAIL_NEWMAIL_RECEIVED"), 2));
+    EXPECT_EQ(gBalloons[0].target, screen->GetButton(ID_EMAIL_RECEIVE));
+    testutil::DestroyAndWait(frame);
+}
+
+TEST_F(EmailScreen, ScreenshotAtFullSize)
+{
+    wxGetApp().SetBool(SETTING_EMAIL_SHOW_BUTTON_OVERLAYS, true, false);
+    panel->UpdateCounts();
+    testutil::RunEventsUntil([] { return false; }, 300);
+    // Every shown button is as large as its label needs and lies inside the screen, and no two
+    // overlap.
+    std::vector<wxRect> rects;
+    for (int id : {ID_EMAIL_RECEIVE, ID_EMAIL_SEND_ALL, ID_EMAIL_NEW, ID_EMAIL_SEARCH, ID_EMAIL_INBOX, ID_EMAIL_OUTBOX,
+                   ID_EMAIL_SENT, ID_EMAIL_SEARCHRESULTS, ID_EMAIL_TRASH, ID_EMAIL_DELETE, ID_EMAIL_PRINT,
+                   ID_EMAIL_FORWARD, ID_EMAIL_REPLY})
+    {
+        bitmapButton* b = panel->GetButton(id);
+        ASSERT_TRUE(b->IsShownOnScreen()) << id;
+        EXPECT_GE(b->GetSize().x, b->GetBestSize().x) << id;
+        EXPECT_GE(b->GetSize().y, 44) << id;
+        const wxRect r = b->GetScreenRect();
+        EXPECT_TRUE(panel->GetScreenRect().Contains(r)) << id;
+        for (const wxRect& other : rects)
+            EXPECT_FALSE(other.Intersects(r)) << id;
+        rects.push_back(r);
+    }
+    EXPECT_TRUE(panel->GetScreenRect().Contains(panel->GetSearchText()->GetScreenRect()));
+    testutil::SaveScreenshot(app->frame, "email_screen.png");
+}

@@ -1,0 +1,125 @@
+// JPEG decoding at a reduced scale for thumbnails, and its fall-backs.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <wx/image.h>
+#include <wx/mstream.h>
+
+#include "app/fileutils.h"
+#include "platform/jpegdecode.h"
+#include "support/testutil.h"
+
+namespace {
+
+std::string Encode(const wxImage& image, wxBitmapType type)
+{
+    wxMemoryOutputStream out;
+    EXPECT_TRUE(image.SaveFile(out, type));
+    std::string bytes(out.GetSize(), '\0');
+    out.CopyTo(bytes.data(), bytes.size());
+    return bytes;
+}
+
+// Left half red, right half blue: a decode at any scale keeps the two halves.
+wxImage TwoColours(int w, int h)
+{
+    wxImage image(w, h);
+    image.SetRGB(wxRect(0, 0, w / 2, h), 255, 0, 0);
+    image.SetRGB(wxRect(w / 2, 0, w - w / 2, h), 0, 0, 255);
+    return image;
+}
+
+} // namespace
+
+TEST(JpegDecode, ScaleIsTheSmallestThatStillCoversTheFittedSize)
+{
+    struct Case
+    {
+        int pw, ph, w, h, denom;
+    } cases[] = {
+        {800, 600, 96, 96, 8},    // fits as 96x72; 1/8 gives 100x75
+        {800, 600, 200, 200, 4},  // fits as 200x150; 1/4 is exactly that
+        {800, 600, 201, 201, 2},  // 1/4 would be 200 wide, one short
+        {801, 601, 101, 101, 8},  // 1/8 rounds up to 101x76, enough for the fitted 101x75.8
+        {815, 600, 102, 102, 4},  // 1/8 is 102x75, a fraction short of the fitted 102x75.09
+        {800, 600, 150, 100, 4},  // the height decides: fits as 133x100
+        {600, 800, 96, 96, 8},    // upright
+        {100, 100, 200, 200, 1},  // never enlarged: the whole picture fits
+        {4000, 3000, 128, 128, 8},
+        {800, 600, 0, 0, 1},      // no box: full size
+        {0, 0, 96, 96, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::JpegScaleForBox(c.pw, c.ph, c.w, c.h), c.denom)
+            << c.pw << "x" << c.ph << " into " << c.w << "x" << c.h;
+}
+
+TEST(JpegDecode, DecodesReducedAndKeepsThePicture)
+{
+    wxInitAllImageHandlers();
+    const std::string jpeg = Encode(TwoColours(800, 600), wxBITMAP_TYPE_JPEG);
+    int w = 0, h = 0;
+    ASSERT_TRUE(platform::ReadJpegSize(jpeg.data(), jpeg.size(), w, h));
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+
+    wxImage image;
+    ASSERT_TRUE(platform::DecodeJpegForBox(jpeg.data(), jpeg.size(), 96, 96, kMaxImagePixels, image));
+    EXPECT_EQ(image.GetWidth(), 100);
+    EXPECT_EQ(image.GetHeight(), 75);
+    EXPECT_GT(image.GetRed(10, 37), 200);
+    EXPECT_LT(image.GetBlue(10, 37), 60);
+    EXPECT_GT(image.GetBlue(90, 37), 200);
+    EXPECT_LT(image.GetRed(90, 37), 60);
+
+    // Grey pictures come out as RGB too.
+    const std::string grey = Encode(TwoColours(64, 64).ConvertToGreyscale(), wxBITMAP_TYPE_JPEG);
+    ASSERT_TRUE(platform::DecodeJpegForBox(grey.data(), grey.size(), 16, 16, kMaxImagePixels, image));
+    EXPECT_EQ(image.GetWidth(), 16);
+}
+
+TEST(JpegDecode, RefusesWhatItCannotOrShouldNotDecode)
+{
+    wxInitAllImageHandlers();
+    const std::string jpeg = Encode(TwoColours(800, 600), wxBITMAP_TYPE_JPEG);
+    const std::string png = Encode(TwoColours(8, 8), wxBITMAP_TYPE_PNG);
+    wxImage image;
+    // Over the pixel limit: refused before any pixel is made.
+    EXPECT_FALSE(platform::DecodeJpegForBox(jpeg.data(), jpeg.size(), 96, 96, 800 * 600 - 1, image));
+    EXPECT_FALSE(image.IsOk());
+    EXPECT_FALSE(platform::DecodeJpegForBox(png.data(), png.size(), 96, 96, kMaxImagePixels, image));
+    int w = 0, h = 0;
+    EXPECT_FALSE(platform::ReadJpegSize(png.data(), png.size(), w, h));
+    // A JPEG start followed by rubbish ends in a refusal, not in the library ending the process.
+    const std::string rubbish = jpeg.substr(0, 3) + std::string(500, 'x');
+    EXPECT_FALSE(platform::DecodeJpegForBox(rubbish.data(), rubbish.size(), 96, 96, kMaxImagePixels, image));
+    EXPECT_FALSE(platform::ReadJpegSize(rubbish.data(), rubbish.size(), w, h));
+    // Every cut of a real file either decodes (the rest reads as grey) or is refused.
+    for (size_t cut = 0; cut < jpeg.size(); cut += 97)
+    {
+        wxImage part;
+        if (platform::DecodeJpegForBox(jpeg.data(), cut, 96, 96, kMaxImagePixels, part))
+        {
+            EXPECT_EQ(part.GetWidth(), 100) << cut;
+        }
+    }
+}
+
+TEST(JpegDecode, LocationLoaderForABoxFallsBackForOtherPictures)
+{
+    wxInitAllImageHandlers();
+    testutil::TempDir dir;
+    const wxString jpegPath = dir.File("a.jpg"), pngPath = dir.File("b.png"), emptyPath = dir.File("c.jpg");
+    ASSERT_TRUE(TwoColours(800, 600).SaveFile(jpegPath, wxBITMAP_TYPE_JPEG));
+    ASSERT_TRUE(TwoColours(80, 60).SaveFile(pngPath, wxBITMAP_TYPE_PNG));
+    ASSERT_TRUE(testutil::WriteFile(emptyPath, ""));
+    wxImage image;
+    ASSERT_TRUE(LoadImageFromLocationForBox(jpegPath, image, 96, 96));
+    EXPECT_EQ(image.GetWidth(), 100);
+    ASSERT_TRUE(LoadImageFromLocationForBox(pngPath, image, 16, 16));
+    EXPECT_EQ(image.GetWidth(), 80); // loaded whole; the caller scales
+    wxImage none;
+    EXPECT_FALSE(LoadImageFromLocationForBox(emptyPath, none, 96, 96));
+    EXPECT_FALSE(LoadImageFromLocationForBox(dir.File("missing.jpg"), none, 96, 96));
+}
