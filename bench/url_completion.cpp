@@ -1,7 +1,7 @@
 // The address box over 100,000 visited addresses: URLCompleter::Start and GetNext for 20
 // typed prefixes plus the drop-down fill (the 200 newest), against the same queries on the raw
 // SQLite C API over the same file, and prints the ratio of the medians. Goal: within 1.5 times.
-#include <benchmark/benchmark.h>
+#include "ratio.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -130,26 +130,6 @@ void ThroughRawApi(benchmark::State& state)
 BENCHMARK(ThroughScreen)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15);
 BENCHMARK(ThroughRawApi)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15);
 
-// Collects every run of each benchmark for the medians.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                times[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
-    }
-    double Median(const std::string& name)
-    {
-        std::vector<double>& t = times[name];
-        std::sort(t.begin(), t.end());
-        return t.empty() ? 0 : t.size() % 2 ? t[t.size() / 2] : (t[t.size() / 2 - 1] + t[t.size() / 2]) / 2;
-    }
-    std::map<std::string, std::vector<double>> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -157,22 +137,7 @@ int main(int argc, char** argv)
     wxInitializer init;
     wxLog::EnableLogging(false);
     Fill();
-    // The two sides take turns, so a busy machine slows both alike.
-    std::vector<char*> args(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.Median("ThroughScreen"), raw = reporter.Median("ThroughRawApi");
-    if (ours > 0 && raw > 0)
-    {
-        const double ratio = ours / raw;
-        std::printf("url_completion: median screen %.1f ms, raw SQLite %.1f ms, ratio %.2f (goal: at most 1.5) %s\n",
-                    ours, raw, ratio, ratio <= 1.5 ? "ok" : "OVER");
-    }
-    benchmark::Shutdown();
+    bench::RunAndPrintRatio(argc, argv, "url_completion", "ThroughScreen", "screen", "ThroughRawApi", "raw SQLite", 1.5);
     Clean();
     return 0;
 }
