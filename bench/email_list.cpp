@@ -36,7 +36,7 @@
 namespace {
 
 constexpr int kPageRows = 12;
-constexpr int kTurns = 7;
+constexpr int kTurns = 11;
 constexpr size_t kBodyBytes = 2500; // text and HTML: about 5 KB per e-mail
 
 double Milliseconds(const std::function<void()>& fn)

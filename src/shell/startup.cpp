@@ -39,6 +39,7 @@
 #include "data/dbfs.h"
 #include "modules/modulepanels.h"
 #include "platform/crashhandler.h"
+#include "platform/files.h"
 #include "platform/http.h"
 #include "platform/paths.h"
 #include "platform/session.h"
@@ -291,11 +292,11 @@ static void RefreshIniBackup(lumoraApp& app)
     const wxString backup = app.m_dataDir + "backups/" + app.GetIniFileName();
     if (!wxFileName::FileExists(backup))
         return;
-    wxLogNull quiet;
-    const wxString temp = backup + ".tmp";
-    if (wxCopyFile(app.m_dataDir + app.GetIniFileName(), temp, true) && wxRenameFile(temp, backup, true))
+    std::string bytes;
+    bool exists = false;
+    if (platform::ReadFileBytes(app.m_dataDir + app.GetIniFileName(), bytes, exists) && exists &&
+        platform::ReplaceFile(backup, bytes.data(), bytes.size(), 0600))
         return;
-    wxRemoveFile(temp);
     DLOG("OpenConfiguration: the backup copy of the ini file could not be refreshed");
 }
 

@@ -337,6 +337,25 @@ TEST_F(EmailScreen, MarkAllAsReadClearsTheInboxBadgeAndLeavesOtherViewsAlone)
     EXPECT_FALSE(outbox->GetBadge().shown);
 }
 
+TEST_F(EmailScreen, OlderAndNewerButtonsOfTheViewMoveTheSelection)
+{
+    const std::vector<int> inbox = Expected(EMAIL_VIEW_INBOX);
+    wxWindow* older = panel->FindWindow(ID_EMAIL_OLDER);
+    wxWindow* newer = panel->FindWindow(ID_EMAIL_NEWER);
+    ASSERT_TRUE(older && newer);
+    // The fourth inbox row (fixture row 12) is unread; showing it marks it read.
+    const wxString readOf = wxString::Format("SELECT read FROM emails WHERE id=%d", inbox[3]);
+    EXPECT_EQ(gDB->QueryInt(readOf, -1), 0);
+    for (int i = 0; i < 3; ++i)
+        testutil::ClickCentre(older);
+    EXPECT_EQ(Selected(), std::vector<int>{inbox[3]});
+    EXPECT_EQ(panel->GetCurrentId(), inbox[3]);
+    EXPECT_EQ(panel->GetViewPanel()->GetEmailId(), inbox[3]);
+    EXPECT_EQ(gDB->QueryInt(readOf, -1), 1);
+    testutil::ClickCentre(newer);
+    EXPECT_EQ(Selected(), std::vector<int>{inbox[2]});
+}
+
 TEST_F(EmailScreen, ShortSearchWarnsLongerSearchListsItsResults)
 {
     wxTextCtrl* text = panel->GetSearchText();

@@ -112,6 +112,28 @@ std::optional<Window> WaitForDialog(pid_t pid, int timeoutMs)
     return std::nullopt;
 }
 
+// The display every window must fit.
+wxSize DisplaySize()
+{
+    int w = 0, h = 0;
+    wxDisplaySize(&w, &h);
+    return wxSize(w, h);
+}
+
+// The main window once its size satisfies done, or as it is after ten seconds: the program may
+// map it before it has applied the stored size.
+Window SettledWindow(pid_t pid, Window main, const std::function<bool(const Window&)>& done)
+{
+    for (int waited = 0; waited < 10000 && !done(main); waited += 100)
+    {
+        usleep(100000);
+        for (const Window& w : WindowsOf(pid))
+            if (w.id == main.id)
+                main = w;
+    }
+    return main;
+}
+
 // 64 KB of bytes that are no ini file, with good lines after them.
 std::string Garbage()
 {
@@ -136,12 +158,13 @@ TEST(StartupHostile, ProgramComesUpWithItsWindowDespiteTheIni)
     {
         const char* what;
         std::string ini;
+        int wantWidth; // 0: any width that fits the display
     } cases[] = {
-        {"64 KB of binary garbage before good lines", Garbage() + "\n" + plain + "[UI]\nmainw=1100\nmainh=780\n"},
-        {"a line with an empty key", "=x\n" + plain + "[UI]\nmainw=1100\nmainh=780\n"},
-        {"a huge program count", plain + "num_launched_apps=2147483647\n"},
-        {"a window larger than the display", plain + "[UI]\nmainw=100000\nmainh=100000\n"},
-        {"a position at the int limit", plain + "[UI]\nmainx=2147483647\nmainy=2147483647\nsettingsw=70000\n"},
+        {"64 KB of binary garbage before good lines", Garbage() + "\n" + plain + "[UI]\nmainw=1100\nmainh=780\n", 1100},
+        {"a line with an empty key", "=x\n" + plain + "[UI]\nmainw=1100\nmainh=780\n", 1100},
+        {"a huge program count", plain + "num_launched_apps=2147483647\n", 0},
+        {"a window larger than the display", plain + "[UI]\nmainw=100000\nmainh=100000\n", 0},
+        {"a position at the int limit", plain + "[UI]\nmainx=2147483647\nmainy=2147483647\nsettingsw=70000\n", 0},
     };
     for (const Case& c : cases)
     {
@@ -151,9 +174,21 @@ TEST(StartupHostile, ProgramComesUpWithItsWindowDespiteTheIni)
         pid_t pid = Spawn({"-debug"}, home.Path("stderr.txt"));
         int dialogs = 0;
         const std::optional<Window> main = WaitForMainWindow(pid, 60000, &dialogs);
-        Stop(pid);
+        if (!main)
+            Stop(pid);
         ASSERT_TRUE(main.has_value()) << "no main window; stderr: " << testutil::ReadFile(home.Path("stderr.txt"));
+        const wxSize display = DisplaySize();
+        const Window settled = SettledWindow(pid, *main, [&](const Window& w) {
+            return c.wantWidth ? w.width == c.wantWidth : w.width <= display.x && w.height <= display.y;
+        });
+        Stop(pid);
         EXPECT_EQ(dialogs, 0) << "no message box (assertion, toolkit error) before the window";
+        EXPECT_LE(settled.width, display.x);
+        EXPECT_LE(settled.height, display.y);
+        if (c.wantWidth)
+        {
+            EXPECT_EQ(settled.width, c.wantWidth) << "the good lines of the file were read";
+        }
         const std::string log = testutil::ReadFile(home.Path("data/lumora/lumora-debug.txt"));
         EXPECT_EQ(log.find("assertion"), std::string::npos) << log;
     }
