@@ -16,6 +16,7 @@ set(LUMORA_SYSTEM_HEADERS
   "^canberra\\.h$=CANBERRA"
   "^vlc/=LIBVLC"
   "^gmime/=GMIME"
+  "^sodium(\\.h$|/)=SODIUM"
   "^zlib\\.h$=ZLIB"
   "^jpeglib\\.h$=JPEG"
   "^sqlite3\\.h$|^wx/wxsqlite3\\.h$=WXSQLITE3"

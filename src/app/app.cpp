@@ -32,11 +32,14 @@ lumoraApp& wxGetApp()
 // Braces, not wxDEFINE_EVENT: the toolkit has a table macro named EVT_DISPLAY_CHANGED(func).
 const wxEventTypeTag<wxCommandEvent> EVT_NEW_DRIVES{wxNewEventType()};
 const wxEventTypeTag<wxCommandEvent> EVT_DISPLAY_CHANGED{wxNewEventType()};
+const wxEventTypeTag<wxCommandEvent> EVT_NEW_VERSION{wxNewEventType()};
+const wxEventTypeTag<wxCommandEvent> EVT_UPDATE_SPECIAL_REPLY{wxNewEventType()};
 
 lumoraApp::lumoraApp()
 {
     Bind(EVT_NEW_DRIVES, &lumoraApp::OnNewDrives, this);
     Bind(EVT_DISPLAY_CHANGED, &lumoraApp::OnDisplayChanged, this);
+    Bind(EVT_NEW_VERSION, &lumoraApp::OnNewVersion, this);
 }
 
 void lumoraApp::OnNewDrives(wxCommandEvent& event)
@@ -235,6 +238,7 @@ bool lumoraApp::WriteConfig(wxConfigBase* config)
     config->Write("/lastknownversion", m_lastKnownVersion);
     config->Write("/screen_width_mm", m_displayWidthMM);
     config->Write("/update_filename_path", m_setupFilePath);
+    config->Write("/installation_id", m_installationId);
 
     if (m_pageSetup)
     {

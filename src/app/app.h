@@ -21,6 +21,7 @@
 
 class mainFrame;
 class wxWindow;
+struct UpdateServer;
 class lumoraApp;
 
 struct LaunchedApp
@@ -102,6 +103,29 @@ public:
     using UpdateStarter = std::function<bool(const wxString& setupPath)>;
     void SetUpdateStarter(UpdateStarter starter) { m_updateStarter = std::move(starter); }
     const UpdateStarter& GetUpdateStarter() const { return m_updateStarter; }
+
+    // The update check and download (src/app/autoupdate.*). The server's host, the download
+    // site, the certificates to trust and the signing key are settings.
+    UpdateServer GetUpdateServer() const; // any thread
+    // One query with this installation's identifier; any thread.
+    bool QueryUpdateServer(wxString& version, bool& updatePackage) const;
+    // One check: true when the server answered; found when a newer version was posted as
+    // EVT_NEW_VERSION. Any thread.
+    bool CheckForUpdate(bool& found);
+    // The check the user starts: busy notice, then a message unless a version is offered.
+    void CheckForUpdateNow();
+    void OnNewVersion(wxCommandEvent& event);
+    // Downloads the setup and its signature with a progress dialog that can be cancelled; a
+    // verified setup closes the program for the installation. Always true.
+    bool DownloadUpdate(bool updatePackage);
+    // The update starter: checks the signature again and starts the setup, never via a shell.
+    bool StartVerifiedSetup(const wxString& path);
+    // The question about a new version (wxID_YES or another answer; disableChecked tells the
+    // check box); the start-up installs one with the background cover, tests their own.
+    using UpdateQuestion = std::function<int(bool& disableChecked)>;
+    void SetUpdateQuestion(UpdateQuestion question) { m_updateQuestion = std::move(question); }
+    int AskUpdateQuestion(bool& disableChecked);
+    wxString m_installationId; // random, made at the first start; sent with the update query
 
     // Applies "disablewinkey" to the key block; false when the keys cannot be blocked, after
     // telling the user when tellUser is set (the settings window does, the start-up only logs).
@@ -215,6 +239,8 @@ private:
     AppLifecycle* m_lifecycle = nullptr;
     BalloonPresenter m_balloonPresenter = nullptr;
     UpdateStarter m_updateStarter;
+    UpdateQuestion m_updateQuestion;
+    bool m_updateInProgress = false;
     DriveImportPresenter m_driveImportPresenter = nullptr;
     bool m_importRunning = false; // the import dialog's own loop must not offer a second drive
     wxWindow* m_mainWindow = nullptr;

@@ -11,6 +11,7 @@
 #include <wx/wfstream.h>
 
 #include "app/debuglog.h"
+#include "platform/files.h"
 #include "platform/http.h"
 #include "platform/proxy.h"
 
@@ -55,7 +56,16 @@ bool HttpDownload::DownloadToFile(const wxString& url, const wxString& path, std
     bool ok = false;
     {
         wxLogNull quiet;
-        wxFFileOutputStream out(part, "wb");
+        // A stale part of an earlier try goes; whatever is put there meanwhile fails the create.
+        wxRemoveFile(part);
+        const int fd = platform::OpenNewFile(part);
+        if (fd < 0)
+        {
+            SetValue(status, DOWNLOAD_FAILED);
+            m_errorText = "cannot create " + part;
+            return false;
+        }
+        wxFileOutputStream out(fd);
         if (!out.IsOk())
         {
             SetValue(status, DOWNLOAD_FAILED);
@@ -110,6 +120,8 @@ bool HttpDownload::Perform(const wxString& url)
     if (gProxyEnabled && !gProxy.empty())
         request.proxy = platform::ProxyForUrl(request.url); // empty: on the bypass list
     request.followRedirects = m_followRedirects;
+    request.httpsOnly = m_httpsOnly;
+    request.caFile = std::string(m_caFile.fn_str());
     request.connectTimeoutSeconds = m_connectSeconds;
     request.stallSeconds = m_stallSeconds;
     request.write = [this](const char* data, size_t size) { return WriteBlock(data, size); };
@@ -172,6 +184,8 @@ wxThread::ExitCode DownloadThread::Entry()
 {
     HttpDownload download;
     download.SetTimeouts(m_connectSeconds, m_stallSeconds);
+    if (m_httpsOnly)
+        download.RequireHttps(m_caFile);
     download.DownloadToFile(m_url, m_path, m_status, m_progress, m_followRedirects);
     return nullptr;
 }

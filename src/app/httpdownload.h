@@ -40,8 +40,9 @@ public:
     // The stream gets the body as it arrives; on failure it may hold part of it.
     bool DownloadToStream(const wxString& url, wxOutputStream& stream, std::atomic<int>* status,
                           std::atomic<int>* progress, bool followRedirects);
-    // Downloads into path + ".part" and renames it to path once the body is complete; on
-    // failure neither file is left (an older file at path stays as it was).
+    // Downloads into path + ".part" (made anew with O_EXCL, mode 0600) and renames it to path
+    // once the body is complete; on failure neither file is left (an older file at path stays
+    // as it was).
     bool DownloadToFile(const wxString& url, const wxString& path, std::atomic<int>* status,
                         std::atomic<int>* progress, bool followRedirects);
 
@@ -52,6 +53,12 @@ public:
     {
         m_connectSeconds = connectSeconds;
         m_stallSeconds = stallSeconds;
+    }
+    // Only https, checked against the certificates in caFile (empty: the system's).
+    void RequireHttps(const wxString& caFile)
+    {
+        m_httpsOnly = true;
+        m_caFile = caFile;
     }
     // In-memory downloads larger than this fail.
     void SetMaxBufferSize(size_t bytes) { m_maxBufferSize = bytes; }
@@ -75,6 +82,8 @@ private:
     int64_t m_bytesTotal = 0, m_bytesReceived = 0;
     long m_connectSeconds = 30, m_stallSeconds = 60;
     size_t m_maxBufferSize = kDefaultMaxBufferSize;
+    bool m_httpsOnly = false;
+    wxString m_caFile;
 };
 
 // Runs one DownloadToFile on a managed worker named "DownloadThread". The creator owns the two
@@ -92,6 +101,12 @@ public:
         m_connectSeconds = connectSeconds;
         m_stallSeconds = stallSeconds;
     }
+    // HttpDownload::RequireHttps for this download.
+    void RequireHttps(const wxString& caFile)
+    {
+        m_httpsOnly = true;
+        m_caFile = caFile;
+    }
 
 protected:
     ExitCode Entry() override;
@@ -102,6 +117,8 @@ private:
     std::atomic<int>* m_progress;
     bool m_followRedirects;
     long m_connectSeconds = 30, m_stallSeconds = 60;
+    bool m_httpsOnly = false;
+    wxString m_caFile;
 };
 
 // A GET of url into buffer with redirects followed; false at once when the URL has no scheme

@@ -12,6 +12,8 @@
 
 const char* const kDefaultStartPage = "https://duckduckgo.com/";
 const char* const kDefaultRemoteSupportAddress = "remote.lumora-desktop.example::5500";
+// The public half of the key that signs our setup programs (Ed25519, hex).
+const char* const kDefaultUpdatePublicKey = "62492876c40d91287ba3214d641b84822f11bbcab8329b448ee90a62a1ed6a0b";
 
 // Rows in load and save order (the ini file lists the keys in this order when first written).
 // Only the constant fields are given; the others start empty.
@@ -75,6 +77,10 @@ SettingEntry gSettingsTable[] = {
     {SETTING_STRING, SETTING_RESTART, SETTING_USER_OTHER_PATH, "user_other_path", L"SX_USER_OTHER_PATH", 0, ""},
     {SETTING_STRING, SETTING_RESTART, SETTING_USER_VIDEO_PATH, "user_video_path", L"SX_USER_VIDEO_PATH", 0, ""},
     {SETTING_STRING, 0, SETTING_REMOTE_SUPPORT_ADDRESS, "remote_support_address", L"SX_REMOTE_SUPPPORT_ADDRESS", 0, kDefaultRemoteSupportAddress},
+    {SETTING_STRING, 0, SETTING_UPDATE_HOST, "update_host", L"", 0, "update.lumora-desktop.example"},
+    {SETTING_STRING, 0, SETTING_UPDATE_DOWNLOAD_HOST, "update_download_host", L"", 0, "download.lumora-desktop.example"},
+    {SETTING_STRING, 0, SETTING_UPDATE_PUBLIC_KEY, "update_public_key", L"", 0, kDefaultUpdatePublicKey},
+    {SETTING_STRING, 0, SETTING_UPDATE_CA_FILE, "update_ca_file", L"", 0, ""},
     {SETTING_BOOL, SETTING_RESTART, SETTING_MODULE_BROWSER_VISIBLE, "module_browser_visible", L"SM_BROWSER_VISIBLE", 1, ""},
     {SETTING_BOOL, SETTING_RESTART, SETTING_MODULE_EMAIL_VISIBLE, "module_email_visible", L"SM_EMAIL_VISIBLE", 1, ""},
     {SETTING_BOOL, SETTING_RESTART, SETTING_MODULE_WRITER_VISIBLE, "module_writer_visible", L"SM_WRITER_VISIBLE", 1, ""},

@@ -94,6 +94,11 @@ enum SettingId
     SETTING_MODULE_QUITBUTTON_VISIBLE = 6496,
     SETTING_XP_WARNING = 6497,
     SETTING_REMOTE_SUPPORT_ADDRESS = 6498,
+    // The update's servers and keys, kept in the ini file only (no page shows them).
+    SETTING_UPDATE_HOST = 6499,
+    SETTING_UPDATE_DOWNLOAD_HOST = 6500,
+    SETTING_UPDATE_PUBLIC_KEY = 6501,
+    SETTING_UPDATE_CA_FILE = 6502,
 };
 
 enum SettingType
@@ -127,13 +132,14 @@ struct SettingEntry
     wxWindow* control = nullptr; // the bound check box, not owned; cleared when it is destroyed
 };
 
-// The program's settings table, 72 rows and the end row, in load and save order.
+// The program's settings table, 76 rows and the end row, in load and save order.
 extern SettingEntry gSettingsTable[];
 extern const size_t gSettingsTableSize; // rows including the end row
 
 // Defaults that other code compares against.
 extern const char* const kDefaultStartPage;
 extern const char* const kDefaultRemoteSupportAddress;
+extern const char* const kDefaultUpdatePublicKey;
 
 class SVManager : public SignalEmitter
 {

@@ -299,6 +299,16 @@ size_t CountNewlines(const wxString& text)
     return count;
 }
 
+bool IsLowerHexText(const wxString& text, size_t length)
+{
+    if (text.length() != length)
+        return false;
+    for (wxUniChar c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
 wxString EscapeLikePattern(const wxString& text)
 {
     wxString result;

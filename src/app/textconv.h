@@ -34,6 +34,9 @@ wxString EllipsizeText(const wxString& text, size_t maxLength);
 
 size_t CountNewlines(const wxString& text);
 
+// Whether text is exactly length digits and lower-case hex letters.
+bool IsLowerHexText(const wxString& text, size_t length);
+
 // Escapes "\", "%" and "_" with a backslash, so that user text can be bound as the parameter
 // of "LIKE ? ESCAPE '\'" and match only itself. Search text is never put into SQL as a literal.
 wxString EscapeLikePattern(const wxString& text);

@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "app/checksum.h"
+#include "app/textconv.h"
 #include "app/debuglog.h"
 #include "data/db.h"
 #include "platform/files.h"
@@ -44,12 +45,7 @@ std::atomic<int> gTempFolderCounter{541};
 
 bool IsCrcText(const wxString& text)
 {
-    if (text.length() != 8)
-        return false;
-    for (wxUniChar c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
-    return true;
+    return IsLowerHexText(text, 8);
 }
 
 // True when a regular file (not a link) with exactly these bytes' size and CRC is at path.

@@ -106,6 +106,22 @@ bool CreateNewFile(const wxString& path, int mode)
     return true;
 }
 
+int OpenNewFile(const wxString& path, int mode)
+{
+    return ::open(path.fn_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+bool SetFileMode(const wxString& path, int mode)
+{
+    const int fd = ::open(path.fn_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd, mode) == 0;
+    ::close(fd);
+    return ok;
+}
+
 bool AppendToFile(const wxString& path, const void* data, size_t length, int mode)
 {
     const int fd = ::open(path.fn_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, mode);

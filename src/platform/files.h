@@ -42,6 +42,11 @@ bool ReplaceFile(const wxString& target, const void* data, size_t length, int mo
 
 // Creates path empty with mode when nothing is there; an existing file or link stays untouched.
 bool CreateNewFile(const wxString& path, int mode = 0600);
+// Creates path for writing with mode only when nothing is there (O_EXCL: a planted file or
+// link fails it, never followed); the open descriptor, or -1. The caller closes it.
+int OpenNewFile(const wxString& path, int mode = 0600);
+// Sets the mode of the regular file at path (not a link).
+bool SetFileMode(const wxString& path, int mode);
 // Appends the bytes, creating the file with mode when it is missing.
 bool AppendToFile(const wxString& path, const void* data, size_t length, int mode = 0600);
 

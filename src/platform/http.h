@@ -18,6 +18,10 @@ struct HttpRequest
     // not consulted: the caller decides).
     std::string proxy;
     bool followRedirects = true;
+    // Only https, also on redirects (for what must not be readable or changeable on the way).
+    bool httpsOnly = false;
+    // A file of certificates to trust instead of the system's; empty for the system's.
+    std::string caFile;
     long connectTimeoutSeconds = 30;
     // A transfer that receives less than one byte per second for this long fails.
     long stallSeconds = 60;

@@ -11,6 +11,7 @@
 #include "app/drivemonitor.h"
 #include "app/debuglog.h"
 #include "app/notice.h"
+#include "app/remotesupport.h"
 #include "app/resources.h"
 #include "app/svmanager.h"
 #include "app/sysutils.h"
@@ -452,7 +453,7 @@ void mainFrame::OnCommand(wxCommandEvent& event)
     case NAV_REMOTESUPPORT:
         if (ShowNotice(TextOf("REQUEST_SUPPORT_WARNING"), TextOf("REQUEST_SUPPORT_HEADER"),
                        wxYES_NO | wxICON_INFORMATION, this) == wxYES)
-            DLOG("mainFrame: remote support asked for");
+            StartRemoteSupport();
         break;
     case NAV_SETTINGS:
         if (m_settings && m_settings->IsShown())

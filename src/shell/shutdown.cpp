@@ -12,6 +12,7 @@
 #include "app/debuglog.h"
 #include "app/drivemonitor.h"
 #include "app/filesets.h"
+#include "app/remotesupport.h"
 #include "app/texts.h"
 #include "app/threads.h"
 #include "data/db.h"
@@ -150,6 +151,8 @@ int ShellLifecycle::Shutdown(lumoraApp& app)
 {
     DLOG("lumoraApp::OnExit");
     platform::StopWatchingSessionEnd();
+    // Nobody may keep seeing the screen once the program has ended.
+    EndRemoteSupport();
     // Workers first, before anything they use is written or freed. A thread still running
     // after the wait is left alone; what it may still use is not torn down.
     const bool threadsLeftRunning = ThreadManager::Get().DeleteAllThreads(3000) > 0;

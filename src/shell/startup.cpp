@@ -23,6 +23,7 @@
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
+#include "app/autoupdate.h"
 #include "app/crashreport.h"
 #include "app/debuglog.h"
 #include "app/drivemonitor.h"
@@ -49,6 +50,7 @@
 #include "ui/bitmapcache.h"
 #include "ui/htmlmessage.h"
 #include "ui/richtooltip.h"
+#include "ui/screenblur.h"
 #include "ui/imageroutines.h"
 #include "ui/thumbnailcache.h"
 
@@ -308,6 +310,13 @@ void OpenConfiguration(lumoraApp& app)
 
     wxConfigBase* config = gConfigWriters->GetConfig();
     app.m_lastKnownVersion = config->Read("/lastknownversion", app.m_versionCode);
+    // The identifier the update query sends: random, made once, nothing of the machine in it.
+    app.m_installationId = config->Read("/installation_id", wxString());
+    if (!IsInstallationId(app.m_installationId))
+    {
+        app.m_installationId = MakeInstallationId();
+        config->Write("/installation_id", app.m_installationId);
+    }
 
     // A setup program left from an earlier update: remove it, but only from our own
     // temporary folder, never an arbitrary path named in the ini file.
@@ -320,6 +329,7 @@ void OpenConfiguration(lumoraApp& app)
         {
             wxLogNull quiet;
             wxRemoveFile(fn.GetFullPath());
+            wxRemoveFile(fn.GetFullPath() + ".sig");
         }
     }
     // A password that older versions kept in the ini file goes into the password store; once
@@ -557,7 +567,15 @@ void StartWorkerThreads(lumoraApp& app)
     // its own, once the window is up and the first seconds are left to the user.
     if (gDB)
         gDB->StartBackgroundCheck(std::chrono::seconds(5));
-    // The update check and the station-list thread start here.
+    // Nothing downloaded is started unless its signature matches the update key again.
+    app.SetUpdateStarter([&app](const wxString& path) { return app.StartVerifiedSetup(path); });
+    app.SetUpdateQuestion([](bool& disableChecked) {
+        ScreenBlurScope cover;
+        return ShowUpdateQuestion(cover.GetParent(), disableChecked);
+    });
+    if (app.GetBool(SETTING_AUTOUPDATE) && !(new AutoupdateThread())->Start())
+        DLOG("StartWorkerThreads: the update check could not be started");
+    // The station-list thread starts here.
 }
 
 void WarnSmallScreen(lumoraApp& app)

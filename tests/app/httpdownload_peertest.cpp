@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -143,6 +144,28 @@ TEST(HttpDownloadPeer, FileAppearsOnlyWhenComplete)
     EXPECT_EQ(status.load(), DOWNLOAD_DONE);
     EXPECT_EQ(testutil::ReadFile(path), OkBody());
     EXPECT_FALSE(wxFileName::FileExists(path + ".part"));
+}
+
+TEST(HttpDownloadPeer, LinksPlantedAtThePartOrTheTargetAreNeverFollowed)
+{
+    testutil::TempDir tmp;
+    const wxString victim = tmp.File("victim.txt"), path = tmp.File("setup.bin");
+    ASSERT_TRUE(testutil::WriteFile(victim, "keep me"));
+    ASSERT_EQ(symlink(victim.fn_str(), (path + ".part").fn_str()), 0);
+    HttpDownload download;
+    EXPECT_TRUE(download.DownloadToFile(Peer().Url("/ok"), path, nullptr, nullptr, true));
+    EXPECT_EQ(testutil::ReadFile(victim), "keep me");
+    EXPECT_EQ(testutil::ReadFile(path), OkBody());
+
+    wxRemoveFile(path);
+    ASSERT_EQ(symlink(victim.fn_str(), path.fn_str()), 0);
+    EXPECT_TRUE(download.DownloadToFile(Peer().Url("/ok"), path, nullptr, nullptr, true));
+    EXPECT_EQ(testutil::ReadFile(victim), "keep me") << "the link is replaced, not written through";
+    EXPECT_EQ(testutil::ReadFile(path), OkBody());
+    struct stat st;
+    ASSERT_EQ(lstat(path.fn_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST(HttpDownloadPeer, StalledServerTimesOut)

@@ -85,7 +85,7 @@ TEST(SettingsTable, DistinctSettingsInTheirIdRange)
         SCOPED_TRACE(r.key);
         EXPECT_TRUE(r.type == SETTING_BOOL || r.type == SETTING_INT || r.type == SETTING_STRING);
         EXPECT_GE(r.id, 6412);
-        EXPECT_LE(r.id, 6498);
+        EXPECT_LE(r.id, 6502); // 6499 and above: the update's servers and key
         EXPECT_TRUE(ids.insert(r.id).second) << "repeated id " << r.id;
         EXPECT_TRUE(keys.insert(r.key).second) << "repeated key";
         EXPECT_EQ(std::string(r.key), wxString(r.key).Lower().ToStdString()) << "ini keys are lower case";
@@ -145,7 +145,7 @@ TEST_F(Registry, EmptyIniGivesEveryDefaultAndSavingWritesEveryKeyInOrder)
     for (const SettingEntry& r : m_rows)
         if (r.type != SETTING_END)
             keysInTable.push_back(r.key);
-    EXPECT_EQ(keysInFile, keysInTable) << "all 72 keys, in storage order";
+    EXPECT_EQ(keysInFile, keysInTable) << "all 76 keys, in storage order";
     EXPECT_NE(text.find("fullscreen=1\n"), std::string::npos);
     EXPECT_NE(text.find("email_pop3port=110\n"), std::string::npos);
     EXPECT_NE(text.find("email_view_zoom=100"), std::string::npos);
@@ -246,7 +246,7 @@ TEST_F(Registry, UnknownIdsAndNoTable)
     m_reg.SetBool(6424, true, true);
     m_reg.EnableControl(6424, false);
     EXPECT_EQ(m_reg.GetCheckBox(6424), nullptr);
-    EXPECT_EQ(&m_reg.GetString(6499), &none) << "one empty text, valid for the registry's life";
+    EXPECT_EQ(&m_reg.GetString(6999), &none) << "one empty text, valid for the registry's life";
     EXPECT_TRUE(none.empty());
 }
 

@@ -105,6 +105,22 @@ struct SilentPort
     }
 };
 
+// The test pages on one loopback address (tests/data/http/browser_pages.py).
+class PageServer
+{
+public:
+    explicit PageServer(const std::string& hostAndPort)
+        : m_host(hostAndPort.substr(0, hostAndPort.find(':'))), m_script("http/browser_pages.py", {hostAndPort})
+    {
+    }
+    int Port() const { return m_script.Port(); }
+    wxString Url(const wxString& path) const { return wxString::Format("http://%s:%d%s", m_host, Port(), path); }
+
+private:
+    wxString m_host;
+    LoopbackScript m_script;
+};
+
 // Every byte but letters and digits as %hh, so the address comes back from the engine as given.
 wxString Encode(const wxString& text)
 {
@@ -123,8 +139,8 @@ struct Browser : ::testing::Test
     std::unique_ptr<TextManager> texts;
     std::unique_ptr<bitmapCache> icons;
     testutil::FakeMainWindow owner;
-    PeerServer pages{"browser_pages.py", "127.0.0.1"};
-    PeerServer adPages{"browser_pages.py", "127.0.0.2"};
+    PageServer pages{"127.0.0.1"};
+    PageServer adPages{"127.0.0.2"};
     AdHostList ads{"127.0.0.2"};
     EngineSpy spy;
     wxFrame* frame = nullptr;
@@ -289,7 +305,7 @@ TEST_F(Browser, ClosedPortRecordsNothingUntilItAnswers)
     EXPECT_EQ(Rows(url), 0);
     EXPECT_EQ(AllRows("url_infos"), 0);
 
-    PeerServer late("browser_pages.py", wxString::Format("127.0.0.1:%d", closed.port).c_str());
+    PageServer late(wxString::Format("127.0.0.1:%d", closed.port).ToStdString());
     ASSERT_EQ(late.Port(), closed.port);
     spy.events.clear();
     Press(BROWSER_RELOAD);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,33 +42,12 @@ bool FileHolds(const wxString& path, const std::string& text)
     return testutil::ReadFile(path).find(text) != std::string::npos;
 }
 
-// Starts Xvfb on a free display of its own; the display name, or "" when it did not start.
+// Starts Xvfb on a free display of its own (one that does not reset when the program's display
+// probe leaves it); the display name, or "" when it did not start.
 std::string StartXvfb(pid_t& pid)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return std::string();
-    pid = fork();
-    if (pid == 0)
-    {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 60000) > 0)
-    {
-        char c;
-        if (read(fds[0], &c, 1) != 1 || c == '\n')
-            break;
-        number += c;
-    }
-    close(fds[0]);
-    return number.empty() ? std::string() : ":" + number;
+    const int number = testutil::StartXvfb(96, pid);
+    return number < 0 ? std::string() : ":" + std::to_string(number);
 }
 
 // No question may stop the start-up before the step a test waits for.

@@ -123,6 +123,7 @@ TEST(Startup, LeftoverSetupFileIsDeletedOnlyInsideOurTemporaryFolder)
     testutil::WriteFile(outside, "keep me");
     wxString inside = home.Path("cache/lumora/tmp/lumora-setup.bin");
     testutil::WriteFile(inside, "old setup");
+    testutil::WriteFile(inside + ".sig", "its signature");
 
     for (const wxString& target : {outside, inside})
     {
@@ -137,6 +138,7 @@ TEST(Startup, LeftoverSetupFileIsDeletedOnlyInsideOurTemporaryFolder)
     }
     EXPECT_TRUE(wxFileName::FileExists(outside)) << "a path named in the ini file is not ours to delete";
     EXPECT_FALSE(wxFileName::FileExists(inside));
+    EXPECT_FALSE(wxFileName::FileExists(inside + ".sig"));
     delete gDebugLog;
     gDebugLog = nullptr;
 }

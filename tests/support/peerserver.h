@@ -1,23 +1,30 @@
 #pragma once
-// A loopback HTTP server of the tests: tests/data/http/peer_server.py, or another script there
-// that prints its port on its first line, with one argument (the address to listen on).
+// The loopback servers of the peer tests: Python scripts in tests/data that print the port they
+// listen on as their first line and end when their stdin closes.
 #include <csignal>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include <wx/string.h>
 
-// Started by the test program and stopped when the object goes.
-class PeerServer
+// Runs tests/data/<script> with args; stopped when the object goes.
+class LoopbackScript
 {
 public:
-    explicit PeerServer(const char* script = "peer_server.py", const char* host = "127.0.0.1") : m_host(host)
+    explicit LoopbackScript(const std::string& script, const std::vector<std::string>& args = {})
     {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0)
             return;
+        std::string path = LUMORA_TEST_DATA_DIR;
+        path.append("/").append(script);
+        std::vector<char*> argv{const_cast<char*>("python3"), const_cast<char*>(path.c_str())};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
         m_pid = fork();
         if (m_pid == 0)
         {
@@ -25,8 +32,7 @@ public:
             dup2(out[1], 1);
             close(in[1]);
             close(out[0]);
-            const std::string path = std::string(LUMORA_TEST_DATA_DIR) + "/http/" + script;
-            execl("/usr/bin/python3", "python3", path.c_str(), host, static_cast<char*>(nullptr));
+            execv("/usr/bin/python3", argv.data());
             _exit(127);
         }
         close(in[0]);
@@ -39,7 +45,7 @@ public:
         close(out[0]);
         m_port = std::atoi(line.c_str());
     }
-    ~PeerServer()
+    ~LoopbackScript()
     {
         if (m_stdin >= 0)
             close(m_stdin);
@@ -49,13 +55,23 @@ public:
             waitpid(m_pid, nullptr, 0);
         }
     }
+    LoopbackScript(const LoopbackScript&) = delete;
+    LoopbackScript& operator=(const LoopbackScript&) = delete;
     int Port() const { return m_port; }
-    wxString Url(const wxString& path) const { return wxString::Format("http://%s:%d%s", m_host, m_port, path); }
 
 private:
-    wxString m_host;
     pid_t m_pid = -1;
     int m_stdin = -1;
     int m_port = 0;
 };
 
+// The HTTP server of the download tests (tests/data/http/peer_server.py).
+class PeerServer
+{
+public:
+    int Port() const { return m_script.Port(); }
+    wxString Url(const wxString& path) const { return wxString::Format("http://127.0.0.1:%d%s", Port(), path); }
+
+private:
+    LoopbackScript m_script{"http/peer_server.py"};
+};

@@ -14,6 +14,16 @@ HUGE_SIZE = 8 << 20
 proxied = 0
 
 
+def stall(handler):
+    # Promises a body, sends a little of it and then nothing more.
+    handler.send_response(200)
+    handler.send_header("Content-Length", "100000")
+    handler.end_headers()
+    handler.wfile.write(b"x" * 100)
+    handler.wfile.flush()
+    time.sleep(120)
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -69,12 +79,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path == "/tofile":
             self.redirect("file:///etc/hostname")
         elif path == "/stall":
-            self.send_response(200)
-            self.send_header("Content-Length", "100000")
-            self.end_headers()
-            self.wfile.write(b"x" * 100)
-            self.wfile.flush()
-            time.sleep(120)
+            stall(self)
         elif path == "/huge":
             self.send_response(200)
             self.send_header("Content-Length", str(HUGE_SIZE))
