@@ -1,5 +1,6 @@
 #include "app/fileutils.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -11,15 +12,40 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
+#include "app/imageheader.h"
 #include "platform/files.h"
 #include "platform/jpegdecode.h"
+
+namespace {
+
+// A location opened for reading. A plain file path is opened as a file: the file system
+// would take a "#" in its name for the start of an anchor or an archive member.
+struct LocationStream
+{
+    explicit LocationStream(const wxString& location, int flags = wxFS_READ)
+    {
+        if (location.StartsWith("/") && wxFileName::FileExists(location))
+        {
+            file = std::make_unique<wxFFileInputStream>(location);
+            if (!file->IsOk())
+                file.reset();
+            return;
+        }
+        wxFileSystem fs;
+        fsFile.reset(fs.OpenFile(location, flags));
+    }
+    wxInputStream* Get() const { return file ? file.get() : fsFile ? fsFile->GetStream() : nullptr; }
+
+    std::unique_ptr<wxFFileInputStream> file;
+    std::unique_ptr<wxFSFile> fsFile;
+};
+
+} // namespace
 
 bool LocationExists(const wxString& location)
 {
     wxLogNull quiet;
-    wxFileSystem fs;
-    std::unique_ptr<wxFSFile> f(fs.OpenFile(location, wxFS_READ));
-    return f != nullptr;
+    return LocationStream(location).Get() != nullptr;
 }
 
 static bool ReadStream(wxInputStream& in, wxMemoryBuffer& buffer)
@@ -42,11 +68,10 @@ bool ReadLocationData(const wxString& location, wxMemoryBuffer& buffer)
 {
     buffer.SetDataLen(0);
     wxLogNull quiet;
-    wxFileSystem fs;
-    std::unique_ptr<wxFSFile> f(fs.OpenFile(location, wxFS_READ));
-    if (!f || !f->GetStream())
+    LocationStream f(location);
+    if (!f.Get())
         return false;
-    return ReadStream(*f->GetStream(), buffer);
+    return ReadStream(*f.Get(), buffer);
 }
 
 wxString ReadLocationText(const wxString& location)
@@ -64,11 +89,10 @@ wxString ReadLocationText(const wxString& location)
 int64_t GetLocationSize(const wxString& location)
 {
     wxLogNull quiet;
-    wxFileSystem fs;
-    std::unique_ptr<wxFSFile> f(fs.OpenFile(location, wxFS_READ | wxFS_SEEKABLE));
-    if (!f || !f->GetStream())
+    LocationStream f(location, wxFS_READ | wxFS_SEEKABLE);
+    wxInputStream* in = f.Get();
+    if (!in)
         return 0;
-    wxInputStream* in = f->GetStream();
     const wxFileOffset end = in->SeekI(0, wxFromEnd);
     return end == wxInvalidOffset ? 0 : static_cast<int64_t>(end);
 }
@@ -76,11 +100,50 @@ int64_t GetLocationSize(const wxString& location)
 bool LoadImageFromLocation(const wxString& location, wxImage& image, wxBitmapType type)
 {
     wxLogNull quiet;
-    wxFileSystem fs;
-    std::unique_ptr<wxFSFile> f(fs.OpenFile(location, wxFS_READ));
-    if (!f || !f->GetStream())
+    image = wxImage();
+    LocationStream f(location);
+    wxInputStream* in = f.Get();
+    if (!in)
         return false;
-    image.LoadFile(*f->GetStream(), type);
+    // The header is read before anything is decoded; a stream that cannot seek is read into
+    // memory first.
+    std::unique_ptr<wxMemoryInputStream> memory;
+    wxMemoryBuffer data;
+    if (!in->IsSeekable())
+    {
+        if (!ReadStream(*in, data))
+            return false;
+        memory = std::make_unique<wxMemoryInputStream>(data.GetData(), data.GetDataLen());
+        in = memory.get();
+    }
+    const ImageByteReader reader = [in](uint64_t offset, void* buffer, size_t size) -> size_t {
+        in->Reset();
+        if (in->SeekI(static_cast<wxFileOffset>(offset)) == wxInvalidOffset)
+            return 0;
+        in->Read(buffer, size);
+        return in->LastRead();
+    };
+    ImageHeaderInfo info;
+    if (!ReadImageHeader(reader, info) || !IsDecodableImage(info, kMaxImagePixels))
+        return false;
+    in->Reset();
+    if (in->SeekI(0) == wxInvalidOffset)
+        return false;
+    // The decoder of the format the header names, never a guess among all of them.
+    wxBitmapType byHeader = wxBITMAP_TYPE_INVALID;
+    switch (info.format)
+    {
+    case ImageFormat::Png: byHeader = wxBITMAP_TYPE_PNG; break;
+    case ImageFormat::Jpeg: byHeader = wxBITMAP_TYPE_JPEG; break;
+    case ImageFormat::Gif: byHeader = wxBITMAP_TYPE_GIF; break;
+    case ImageFormat::Bmp: byHeader = wxBITMAP_TYPE_BMP; break;
+    case ImageFormat::Tiff: byHeader = wxBITMAP_TYPE_TIFF; break;
+    case ImageFormat::Tga: byHeader = wxBITMAP_TYPE_TGA; break;
+    case ImageFormat::Unknown: return false;
+    }
+    if (type != wxBITMAP_TYPE_ANY && type != byHeader)
+        return false;
+    image.LoadFile(*in, byHeader);
     return image.IsOk();
 }
 
@@ -88,11 +151,10 @@ bool LoadImageFromLocationForBox(const wxString& location, wxImage& image, int w
 {
     {
         wxLogNull quiet;
-        wxFileSystem fs;
-        std::unique_ptr<wxFSFile> f(fs.OpenFile(location, wxFS_READ));
-        if (!f || !f->GetStream())
+        LocationStream f(location);
+        if (!f.Get())
             return false;
-        wxInputStream& in = *f->GetStream();
+        wxInputStream& in = *f.Get();
         unsigned char magic[3] = {};
         in.Read(magic, sizeof magic);
         if (in.LastRead() == sizeof magic && platform::LooksLikeJpeg(magic, sizeof magic))
@@ -102,8 +164,14 @@ bool LoadImageFromLocationForBox(const wxString& location, wxImage& image, int w
             if (size > 0 && size < (wxFileOffset(1) << 31))
                 data.SetBufSize(static_cast<size_t>(size) + 65536); // read without growing
             data.AppendData(magic, sizeof magic);
-            if (ReadStream(in, data) &&
-                platform::DecodeJpegForBox(data.GetData(), data.GetDataLen(), width, height, kMaxImagePixels, image))
+            if (!ReadStream(in, data))
+                return false;
+            // The same header check as every other picture: a cut-off JPEG is refused here
+            // too, not shown half grey.
+            ImageHeaderInfo info;
+            if (!ReadImageHeader(MemoryByteReader(data.GetData(), data.GetDataLen()), info) || !IsDecodableImage(info, kMaxImagePixels))
+                return false;
+            if (platform::DecodeJpegForBox(data.GetData(), data.GetDataLen(), width, height, kMaxImagePixels, image))
                 return true;
         }
     }

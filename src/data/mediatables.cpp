@@ -162,9 +162,13 @@ bool DB::GetThumbnail(const wxString& tag, wxImage& image)
     if (!IsOpen())
         return false;
     int id = -1;
+    bool stale = true;
     {
-        wxSQLite3ResultSet rs =
-            Query("SELECT id, image FROM thumbnail_cache WHERE tag=? ORDER BY id LIMIT 1", DBValue(tag));
+        // The use time is refreshed at most once an hour: a write on every read would cost the
+        // list that paints a page of thumbnails one disk flush per row.
+        wxSQLite3ResultSet rs = Query("SELECT id, image, CAST(lastused AS INTEGER) < " + wxString(kNowSeconds) +
+                                          " - 3600 FROM thumbnail_cache WHERE tag=? ORDER BY id LIMIT 1",
+                                      DBValue(tag));
         try
         {
             if (!rs.IsOk() || !rs.NextRow())
@@ -174,6 +178,7 @@ bool DB::GetThumbnail(const wxString& tag, wxImage& image)
             if (!bytes || length <= 0)
                 return false;
             id = rs.GetInt(0, -1);
+            stale = rs.GetInt(2, 1) != 0;
             wxLogNull quiet;
             image = wxImage();
             wxMemoryInputStream in(bytes, static_cast<size_t>(length));
@@ -185,6 +190,7 @@ bool DB::GetThumbnail(const wxString& tag, wxImage& image)
             return false;
         }
     }
-    Update(wxString("UPDATE thumbnail_cache SET lastused=") + kNowSeconds + " WHERE id=?;", DBValue(id));
+    if (stale)
+        Update(wxString("UPDATE thumbnail_cache SET lastused=") + kNowSeconds + " WHERE id=?;", DBValue(id));
     return image.IsOk();
 }

@@ -1,11 +1,615 @@
 #include "media/mediapanel.h"
 
-mediaPanel::mediaPanel(MainWindowAccess* owner, wxWindow* parent)
-    : PlaceholderPanel(parent, "Media"), m_owner(owner)
+#include <wx/config.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/statbox.h>
+
+#include "app/app.h"
+#include "app/debuglog.h"
+#include "app/fileutils.h"
+#include "app/notice.h"
+#include "app/svmanager.h"
+#include "app/texts.h"
+#include "app/virtualroots.h"
+#include "data/blobs.h"
+#include "data/db.h"
+#include "media/filectrl.h"
+#include "media/imagepanel.h"
+#include "ui/bitmapbutton.h"
+#include "ui/bitmapcache.h"
+#include "ui/mainwindow_access.h"
+#include "ui/statictext.h"
+#include "ui/toolbar.h"
+#include "ui/volumecontrol.h"
+
+namespace {
+
+struct TopicButton
 {
+    int id;
+    int icon;
+    const char* label;
+    const char* help;
+};
+
+const TopicButton kTopics[] = {
+    {MEDIA_TOPIC_PICTURES, 6304, "MEDIA_PICTURES", "MEDIA_PICTURES_HELP"},
+    {MEDIA_TOPIC_MUSIC, 6305, "MEDIA_AUDIO", "MEDIA_AUDIO_HELP"},
+    {MEDIA_TOPIC_MOVIES, 6306, "MEDIA_MOVIES", "MEDIA_MOVIES_HELP"},
+    {MEDIA_TOPIC_RADIO, 6308, "MEDIA_RADIO", "MEDIA_RADIO_HELP"},
+    {MEDIA_TOPIC_TV, 6307, "MEDIA_TV", "MEDIA_TV_HELP"},
+};
+
+// Symbols of the player buttons (the desktop has no symbol font with fixed glyph places).
+struct PlayerButton
+{
+    int id;
+    const wchar_t* label;
+    const char* help;
+};
+
+const PlayerButton kPlayerButtons[] = {
+    {ID_MEDIA_PLAY, L"\u25B6", "MEDIA_PLAY_HELP"},   {ID_MEDIA_PAUSE, L"\u23F8", "MEDIA_PAUSE_HELP"},
+    {ID_MEDIA_STOP, L"\u25A0", "MEDIA_STOP_HELP"},   {ID_MEDIA_PREV, L"\u23EE", "MEDIA_PREV_HELP"},
+    {ID_MEDIA_REW, L"\u23EA", "MEDIA_REW_HELP"},     {ID_MEDIA_FF, L"\u23E9", "MEDIA_FF_HELP"},
+    {ID_MEDIA_NEXT, L"\u23ED", "MEDIA_NEXT_HELP"},
+};
+
+int Scaled(int v)
+{
+    return wxGetApp().ScaleLength(v);
+}
+
+int ProductId()
+{
+    const ProductVariant* variant = wxGetApp().GetVariant();
+    return variant ? variant->productId : 0;
+}
+
+wxConfigBase* Config()
+{
+    return gConfigWriters ? gConfigWriters->GetConfig() : nullptr;
+}
+
+} // namespace
+
+MediaTopicParts PartsOfTopic(int topic, bool favoritesOnly, bool hasHtmlControl)
+{
+    MediaTopicParts p;
+    switch (topic)
+    {
+    case MEDIA_TOPIC_PICTURES:
+        p.fileBrowser = p.pictureViewer = true;
+        p.fileTransport = p.fullScreenButton = true;
+        break;
+    case MEDIA_TOPIC_MUSIC:
+        p.fileBrowser = p.playerBox = p.volume = p.fileTransport = true;
+        break;
+    case MEDIA_TOPIC_MOVIES:
+        p.fileBrowser = p.playerBox = p.volume = p.vlcControl = p.fileTransport = p.fullScreenButton = true;
+        break;
+    case MEDIA_TOPIC_RADIO:
+        p.radioFilter = !favoritesOnly;
+        p.playerBox = p.volume = p.radioPanel = true;
+        break;
+    case MEDIA_TOPIC_TV:
+        p.tvBox = p.playerBox = p.volume = p.fullScreenButton = true;
+        p.vlcControl = !hasHtmlControl;
+        p.htmlControl = hasHtmlControl;
+        break;
+    default: break;
+    }
+    return p;
+}
+
+int ValidMediaTopic(long stored)
+{
+    return stored >= MEDIA_TOPIC_PICTURES && stored <= MEDIA_TOPIC_TV ? static_cast<int>(stored)
+                                                                      : MEDIA_TOPIC_PICTURES;
+}
+
+int ValidRadioFilter(long stored)
+{
+    return stored >= ID_RADIO_FILTER_FIRST && stored <= ID_RADIO_FILTER_LAST ? static_cast<int>(stored)
+                                                                             : ID_RADIO_FILTER_FIRST;
+}
+
+wxString ValidMediaFolder(const wxString& stored, const wxString& fallback)
+{
+    if (stored.empty() || !wxFileName::DirExists(stored) || !IsInVirtualRoot(stored) ||
+        !IsRealPathInMediaFolders(stored))
+        return fallback;
+    return stored;
+}
+
+wxBEGIN_EVENT_TABLE(mediaPanel, wxPanel)
+    EVT_BUTTON(wxID_ANY, mediaPanel::OnCommand)
+    EVT_COMMAND(wxID_ANY, EVT_VOLUME_CHANGED, mediaPanel::OnVolumeChanged)
+    EVT_FILECTRL_FOLDERCHANGED(wxID_ANY, mediaPanel::OnFolderChanged)
+    EVT_TIMER(ID_MEDIA_POSITION_TIMER, mediaPanel::OnPositionTimer)
+    EVT_TIMER(ID_MEDIA_SEEK_TIMER, mediaPanel::OnSeekTimer)
+    EVT_LISTBOX(ID_MEDIA_RADIO_LIST, mediaPanel::OnListBox)
+    EVT_LISTBOX(ID_MEDIA_TV_LIST, mediaPanel::OnListBox)
+    EVT_LISTBOX(ID_MEDIA_FILES, mediaPanel::OnListBox)
+wxEND_EVENT_TABLE()
+
+mediaPanel::mediaPanel(MainWindowAccess* owner, wxWindow* parent)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel"),
+      m_owner(owner), m_seekTimer(this, ID_MEDIA_SEEK_TIMER), m_positionTimer(this, ID_MEDIA_POSITION_TIMER)
+{
+    lumoraApp& app = wxGetApp();
+    int volume = 100;
+    bool muted = false;
+    m_pictureFolder = app.m_picturesDir;
+    m_musicFolder = app.m_musicDir;
+    m_movieFolder = app.m_videosDir;
+    if (wxConfigBase* config = Config())
+    {
+        m_topic = ValidMediaTopic(config->ReadLong("/media_panel_topic", MEDIA_TOPIC_PICTURES));
+        volume = std::clamp(static_cast<int>(config->ReadLong("/media_volume", 100)), 0, 100);
+        muted = config->ReadLong("/media_muted", 0) == 1;
+        m_pictureFolder = ValidMediaFolder(config->Read("/media_image_dir", wxString()), app.m_picturesDir);
+        m_musicFolder = ValidMediaFolder(config->Read("/media_audio_dir", wxString()), app.m_musicDir);
+        m_movieFolder = ValidMediaFolder(config->Read("/media_movie_dir", wxString()), app.m_videosDir);
+        m_radioFilter = ValidRadioFilter(config->ReadLong("/media_radio_filter", ID_RADIO_FILTER_FIRST));
+    }
+
+    m_mainSizer = new wxBoxSizer(wxVERTICAL);
+    BuildTopicToolbar();
+    m_volume->SetVolume(volume, muted);
+
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    m_mainSizer->Add(row, 1, wxEXPAND);
+    m_fileCtrl = new FileCtrl(this, ID_MEDIA_FILES, TextOf("MEDIA_FILES"), FCF_PATH_ROW | FCF_SOURCE_BUTTONS,
+                              app.m_videosDir, m_movieFolder, wxString(), app.m_videoExtensions, wxDefaultPosition,
+                              wxSize(Scaled(284), -1));
+    row->Add(m_fileCtrl, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
+
+    m_radioFilterBox = BuildRadioFilterBox();
+    row->Add(m_radioFilterBox, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
+
+    m_tvBox = new wxStaticBoxSizer(wxVERTICAL, this, TextOf("MEDIA_STREAM_SELECTOR"));
+    m_tvBox->GetStaticBox()->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    row->Add(m_tvBox, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
+
+    m_rightSizer = new wxBoxSizer(wxVERTICAL);
+    row->Add(m_rightSizer, 1, wxEXPAND);
+    m_rightSizer->AddStretchSpacer(1);
+    BuildPlayerBox(m_rightSizer);
+    m_imagePanel = new ImagePanel(this);
+    m_rightSizer->Add(m_imagePanel, 1000, wxEXPAND | wxTOP, 6);
+    BuildPictureTools(m_rightSizer);
+
+    SetSizer(m_mainSizer);
+    ApplyTopic();
+    m_positionTimer.Start(1000);
+    SignalBus::Get().Connect(SIGNAL_MEDIA_FILES_CHANGED, this);
+    SignalBus::Get().Connect(SIGNAL_SETTING_CHANGED, this);
+}
+
+mediaPanel::~mediaPanel()
+{
+    StopPositionTimer();
+    m_seekTimer.Stop();
+    WriteNow();
+    SignalBus::Get().Disconnect(this);
+}
+
+void mediaPanel::BuildTopicToolbar()
+{
+    m_topicTools = new Toolbar(this, Scaled(86), Scaled(44));
+    const int group = static_cast<int>(wxNewId());
+    for (const TopicButton& topic : kTopics)
+    {
+        if (topic.id == MEDIA_TOPIC_RADIO)
+            m_topicTools->AddSpacer(10);
+        m_topicTools->AddRadioButton(topic.id, group, TextOf(topic.label), gIcons32->GetBitmap(topic.icon),
+                                     TextOf(topic.help), BB_LABEL_RIGHT);
+    }
+    m_topicTools->AddStretchSpacer(1);
+    const bool small = ProductId() == 6 || ProductId() == 16;
+    m_volume = new VolumeControl(m_topicTools, wxID_ANY, wxGetApp().ScaleSize(VolumeControl::GetDefaultSize()),
+                                 !small);
+    m_topicTools->AddControl(m_volume, 0, wxALIGN_BOTTOM);
+    const int gap = small ? 15 : 0;
+    m_topicTools->AddSpacer(gap);
+    m_topicTools->AddButton(ID_MEDIA_VOLUME_DOWN, TextOf("EMPTY"), gIcons32->GetBitmap(ID_MEDIA_VOLUME_DOWN),
+                            TextOf("MEDIA_VOLUME_DOWN"), 0, Scaled(32), -1);
+    m_topicTools->AddSpacer(gap);
+    m_topicTools->AddButton(ID_MEDIA_VOLUME_UP, TextOf("EMPTY"), gIcons32->GetBitmap(ID_MEDIA_VOLUME_UP),
+                            TextOf("MEDIA_VOLUME_UP"), 0, Scaled(32), -1);
+    m_topicTools->AddSpacer(gap);
+    m_mainSizer->Add(m_topicTools, 0, wxEXPAND);
+}
+
+wxStaticBoxSizer* mediaPanel::BuildRadioFilterBox()
+{
+    auto* box = new wxStaticBoxSizer(wxVERTICAL, this, TextOf("MEDIA_STREAM_SELECTOR"));
+    box->GetStaticBox()->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    const int group = static_cast<int>(wxNewId());
+    auto add = [&](int id, int icon, const char* label) {
+        box->Add(new bitmapRadioButton(box->GetStaticBox(), id, group, gIcons32->GetBitmap(icon), TextOf(label),
+                                       wxString(), Scaled(200), Scaled(44), BB_LABEL_RIGHT),
+                 0, wxEXPAND | wxALL, 2);
+    };
+    add(6330, 7358, "MEDIA_STREAM_FAVORITES");
+    box->AddSpacer(10);
+    add(6331, 6331, "LANGUAGE_ALL");
+    if (ProductId() != 5 && ProductId() != 6)
+    {
+        box->AddSpacer(10);
+        add(6332, 6332, "LANGUAGE_DE");
+        add(6337, 6337, "LANGUAGE_AT");
+        add(6338, 6338, "LANGUAGE_CH");
+        add(6333, 6333, "LANGUAGE_EN");
+        add(6335, 6335, "LANGUAGE_FR");
+        add(6334, 6334, "LANGUAGE_ES");
+    }
+    return box;
+}
+
+void mediaPanel::BuildPlayerBox(wxSizer* right)
+{
+    m_playerBox = new wxStaticBoxSizer(wxVERTICAL, this, TextOf("MEDIA_PLAYER_CONTROLS"));
+    wxWindow* box = m_playerBox->GetStaticBox();
+    box->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    const bool large = ProductId() == 6 || ProductId() == 16;
+    const int size = Scaled(large ? 64 : 40);
+    m_playerTools = new Toolbar(box, size, size);
+    wxFont symbols(wxFontInfo(20).Family(wxFONTFAMILY_DEFAULT).FaceName("DejaVu Sans"));
+    m_playerTools->SetFont(symbols);
+    for (const PlayerButton& b : kPlayerButtons)
+        m_playerTools->AddButton(b.id, b.label, nullptr, TextOf(b.help), BB_LABEL_CENTRE)->SetFont(symbols);
+    m_playerTools->AddStretchSpacer(1);
+    m_playerTools->AddButton(ID_MEDIA_FULLSCREEN, TextOf("TM_EMPTY"), gIcons32->GetBitmap(ID_MEDIA_FULLSCREEN),
+                             TextOf("ID_ZOOM_BIG_HELP"), 0);
+    if (large)
+        m_playerTools->AddStretchSpacer(3);
+    m_playerBox->Add(m_playerTools, 0, wxEXPAND);
+    auto* line = new wxBoxSizer(wxHORIZONTAL);
+    m_slider = new wxSlider(box, wxID_ANY, 0, 0, 100, wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL);
+    line->Add(m_slider, 1, wxEXPAND);
+    line->AddSpacer(10);
+    m_timeLabel = new qxStaticText(box, wxID_ANY, "00:00.00 / 00:00.00", wxDefaultPosition, wxSize(Scaled(200), -1));
+    if (wxGetApp().m_largeFont.IsOk())
+        m_timeLabel->SetFont(wxGetApp().m_largeFont);
+    line->Add(m_timeLabel, 0, wxALIGN_CENTER_VERTICAL);
+    m_playerBox->Add(line, 0, wxEXPAND);
+    right->Add(m_playerBox, 0, wxEXPAND);
+}
+
+void mediaPanel::BuildPictureTools(wxSizer* right)
+{
+    m_pictureBox = new wxStaticBoxSizer(wxVERTICAL, this, TextOf("MEDIA_PLAYER_CONTROLS"));
+    wxWindow* box = m_pictureBox->GetStaticBox();
+    box->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    const bool large = ProductId() == 6 || ProductId() == 16;
+    const int size = Scaled(large ? 64 : 40);
+    m_pictureTools = new Toolbar(box, size, size);
+    auto add = [&](int id, int icon, const char* help) {
+        m_pictureTools->AddButton(id, TextOf("TM_EMPTY"), gIcons32->GetBitmap(icon), TextOf(help), 0);
+    };
+    add(ID_MEDIA_PREV, 6400, "MEDIA_PREV_IMAGE_HELP");
+    add(ID_MEDIA_NEXT, 6401, "MEDIA_NEXT_IMAGE_HELP");
+    m_pictureTools->AddSpacer(10);
+    add(ID_MEDIA_ROTATE_LEFT, 6406, "ID_ROTATE_LEFT_HELP");
+    add(ID_MEDIA_ROTATE_RIGHT, 6407, "ID_ROTATE_RIGHT_HELP");
+    m_pictureTools->AddSpacer(10);
+    add(ID_MEDIA_ZOOM_FIT, 6410, "ID_ZOOM_FIT_HELP");
+    add(ID_MEDIA_ZOOM_OUT, 6409, "ID_ZOOM_OUT_HELP");
+    add(ID_MEDIA_ZOOM_IN, 6408, "ID_ZOOM_IN_HELP");
+    m_pictureTools->AddStretchSpacer(1);
+    add(ID_MEDIA_SEND_EMAIL, 7051, "EMAIL_SEND_FILE");
+    add(ID_MEDIA_PRINT, 6353, "PRINT");
+    m_pictureTools->AddSpacer(10);
+    add(ID_MEDIA_DELETE, 6354, "IMAGE_DELETE_HELP");
+    m_pictureBox->Add(m_pictureTools, 0, wxEXPAND);
+    right->Add(m_pictureBox, 0, wxEXPAND);
 }
 
 void mediaPanel::SetTopic(int mediaTopic, const wxString& folder)
 {
-    m_topic = mediaTopic;
+    m_topic = ValidMediaTopic(mediaTopic);
+    if (wxString* own = TopicFolder(m_topic); own && !folder.empty() && wxFileName::DirExists(folder))
+        *own = folder;
+    ApplyTopic();
+}
+
+wxString* mediaPanel::TopicFolder(int topic)
+{
+    switch (topic)
+    {
+    case MEDIA_TOPIC_PICTURES: return &m_pictureFolder;
+    case MEDIA_TOPIC_MUSIC: return &m_musicFolder;
+    case MEDIA_TOPIC_MOVIES: return &m_movieFolder;
+    default: return nullptr;
+    }
+}
+
+wxString mediaPanel::GetFolderOfTopic(int topic) const
+{
+    const wxString* folder = const_cast<mediaPanel*>(this)->TopicFolder(topic);
+    return folder ? *folder : wxString();
+}
+
+void mediaPanel::ApplyTopic()
+{
+    const bool favoritesOnly = wxGetApp().GetBool(SETTING_SHOW_RADIO_FAVORITES_ONLY);
+    const MediaTopicParts parts = PartsOfTopic(m_topic, favoritesOnly, m_htmlCtrl != nullptr);
+    wxSizer* row = m_fileCtrl->GetContainingSizer();
+    row->Show(m_fileCtrl, parts.fileBrowser);
+    row->Show(m_radioFilterBox, parts.radioFilter);
+    row->Show(m_tvBox, parts.tvBox);
+    m_rightSizer->Show(m_playerBox, parts.playerBox);
+    for (auto [window, shown] : {std::pair{m_vlcCtrl, parts.vlcControl}, std::pair{m_htmlCtrl, parts.htmlControl},
+                                 std::pair{m_radioPanel, parts.radioPanel}})
+        if (window)
+            m_rightSizer->Show(window, shown);
+    m_rightSizer->Show(m_imagePanel, parts.pictureViewer);
+    m_rightSizer->Show(m_pictureBox, parts.pictureViewer);
+    m_volume->Show(parts.volume);
+    for (int id : {ID_MEDIA_VOLUME_DOWN, ID_MEDIA_VOLUME_UP})
+        if (bitmapButton* b = Toolbar::FindButton(m_topicTools, id))
+            b->Show(parts.volume);
+    for (int id : {ID_MEDIA_PREV, ID_MEDIA_REW, ID_MEDIA_PAUSE, ID_MEDIA_FF, ID_MEDIA_NEXT})
+        if (bitmapButton* b = Toolbar::FindButton(m_playerTools, id))
+            b->Show(parts.fileTransport);
+    m_slider->Show(parts.fileTransport);
+    m_timeLabel->Show(parts.fileTransport);
+    if (bitmapButton* b = Toolbar::FindButton(m_playerTools, ID_MEDIA_FULLSCREEN))
+        b->Show(parts.fullScreenButton);
+
+    if (wxString* folder = TopicFolder(m_topic))
+    {
+        lumoraApp& app = wxGetApp();
+        const bool pictures = m_topic == MEDIA_TOPIC_PICTURES;
+        if (pictures)
+            StopPositionTimer();
+        FileListBox* list = m_fileCtrl->GetListBox();
+        list->m_rowHeight = Scaled(44);
+        list->UpdateIconSize();
+        if (pictures)
+            list->m_pictureRowHeight = Scaled(92);
+        const wxArrayString& masks = pictures ? app.m_imageExtensions
+                                     : m_topic == MEDIA_TOPIC_MUSIC ? app.m_audioExtensions
+                                                                    : app.m_videoExtensions;
+        const wxString& root = pictures ? app.m_picturesDir
+                               : m_topic == MEDIA_TOPIC_MUSIC ? app.m_musicDir
+                                                              : app.m_videosDir;
+        m_fileCtrl->SetMasks(masks, false);
+        m_fileCtrl->SetRootAndDirectory(root, *folder, true, false);
+    }
+    // This screen's own button: with a second screen alive, a program-wide look-up could find
+    // the other one's.
+    if (bitmapButton* b = Toolbar::FindButton(m_topicTools, m_topic))
+        b->SetValue(true, false);
+    if (!favoritesOnly)
+        SetRadioFilter(m_radioFilter, true);
+    Layout();
+    m_pictureTools->Layout();
+    m_playerTools->Layout();
+}
+
+void mediaPanel::SetRadioFilter(int id, bool check)
+{
+    if (id < ID_RADIO_FILTER_FIRST || id > ID_RADIO_FILTER_LAST)
+        return;
+    m_radioFilter = id;
+    // The station list filters by the language of the id once it is there.
+    if (check)
+        CheckBitmapButton(m_radioFilterBox->GetStaticBox(), id, false);
+}
+
+void mediaPanel::StopPositionTimer()
+{
+    m_positionTimer.Stop();
+}
+
+bool mediaPanel::WriteConfig(wxConfigBase* config)
+{
+    if (!config)
+        return false;
+    config->Write("/media_panel_topic", static_cast<long>(m_topic));
+    config->Write("/media_volume", static_cast<long>(m_volume->GetVolume()));
+    config->Write("/media_muted", static_cast<long>(m_volume->IsMuted() ? 1 : 0));
+    config->Write("/media_image_dir", m_pictureFolder);
+    config->Write("/media_audio_dir", m_musicFolder);
+    config->Write("/media_movie_dir", m_movieFolder);
+    config->Write("/media_radio_filter", static_cast<long>(m_radioFilter));
+    return true;
+}
+
+bool mediaPanel::OnSignal(const int& code, int id, const wxString&)
+{
+    if (code == SIGNAL_MEDIA_FILES_CHANGED)
+        m_fileCtrl->ReadDir(true, true);
+    else if (code == SIGNAL_SETTING_CHANGED && id == SETTING_SHOW_RADIO_FAVORITES_ONLY)
+        ApplyTopic();
+    return true;
+}
+
+void mediaPanel::playChannelById(int kind, int id)
+{
+    // Station playback comes with the station lists and the player.
+    DLOG("playChannelById: kind=%d id=%d (no player)", kind, id);
+}
+
+wxWindow* mediaPanel::GetMediaCtrl()
+{
+    return m_topic == MEDIA_TOPIC_TV && m_htmlCtrl ? m_htmlCtrl : m_vlcCtrl;
+}
+
+MediaTopicParts mediaPanel::GetShownParts() const
+{
+    MediaTopicParts p;
+    p.fileBrowser = m_fileCtrl->IsShown();
+    p.radioFilter = m_radioFilterBox->GetStaticBox()->IsShown();
+    p.tvBox = m_tvBox->GetStaticBox()->IsShown();
+    p.playerBox = m_playerBox->GetStaticBox()->IsShown();
+    p.volume = m_volume->IsShown();
+    p.pictureViewer = m_imagePanel->IsShown() && m_pictureBox->GetStaticBox()->IsShown();
+    p.radioPanel = m_radioPanel && m_radioPanel->IsShown();
+    p.vlcControl = m_vlcCtrl && m_vlcCtrl->IsShown();
+    p.htmlControl = m_htmlCtrl && m_htmlCtrl->IsShown();
+    const bitmapButton* next = Toolbar::FindButton(m_playerTools, ID_MEDIA_NEXT);
+    p.fileTransport = next && next->IsShown() && m_slider->IsShown();
+    const bitmapButton* full = Toolbar::FindButton(m_playerTools, ID_MEDIA_FULLSCREEN);
+    p.fullScreenButton = full && full->IsShown();
+    return p;
+}
+
+wxString mediaPanel::SelectedDiskFile() const
+{
+    const FileCtrlEntry* entry = m_fileCtrl->GetSelectedEntry();
+    if (!entry || entry->fromDatabase || entry->folder || !wxFileName::FileExists(entry->path))
+        return wxString();
+    if (!IsInVirtualRoot(entry->path) || !IsRealPathInMediaFolders(GetDirOfPath(entry->path)))
+        return wxString();
+    return entry->path;
+}
+
+void mediaPanel::OnCommand(wxCommandEvent& event)
+{
+    const int id = event.GetId();
+    const wxString selected = m_fileCtrl->GetSelectedPath();
+    switch (id)
+    {
+    case ID_MEDIA_PREV: m_fileCtrl->SelectPrevious(false); break;
+    case ID_MEDIA_NEXT: m_fileCtrl->SelectNext(false); break;
+    case ID_MEDIA_ROTATE_LEFT: m_imagePanel->RotateLeft(); break;
+    case ID_MEDIA_ROTATE_RIGHT: m_imagePanel->RotateRight(); break;
+    case ID_MEDIA_ZOOM_FIT:
+        if (!m_imagePanel->m_fitToWindow)
+        {
+            m_imagePanel->m_fitToWindow = true;
+            m_imagePanel->FitToWindow();
+        }
+        break;
+    case ID_MEDIA_ZOOM_OUT: m_imagePanel->ZoomOut(); break;
+    case ID_MEDIA_ZOOM_IN: m_imagePanel->ZoomIn(); break;
+    case ID_MEDIA_SEND_EMAIL:
+        if (!selected.empty() && m_owner)
+            m_owner->ComposeEmail(wxString(), selected);
+        break;
+    case ID_MEDIA_PRINT:
+        if (!selected.empty() && m_owner)
+            m_owner->PrintImage(selected);
+        break;
+    case ID_MEDIA_DELETE: DeleteSelectedPicture(); break;
+    case ID_MEDIA_VOLUME_DOWN: m_volume->VolumeDown(10); break;
+    case ID_MEDIA_VOLUME_UP: m_volume->VolumeUp(10); break;
+    case ID_MEDIA_FULLSCREEN:
+        if ((m_topic == MEDIA_TOPIC_MOVIES && !m_currentMediaFile.empty()) ||
+            (m_topic == MEDIA_TOPIC_TV && !m_currentStreamUrl.empty()))
+            ShowFullScreen();
+        break;
+    case ID_MEDIA_STOP:
+        // The player stops here once it is there.
+        m_currentMediaFile.clear();
+        m_currentStreamUrl.clear();
+        break;
+    case ID_MEDIA_PLAY:
+    case ID_MEDIA_PAUSE:
+    case ID_MEDIA_REW:
+    case ID_MEDIA_FF:
+        // Play, pause and the 5-second seeks drive GetMediaCtrl() once a player is there.
+        break;
+    default:
+        if (id >= ID_RADIO_FILTER_FIRST && id <= ID_RADIO_FILTER_LAST)
+            SetRadioFilter(id, false);
+        else if (id >= MEDIA_TOPIC_PICTURES && id <= MEDIA_TOPIC_TV)
+        {
+            m_topic = id;
+            ApplyTopic();
+        }
+        else
+            event.Skip();
+        break;
+    }
+}
+
+void mediaPanel::OnListBox(wxCommandEvent& event)
+{
+    switch (event.GetId())
+    {
+    case ID_MEDIA_FILES: OnFileSelected(); break;
+    case ID_MEDIA_RADIO_LIST:
+    case ID_MEDIA_TV_LIST:
+        // The station lists announce their selection here once they are there.
+        break;
+    default: event.Skip(); break;
+    }
+}
+
+void mediaPanel::OnFileSelected()
+{
+    const FileCtrlEntry* entry = m_fileCtrl->GetSelectedEntry();
+    if (!entry || entry->folder)
+        return;
+    const wxString path = entry->path;
+    const bool attachment = GetAttachmentIdFromPath(path, nullptr);
+    if (!attachment && !wxFileName::FileExists(path))
+        return;
+    switch (m_topic)
+    {
+    case MEDIA_TOPIC_PICTURES:
+        if (bitmapButton* b = Toolbar::FindButton(m_pictureTools, ID_MEDIA_DELETE))
+            b->Show(!attachment);
+        m_pictureTools->Layout();
+        m_imagePanel->SetImagePath(path, true);
+        break;
+    case MEDIA_TOPIC_MUSIC:
+    case MEDIA_TOPIC_MOVIES:
+        // The player loads this file and starts it on its loaded event once it is there.
+        m_currentMediaFile = gDB ? gDB->ExtractAttachmentToTemp(path) : path;
+        break;
+    default: break;
+    }
+}
+
+void mediaPanel::DeleteSelectedPicture()
+{
+    // Only a file on disk inside the media folders: never an attachment, never a link's target.
+    const wxString path = SelectedDiskFile();
+    if (path.empty())
+        return;
+    wxWindow* parent = m_owner ? m_owner->GetWindow() : nullptr;
+    if (ShowNotice(TextOf("FILE_DELETE_QUESTION"), wxGetApp().GetDisplayName(),
+                   gQuestionIcon | wxYES_NO | wxSTAY_ON_TOP, parent) != wxYES)
+        return;
+    {
+        wxLogNull quiet;
+        RemoveMediaFile(path);
+    }
+    m_imagePanel->Clear();
+    m_fileCtrl->ReadDir(true, true);
+}
+
+void mediaPanel::ShowFullScreen()
+{
+    // The full-screen players come with the player module.
+}
+
+void mediaPanel::OnFolderChanged(wxFileCtrlEvent&)
+{
+    if (wxString* folder = TopicFolder(m_topic))
+        *folder = m_fileCtrl->GetDirectory();
+}
+
+void mediaPanel::OnVolumeChanged(wxCommandEvent&)
+{
+    // The players take the volume control's volume here once they are there.
+}
+
+void mediaPanel::OnPositionTimer(wxTimerEvent&)
+{
+    // The slider and time label follow the player here once it is there.
+}
+
+void mediaPanel::OnSeekTimer(wxTimerEvent&)
+{
+    m_seeking = false;
 }

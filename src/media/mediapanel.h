@@ -1,8 +1,24 @@
 #pragma once
-// The Media module screen, as far as the main window and the start-up use it.
-#include "ui/placeholderpanel.h"
+// The Media module screen: pictures, music and films from the media folders, radio and TV
+// stations. One panel serves the Media, TV and Radio navigation buttons and shows one topic
+// at a time. It hosts the file browser, the picture viewer with its tool bar, the volume
+// control and the player box; the player back end and the station lists plug in where the
+// members say so.
+#include <wx/panel.h>
+#include <wx/timer.h>
 
+#include "app/configwriter.h"
+#include "app/signalbus.h"
+
+class FileCtrl;
+class ImagePanel;
 class MainWindowAccess;
+class Toolbar;
+class VolumeControl;
+class qxStaticText;
+class wxSlider;
+class wxStaticBoxSizer;
+class wxFileCtrlEvent;
 
 enum MediaTopic
 {
@@ -13,15 +29,138 @@ enum MediaTopic
     MEDIA_TOPIC_TV = 7354,
 };
 
-class mediaPanel : public PlaceholderPanel
+enum
+{
+    ID_MEDIA_FILES = 7363,
+    ID_MEDIA_RADIO_LIST = 7361,
+    ID_MEDIA_TV_LIST = 7362,
+    ID_MEDIA_VLC = 7356,
+    ID_MEDIA_POSITION_TIMER = 7359,
+    ID_MEDIA_SEEK_TIMER = 7360,
+    ID_MEDIA_PLAY = 6395,
+    ID_MEDIA_STOP = 6396,
+    ID_MEDIA_PAUSE = 6397,
+    ID_MEDIA_REW = 6398,
+    ID_MEDIA_FF = 6399,
+    ID_MEDIA_PREV = 6400,
+    ID_MEDIA_NEXT = 6401,
+    ID_MEDIA_VOLUME_DOWN = 6404,
+    ID_MEDIA_VOLUME_UP = 6405,
+    ID_MEDIA_ROTATE_LEFT = 6406,
+    ID_MEDIA_ROTATE_RIGHT = 6407,
+    ID_MEDIA_ZOOM_IN = 6408,
+    ID_MEDIA_ZOOM_OUT = 6409,
+    ID_MEDIA_ZOOM_FIT = 6410,
+    ID_MEDIA_FULLSCREEN = 6411,
+    ID_MEDIA_SEND_EMAIL = 7064,
+    ID_MEDIA_PRINT = 6353,
+    ID_MEDIA_DELETE = 6354,
+    ID_RADIO_FILTER_FIRST = 6330, // favourites
+    ID_RADIO_FILTER_LAST = 6338,
+};
+
+// Which parts a topic shows.
+struct MediaTopicParts
+{
+    bool fileBrowser = false;
+    bool radioFilter = false;
+    bool tvBox = false;
+    bool playerBox = false;
+    bool volume = false;
+    bool pictureViewer = false;
+    bool radioPanel = false;
+    bool vlcControl = false;
+    bool htmlControl = false;
+    // Inside the player box: previous, rewind, pause, forward, next, slider and time.
+    bool fileTransport = false;
+    bool fullScreenButton = false;
+};
+MediaTopicParts PartsOfTopic(int topic, bool favoritesOnly, bool hasHtmlControl);
+
+// A stored topic outside 7350..7354 gives pictures; a stored radio filter outside 6330..6338
+// gives favourites.
+int ValidMediaTopic(long stored);
+int ValidRadioFilter(long stored);
+// A stored folder that is empty, missing or outside the media folders gives the fallback.
+wxString ValidMediaFolder(const wxString& stored, const wxString& fallback);
+
+class mediaPanel : public wxPanel, public ConfigWriter, public SignalReceiver
 {
 public:
     mediaPanel(MainWindowAccess* owner, wxWindow* parent);
+    ~mediaPanel() override;
+
     void SetTopic(int mediaTopic, const wxString& folder);
     int GetTopic() const { return m_topic; }
-    void StopPositionTimer() {}
+    void StopPositionTimer();
+    bool WriteConfig(wxConfigBase* config) override;
+    bool OnSignal(const int& code, int id, const wxString& text) override;
+    // Plays a radio (kind 0) or TV (kind 1) station.
+    void playChannelById(int kind, int id);
+    // The control the play, pause, stop and seek buttons drive: the HTML control in the TV
+    // topic when it exists, else the libvlc control; null until the player module is there.
+    wxWindow* GetMediaCtrl();
+
+    FileCtrl* GetFileCtrl() const { return m_fileCtrl; }
+    ImagePanel* GetImagePanel() const { return m_imagePanel; }
+    Toolbar* GetPictureToolbar() const { return m_pictureTools; }
+    Toolbar* GetPlayerToolbar() const { return m_playerTools; }
+    Toolbar* GetTopicToolbar() const { return m_topicTools; }
+    VolumeControl* GetVolumeControl() const { return m_volume; }
+    wxString GetFolderOfTopic(int topic) const;
+    int GetRadioFilter() const { return m_radioFilter; }
+    // What the current topic shows, read back from the windows.
+    MediaTopicParts GetShownParts() const;
 
 private:
+    void BuildTopicToolbar();
+    void BuildPlayerBox(wxSizer* right);
+    void BuildPictureTools(wxSizer* right);
+    wxStaticBoxSizer* BuildRadioFilterBox();
+    // The remembered folder of the pictures, music or movies topic; null for the others.
+    wxString* TopicFolder(int topic);
+    void ApplyTopic();
+    void SetRadioFilter(int id, bool check);
+    void OnCommand(wxCommandEvent& event);
+    void OnListBox(wxCommandEvent& event);
+    void OnFolderChanged(wxFileCtrlEvent& event);
+    void OnVolumeChanged(wxCommandEvent& event);
+    void OnPositionTimer(wxTimerEvent& event);
+    void OnSeekTimer(wxTimerEvent& event);
+    void OnFileSelected();
+    void DeleteSelectedPicture();
+    void ShowFullScreen();
+    // The selected path when it is a disk file inside the media folders, else empty.
+    wxString SelectedDiskFile() const;
+
     MainWindowAccess* m_owner;
     int m_topic = MEDIA_TOPIC_PICTURES;
+    bool m_seeking = false;
+    Toolbar* m_topicTools = nullptr;
+    Toolbar* m_playerTools = nullptr;
+    Toolbar* m_pictureTools = nullptr;
+    wxSizer* m_mainSizer = nullptr;
+    wxSizer* m_rightSizer = nullptr;
+    wxStaticBoxSizer* m_radioFilterBox = nullptr;
+    wxStaticBoxSizer* m_tvBox = nullptr;
+    wxStaticBoxSizer* m_playerBox = nullptr;
+    wxStaticBoxSizer* m_pictureBox = nullptr;
+    wxSlider* m_slider = nullptr;
+    qxStaticText* m_timeLabel = nullptr;
+    // The players (libvlc and the HTML page) and the station lists come with their own
+    // modules; until then these stay null and the topics that need them show empty boxes.
+    wxWindow* m_vlcCtrl = nullptr;
+    wxWindow* m_htmlCtrl = nullptr;
+    wxWindow* m_radioPanel = nullptr;
+    wxWindow* m_tvList = nullptr;
+    FileCtrl* m_fileCtrl = nullptr;
+    VolumeControl* m_volume = nullptr;
+    ImagePanel* m_imagePanel = nullptr;
+    wxString m_currentMediaFile;
+    wxString m_currentStreamUrl;
+    wxString m_pictureFolder, m_movieFolder, m_musicFolder;
+    int m_radioFilter = ID_RADIO_FILTER_FIRST;
+    wxTimer m_seekTimer;
+    wxTimer m_positionTimer;
+    wxDECLARE_EVENT_TABLE();
 };

@@ -225,3 +225,24 @@ bool HasAccess(const wxString& path, int modes)
 }
 
 } // namespace platform
+
+namespace platform {
+
+int RenameNoReplace(const wxString& from, const wxString& to)
+{
+    if (::renameat2(AT_FDCWD, from.utf8_str(), AT_FDCWD, to.utf8_str(), RENAME_NOREPLACE) == 0)
+        return RENAME_DONE;
+    if (errno == EEXIST)
+        return RENAME_TARGET_EXISTS;
+    // File systems without the flag: a check right before the rename.
+    if (errno == EINVAL || errno == ENOSYS)
+    {
+        struct stat st;
+        if (::lstat(to.utf8_str(), &st) == 0)
+            return RENAME_TARGET_EXISTS;
+        return ::rename(from.utf8_str(), to.utf8_str()) == 0 ? RENAME_DONE : RENAME_FAILED;
+    }
+    return RENAME_FAILED;
+}
+
+} // namespace platform

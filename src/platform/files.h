@@ -67,6 +67,11 @@ bool ReadFileBytes(const wxString& path, std::string& bytes, bool& exists);
 // takes files (a read-only mount or a full disk says no where permissions say yes).
 bool CanWriteAndReadBack(const wxString& probePath);
 
+// Renames without ever replacing what is at the target (renameat2 with RENAME_NOREPLACE), so
+// no check-then-rename race can lose a file.
+enum RenameResult { RENAME_DONE = 0, RENAME_TARGET_EXISTS = 1, RENAME_FAILED = 2 };
+int RenameNoReplace(const wxString& from, const wxString& to);
+
 // access(2) for the calling user; modes is any of these or'ed together.
 enum AccessMode { ACCESS_READ = 4, ACCESS_WRITE = 2, ACCESS_EXECUTE = 1 };
 bool HasAccess(const wxString& path, int modes);

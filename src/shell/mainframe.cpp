@@ -646,10 +646,9 @@ void mainFrame::ComposeEmailFromMailto(const std::map<wxString, wxString>& field
         m_email->ComposeFromFields(fields, -1, -1);
 }
 
-void mainFrame::ComposeEmail(const wxString& receiver, const wxString& attachment)
+bool mainFrame::ComposeEmail(const wxString& receiver, const wxString& attachment)
 {
-    if (m_email)
-        m_email->Compose(receiver, wxString(), wxString(), attachment, -1, -1);
+    return m_email && m_email->Compose(receiver, wxString(), wxString(), attachment, -1, -1);
 }
 
 void mainFrame::OpenInBrowser(const wxString& url)

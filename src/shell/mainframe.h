@@ -65,12 +65,12 @@ public:
     void UpdateQuitButton();
     void UpdateWriterLayout();
     void ComposeEmailFromMailto(const std::map<wxString, wxString>& fields) override;
-    void ComposeEmail(const wxString& receiver, const wxString& attachment);
+    bool ComposeEmail(const wxString& receiver, const wxString& attachment) override;
     void OpenInBrowser(const wxString& url) override;
     void ShowSettings(bool show, int page = -1) override;
     // Prints a picture file on one page; the keyboard is hidden first, since it would cover
     // the print dialog. False when the file is no readable picture or nothing was printed.
-    bool PrintImage(const wxString& path);
+    bool PrintImage(const wxString& path) override;
 
     bool WriteConfig(wxConfigBase* config) override;
     bool OnSignal(const int& code, int id, const wxString& text) override;

@@ -25,4 +25,9 @@ public:
     virtual void ShowSettings(bool show, int page = -1) = 0;
     virtual void OpenInBrowser(const wxString& url) = 0;
     virtual void ComposeEmailFromMailto(const std::map<wxString, wxString>& fields) = 0;
+    // The compose window with a receiver and a file (a path or a "dbfs:" location) attached;
+    // false when there is no Email module.
+    virtual bool ComposeEmail(const wxString& receiver, const wxString& attachment) = 0;
+    // Prints a picture file or stored attachment on one page; false when nothing was printed.
+    virtual bool PrintImage(const wxString& path) = 0;
 };

@@ -7,6 +7,7 @@
 #include <wx/print.h>
 
 #include "app/app.h"
+#include "app/fileutils.h"
 
 namespace {
 
@@ -63,13 +64,12 @@ bool PicturePrintout::OnPrintPage(int page)
 
 bool PrintPicture(wxWindow* parent, const wxString& path)
 {
+    // Files and stored attachments ("dbfs:" locations) alike; an unreadable one is answered by
+    // the result.
     wxImage image;
-    {
-        wxLogNull quiet; // an unreadable file is answered by the result
-        if (!wxFileName::FileExists(path) || !image.LoadFile(path) || !image.IsOk())
-            return false;
-    }
-    PicturePrintout printout(image, wxFileName(path).GetFullName());
+    if (!LoadImageFromLocation(path, image))
+        return false;
+    PicturePrintout printout(image, GetFileNameOfPath(path));
     return gRunner ? gRunner(parent, printout) : RunOnPrinter(parent, printout);
 }
 

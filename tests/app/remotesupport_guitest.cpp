@@ -129,6 +129,28 @@ TEST_F(RemoteSupport, X11vncConnectsToTheViewerAndAbortEndsIt)
     EXPECT_TRUE(notices.messages.empty()) << notices.messages.front();
 }
 
+TEST_F(RemoteSupport, TheShutDownEndsARunningSession)
+{
+    ASSERT_TRUE(run.started);
+    Viewer viewer;
+    SetAddress(wxString::Format("127.0.0.1::%d", viewer.Port()));
+    long pid = 0;
+    check = [&](bool connected) {
+        viewer.Poll();
+        if (connected)
+        {
+            // The session's end arrives while the dialog handles its events.
+            pid = RemoteSupportServerPid();
+            EndRemoteSupport();
+        }
+        return true;
+    };
+    StartRemoteSupport();
+    EXPECT_GT(pid, 0);
+    EXPECT_TRUE(Gone(pid)) << pid;
+    EXPECT_TRUE(notices.messages.empty()) << "no failure is reported for a session the exit ended";
+}
+
 TEST_F(RemoteSupport, UnreachableViewerFailsAtOnce)
 {
     ASSERT_TRUE(run.started);

@@ -97,6 +97,24 @@ TEST_F(MediaTables, ThumbnailsRoundTrip)
     EXPECT_GT(Int("SELECT lastused FROM thumbnail_cache WHERE tag='junk'"), 1700000000);
     db->Update("INSERT INTO thumbnail_cache (tag, image, lastused) VALUES('empty', X'', 5)");
     EXPECT_FALSE(db->GetThumbnail("empty", out));
+
+    // A row used within the hour is read without a write; an older one is stamped anew.
+    struct Case
+    {
+        int age, wantAge; // seconds before now; wantAge -1: stamped now
+    } cases[] = {{10, 10}, {3000, 3000}, {3700, -1}, {400000, -1}};
+    for (const Case& c : cases)
+    {
+        db->Update("UPDATE thumbnail_cache SET lastused=CAST(strftime('%s','now') AS INTEGER) - ? WHERE tag=?",
+                   DBValue(c.age), DBValue("64x64:/p/a.jpg"));
+        ASSERT_TRUE(db->GetThumbnail("64x64:/p/a.jpg", out));
+        const int age = Int("SELECT CAST(strftime('%s','now') AS INTEGER) - lastused FROM thumbnail_cache "
+                            "WHERE tag='64x64:/p/a.jpg'");
+        if (c.wantAge < 0)
+            EXPECT_LE(age, 5) << c.age;
+        else
+            EXPECT_NEAR(age, c.wantAge, 5) << c.age;
+    }
 }
 
 // The GUI thread and the thumbnail worker store the same tags at once.

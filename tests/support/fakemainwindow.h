@@ -38,6 +38,12 @@ public:
         Record(line + ")");
     }
 
+    bool ComposeEmail(const wxString& receiver, const wxString& attachment) override
+    {
+        return Record("ComposeEmail(" + receiver.ToStdString() + ", " + attachment.ToStdString() + ")"), true;
+    }
+    bool PrintImage(const wxString& path) override { return Record("PrintImage(" + path.ToStdString() + ")"), true; }
+
     std::vector<std::string> calls;
     int currentTopic = 6301;
     bool keyboardShown = false;

@@ -1,0 +1,257 @@
+#include "app/imageheader.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+uint32_t Be32(const unsigned char* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+uint16_t Be16(const unsigned char* p)
+{
+    return uint16_t((p[0] << 8) | p[1]);
+}
+uint32_t Le32(const unsigned char* p)
+{
+    return (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+}
+uint16_t Le16(const unsigned char* p)
+{
+    return uint16_t((p[1] << 8) | p[0]);
+}
+
+bool ReadExactly(const ImageByteReader& read, uint64_t offset, void* buffer, size_t size)
+{
+    return read(offset, buffer, size) == size;
+}
+
+// Walks the chunks up to IEND; the size comes from IHDR, which must come first.
+bool ReadPng(const ImageByteReader& read, ImageHeaderInfo& info)
+{
+    unsigned char ihdr[8 + 8 + 13];
+    if (!ReadExactly(read, 8, ihdr, sizeof ihdr) || std::memcmp(ihdr + 4, "IHDR", 4) != 0)
+        return false;
+    info.width = Be32(ihdr + 8);
+    info.height = Be32(ihdr + 12);
+    uint64_t offset = 8;
+    for (int chunks = 0; chunks < 1'000'000; ++chunks)
+    {
+        unsigned char head[8];
+        if (!ReadExactly(read, offset, head, sizeof head))
+            return true; // cut off before IEND
+        const uint32_t length = Be32(head);
+        if (length > 0x7fffffffu)
+            return true;
+        if (std::memcmp(head + 4, "IEND", 4) == 0)
+        {
+            info.complete = true;
+            return true;
+        }
+        offset += 12 + uint64_t(length);
+    }
+    return true;
+}
+
+// Segments up to the first start of frame for the size; then the entropy-coded data must be
+// followed by an end-of-image marker (inside it, every 0xFF byte is followed by 0x00 or a
+// restart marker, so FF D9 is the real end).
+bool ReadJpeg(const ImageByteReader& read, ImageHeaderInfo& info)
+{
+    uint64_t offset = 2;
+    bool haveSize = false;
+    for (int segments = 0; segments < 100'000; ++segments)
+    {
+        unsigned char m[4];
+        if (!ReadExactly(read, offset, m, 2))
+            return haveSize;
+        if (m[0] != 0xFF)
+            return haveSize;
+        if (m[1] == 0xFF) // fill byte
+        {
+            ++offset;
+            continue;
+        }
+        const unsigned char marker = m[1];
+        if (marker == 0xD9)
+        {
+            info.complete = haveSize;
+            return haveSize;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+        {
+            offset += 2;
+            continue;
+        }
+        if (!ReadExactly(read, offset + 2, m + 2, 2))
+            return haveSize;
+        const uint16_t length = Be16(m + 2);
+        if (length < 2)
+            return haveSize;
+        const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (sof && !haveSize)
+        {
+            unsigned char f[5];
+            if (!ReadExactly(read, offset + 4, f, sizeof f))
+                return false;
+            info.height = Be16(f + 1);
+            info.width = Be16(f + 3);
+            haveSize = true;
+        }
+        offset += 2 + uint64_t(length);
+        if (marker == 0xDA) // start of scan: look for the end in the data that follows
+        {
+            if (!haveSize)
+                return false;
+            std::vector<unsigned char> buffer(64 * 1024);
+            bool lastWasFF = false;
+            for (;;)
+            {
+                const size_t n = read(offset, buffer.data(), buffer.size());
+                if (n == 0)
+                    return true; // cut off
+                for (size_t i = 0; i < n; ++i)
+                {
+                    if (lastWasFF)
+                    {
+                        if (buffer[i] == 0xD9)
+                        {
+                            info.complete = true;
+                            return true;
+                        }
+                        lastWasFF = buffer[i] == 0xFF;
+                    }
+                    else
+                        lastWasFF = buffer[i] == 0xFF;
+                }
+                offset += n;
+            }
+        }
+    }
+    return haveSize;
+}
+
+bool ReadTiff(const ImageByteReader& read, ImageHeaderInfo& info, bool little)
+{
+    auto u16 = [little](const unsigned char* p) { return little ? Le16(p) : Be16(p); };
+    auto u32 = [little](const unsigned char* p) { return little ? Le32(p) : Be32(p); };
+    unsigned char head[8];
+    if (!ReadExactly(read, 0, head, sizeof head))
+        return false;
+    const uint32_t ifd = u32(head + 4);
+    unsigned char countBytes[2];
+    if (!ReadExactly(read, ifd, countBytes, 2))
+        return false;
+    const uint16_t count = u16(countBytes);
+    bool haveW = false, haveH = false;
+    for (uint16_t i = 0; i < count; ++i)
+    {
+        unsigned char e[12];
+        if (!ReadExactly(read, ifd + 2 + uint64_t(i) * 12, e, sizeof e))
+            return false;
+        const uint16_t tag = u16(e), type = u16(e + 2);
+        const uint32_t value = type == 3 ? u16(e + 8) : u32(e + 8);
+        if (tag == 256)
+            info.width = value, haveW = true;
+        else if (tag == 257)
+            info.height = value, haveH = true;
+    }
+    info.complete = haveW && haveH;
+    return info.complete;
+}
+
+// TGA carries no signature: only a plausible header of a type the decoder knows counts.
+bool ReadTga(const unsigned char* h, size_t n, ImageHeaderInfo& info)
+{
+    if (n < 18)
+        return false;
+    const unsigned colorMapType = h[1], type = h[2], depth = h[16];
+    const bool knownType = type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11;
+    const bool knownDepth = depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
+    if (colorMapType > 1 || !knownType || !knownDepth)
+        return false;
+    info.format = ImageFormat::Tga;
+    info.width = Le16(h + 12);
+    info.height = Le16(h + 14);
+    info.complete = true;
+    return true;
+}
+
+} // namespace
+
+ImageByteReader MemoryByteReader(const void* data, size_t length)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    return [bytes, length](uint64_t offset, void* buffer, size_t size) -> size_t {
+        if (offset >= length)
+            return 0;
+        const size_t n = size < length - offset ? size : static_cast<size_t>(length - offset);
+        std::memcpy(buffer, bytes + offset, n);
+        return n;
+    };
+}
+
+bool ReadImageHeader(const ImageByteReader& read, ImageHeaderInfo& info)
+{
+    info = ImageHeaderInfo();
+    unsigned char h[32] = {};
+    const size_t n = read(0, h, sizeof h);
+    if (n >= 8 && std::memcmp(h, "\x89PNG\r\n\x1a\n", 8) == 0)
+    {
+        info.format = ImageFormat::Png;
+        return ReadPng(read, info);
+    }
+    if (n >= 3 && h[0] == 0xFF && h[1] == 0xD8 && h[2] == 0xFF)
+    {
+        info.format = ImageFormat::Jpeg;
+        return ReadJpeg(read, info);
+    }
+    if (n >= 6 && (std::memcmp(h, "GIF87a", 6) == 0 || std::memcmp(h, "GIF89a", 6) == 0))
+    {
+        info.format = ImageFormat::Gif;
+        if (n < 10)
+            return false;
+        info.width = Le16(h + 6);
+        info.height = Le16(h + 8);
+        info.complete = true;
+        return true;
+    }
+    if (n >= 2 && h[0] == 'B' && h[1] == 'M')
+    {
+        info.format = ImageFormat::Bmp;
+        if (n < 26)
+            return false;
+        const uint32_t headerSize = Le32(h + 14);
+        if (headerSize == 12)
+        {
+            info.width = Le16(h + 18);
+            info.height = Le16(h + 20);
+        }
+        else
+        {
+            info.width = int32_t(Le32(h + 18));
+            const int32_t height = int32_t(Le32(h + 22));
+            info.height = height < 0 ? -int64_t(height) : height;
+        }
+        info.complete = true;
+        return true;
+    }
+    if (n >= 8 && (std::memcmp(h, "II*\0", 4) == 0 || std::memcmp(h, "MM\0*", 4) == 0))
+    {
+        info.format = ImageFormat::Tiff;
+        return ReadTiff(read, info, h[0] == 'I');
+    }
+    return ReadTga(h, n, info);
+}
+
+bool IsDecodableImage(const ImageHeaderInfo& info, int64_t maxPixels)
+{
+    if (info.format == ImageFormat::Unknown || info.width < 1 || info.height < 1)
+        return false;
+    if (info.width * info.height > maxPixels)
+        return false;
+    if ((info.format == ImageFormat::Png || info.format == ImageFormat::Jpeg) && !info.complete)
+        return false;
+    return true;
+}

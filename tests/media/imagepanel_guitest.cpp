@@ -1,0 +1,192 @@
+// The picture viewer on a temporary database: a turn is kept for the picture and shown by a new
+// viewer; broken, disguised and gigapixel files show nothing and cost no memory; zooming at
+// the ends of the ladder and fitting into nothing change nothing.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include <wx/frame.h>
+#include <wx/mstream.h>
+#include <wx/sizer.h>
+#include <zlib.h>
+
+#include "data/db.h"
+#include "data/mediatables.h"
+#include "media/imagepanel.h"
+#include "support/guiutil.h"
+#include "support/testutil.h"
+
+namespace {
+
+// Resident memory of this process in bytes.
+long long ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * 4096;
+}
+
+void PutBe32(std::string& s, uint32_t v)
+{
+    for (int shift : {24, 16, 8, 0})
+        s += static_cast<char>((v >> shift) & 0xff);
+}
+
+void PngChunk(std::string& png, const char* type, const std::string& data)
+{
+    PutBe32(png, static_cast<uint32_t>(data.size()));
+    const std::string body = std::string(type, 4) + data;
+    png += body;
+    PutBe32(png, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
+}
+
+// 30000 x 30000 grey pixels at one bit each, compressed to a few hundred KB at most.
+std::string HugePng()
+{
+    const uint32_t side = 30000, rowBytes = 1 + (side + 7) / 8;
+    std::string png = "\x89PNG\r\n\x1a\n", ihdr;
+    PutBe32(ihdr, side);
+    PutBe32(ihdr, side);
+    ihdr += std::string("\x01\x00\x00\x00\x00", 5);
+    PngChunk(png, "IHDR", ihdr);
+    std::string raw(static_cast<size_t>(rowBytes) * side, '\0');
+    uLongf size = compressBound(raw.size());
+    std::string packed(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()), raw.size(),
+              9);
+    packed.resize(size);
+    PngChunk(png, "IDAT", packed);
+    PngChunk(png, "IEND", "");
+    return png;
+}
+
+struct ImagePanelTest : ::testing::Test
+{
+    testutil::TempDir dir;
+    std::unique_ptr<DB> db;
+    wxFrame* frame = nullptr;
+
+    void SetUp() override
+    {
+        wxInitAllImageHandlers();
+        db = std::make_unique<DB>(dir.File("pictures.db"), SchemaDefaults());
+        ASSERT_TRUE(db->IsUsable());
+        gDB = db.get();
+        frame = new wxFrame(nullptr, wxID_ANY, "viewer", wxDefaultPosition, wxSize(400, 300));
+        frame->SetSizer(new wxBoxSizer(wxVERTICAL));
+        frame->Show();
+        testutil::WaitUntilShown(frame);
+    }
+    void TearDown() override
+    {
+        testutil::DestroyAndWait(frame);
+        gDB = nullptr;
+    }
+    ImagePanel* NewPanel()
+    {
+        auto* panel = new ImagePanel(frame);
+        frame->GetSizer()->Add(panel, 1, wxEXPAND);
+        frame->Layout();
+        return panel;
+    }
+};
+
+} // namespace
+
+TEST_F(ImagePanelTest, TurnIsKeptForTheNextViewer)
+{
+    // Left half red, right half blue: after a quarter turn clockwise red is on top.
+    wxImage two(40, 20);
+    two.SetRGB(wxRect(0, 0, 20, 20), 255, 0, 0);
+    two.SetRGB(wxRect(20, 0, 20, 20), 0, 0, 255);
+    const wxString path = dir.File("two.png");
+    ASSERT_TRUE(two.SaveFile(path, wxBITMAP_TYPE_PNG));
+
+    ImagePanel* first = NewPanel();
+    ASSERT_TRUE(first->SetImagePath(path, true));
+    EXPECT_EQ(first->GetPictureSize(), wxSize(40, 20));
+    ASSERT_TRUE(first->RotateRight());
+    EXPECT_EQ(first->GetOrientation(), 1);
+    EXPECT_EQ(first->GetPictureSize(), wxSize(20, 40));
+    EXPECT_EQ(GetImageOrientation(path, -1), 1);
+
+    ImagePanel* second = NewPanel();
+    ASSERT_TRUE(second->SetImagePath(path, true));
+    EXPECT_EQ(second->GetOrientation(), 1);
+    EXPECT_EQ(second->GetPictureSize(), wxSize(20, 40));
+
+    for (int i = 0; i < 3; ++i)
+        second->RotateRight();
+    EXPECT_EQ(second->GetOrientation(), 0) << "four turns come back";
+    second->RotateLeft();
+    EXPECT_EQ(second->GetOrientation(), 3);
+}
+
+TEST_F(ImagePanelTest, TheSamePathIsReadOnce)
+{
+    wxImage image(8, 8);
+    ASSERT_TRUE(image.SaveFile(dir.File("a.png"), wxBITMAP_TYPE_PNG));
+    ImagePanel* panel = NewPanel();
+    ASSERT_TRUE(panel->SetImagePath(dir.File("a.png"), true));
+    ASSERT_TRUE(panel->SetImagePath(dir.File("a.png"), true));
+    EXPECT_EQ(panel->GetLoadCount(), 1);
+}
+
+TEST_F(ImagePanelTest, BrokenDisguisedAndHugePicturesShowNothing)
+{
+    wxImage image(64, 64);
+    image.SetRGB(wxRect(0, 0, 32, 64), 10, 200, 10);
+    wxMemoryOutputStream out;
+    ASSERT_TRUE(image.SaveFile(out, wxBITMAP_TYPE_JPEG));
+    std::string jpeg(out.GetSize(), '\0');
+    out.CopyTo(jpeg.data(), jpeg.size());
+    ASSERT_TRUE(testutil::WriteFile(dir.File("cut.jpg"), jpeg.substr(0, jpeg.size() * 2 / 3)));
+    std::string noise(4096, '\0');
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    ASSERT_TRUE(testutil::WriteFile(dir.File("noise.png"), noise));
+    const std::string huge = HugePng();
+    ASSERT_TRUE(testutil::WriteFile(dir.File("huge.png"), huge));
+
+    ImagePanel* panel = NewPanel();
+    const long long before = ResidentBytes();
+    for (const char* name : {"cut.jpg", "noise.png", "huge.png", "missing.png"})
+    {
+        EXPECT_FALSE(panel->SetImagePath(dir.File(name), true)) << name;
+        EXPECT_FALSE(panel->HasPicture()) << name;
+        panel->Update();
+    }
+    EXPECT_LT(ResidentBytes() - before, 64ll << 20) << "the 30000 x 30000 picture was not decoded";
+}
+
+TEST_F(ImagePanelTest, ZoomEndsAndFittingIntoNothing)
+{
+    wxImage image(100, 50);
+    ASSERT_TRUE(image.SaveFile(dir.File("z.png"), wxBITMAP_TYPE_PNG));
+    ImagePanel* panel = NewPanel();
+    ASSERT_TRUE(panel->SetImagePath(dir.File("z.png"), true));
+    EXPECT_NEAR(panel->GetZoom(), double(panel->GetClientSize().x) / 100, 1e-9) << "fitted by its width";
+
+    panel->SetZoom(64, 64);
+    panel->m_fitToWindow = true;
+    panel->ZoomIn();
+    EXPECT_EQ(panel->GetZoom(), 64);
+    EXPECT_TRUE(panel->m_fitToWindow) << "nothing changes at the end";
+    panel->SetZoom(1.0 / 64, 1.0 / 64);
+    panel->ZoomOut();
+    EXPECT_EQ(panel->GetZoom(), 1.0 / 64);
+
+    panel->SetZoom(0.3, 0.3);
+    panel->ZoomIn();
+    EXPECT_DOUBLE_EQ(panel->GetZoom(), 1.0 / 3);
+    EXPECT_FALSE(panel->m_fitToWindow);
+    panel->SetZoom(0, 0);
+    EXPECT_DOUBLE_EQ(panel->GetZoom(), 1.0 / 3) << "a zero zoom is never taken";
+
+    panel->SetSize(0, 0);
+    panel->FitToWindow();
+    EXPECT_DOUBLE_EQ(panel->GetZoom(), 1.0 / 3) << "nothing fits into 0 x 0";
+    panel->Update();
+}
