@@ -217,7 +217,8 @@ struct Browser : ::testing::Test
         panel = nullptr;
     }
 
-    bool WaitFor(const std::function<bool()>& pred) { return testutil::RunEventsUntil(pred, 15000); }
+    // A generous limit: WebKit on a busy two-core machine can take many seconds for a page.
+    bool WaitFor(const std::function<bool()>& pred) { return testutil::RunEventsUntil(pred, 60000); }
     wxString Url(const wxString& path) { return pages.Url(path); }
     wxString Current() { return panel->GetEngine()->GetCurrentURL(); }
     // Loads url through the screen and waits until its title came.
