@@ -55,9 +55,11 @@ double TimeFolder(wxEventLoopBase& loop, const wxString& base, const wxString& f
     frame->Show();
     for (int i = 0; i < 50; ++i)
         Pump(loop);
-    std::set<int> ready;
-    ctrl->GetListBox()->Bind(EVT_THUMBNAIL_READY, [&](wxCommandEvent& e) {
-        ready.insert(e.GetInt());
+    // Shared with the handler: the list may still hear of a thumbnail after this run ended.
+    auto readyRows = std::make_shared<std::set<int>>();
+    std::set<int>& ready = *readyRows;
+    ctrl->GetListBox()->Bind(EVT_THUMBNAIL_READY, [readyRows](wxCommandEvent& e) {
+        readyRows->insert(e.GetInt());
         e.Skip();
     });
     const auto start = Clock::now();
