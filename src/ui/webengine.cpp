@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/webview.h>
 
 #include "app/debuglog.h"
@@ -105,15 +107,100 @@ private:
     const wxString m_token;
 };
 
+// Stands in a plain panel until the view is first needed (the panel is shown or a page is
+// loaded): a view starts the engine's processes and its script runtime, which the desktop
+// should not pay for at start-up nor at all when the Internet screen is never opened.
+class DeferredWebEngine : public WebEngine
+{
+public:
+    explicit DeferredWebEngine(wxWindow* parent) : m_parent(parent)
+    {
+        m_slot = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNO_BORDER, "webViewSlot");
+        m_slot->SetBackgroundColour(*wxWHITE);
+        m_slot->SetSizer(new wxBoxSizer(wxVERTICAL));
+        m_parent->Bind(wxEVT_SHOW, &DeferredWebEngine::OnParentShow, this);
+    }
+    ~DeferredWebEngine() override { m_parent->Unbind(wxEVT_SHOW, &DeferredWebEngine::OnParentShow, this); }
+
+    void SetListener(WebEngineListener* listener) override
+    {
+        m_listener = listener;
+        if (m_real)
+            m_real->SetListener(listener);
+    }
+    void LoadURL(const wxString& url) override
+    {
+        if (WebEngine* real = Real())
+            real->LoadURL(url);
+    }
+    void Reload() override
+    {
+        if (m_real)
+            m_real->Reload();
+    }
+    void Stop() override
+    {
+        if (m_real)
+            m_real->Stop();
+    }
+    wxString GetCurrentURL() const override { return m_real ? m_real->GetCurrentURL() : wxString(); }
+    wxString GetCurrentTitle() const override { return m_real ? m_real->GetCurrentTitle() : wxString(); }
+    void SetZoomFactor(float factor) override
+    {
+        m_zoom = factor;
+        if (m_real)
+            m_real->SetZoomFactor(factor);
+    }
+    void Print() override
+    {
+        if (m_real)
+            m_real->Print();
+    }
+    wxWindow* GetWindow() override { return m_slot; }
+    wxString GetBackendName() const override { return wxWebViewBackendWebKit; }
+
+private:
+    void OnParentShow(wxShowEvent& event)
+    {
+        event.Skip();
+        if (event.IsShown())
+            Real();
+    }
+
+    WebEngine* Real()
+    {
+        if (m_real || m_failed)
+            return m_real.get();
+        wxWebView* view = wxWebView::New(m_slot, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                         wxWebViewBackendWebKit, 0, "wxWebView");
+        if (!view)
+        {
+            m_failed = true;
+            DLOG("DeferredWebEngine: %s", "no web view could be made");
+            return nullptr;
+        }
+        m_slot->GetSizer()->Add(view, 1, wxEXPAND);
+        m_slot->Layout();
+        m_real = std::make_unique<WebViewEngine>(view);
+        m_real->SetListener(m_listener);
+        if (m_zoom > 0)
+            m_real->SetZoomFactor(m_zoom);
+        return m_real.get();
+    }
+
+    wxWindow* m_parent;
+    wxPanel* m_slot;
+    std::unique_ptr<WebViewEngine> m_real;
+    WebEngineListener* m_listener = nullptr;
+    float m_zoom = 0;
+    bool m_failed = false;
+};
+
 } // namespace
 
 std::unique_ptr<WebEngine> CreateWebViewEngine(wxWindow* parent)
 {
     if (!wxWebView::IsBackendAvailable(wxWebViewBackendWebKit))
         return nullptr;
-    wxWebView* view = wxWebView::New(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
-                                     wxWebViewBackendWebKit, 0, "wxWebView");
-    if (!view)
-        return nullptr;
-    return std::make_unique<WebViewEngine>(view);
+    return std::make_unique<DeferredWebEngine>(parent);
 }

@@ -43,7 +43,8 @@ public:
     virtual wxString GetBackendName() const = 0;
 };
 
-// A wxWebView on WebKitGTK in parent, named "wxWebView". Script pop-ups reach the listener as
-// OnNewWindow instead of being dropped, and real clicks into the page as OnUserClick. Null when
-// no view can be made.
+// A wxWebView on WebKitGTK, named "wxWebView", in a panel of parent that GetWindow returns. The
+// view is made when parent is first shown or a page is first loaded. Script pop-ups reach the
+// listener as OnNewWindow instead of being dropped, and real clicks into the page as
+// OnUserClick. Null when the system has no web view.
 std::unique_ptr<WebEngine> CreateWebViewEngine(wxWindow* parent);
