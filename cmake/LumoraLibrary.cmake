@@ -1,5 +1,5 @@
 # lumora_library(<name> DEPS <targets...> [PUBLIC_SYSTEM <libs...>] [SYSTEM <libs...>])
-# One static library per source folder; sources are picked up by glob so that adding a file
+# One library per source folder (static, shared in the sanitizer build); sources are picked up by glob so that adding a file
 # needs no edit here.
 #   DEPS           the layers below and wxWidgets, linked PUBLIC
 #   PUBLIC_SYSTEM  system libraries the folder's own headers expose (linked PUBLIC)
@@ -51,7 +51,7 @@ function(lumora_library name)
     DEPENDS ${srcs} ${headers} ${checker}
     COMMENT "Checking the system headers of ${name}" VERBATIM)
 
-  add_library(${name} STATIC ${srcs} ${stamp})
+  add_library(${name} ${LUMORA_LIBRARY_TYPE} ${srcs} ${stamp})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   lumora_system_targets(public_system ${ARG_PUBLIC_SYSTEM})
   lumora_system_targets(private_system ${ARG_SYSTEM})

@@ -94,8 +94,18 @@ void OnFatalSignal(int signo, siginfo_t* info, void*)
         WriteFrames(fd);
         ::close(fd);
     }
-    // SA_RESETHAND has put the default action back: the signal, raised again, ends the
-    // process as it would have without us (with a core file where the system keeps them).
+    // Put the default action back and let the signal through: it ends the process as it
+    // would have without us (with a core file where the system keeps them). SA_RESETHAND is
+    // not enough: a handler installed later in front of ours (a script engine's) calls us
+    // directly with the signal blocked, and a fault would then repeat for ever.
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(signo, &dfl, nullptr);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signo);
+    ::pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
     ::raise(signo);
 }
 
