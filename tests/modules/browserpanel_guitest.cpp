@@ -261,7 +261,6 @@ struct Browser : ::testing::Test
 // The engine's processes start only for a page, not with the desktop.
 TEST_F(Browser, TheViewIsMadeWhenAPageIsFirstLoaded)
 {
-    MakePanel();
     EXPECT_EQ(wxWindow::FindWindowByName("wxWebView", panel), nullptr);
     ASSERT_TRUE(Open(Url("/title?t=First")));
     EXPECT_NE(wxWindow::FindWindowByName("wxWebView", panel), nullptr);
