@@ -1,18 +1,136 @@
 #include "email/emaileditview.h"
 
+#include <map>
+#include <memory>
+#include <utility>
+
+#include <wx/filename.h>
+#include <wx/filesys.h>
 #include <wx/gbsizer.h>
+#include <wx/notebook.h>
+#include <wx/richmsgdlg.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
+#include <wx/utils.h>
+#include <wx/webview.h>
 
-#include "app/texts.h"
+#include "app/addresses.h"
+#include "app/app.h"
+#include "app/debuglog.h"
+#include "app/execute.h"
+#include "app/filekinds.h"
+#include "app/fileutils.h"
+#include "app/notice.h"
+#include "app/svmanager.h"
+#include "app/sysutils.h"
 #include "app/textconv.h"
+#include "app/texts.h"
+#include "data/blobs.h"
 #include "data/db.h"
+#include "data/dbfs.h"
 #include "email/emaillist.h"
+#include "email/emailviewrules.h"
+#include "media/filedialog.h"
+#include "media/imagepanel.h"
+#include "platform/files.h"
+#include "platform/webkit.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
+#include "ui/mainwindow_access.h"
+#include "ui/screenblur.h"
 #include "ui/statictext.h"
+#include "ui/stickypanel.h"
+
+wxBEGIN_EVENT_TABLE(EmailEditViewPanel, wxPanel)
+    EVT_BUTTON(wxID_ANY, EmailEditViewPanel::OnButton)
+    EVT_TEXT_URL(wxID_ANY, EmailEditViewPanel::OnTextUrl)
+    EVT_NOTEBOOK_PAGE_CHANGED(wxID_ANY, EmailEditViewPanel::OnAttachmentSelect)
+    EVT_WEBVIEW_NAVIGATING(wxID_ANY, EmailEditViewPanel::OnWebViewNavigating)
+    EVT_WEBVIEW_NEWWINDOW(wxID_ANY, EmailEditViewPanel::OnWebViewNavigating)
+    EVT_COMMAND(wxID_ANY, EVT_ZOOM_CHANGED, EmailEditViewPanel::OnZoom)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+const char* const kTextPageName = "text";
+const char* const kHtmlPageName = "htmlattachment";
+const char* const kOtherPageName = "panel";
+
+// What tests put in place of the question box and the file dialog.
+CheckedQuestion gQuestion;
+SaveTargetChooser gSaveChooser;
+
+int AskChecked(const wxString& message, const wxString& caption, long style, const wxString& yesLabel,
+               const wxString& noLabel, const wxString& checkLabel, bool& checked, wxWindow* parent)
+{
+    checked = false;
+    if (gQuestion)
+        return gQuestion(message, caption, style, yesLabel, noLabel, checkLabel, checked);
+    wxRichMessageDialog dialog(parent, message, caption, style);
+    if (!yesLabel.empty())
+        dialog.SetYesNoLabels(yesLabel, noLabel);
+    dialog.ShowCheckBox(checkLabel, false);
+    dialog.SetFont(*wxNORMAL_FONT);
+    const int result = dialog.ShowModal();
+    checked = dialog.IsCheckBoxChecked();
+    return result == wxID_YES ? wxYES : wxNO;
+}
+
+// Serves "dbfs:" to the web views: only a plain location, never one into an archive.
+bool ReadDbfsLocation(const wxString& uri, std::string& bytes, wxString& mimeType)
+{
+    if (!uri.StartsWith("dbfs:") || uri.Contains("#"))
+        return false;
+    wxFileSystem fs;
+    std::unique_ptr<wxFSFile> file(fs.OpenFile(uri, wxFS_READ));
+    if (!file || !file->GetStream())
+        return false;
+    wxInputStream* in = file->GetStream();
+    char buffer[65536];
+    while (!in->Eof())
+    {
+        in->Read(buffer, sizeof buffer);
+        const size_t got = in->LastRead();
+        if (got == 0)
+            break;
+        bytes.append(buffer, got);
+    }
+    mimeType = file->GetMimeType();
+    return true;
+}
+
+wxString AttachmentLocation(int id, const wxString& fileName)
+{
+    return wxString::Format("dbfs:attachments/%d/%s", id, fileName);
+}
+
+wxString MediaFolderOfKind(FileKind kind)
+{
+    lumoraApp& app = wxGetApp();
+    switch (kind)
+    {
+    case FILEKIND_PICTURE: return app.m_picturesDir;
+    case FILEKIND_VIDEO: return app.m_videosDir;
+    case FILEKIND_AUDIO: return app.m_musicDir;
+    default: return app.m_otherDir;
+    }
+}
+
+wxWindow* TopWindowOf(MainWindowAccess* owner)
+{
+    return owner ? owner->GetWindow() : wxTheApp->GetTopWindow();
+}
+
+} // namespace
+
+CheckedQuestion SetCheckedQuestion(CheckedQuestion question)
+{
+    return std::exchange(gQuestion, std::move(question));
+}
 
 EmailEditViewPanel::EmailEditViewPanel(wxWindow* parent, int editMode, int fontSize)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel"),
@@ -47,15 +165,63 @@ EmailEditViewPanel::EmailEditViewPanel(wxWindow* parent, int editMode, int fontS
     header->Add(grid, 1, wxEXPAND);
     main->Add(header, 0, wxEXPAND);
 
-    m_bodyText = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
-                                wxTE_MULTILINE | wxTE_READONLY | wxTE_AUTO_URL | wxTE_RICH2, wxDefaultValidator, "text");
+    m_notebook = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNB_TOP, "notebook");
+    m_notebook->SetDoubleBuffered(true);
+    if (wxImageList* icons16 = GetFileIconList())
+        m_notebook->SetImageList(icons16);
+    const int textIcon = GetFileIconIndex("ini");
+
+    // The stored zoom holds from the start: the text and the page take it at once.
+    m_zoom = wxGetApp().GetInt(SETTING_EMAIL_VIEW_ZOOM);
+    m_zoomPanel = new StickyZoomPanel(m_notebook, m_zoom, wxALIGN_RIGHT, wxPoint(0, 0));
+    m_zoom = m_zoomPanel->GetValue();
+    m_fontSize = ZoomFontSize(m_zoom);
+
+    m_htmlOnly = wxGetApp().GetBool(SETTING_EMAIL_DISPLAYHTMLONLY);
+    wxWindow* textParent = m_notebook;
+    if (m_htmlOnly)
+    {
+        m_contentPanel = new wxPanel(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+        m_contentPanel->SetSizer(new wxBoxSizer(wxVERTICAL));
+        m_notebook->AddPage(m_contentPanel, TextOf("EMAIL_CONTENT"), false, textIcon);
+        textParent = m_contentPanel;
+        m_htmlPage = m_contentPanel;
+    }
+    m_bodyText = new wxTextCtrl(textParent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                wxTE_MULTILINE | wxTE_READONLY | wxTE_AUTO_URL | wxTE_RICH2 | wxTE_PROCESS_TAB |
+                                    wxTE_PROCESS_ENTER,
+                                wxDefaultValidator, "text");
     m_bodyText->SetBackgroundColour(EmailBackgroundColour());
+    m_bodyText->SetMargins(8, 8);
     wxFont bodyFont = EmailNormalFont();
     bodyFont.SetPointSize(m_fontSize);
     m_bodyText->SetFont(bodyFont);
-    main->Add(m_bodyText, 1, wxEXPAND | wxTOP, 4);
+    if (m_htmlOnly)
+        m_contentPanel->GetSizer()->Add(m_bodyText, 1, wxEXPAND);
+    else
+    {
+        m_notebook->AddPage(m_bodyText, TextOf("EMAIL_CONTENT_TEXT"), false, textIcon);
+        m_htmlPage = new wxPanel(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+        m_htmlPage->SetSizer(new wxBoxSizer(wxVERTICAL));
+        m_notebook->AddPage(m_htmlPage, TextOf("EMAIL_CONTENT_HTML"));
+    }
+    m_fixedPageCount = static_cast<int>(m_notebook->GetPageCount());
+    main->Add(m_notebook, 1, wxEXPAND | wxTOP, 4);
+
+    m_attachmentBar = new wxStaticBoxSizer(wxHORIZONTAL, this, TextOf("ATTACHMENT"));
+    wxWindow* barBox = m_attachmentBar->GetStaticBox();
+    m_attachmentName = new wxStaticText(barBox, wxID_ANY, wxString());
+    m_attachmentBar->Add(m_attachmentName, 1, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 2);
+    m_attachmentBar->AddStretchSpacer();
+    m_attachmentSaveButton = new bitmapButton(barBox, ID_SAVE, gIcons16 ? gIcons16->GetBitmap(6377) : nullptr,
+                                              TextOf("FILE_SAVE"), wxString(), 96, 24, BB_LABEL_RIGHT);
+    m_attachmentBar->Add(m_attachmentSaveButton, 0, wxRIGHT | wxBOTTOM, 2);
+    main->Add(m_attachmentBar, 0, wxEXPAND | wxTOP, 2);
+    main->Show(m_attachmentBar, false);
+
     SetSizer(main);
     ShowEmail();
+    ApplyMode();
 }
 
 void EmailEditViewPanel::SetEmailId(int id)
@@ -64,18 +230,25 @@ void EmailEditViewPanel::SetEmailId(int id)
         return;
     m_emailId = id;
     ShowEmail();
+    ApplyMode();
 }
 
 void EmailEditViewPanel::SetViewFlags(int flags, bool redisplay)
 {
     m_viewFlags = flags;
     if (redisplay)
+    {
         ShowEmail();
+        ApplyMode();
+    }
 }
 
 bool EmailEditViewPanel::Print()
 {
-    return false;
+    if (!m_webView || m_emailId < 0)
+        return false;
+    m_webView->Print();
+    return true;
 }
 
 wxString EmailEditViewPanel::GetShownSubject() const
@@ -88,37 +261,475 @@ wxString EmailEditViewPanel::GetShownText() const
     return m_bodyText->GetValue();
 }
 
+bool EmailEditViewPanel::IsAttachmentBarShown() const
+{
+    return GetSizer()->IsShown(m_attachmentBar);
+}
+
+void EmailEditViewPanel::ApplyMode()
+{
+    m_bodyText->SetInsertionPoint(0);
+    Layout();
+}
+
 void EmailEditViewPanel::Clear()
 {
     m_senderLabel->SetLabel(wxString());
     m_receiverLabel->SetLabel(wxString());
     m_subjectLabel->SetLabel(wxString());
     m_bodyText->Clear();
+    m_hasHtml = false;
+    m_pageHtml.clear();
+}
+
+wxWebView* EmailEditViewPanel::CreateMailWebView(wxWindow* parent)
+{
+    static bool schemeRegistered = false;
+    if (!schemeRegistered)
+    {
+        schemeRegistered = true;
+        RegisterDbfsHandler();
+        platform::RegisterUriScheme("dbfs", ReadDbfsLocation);
+        platform::WatchNavigationGestures();
+    }
+    if (!wxWebView::IsBackendAvailable(wxWebViewBackendWebKit))
+        return nullptr;
+    wxWebView* view = wxWebView::New(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                     wxWebViewBackendWebKit, 0, "wxWebView");
+    if (!view)
+        return nullptr;
+    if (!platform::LockDownWebView(view->GetNativeBackend()))
+    {
+        // A view that cannot be locked down never shows mail.
+        view->Destroy();
+        return nullptr;
+    }
+    view->EnableContextMenu(false);
+    view->EnableHistory(false);
+    if (view->CanSetZoomType(wxWEBVIEW_ZOOM_TYPE_LAYOUT))
+        view->SetZoomType(wxWEBVIEW_ZOOM_TYPE_LAYOUT);
+    view->SetZoomFactor(m_zoom / 100.0f);
+    parent->GetSizer()->Add(view, 1, wxEXPAND);
+    parent->Layout();
+    return view;
+}
+
+void EmailEditViewPanel::SetViewPage(wxWebView* view, const wxString& html)
+{
+    // The page's own location is "about:blank": the one place it may navigate to.
+    if (view)
+        view->SetPage(html, "about:blank");
+}
+
+// Sets the mail's page on the content view when that view is to be seen; the view is made then.
+void EmailEditViewPanel::ShowMailPage()
+{
+    const bool visible = m_htmlOnly ? m_hasHtml : m_notebook->GetSelection() == 1;
+    if (!m_webView && visible && m_emailId >= 0)
+        m_webView = CreateMailWebView(m_htmlPage);
+    if (m_webView)
+        SetViewPage(m_webView, m_pageHtml.empty() ? wxString("<html><body></body></html>") : m_pageHtml);
+    if (m_htmlOnly)
+    {
+        m_contentPanel->GetSizer()->Show(m_bodyText, !m_hasHtml);
+        if (m_webView)
+            m_contentPanel->GetSizer()->Show(m_webView, m_hasHtml);
+        m_contentPanel->Layout();
+    }
 }
 
 void EmailEditViewPanel::ShowEmail()
 {
-    if (m_emailId < 0 || !gDB || !gDB->IsOpen())
+    m_notebook->Freeze();
+    while (static_cast<int>(m_notebook->GetPageCount()) > m_fixedPageCount)
+        m_notebook->DeletePage(m_notebook->GetPageCount() - 1);
+    m_pageUrls.clear();
+    m_otherUrls.clear();
+
+    bool shown = false;
+    if (m_emailId >= 0 && gDB && gDB->IsOpen())
     {
+        gDB->Run("UPDATE emails SET read=1 WHERE id=?", m_emailId);
+        wxSQLite3ResultSet rs = gDB->Query(
+            "SELECT sender, receiver, subject, content_text, content_html FROM emails WHERE id=?", m_emailId);
+        if (rs.IsOk() && rs.NextRow())
+        {
+            shown = true;
+            m_senderLabel->SetLabel(rs.GetString(0, wxString()));
+            m_receiverLabel->SetLabel(rs.GetString(1, wxString()));
+            m_subjectLabel->SetLabel(rs.GetString(2, wxString()));
+            const wxString text = rs.GetString(3, wxString());
+            const wxString html = rs.GetString(4, wxString());
+            rs.Finalize();
+            m_hasHtml = !html.empty();
+            m_bodyText->ChangeValue(text.empty() && m_hasHtml ? HtmlToPlainText(html) : DecodeHtmlEntities(text));
+
+            std::vector<MailRelatedItem> items;
+            if (m_hasHtml)
+            {
+                wxSQLite3ResultSet ri = gDB->Query("SELECT id, filename, cid FROM related_items WHERE email_id=?",
+                                                   m_emailId);
+                while (ri.IsOk() && ri.NextRow())
+                    items.push_back({ri.GetInt(0), ri.GetString(1, wxString()), ri.GetString(2, wxString())});
+            }
+            std::vector<MailPicture> pictures;
+            wxSQLite3ResultSet pa =
+                gDB->Query("SELECT id, filename FROM attachments WHERE email_id=? ORDER BY id", m_emailId);
+            while (pa.IsOk() && pa.NextRow())
+            {
+                const wxString name = pa.GetString(1, wxString());
+                if (GetFileKind(name) == FILEKIND_PICTURE)
+                    pictures.push_back({pa.GetInt(0), name});
+            }
+            m_pageHtml = PrepareMailHtml(html, text, items, pictures, TextOf("ATTACHMENT_IMAGE"));
+            DLOG("EmailEditViewPanel::ShowEmail: html text of %d characters", static_cast<int>(m_pageHtml.length()));
+        }
+    }
+    if (!shown)
         Clear();
-        Layout();
-        return;
-    }
-    gDB->Run("UPDATE emails SET read=1 WHERE id=?", m_emailId);
-    wxSQLite3ResultSet rs =
-        gDB->Query("SELECT sender, receiver, subject, content_text, content_html FROM emails WHERE id=?", m_emailId);
-    if (!rs.IsOk() || !rs.NextRow())
-    {
-        Clear(); // deleted meanwhile
-        Layout();
-        return;
-    }
-    m_senderLabel->SetLabel(rs.GetString(0, wxString()));
-    m_receiverLabel->SetLabel(rs.GetString(1, wxString()));
-    m_subjectLabel->SetLabel(rs.GetString(2, wxString()));
-    const wxString text = rs.GetString(3, wxString());
-    const wxString html = rs.GetString(4, wxString());
-    m_bodyText->ChangeValue(text.empty() && !html.empty() ? HtmlToPlainText(html) : DecodeHtmlEntities(text));
-    m_bodyText->SetInsertionPoint(0);
+
+    if (shown)
+        BuildAttachmentPages();
+    m_notebook->Thaw();
+    // A frozen notebook may refuse to change its page.
+    const int page = m_hasHtml && !m_htmlOnly ? 1 : 0;
+    if (m_notebook->GetSelection() != page)
+        m_notebook->ChangeSelection(page);
+    ShowMailPage();
+    PreviewAttachment();
     Layout();
+}
+
+void EmailEditViewPanel::BuildAttachmentPages()
+{
+    struct Row
+    {
+        int id;
+        wxString name;
+    };
+    std::vector<Row> rows;
+    // Only names: a page reads its attachment's data when it is selected.
+    wxSQLite3ResultSet rs = gDB->Query("SELECT id, filename FROM attachments WHERE email_id=? ORDER BY id", m_emailId);
+    while (rs.IsOk() && rs.NextRow())
+        rows.push_back({rs.GetInt(0), rs.GetString(1, wxString())});
+    rs.Finalize();
+
+    for (const Row& row : rows)
+    {
+        const wxString location = AttachmentLocation(row.id, row.name);
+        const int image = GetFileIconIndex(GetFileExtension(row.name));
+        wxWindow* page = nullptr;
+        switch (PageOfKind(GetFileKind(row.name)))
+        {
+        case AttachmentPage::Picture: {
+            auto* panel = new ImagePanel(m_notebook);
+            panel->SetImagePath(location, false);
+            page = panel;
+            break;
+        }
+        case AttachmentPage::Text:
+            page = new wxTextCtrl(m_notebook, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                  wxTE_MULTILINE | wxTE_READONLY | wxTE_PROCESS_TAB | wxTE_PROCESS_ENTER | wxTE_RICH2,
+                                  wxDefaultValidator, kTextPageName);
+            break;
+        case AttachmentPage::Html: {
+            auto* holder = new wxPanel(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
+                                       kHtmlPageName);
+            holder->SetSizer(new wxBoxSizer(wxVERTICAL));
+            page = holder;
+            break;
+        }
+        case AttachmentPage::Other: m_otherUrls.Add(location); break;
+        }
+        if (page)
+        {
+            m_notebook->AddPage(page, row.name, false, image);
+            m_pageUrls.Add(location);
+        }
+    }
+    if (m_otherUrls.empty())
+        return;
+
+    auto* list = new wxScrolledWindow(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                      wxHSCROLL | wxVSCROLL, kOtherPageName);
+    list->SetScrollRate(16, 48);
+    auto* grid = new wxGridBagSizer(8, 8);
+    const int nameWidth = std::max(m_notebook->GetClientSize().x - 300, 200);
+    int row = 0;
+    for (const wxString& location : m_otherUrls)
+    {
+        const wxString name = GetFileNameOfPath(location);
+        bool hasOpenCommand = false;
+        wxBitmap icon = GetFileIcon(location, 32, &hasOpenCommand);
+        if (!icon.IsOk() && gIcons32 && gIcons32->GetBitmap(6383))
+            icon = *gIcons32->GetBitmap(6383);
+        if (icon.IsOk())
+            grid->Add(new wxStaticBitmap(list, wxID_ANY, icon), wxGBPosition(row, 0), wxDefaultSpan,
+                      wxLEFT | wxALIGN_CENTER_VERTICAL, 8);
+        auto* label = new wxStaticText(list, wxID_ANY, name, wxDefaultPosition, wxSize(nameWidth, -1),
+                                       wxST_ELLIPSIZE_MIDDLE, "staticText");
+        label->SetToolTip(name);
+        label->SetFont(*wxNORMAL_FONT);
+        grid->Add(label, wxGBPosition(row, 1), wxDefaultSpan, wxALIGN_CENTER_VERTICAL);
+        if (OffersOpenButton(m_viewFlags, name, hasOpenCommand))
+        {
+            auto* open = new bitmapButton(list, ID_OPEN, icon, TextOf("FILE_OPEN"), wxString(), 96, 40, BB_LABEL_RIGHT);
+            open->m_tagText = location;
+            grid->Add(open, wxGBPosition(row, 2), wxDefaultSpan, wxALIGN_CENTER_VERTICAL);
+        }
+        if (m_viewFlags & 0x100)
+        {
+            auto* save = new bitmapButton(list, ID_SAVE, gIcons32 ? gIcons32->GetBitmap(6377) : nullptr,
+                                          TextOf("FILE_SAVE"), wxString(), 96, 40, BB_LABEL_RIGHT);
+            save->m_tagText = location;
+            grid->Add(save, wxGBPosition(row, 3), wxDefaultSpan, wxRIGHT | wxALIGN_CENTER_VERTICAL, 8);
+        }
+        ++row;
+    }
+    grid->AddGrowableCol(1);
+    list->SetSizer(grid);
+    m_notebook->AddPage(list, TextOf("EMAIL_ATTACHMENTS_OTHER"));
+}
+
+void EmailEditViewPanel::PreviewAttachment()
+{
+    const int selection = m_notebook->GetSelection();
+    const int index = selection - m_fixedPageCount;
+    const bool attachment = index >= 0 && index < static_cast<int>(m_pageUrls.size());
+    if (attachment)
+    {
+        m_attachmentSaveButton->m_tagText = m_pageUrls[index];
+        m_attachmentName->SetLabel(GetFileNameOfPath(m_pageUrls[index]));
+    }
+    GetSizer()->Show(m_attachmentBar, attachment);
+    Layout();
+}
+
+void EmailEditViewPanel::OnAttachmentSelect(wxBookCtrlEvent& event)
+{
+    if (event.GetEventObject() != m_notebook || m_notebook->IsFrozen())
+        return;
+    const int selection = event.GetSelection();
+    if (!m_htmlOnly && selection == 1)
+        ShowMailPage();
+    const int index = selection - m_fixedPageCount;
+    if (index >= 0 && index < static_cast<int>(m_pageUrls.size()))
+    {
+        wxWindow* page = m_notebook->GetPage(selection);
+        const wxString& location = m_pageUrls[index];
+        if (auto* image = dynamic_cast<ImagePanel*>(page))
+            image->LoadImage();
+        else if (auto* text = dynamic_cast<wxTextCtrl*>(page))
+        {
+            if (text->IsEmpty())
+                text->ChangeValue(ReadLocationText(location));
+        }
+        else if (page && page->GetName() == kHtmlPageName)
+        {
+            // An HTML attachment is read and set as a page, under the same lock-down as the mail.
+            wxWebView* view = nullptr;
+            for (wxWindow* child : page->GetChildren())
+                if ((view = dynamic_cast<wxWebView*>(child)))
+                    break;
+            if (!view)
+                view = CreateMailWebView(page);
+            SetViewPage(view, WithContentPolicy(ReadLocationText(location)));
+        }
+    }
+    PreviewAttachment();
+}
+
+void EmailEditViewPanel::OnWebViewNavigating(wxWebViewEvent& event)
+{
+    auto* view = dynamic_cast<wxWebView*>(event.GetEventObject());
+    const wxString url = event.GetURL();
+    const bool user = view && platform::WasUserNavigation(view->GetNativeBackend(), url);
+    const MailNavigationDecision decision = DecideMailNavigation(url, user);
+    if (decision.action != MailNavigation::Allow)
+        event.Veto();
+    DLOG("EmailEditViewPanel::OnWebViewNavigating: %d %d", static_cast<int>(decision.action), user ? 1 : 0);
+    // Questions wait until the engine's callback has returned.
+    if (decision.action == MailNavigation::OpenUrl)
+        CallAfter([this, target = decision.target] { OpenUrl(target); });
+    else if (decision.action == MailNavigation::Mailto)
+        CallAfter([this, target = decision.target] { AskMailto(target); });
+}
+
+void EmailEditViewPanel::OnTextUrl(wxTextUrlEvent& event)
+{
+    if (!event.GetMouseEvent().LeftDown())
+    {
+        event.Skip();
+        return;
+    }
+    const wxString link = m_bodyText->GetRange(event.GetURLStart(), event.GetURLEnd());
+    if (link.Lower().StartsWith("www."))
+    {
+        OpenUrl(link);
+        return;
+    }
+    const MailNavigationDecision decision = DecideMailNavigation(link, true);
+    if (decision.action == MailNavigation::OpenUrl)
+        OpenUrl(decision.target);
+    else if (decision.action == MailNavigation::Mailto)
+        AskMailto(decision.target);
+}
+
+void EmailEditViewPanel::OpenUrl(const wxString& url)
+{
+    if (wxGetApp().GetBool(SETTING_EMAIL_WARN_OPEN_URL))
+    {
+        bool always = false;
+        if (AskChecked(TextOf("EMAIL_OPEN_URL"), TextOf("ATTENTION"), wxYES_NO | wxICON_INFORMATION, wxString(),
+                       wxString(), TextOf("EMAIL_ALWAYS_OPEN_URL"), always, TopWindowOf(m_owner)) != wxYES)
+            return;
+        if (always)
+            wxGetApp().SetBool(SETTING_EMAIL_WARN_OPEN_URL, false, true);
+    }
+    if (m_owner)
+        m_owner->OpenInBrowser(url);
+}
+
+void EmailEditViewPanel::AskMailto(const wxString& url)
+{
+    std::map<wxString, wxString> fields;
+    ParseMailtoUrl(url, fields);
+    if (ShowNotice(wxString::Format(TextOf("EMAIL_OPEN_EMAIL"), fields["receiver"]), wxGetApp().GetDisplayName(),
+                   wxICON_QUESTION | wxYES_NO | wxSTAY_ON_TOP, TopWindowOf(m_owner)) != wxYES)
+        return;
+    // Only receiver, subject and text: a link never attaches a file.
+    std::map<wxString, wxString> safe;
+    for (const char* key : {"receiver", "subject", "body_text"})
+        if (fields.count(key))
+            safe[key] = fields[key];
+    if (m_owner)
+        m_owner->ComposeEmailFromMailto(safe);
+}
+
+void EmailEditViewPanel::OnButton(wxCommandEvent& event)
+{
+    auto* button = dynamic_cast<bitmapButton*>(event.GetEventObject());
+    if (!button || (event.GetId() != ID_OPEN && event.GetId() != ID_SAVE))
+    {
+        event.Skip(); // the newer and older buttons reach the Email screen
+        return;
+    }
+    const wxString location = button->m_tagText;
+    if (location.empty())
+        return;
+    if (event.GetId() == ID_OPEN)
+        OpenAttachment(location);
+    else
+        SaveAttachment(location);
+}
+
+void EmailEditViewPanel::OpenAttachment(const wxString& location)
+{
+    const wxString name = GetFileNameOfPath(location);
+    if (IsProgramFile(name))
+    {
+        ShowNotice(TextOf("ATTACHMENT_IS_PROGRAM"), TextOf("ATTACHMENT"), wxOK | wxICON_WARNING, TopWindowOf(m_owner));
+        return;
+    }
+    const FileKind kind = GetFileKind(name);
+    if (kind != FILEKIND_VIDEO && kind != FILEKIND_AUDIO && wxGetApp().GetBool(SETTING_EMAIL_WARN_OPEN_ATTACHMENT))
+    {
+        ScreenBlurScope blur;
+        bool dontWarn = false;
+        if (AskChecked(TextOf("EMAIL_ATTACHMENT_OPEN_WARNING"), TextOf("ATTENTION"),
+                       wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION, TextOf("FILE_OPEN"), TextOf("CANCEL"),
+                       TextOf("DONT_SHOW_WARNING_AGAIN"), dontWarn,
+                       blur.GetParent() ? blur.GetParent() : TopWindowOf(m_owner)) != wxYES)
+            return;
+        if (dontWarn)
+            wxGetApp().SetBool(SETTING_EMAIL_WARN_OPEN_ATTACHMENT, false, true);
+    }
+    // Always the private copy: a location that was not extracted is never handed on.
+    const wxString path = gDB ? gDB->ExtractAttachmentToTemp(location) : wxString();
+    if (!path.empty() && path != location && IsProgramFile(path))
+    {
+        ShowNotice(TextOf("ATTACHMENT_IS_PROGRAM"), TextOf("ATTACHMENT"), wxOK | wxICON_WARNING, TopWindowOf(m_owner));
+        return;
+    }
+    const wxString command = path.empty() || path == location ? wxString() : GetOpenCommand(path);
+    if (command.empty())
+    {
+        ShowNotice(TextOf("EMAIL_ATTACHMENT_OPEN_ERROR"), TextOf("ERROR"), wxOK | wxICON_ERROR, TopWindowOf(m_owner));
+        return;
+    }
+    auto* top = dynamic_cast<wxTopLevelWindow*>(TopWindowOf(m_owner));
+    if (top)
+        top->Iconize(true);
+    wxExecute2(command, wxString(), wxEXEC_SYNC, nullptr, 3);
+    if (top)
+    {
+        top->Iconize(false);
+        wxTheApp->ProcessPendingEvents();
+        top->Raise();
+    }
+}
+
+SaveTargetChooser SetSaveTargetChooser(SaveTargetChooser chooser)
+{
+    return std::exchange(gSaveChooser, std::move(chooser));
+}
+
+wxString EmailEditViewPanel::SaveAttachment(const wxString& location)
+{
+    const wxString path = gDB ? gDB->ExtractAttachmentToTemp(location) : wxString();
+    wxWindow* top = TopWindowOf(m_owner);
+    if (path.empty() || path == location)
+    {
+        ShowNotice(TextOf("EMAIL_ATTACHMENT_SAVE_ERROR"), TextOf("ERROR"), wxOK | wxICON_ERROR, top);
+        return wxString();
+    }
+    const wxFileName source(path);
+    const wxString folder = MediaFolderOfKind(GetFileKind(source.GetFullName()));
+    // The copy's name is the attachment's safe name; a taken one is not proposed.
+    const wxString proposed = FreeFileName(folder, source.GetFullName());
+    wxString target;
+    {
+        ScreenBlurScope blur;
+        wxWindow* parent = blur.GetParent() ? blur.GetParent() : top;
+        if (gSaveChooser)
+            target = gSaveChooser(folder, proposed, source.GetExt());
+        else
+        {
+            wxArrayString masks;
+            masks.Add(source.GetExt());
+            FileDialog dialog(parent, TextOf("FILE_SAVE"), wxFD_SAVE, 9, folder, masks, folder, proposed);
+            if (dialog.ShowModal() == wxID_OK)
+                target = dialog.GetPath();
+        }
+        if (target.empty())
+            return wxString();
+        if (wxFileName::Exists(target) &&
+            ShowNotice(TextOf("FILE_OVERWRITE_QUESTION"), wxGetApp().GetDisplayName(), wxICON_QUESTION | wxYES_NO,
+                       parent) != wxYES)
+            return wxString();
+    }
+    wxBusyCursor busy;
+    std::string bytes;
+    bool exists = false;
+    if (!platform::ReadFileBytes(path, bytes, exists) || !exists ||
+        !platform::ReplaceFile(target, bytes.data(), bytes.size(), 0644))
+    {
+        ShowNotice(TextOf("EMAIL_ATTACHMENT_SAVE_ERROR"), TextOf("ERROR"), wxOK | wxICON_ERROR, top);
+        return wxString();
+    }
+    const wxString targetFolder = wxFileName(target).GetPath(wxPATH_GET_SEPARATOR);
+    SignalBus::Get().Emit(SIGNAL_MEDIA_FILES_CHANGED, -1, targetFolder);
+    return targetFolder;
+}
+
+void EmailEditViewPanel::OnZoom(wxCommandEvent& event)
+{
+    m_zoom = event.GetInt();
+    wxGetApp().SetInt(SETTING_EMAIL_VIEW_ZOOM, m_zoom);
+    m_fontSize = ZoomFontSize(m_zoom);
+    if (m_webView)
+        m_webView->SetZoomFactor(m_zoom / 100.0f);
+    wxFont font = m_bodyText->GetFont();
+    font.SetPointSize(m_fontSize);
+    m_bodyText->SetFont(font);
 }

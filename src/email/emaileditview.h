@@ -1,19 +1,44 @@
 #pragma once
 // One stored e-mail beside the Email screen's list (view mode): its header with the buttons for
-// the next newer (7099) and older (7100) e-mail, which the screen handles, and its text.
-// Showing an e-mail marks it read. The HTML page, the attachment pages and edit mode are not
-// built yet: the panel shows the plain text (or the HTML turned into text).
+// the next newer (7099) and older (7100) e-mail, which the screen handles, the text and the HTML
+// page in a notebook (or one page by "email_displayhtmlonly"), a page per picture, text and
+// HTML attachment and a last page listing the others with Open and Save. Showing an e-mail
+// marks it read. Edit mode (the composer's fields) is not built yet.
+//
+// The HTML views are WebKit views locked down for hostile mail (no page scripts, a content
+// policy that allows pictures only from the database); they are made only when a page of an
+// e-mail needs one, never at start-up. A page may navigate only to itself; a user's click on a
+// web or mail address asks and hands it to the Internet screen or the composer.
+#include <functional>
+#include <vector>
+
+#include <wx/arrstr.h>
 #include <wx/panel.h>
 
-class qxStaticText;
-class wxTextCtrl;
+#include "app/signalbus.h"
 
-class EmailEditViewPanel : public wxPanel
+class bitmapButton;
+class qxStaticText;
+class MainWindowAccess;
+class StickyZoomPanel;
+class wxNotebook;
+class wxStaticBoxSizer;
+class wxStaticText;
+class wxTextCtrl;
+class wxWebView;
+class wxWebViewEvent;
+class wxBookCtrlEvent;
+class wxTextUrlEvent;
+
+class EmailEditViewPanel : public wxPanel, public SignalEmitter
 {
 public:
-    enum { ID_NEWER = 7099, ID_OLDER = 7100 };
+    enum { ID_NEWER = 7099, ID_OLDER = 7100, ID_OPEN = 6456, ID_SAVE = 6457 };
 
     EmailEditViewPanel(wxWindow* parent, int editMode, int fontSize);
+
+    // Where web addresses, mail addresses and the iconizing while a program runs go.
+    void SetMainWindow(MainWindowAccess* owner) { m_owner = owner; }
 
     // Shows the e-mail with this row id; -1 empties the panel. The same id again does nothing.
     void SetEmailId(int id);
@@ -22,22 +47,86 @@ public:
     // e-mail is shown again.
     void SetViewFlags(int flags, bool redisplay);
     int GetViewFlags() const { return m_viewFlags; }
-    // Prints the shown e-mail; false while printing is not available.
+    // Prints the HTML page with the desktop's print dialog; false when no page is shown.
     bool Print();
 
     wxString GetShownSubject() const;
     wxString GetShownText() const;
 
+    // For tests: the parts of the panel.
+    wxNotebook* GetNotebook() const { return m_notebook; }
+    wxWebView* GetWebView() const { return m_webView; }
+    wxTextCtrl* GetBodyText() const { return m_bodyText; }
+    int GetFixedPageCount() const { return m_fixedPageCount; }
+    const wxArrayString& GetPageUrls() const { return m_pageUrls; }
+    const wxArrayString& GetOtherUrls() const { return m_otherUrls; }
+    int GetFontSize() const { return m_fontSize; }
+    bitmapButton* GetAttachmentSaveButton() const { return m_attachmentSaveButton; }
+    bool IsAttachmentBarShown() const;
+    // The page's HTML as last set on the content view (also before the view exists).
+    const wxString& GetPageHtml() const { return m_pageHtml; }
+
+    // What a click on Open or Save of an attachment does; public for tests.
+    void OpenAttachment(const wxString& location);
+    // The target folder's path when saved; empty otherwise.
+    wxString SaveAttachment(const wxString& location);
+    void OpenUrl(const wxString& url);
+
 private:
     void ShowEmail();
+    void ApplyMode();
     void Clear();
+    void BuildAttachmentPages();
+    void PreviewAttachment();
+    void ShowMailPage();
+    // A locked-down view in parent, made on first need.
+    wxWebView* CreateMailWebView(wxWindow* parent);
+    void SetViewPage(wxWebView* view, const wxString& html);
+    void AskMailto(const wxString& url);
 
+    void OnButton(wxCommandEvent& event);
+    void OnTextUrl(wxTextUrlEvent& event);
+    void OnAttachmentSelect(wxBookCtrlEvent& event);
+    void OnWebViewNavigating(wxWebViewEvent& event);
+    void OnZoom(wxCommandEvent& event);
+
+    MainWindowAccess* m_owner = nullptr;
     int m_editMode;
     int m_fontSize;
     int m_emailId = -1;
+    int m_zoom = 100;
     int m_viewFlags = 128;
+    bool m_htmlOnly = false;
+    bool m_hasHtml = false;
+    int m_fixedPageCount = 0;
+    wxArrayString m_pageUrls;
+    wxArrayString m_otherUrls;
+    wxString m_pageHtml;
     qxStaticText* m_senderLabel = nullptr;
     qxStaticText* m_receiverLabel = nullptr;
     qxStaticText* m_subjectLabel = nullptr;
+    wxNotebook* m_notebook = nullptr;
+    wxPanel* m_contentPanel = nullptr; // the one content page with "email_displayhtmlonly"
+    wxPanel* m_htmlPage = nullptr;     // holds the web view (the Html page, or the content panel)
     wxTextCtrl* m_bodyText = nullptr;
+    wxWebView* m_webView = nullptr;
+    StickyZoomPanel* m_zoomPanel = nullptr;
+    wxStaticBoxSizer* m_attachmentBar = nullptr;
+    wxStaticText* m_attachmentName = nullptr;
+    bitmapButton* m_attachmentSaveButton = nullptr;
+
+    wxDECLARE_EVENT_TABLE();
 };
+
+// A question with a check box under it ("do not ask again"), answered wxYES or wxNO; checked
+// gets the box's state. Tests replace the box.
+using CheckedQuestion = std::function<int(const wxString& message, const wxString& caption, long style,
+                                          const wxString& yesLabel, const wxString& noLabel,
+                                          const wxString& checkLabel, bool& checked)>;
+CheckedQuestion SetCheckedQuestion(CheckedQuestion question);
+
+// Where Save writes: the chosen target path, or empty when the user cancelled. The real one is
+// the program's file dialog in folder with proposedName; tests replace it.
+using SaveTargetChooser = std::function<wxString(const wxString& folder, const wxString& proposedName,
+                                                 const wxString& extension)>;
+SaveTargetChooser SetSaveTargetChooser(SaveTargetChooser chooser);

@@ -175,6 +175,7 @@ emailPanel::emailPanel(MainWindowAccess* owner, wxWindow* parent)
 
     auto* viewSizer = new wxBoxSizer(wxVERTICAL);
     m_viewPanel = new EmailEditViewPanel(viewPane, 0, 12);
+    m_viewPanel->SetMainWindow(m_owner);
     viewSizer->Add(m_viewPanel, 1, wxEXPAND | wxLEFT | wxBOTTOM, 4);
     m_viewBar = new Toolbar(viewPane, 120, 44);
     AddButton(m_viewBar, ID_EMAIL_EMPTY_TRASH, "EMAIL_EMPTY_TRASH", "EMAIL_EMPTY_TRASH", 6361);

@@ -1,0 +1,179 @@
+#include "email/emailviewrules.h"
+
+#include "app/textconv.h"
+
+const char* const kMailContentPolicy = "default-src 'none'; img-src dbfs: data:; style-src 'unsafe-inline'";
+
+wxString EncodedDbfsLocation(const char* table, int id, const wxString& fileName)
+{
+    static const char* const hex = "0123456789ABCDEF";
+    wxString out = wxString::Format("dbfs:%s/%d/", table, id);
+    const wxScopedCharBuffer utf8 = fileName.utf8_str();
+    for (size_t i = 0; i < utf8.length(); ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~')
+            out += static_cast<char>(c);
+        else
+        {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+wxString EscapeHtmlText(const wxString& text)
+{
+    wxString out;
+    out.reserve(text.length());
+    for (wxUniChar c : text)
+    {
+        switch (c.GetValue())
+        {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+wxString WithContentPolicy(const wxString& html)
+{
+    const wxString meta = wxString::Format("<meta http-equiv=\"Content-Security-Policy\" content=\"%s\">",
+                                           kMailContentPolicy);
+    // A doctype must stay first, or the page would fall into quirks mode.
+    size_t start = 0;
+    while (start < html.length() && (html[start] == ' ' || html[start] == '\t' || html[start] == '\r' ||
+                                     html[start] == '\n' || html[start] == 0xFEFF))
+        ++start;
+    if (html.Mid(start, 9).Lower() == "<!doctype")
+    {
+        const size_t end = html.find('>', start);
+        if (end != wxString::npos)
+            return html.Left(end + 1) + meta + html.Mid(end + 1);
+    }
+    return meta + html;
+}
+
+namespace {
+
+// Characters that may continue a content id, so that the reference does not end before them.
+bool ContinuesContentId(wxUniChar c)
+{
+    const wxUniChar::value_type v = c.GetValue();
+    if ((v >= 'a' && v <= 'z') || (v >= 'A' && v <= 'Z') || (v >= '0' && v <= '9') || v > 127)
+        return true;
+    return wxString(".-_@$%+=!~*/{}|^#").Find(c) != wxNOT_FOUND;
+}
+
+wxString StrippedContentId(const wxString& stored)
+{
+    wxString cid = stored;
+    cid.Trim(true).Trim(false);
+    if (cid.StartsWith("<") && cid.EndsWith(">"))
+        cid = cid.Mid(1, cid.length() - 2);
+    return cid;
+}
+
+} // namespace
+
+wxString RewriteContentIds(const wxString& html, const std::vector<MailRelatedItem>& items)
+{
+    wxString out = html;
+    for (const MailRelatedItem& item : items)
+    {
+        const wxString cid = StrippedContentId(item.contentId);
+        if (cid.empty())
+            continue;
+        const wxString reference = "cid:" + cid;
+        const wxString location = EncodedDbfsLocation("related_items", item.id, item.fileName);
+        wxString rewritten;
+        size_t from = 0;
+        for (;;)
+        {
+            const size_t at = out.find(reference, from);
+            if (at == wxString::npos)
+                break;
+            const size_t end = at + reference.length();
+            rewritten += out.Mid(from, at - from);
+            if (end < out.length() && ContinuesContentId(out[end]))
+                rewritten += reference; // a longer id that only begins with this one
+            else
+                rewritten += location;
+            from = end;
+        }
+        rewritten += out.Mid(from);
+        out = rewritten;
+    }
+    return out;
+}
+
+wxString PrepareMailHtml(const wxString& html, const wxString& plainText, const std::vector<MailRelatedItem>& items,
+                         const std::vector<MailPicture>& pictures, const wxString& imageLabel)
+{
+    wxString page = html.empty() ? PlainTextToHtml(plainText) : RewriteContentIds(html, items);
+    wxString block;
+    // The label of the texts ends in a colon already.
+    const wxString label = EscapeHtmlText(imageLabel.EndsWith(":") ? imageLabel.Left(imageLabel.length() - 1)
+                                                                   : imageLabel);
+    for (const MailPicture& picture : pictures)
+    {
+        block += "<hr width=\"100%\">&nbsp;<br>";
+        block += "<font face=\"Arial\">" + label + ": " + EscapeHtmlText(picture.fileName) + "</font><br>&nbsp;<br>";
+        block += "<img src=\"" + EncodedDbfsLocation("attachments", picture.id, picture.fileName) +
+                 "\" style=\"max-width: 100%\"><br>";
+    }
+    block += "</body>";
+    page.Replace("</BODY>", "</body>");
+    page.Replace("</body>", block);
+    return WithContentPolicy(page);
+}
+
+MailNavigationDecision DecideMailNavigation(const wxString& url, bool userClick)
+{
+    const wxString lower = url.Lower();
+    if (lower == "about:blank")
+        return {MailNavigation::Allow, url};
+    if (!userClick)
+        return {MailNavigation::Veto, url};
+    if (lower.StartsWith("about:www."))
+        return {MailNavigation::OpenUrl, url.Mid(6)};
+    if (lower.StartsWith("mailto:"))
+        return {MailNavigation::Mailto, url};
+    wxString rest;
+    if (lower.StartsWith("http://", &rest) || lower.StartsWith("https://", &rest))
+    {
+        // A web address needs a host.
+        if (!rest.empty() && rest[0] != '/' && rest[0] != '?' && rest[0] != '#')
+            return {MailNavigation::OpenUrl, url};
+    }
+    return {MailNavigation::Veto, url};
+}
+
+int ZoomFontSize(int percent)
+{
+    return (percent * 12 + 50) / 100;
+}
+
+AttachmentPage PageOfKind(FileKind kind)
+{
+    switch (kind)
+    {
+    case FILEKIND_PICTURE: return AttachmentPage::Picture;
+    case FILEKIND_TEXT: return AttachmentPage::Text;
+    case FILEKIND_HTML: return AttachmentPage::Html;
+    default: return AttachmentPage::Other; // PDF included: there is no PDF view here
+    }
+}
+
+bool OffersOpenButton(int viewFlags, const wxString& fileName, bool hasOpenCommand)
+{
+    return (viewFlags & 0x80) && hasOpenCommand && !IsProgramFile(fileName);
+}

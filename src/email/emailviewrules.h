@@ -1,0 +1,82 @@
+#pragma once
+// What the e-mail view decides without windows: the HTML page it sets for a mail (locked down
+// and with its inline parts and pictures pointed at the database), which navigations of that
+// page may happen, the body text size of a zoom step and which attachments get a page.
+// Mail HTML is hostile: nothing here lets a page load from or go to the network by itself.
+#include <vector>
+
+#include <wx/string.h>
+
+#include "app/filekinds.h"
+
+// The policy every page of the view starts with: no scripts, frames, fonts or remote
+// pictures; pictures only from the database and data: locations, inline styles only.
+extern const char* const kMailContentPolicy;
+
+// An inline part of a mail ("related_items" row) and a picture attachment ("attachments" row).
+struct MailRelatedItem
+{
+    int id = -1;
+    wxString fileName;
+    wxString contentId; // as stored; "<...>" around it is ignored
+};
+struct MailPicture
+{
+    int id = -1;
+    wxString fileName;
+};
+
+// "dbfs:<table>/<id>/<name>" with the name percent-encoded (UTF-8; letters, digits and "-._~"
+// stay), for use inside HTML.
+wxString EncodedDbfsLocation(const char* table, int id, const wxString& fileName);
+// "&", "<", ">", '"' and "'" as character references.
+wxString EscapeHtmlText(const wxString& text);
+
+// Puts the content-policy meta element first in the page (after a leading doctype), so that it
+// holds before anything of the page is parsed.
+wxString WithContentPolicy(const wxString& html);
+
+// Replaces every whole "cid:<content id>" reference of each item by its database location.
+// A reference that only begins with the id ("cid:ab" for the id "a") and an empty id are left.
+wxString RewriteContentIds(const wxString& html, const std::vector<MailRelatedItem>& items);
+
+// The page the view sets for a mail: its HTML with the inline parts rewritten, or the plain
+// text turned into HTML when it has none; the pictures, each under imageLabel and its escaped
+// name, replace every "</body>" (also "</BODY>"); a page without one of these two gets none.
+// The content policy comes first.
+wxString PrepareMailHtml(const wxString& html, const wxString& plainText, const std::vector<MailRelatedItem>& items,
+                         const std::vector<MailPicture>& pictures, const wxString& imageLabel);
+
+// What happens with a navigation of a mail's page.
+enum class MailNavigation
+{
+    Allow,   // the page itself (pages are set, never loaded)
+    Veto,    // refused, nothing else happens
+    OpenUrl, // refused; the target is offered to the Internet screen
+    Mailto,  // refused; the target is offered to the composer
+};
+struct MailNavigationDecision
+{
+    MailNavigation action = MailNavigation::Veto;
+    wxString target; // as written in the page
+};
+// Schemes are compared lower-cased. Only a user's click (userClick) may lead to a question or
+// anything opening; everything else the page asks for is refused.
+MailNavigationDecision DecideMailNavigation(const wxString& url, bool userClick);
+
+// The body text's point size at a zoom percentage: 12 points at 100 %, fractions dropped.
+int ZoomFontSize(int percent);
+
+// Which page an attachment of a kind gets in the view.
+enum class AttachmentPage
+{
+    Picture,
+    Text,
+    Html,
+    Other, // listed on the last page with Open and Save
+};
+AttachmentPage PageOfKind(FileKind kind);
+
+// Whether a row of the other attachments gets an Open button: only with the flag 0x80, only
+// when the desktop has a program for the type, and never for a program.
+bool OffersOpenButton(int viewFlags, const wxString& fileName, bool hasOpenCommand);

@@ -1,0 +1,518 @@
+// The e-mail view in a real window: hostile HTML in the locked-down WebKit view against a
+// loopback server that counts every connection, the attachment pages, Open and Save, and the
+// composer's attachment strip.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/mstream.h>
+#include <wx/notebook.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+#include <wx/webview.h>
+
+#include "app/app.h"
+#include "app/signalbus.h"
+#include "app/svmanager.h"
+#include "app/texts.h"
+#include "data/db.h"
+#include "email/attachmentpanel.h"
+#include "email/emaileditview.h"
+#include "media/imagepanel.h"
+#include "platform/process.h"
+#include "support/fakemainwindow.h"
+#include "support/guiutil.h"
+#include "support/runningapp.h"
+#include "support/testutil.h"
+#include "ui/bitmapbutton.h"
+#include "ui/stickypanel.h"
+
+namespace {
+
+// Accepts connections on 127.0.0.1 and counts them; answers each with an empty 200.
+class HitCounter
+{
+public:
+    HitCounter()
+    {
+        m_socket = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(m_socket, 16) != 0 ||
+            getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~HitCounter()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        close(m_socket);
+    }
+    int Port() const { return m_port; }
+    int Hits() const { return m_hits; }
+
+private:
+    void Serve()
+    {
+        while (!m_stop)
+        {
+            pollfd p{m_socket, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0)
+                continue;
+            const int client = accept(m_socket, nullptr, nullptr);
+            if (client < 0)
+                continue;
+            ++m_hits;
+            char buffer[4096];
+            pollfd c{client, POLLIN, 0};
+            if (poll(&c, 1, 1000) > 0)
+                (void)read(client, buffer, sizeof buffer);
+            const char reply[] = "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n";
+            (void)write(client, reply, sizeof reply - 1);
+            close(client);
+        }
+    }
+
+    int m_socket = -1;
+    int m_port = 0;
+    std::atomic<int> m_hits{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+std::string SolidPng(int w, int h)
+{
+    wxImage image(w, h);
+    image.SetRGB(wxRect(0, 0, w, h), 0, 128, 255);
+    wxMemoryOutputStream out;
+    EXPECT_TRUE(image.SaveFile(out, wxBITMAP_TYPE_PNG));
+    std::string bytes(out.GetSize(), '\0');
+    out.CopyTo(bytes.data(), bytes.size());
+    return bytes;
+}
+
+// The script's result as text, evaluated by the engine itself: the page's policy forbids the
+// eval that wxWebView::RunScript wraps scripts in.
+bool Evaluate(wxWebView* web, const char* script, wxString& result)
+{
+    struct State
+    {
+        bool done = false;
+        bool ok = false;
+        std::string text;
+    };
+    auto* state = new std::shared_ptr<State>(std::make_shared<State>());
+    std::shared_ptr<State> mine = *state;
+    webkit_web_view_evaluate_javascript(
+        WEBKIT_WEB_VIEW(web->GetNativeBackend()), script, -1, nullptr, nullptr, nullptr,
+        [](GObject* object, GAsyncResult* async, gpointer data) {
+            auto* held = static_cast<std::shared_ptr<State>*>(data);
+            GError* error = nullptr;
+            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), async, &error))
+            {
+                char* text = jsc_value_to_string(value);
+                (*held)->text = text ? text : "";
+                g_free(text);
+                g_object_unref(value);
+                (*held)->ok = true;
+            }
+            if (error)
+                g_error_free(error);
+            (*held)->done = true;
+            delete held;
+        },
+        state);
+    testutil::RunEventsUntil([&] { return mine->done; }, 10000);
+    result = wxString::FromUTF8(mine->text);
+    return mine->ok;
+}
+
+struct SignalRecorder : SignalReceiver
+{
+    std::vector<wxString> folders;
+    SignalRecorder() { SignalBus::Get().Connect(SIGNAL_MEDIA_FILES_CHANGED, this); }
+    bool OnSignal(const int& code, int id, const wxString& text) override
+    {
+        folders.push_back(text);
+        return true;
+    }
+};
+
+struct EmailView : ::testing::Test
+{
+    testutil::TempDir dir;
+    testutil::NoticeCatcher notices;
+    std::unique_ptr<testutil::RunningApp> app;
+    DB* db = nullptr;
+    wxFrame* frame = nullptr;
+    EmailEditViewPanel* view = nullptr;
+    std::unique_ptr<testutil::FakeMainWindow> owner;
+    int questions = 0;
+    int answer = wxNO;
+
+    void SetUp() override
+    {
+        app = std::make_unique<testutil::RunningApp>("");
+        ASSERT_TRUE(app->started);
+        db = gDB;
+        ASSERT_TRUE(db && db->IsUsable());
+        wxGetApp().SetBool(SETTING_EMAIL_WARN_OPEN_URL, true, false);
+        wxGetApp().SetBool(SETTING_EMAIL_DISPLAYHTMLONLY, false, false);
+        wxGetApp().SetBool(SETTING_EMAIL_WARN_OPEN_ATTACHMENT, false, false);
+        SetCheckedQuestion([this](const wxString&, const wxString&, long, const wxString&, const wxString&,
+                                  const wxString&, bool& checked) {
+            ++questions;
+            checked = false;
+            return answer;
+        });
+        frame = new wxFrame(nullptr, wxID_ANY, "view", wxPoint(0, 0), wxSize(900, 700));
+        owner = std::make_unique<testutil::FakeMainWindow>(frame);
+        view = new EmailEditViewPanel(frame, 0, 12);
+        view->SetMainWindow(owner.get());
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(view, 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        frame->Show();
+        ASSERT_TRUE(testutil::WaitUntilShown(frame));
+        frame->Raise();
+    }
+
+    void TearDown() override
+    {
+        SetCheckedQuestion(nullptr);
+        SetSaveTargetChooser(nullptr);
+        platform::SetLaunchRecorder(nullptr);
+        testutil::DestroyAndWait(frame);
+        app.reset();
+    }
+
+    int AddMail(const wxString& text, const wxString& html)
+    {
+        EXPECT_TRUE(db->Run("INSERT INTO emails (folder_id, sender, receiver, subject, content_text, content_html, "
+                            "read, created) VALUES (1, 'a@b', 'c@d', 'Hostile', ?, ?, 0, '2024-01-01 10:00.00')",
+                            text, html));
+        return static_cast<int>(db->GetLastRowId());
+    }
+    int AddAttachment(int mail, const wxString& name, const std::string& bytes)
+    {
+        EXPECT_TRUE(db->Run("INSERT INTO attachments (email_id, filename, data) VALUES (?, ?, ?)", mail, name,
+                            DBValue(bytes.data(), static_cast<int>(bytes.size()))));
+        return static_cast<int>(db->GetLastRowId());
+    }
+    int ReadFlag(int mail) { return db->QueryInt(wxString::Format("SELECT read FROM emails WHERE id=%d", mail), -1); }
+
+    template <typename T> std::vector<T*> ChildrenOf(wxWindow* parent)
+    {
+        std::vector<T*> found;
+        for (wxWindow* child : parent->GetChildren())
+            if (auto* t = dynamic_cast<T*>(child))
+                found.push_back(t);
+        return found;
+    }
+};
+
+TEST_F(EmailView, HostileMailReachesNothingAndShowsItsInlinePicture)
+{
+    HitCounter server;
+    ASSERT_GT(server.Port(), 0);
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
+    const std::string html =
+        "<html><head><title>orig</title>"
+        "<link rel=\"stylesheet\" href=\"" + base + "/css\">"
+        "<link rel=\"prefetch\" href=\"" + base + "/prefetch\">"
+        "<meta http-equiv=\"refresh\" content=\"0;url=" + base + "/refresh\">"
+        "<style>body{background:url(" + base + "/bg)}</style></head><body>"
+        "<script>document.title='pwned';new Image().src='" + base + "/script';</script>"
+        "<img src=\"nothing\" onerror=\"this.src='" + base + "/onerror'\">"
+        "<img src=\"" + base + "/remote.png\"><img src=\"" + base + "/pixel.gif\" width=1 height=1>"
+        "<iframe src=\"" + base + "/frame\"></iframe>"
+        "<img id=\"c\" src=\"cid:pic1\">"
+        "<form action=\"" + base + "/form\"><input type=\"submit\" value=\"Go\" "
+        "style=\"position:fixed;left:0;top:0;width:300px;height:80px\"></form>"
+        "<a href=\"file:///etc/hostname\" style=\"position:fixed;left:0;top:150px;width:300px;height:80px;"
+        "display:block;background:#ccc\">file</a>"
+        "</body></html>";
+    const int mail = AddMail("text", wxString::FromUTF8(html));
+    const std::string png = SolidPng(20, 10);
+    ASSERT_TRUE(db->Run("INSERT INTO related_items (email_id, filename, cid, data) VALUES (?, 'p.png', '<pic1>', ?)",
+                        mail, DBValue(png.data(), static_cast<int>(png.size()))));
+    ASSERT_EQ(view->GetWebView(), nullptr) << "no web view before a mail needs one";
+
+    view->SetEmailId(mail);
+    EXPECT_EQ(ReadFlag(mail), 1);
+    wxWebView* web = view->GetWebView();
+    ASSERT_NE(web, nullptr);
+    EXPECT_EQ(view->GetNotebook()->GetSelection(), 1) << "a mail with HTML opens on its Html page";
+    bool loaded = false;
+    std::vector<wxString> navigations;
+    web->Bind(wxEVT_WEBVIEW_LOADED, [&](wxWebViewEvent& e) { loaded = true; e.Skip(); });
+    web->Bind(wxEVT_WEBVIEW_NAVIGATING, [&](wxWebViewEvent& e) { navigations.push_back(e.GetURL()); e.Skip(); });
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return loaded; }, 60000));
+
+    // The inline part comes from the database.
+    wxString width;
+    ASSERT_TRUE(testutil::RunEventsUntil(
+        [&] {
+            return Evaluate(web, "document.getElementById('c').naturalWidth", width) && width == "20";
+        },
+        30000))
+        << width;
+    EXPECT_EQ(web->GetCurrentTitle(), "orig");
+    // The refresh was asked for and refused.
+    ASSERT_TRUE(testutil::RunEventsUntil([&] {
+        for (const wxString& n : navigations)
+            if (n.Contains("/refresh"))
+                return true;
+        return false;
+    }, 30000));
+
+    // A click on a file link opens nothing and asks nothing; then a click on the form asks,
+    // and No leaves everything. The question comes after the file link's click was handled.
+    wxUIActionSimulator sim;
+    sim.MouseMove(web->ClientToScreen(wxPoint(100, 190)));
+    testutil::Settle();
+    sim.MouseClick();
+    testutil::Settle();
+    // A click that lands before the view takes input is made again.
+    for (int attempt = 0; attempt < 3 && questions == 0; ++attempt)
+    {
+        sim.MouseMove(web->ClientToScreen(wxPoint(100, 40)));
+        testutil::Settle();
+        sim.MouseClick();
+        testutil::RunEventsUntil([&] { return questions > 0; }, 10000);
+    }
+    ASSERT_GE(questions, 1);
+    testutil::Settle();
+    EXPECT_TRUE(owner->calls.empty());
+    EXPECT_EQ(web->GetCurrentTitle(), "orig");
+    EXPECT_EQ(server.Hits(), 0);
+}
+
+TEST_F(EmailView, AttachmentPagesAndTheListOfOthers)
+{
+    const int mail = AddMail("Hello", "");
+    AddAttachment(mail, "p.png", SolidPng(8, 8));
+    AddAttachment(mail, "t.txt", "plain words");
+    AddAttachment(mail, "v.mp4", "not really a film");
+    AddAttachment(mail, "d.doc", "not really a document");
+    for (int flags : {384, 128})
+    {
+        view->SetViewFlags(flags, false);
+        view->SetEmailId(-1);
+        view->SetEmailId(mail);
+        wxNotebook* book = view->GetNotebook();
+        const int fixed = view->GetFixedPageCount();
+        ASSERT_EQ(static_cast<int>(book->GetPageCount()), fixed + 3);
+        EXPECT_EQ(book->GetSelection(), 0) << "a mail without HTML opens on its text";
+        EXPECT_EQ(book->GetPageText(fixed), "p.png");
+        EXPECT_EQ(book->GetPageText(fixed + 1), "t.txt");
+        EXPECT_EQ(book->GetPageText(fixed + 2), TextOf("EMAIL_ATTACHMENTS_OTHER"));
+        EXPECT_EQ(view->GetOtherUrls().size(), 2u);
+        wxWindow* others = book->GetPage(fixed + 2);
+        int rows = 0, saves = 0;
+        for (wxWindow* child : others->GetChildren())
+        {
+            rows += child->GetName() == "staticText";
+            if (auto* b = dynamic_cast<bitmapButton*>(child))
+                saves += b->GetEventId() == EmailEditViewPanel::ID_SAVE;
+        }
+        EXPECT_EQ(rows, 2);
+        EXPECT_EQ(saves, flags == 384 ? 2 : 0) << "save buttons in the inbox only";
+        EXPECT_EQ(view->GetWebView(), nullptr) << "the text page needs no web view";
+
+        // A page reads its attachment when it is selected; the bar offers to save it.
+        EXPECT_FALSE(view->IsAttachmentBarShown());
+        book->SetSelection(fixed + 1);
+        auto* text = dynamic_cast<wxTextCtrl*>(book->GetPage(fixed + 1));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->GetValue(), "plain words");
+        EXPECT_TRUE(view->IsAttachmentBarShown());
+        EXPECT_EQ(view->GetAttachmentSaveButton()->m_tagText, view->GetPageUrls()[1]);
+        book->SetSelection(fixed);
+        EXPECT_TRUE(dynamic_cast<ImagePanel*>(book->GetPage(fixed)) != nullptr);
+        book->SetSelection(fixed + 2);
+        EXPECT_FALSE(view->IsAttachmentBarShown());
+    }
+}
+
+TEST_F(EmailView, PlainMailGetsItsPicturesOnTheHtmlPage)
+{
+    const int mail = AddMail("Hi <there>", "");
+    const int picture = AddAttachment(mail, "a b.png", SolidPng(4, 4));
+    view->SetEmailId(mail);
+    EXPECT_EQ(view->GetShownText(), "Hi <there>");
+    EXPECT_NE(view->GetPageHtml().Find("Hi &lt;there&gt;"), wxNOT_FOUND);
+    EXPECT_NE(view->GetPageHtml().Find(wxString::Format("dbfs:attachments/%d/a%%20b.png", picture)), wxNOT_FOUND);
+    EXPECT_TRUE(view->GetPageHtml().StartsWith("<meta http-equiv=\"Content-Security-Policy\""));
+}
+
+TEST_F(EmailView, OpenUsesThePrivateCopyAndNeverAProgram)
+{
+    const int mail = AddMail("x", "");
+    const int text = AddAttachment(mail, "../../x.txt", "words");
+    const int script = AddAttachment(mail, "run.sh", "#!/bin/sh\necho hi\n");
+    std::vector<std::vector<wxString>> launched;
+    platform::SetLaunchRecorder([&](const std::vector<wxString>& argv, bool) {
+        launched.push_back(argv);
+        return 4242L; // a recorded program ends at once
+    });
+    view->OpenAttachment(wxString::Format("dbfs:attachments/%d/../../x.txt", text));
+    ASSERT_EQ(launched.size(), 1u);
+    const wxString path = launched[0].back();
+    EXPECT_TRUE(path.StartsWith(db->GetTempRoot())) << path;
+    EXPECT_TRUE(path.EndsWith("/x.txt")) << path;
+    struct stat st{};
+    ASSERT_EQ(stat(path.utf8_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(testutil::ReadFile(path), "words");
+
+    notices.messages.clear();
+    view->OpenAttachment(wxString::Format("dbfs:attachments/%d/run.sh", script));
+    EXPECT_EQ(launched.size(), 1u) << "a program is never started";
+    EXPECT_EQ(notices.messages.size(), 1u);
+
+    // An attachment that is gone: an error, nothing started.
+    notices.messages.clear();
+    view->OpenAttachment("dbfs:attachments/9999/y.txt");
+    EXPECT_EQ(launched.size(), 1u);
+    EXPECT_EQ(notices.messages.size(), 1u);
+}
+
+TEST_F(EmailView, SaveAsksBeforeReplacingAndReportsFailures)
+{
+    const int mail = AddMail("x", "");
+    const int id = AddAttachment(mail, "pic.png", "png bytes");
+    const wxString location = wxString::Format("dbfs:attachments/%d/pic.png", id);
+    wxGetApp().m_picturesDir = dir.Path() + "Pictures/";
+    ASSERT_TRUE(wxFileName::Mkdir(wxGetApp().m_picturesDir, 0700, wxPATH_MKDIR_FULL));
+    ASSERT_TRUE(testutil::WriteFile(wxGetApp().m_picturesDir + "pic.png", "old"));
+    SignalRecorder signals;
+
+    wxString proposedFolder, proposedName;
+    wxString chosen = wxGetApp().m_picturesDir + "pic.png";
+    SetSaveTargetChooser([&](const wxString& folder, const wxString& name, const wxString&) {
+        proposedFolder = folder;
+        proposedName = name;
+        return chosen;
+    });
+    // The taken name is not proposed; choosing it anyway asks, and No keeps the old file.
+    int asked = 0;
+    SetNoticeHandler([&](const wxString& message, const wxString&, long style, wxWindow*) {
+        asked += message == TextOf("FILE_OVERWRITE_QUESTION");
+        return (style & wxYES_NO) ? answer : static_cast<int>(wxOK);
+    });
+    answer = wxNO;
+    EXPECT_EQ(view->SaveAttachment(location), "");
+    EXPECT_EQ(proposedFolder, wxGetApp().m_picturesDir);
+    EXPECT_EQ(proposedName, "pic (2).png");
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(testutil::ReadFile(chosen), "old");
+    EXPECT_TRUE(signals.folders.empty());
+
+    answer = wxYES;
+    EXPECT_EQ(view->SaveAttachment(location), wxGetApp().m_picturesDir);
+    EXPECT_EQ(testutil::ReadFile(chosen), "png bytes");
+    ASSERT_EQ(signals.folders.size(), 1u);
+    EXPECT_EQ(signals.folders[0], wxGetApp().m_picturesDir);
+
+    // A folder that takes no file: an error and no signal.
+    ASSERT_TRUE(testutil::WriteFile(dir.Path() + "plainfile", "x"));
+    chosen = dir.Path() + "plainfile/pic.png";
+    int errors = 0;
+    SetNoticeHandler([&](const wxString& message, const wxString&, long, wxWindow*) {
+        errors += message == TextOf("EMAIL_ATTACHMENT_SAVE_ERROR");
+        return static_cast<int>(wxOK);
+    });
+    EXPECT_EQ(view->SaveAttachment(location), "");
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(signals.folders.size(), 1u);
+    SetNoticeHandler(nullptr);
+}
+
+TEST_F(EmailView, ZoomIsStoredAndTheStoredZoomHoldsFromTheStart)
+{
+    wxGetApp().SetInt(SETTING_EMAIL_VIEW_ZOOM, 150);
+    auto* zoomed = new EmailEditViewPanel(frame, 0, 12);
+    EXPECT_EQ(zoomed->GetFontSize(), 18);
+    EXPECT_EQ(zoomed->GetBodyText()->GetFont().GetPointSize(), 18);
+    wxCommandEvent step(EVT_ZOOM_CHANGED);
+    step.SetInt(50);
+    zoomed->GetEventHandler()->ProcessEvent(step);
+    EXPECT_EQ(zoomed->GetFontSize(), 6);
+    EXPECT_EQ(wxGetApp().GetInt(SETTING_EMAIL_VIEW_ZOOM), 50);
+    zoomed->Destroy();
+    wxGetApp().SetInt(SETTING_EMAIL_VIEW_ZOOM, 100);
+}
+
+struct AttachmentStrip : EmailView
+{
+    AttachmentPanel* strip = nullptr;
+    void SetUp() override
+    {
+        EmailView::SetUp();
+        strip = new AttachmentPanel(frame);
+        frame->GetSizer()->Add(strip, 0, wxEXPAND);
+        frame->Layout();
+    }
+    int Rows() { return db->QueryInt("SELECT COUNT(*) FROM attachments", -1); }
+};
+
+TEST_F(AttachmentStrip, NewestFirstAndRemovalFollowsTheRow)
+{
+    const int pdf = AddAttachment(1, "a.pdf", "x");
+    const int png = AddAttachment(1, "b.png", "y");
+    strip->AddItem("a.pdf", pdf);
+    strip->AddItem("b.png", png);
+    wxListCtrl* list = strip->GetList();
+    ASSERT_EQ(list->GetItemCount(), 2);
+    EXPECT_EQ(list->GetItemText(0), "b.png");
+    EXPECT_EQ(list->GetItemText(1), "a.pdf");
+
+    // A right-click removes the item under the mouse, not the selected one.
+    list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    SetAttachmentMenuChooser([](wxWindow*, wxMenu&) { return static_cast<int>(wxID_DELETE); });
+    wxListEvent click(wxEVT_LIST_ITEM_RIGHT_CLICK, list->GetId());
+    click.SetEventObject(list);
+    click.m_itemIndex = 1;
+    list->GetEventHandler()->ProcessEvent(click);
+    SetAttachmentMenuChooser(nullptr);
+    ASSERT_EQ(list->GetItemCount(), 1);
+    EXPECT_EQ(list->GetItemText(0), "b.png");
+    EXPECT_EQ(Rows(), 1);
+
+    // With the database closed the row stays, and so does the item.
+    gDB = nullptr;
+    wxCommandEvent press(wxEVT_BUTTON, AttachmentPanel::ID_REMOVE);
+    press.SetEventObject(strip->GetRemoveButton());
+    strip->GetEventHandler()->ProcessEvent(press);
+    EXPECT_EQ(list->GetItemCount(), 1);
+    gDB = db;
+    EXPECT_EQ(Rows(), 1);
+
+    strip->GetEventHandler()->ProcessEvent(press);
+    EXPECT_EQ(list->GetItemCount(), 0);
+    EXPECT_EQ(Rows(), 0);
+    // Nothing selected any more: only the bell.
+    strip->GetEventHandler()->ProcessEvent(press);
+    EXPECT_EQ(list->GetItemCount(), 0);
+}
+
+} // namespace
