@@ -181,11 +181,13 @@ TEST_F(EmailScreen, EachFolderButtonListsItsRowsNewestFirstWithItsButtons)
 TEST_F(EmailScreen, AnUnreadRowCarriesMoreInkThanTheSameRowRead)
 {
     const wxSize size(420, 48);
+    // One date for all three rows: a minute turning between them would change the ink.
+    const wxString date = FormatDateTime(wxDateTime::Now());
     const auto ink = [&](int read) {
         wxBitmap bitmap(size, 24);
         wxMemoryDC dc(bitmap);
         EmailRowValues row{1, read, "Ann Example <ann@example.org>", "me <me@example.org>",
-                           "Greetings from the seaside", FormatDateTime(wxDateTime::Now())};
+                           "Greetings from the seaside", date};
         list->PaintRow(dc, wxRect(size), row, false, false);
         dc.SelectObject(wxNullBitmap);
         const wxImage image = bitmap.ConvertToImage();

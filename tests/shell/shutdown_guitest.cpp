@@ -80,6 +80,7 @@ TEST(Shutdown, PowerOffComesAfterSettingsAndBackup)
     {
         testutil::RunningApp run("autoupdate=0\n");
         ASSERT_TRUE(run.started);
+        run.CloseMainWindow();
         wxGetApp().m_powerOffAtExit = true;
         run.lifecycle.Shutdown(wxGetApp());
     }

@@ -1,6 +1,7 @@
 // Test runner for GUI tests: a real application object and toolkit on the X display that
 // scripts/test provides (Xvfb). Tests drive the start-up themselves where they need it.
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/log.h>
@@ -15,6 +16,9 @@
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    // The web engine's processes outlive a test and would go on filling the GL shader cache
+    // inside the test's temporary home while it is being removed.
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     platform::PrepareToolkit();
     wxApp::SetInstance(new lumoraApp());
     if (!wxEntryStart(argc, argv))

@@ -34,13 +34,18 @@ public:
     ~RunningApp()
     {
         SetNoticeHandler(nullptr);
-        if (wxWindow* w = wxGetApp().GetMainWindow())
-            w->Destroy();
-        RunEventsUntil([] { return wxGetApp().GetMainWindow() == nullptr; });
+        CloseMainWindow();
         wxGetApp().m_powerOffAtExit = false;
         lifecycle.Shutdown(wxGetApp());
         delete gDebugLog;
         gDebugLog = nullptr;
+    }
+    // As the program's main loop ends: the window goes before the shut-down frees what it paints with.
+    void CloseMainWindow()
+    {
+        if (wxWindow* w = wxGetApp().GetMainWindow())
+            w->Destroy();
+        RunEventsUntil([] { return wxGetApp().GetMainWindow() == nullptr; });
     }
     RunningApp(const RunningApp&) = delete;
     RunningApp& operator=(const RunningApp&) = delete;
