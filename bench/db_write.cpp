@@ -1,7 +1,7 @@
 // Inserts and reads 100,000 e-mails, each with one small attachment, through DB and through the
 // raw SQLite C API (statements prepared once, one transaction), and prints the ratio of the
 // medians. Goal: our layer costs at most 1.15 times the raw API.
-#include <benchmark/benchmark.h>
+#include "ratio.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -180,47 +180,12 @@ void ThroughRawApi(benchmark::State& state)
 BENCHMARK(ThroughDB)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
 BENCHMARK(ThroughRawApi)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
 
-// Collects every run of each benchmark for the medians.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                times[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
-    }
-    double Median(const std::string& name)
-    {
-        std::vector<double>& t = times[name];
-        std::sort(t.begin(), t.end());
-        return t.empty() ? 0 : t.size() % 2 ? t[t.size() / 2] : (t[t.size() / 2 - 1] + t[t.size() / 2]) / 2;
-    }
-    std::map<std::string, std::vector<double>> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     wxInitializer init;
     wxLog::EnableLogging(false);
-    // The two sides take turns, so a busy machine slows both alike.
-    std::vector<char*> args(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.Median("ThroughDB"), raw = reporter.Median("ThroughRawApi");
-    if (ours > 0 && raw > 0)
-    {
-        const double ratio = ours / raw;
-        std::printf("db_write: median DB %.1f ms, raw SQLite %.1f ms, ratio %.2f (goal: at most 1.15) %s\n", ours, raw,
-                    ratio, ratio <= 1.15 ? "ok" : "OVER");
-    }
-    benchmark::Shutdown();
+    bench::RunAndPrintRatio(argc, argv, "db_write", "ThroughDB", "DB", "ThroughRawApi", "raw SQLite", 1.15);
     return 0;
 }

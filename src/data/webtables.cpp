@@ -148,17 +148,19 @@ bool TouchVisitedUrl(const wxString& url)
     return true;
 }
 
-bool ListVisitedUrls(wxArrayString& urls, const wxString& filter)
+bool ListVisitedUrls(wxArrayString& urls, const wxString& filter, int limit)
 {
     urls.clear();
     DB* db = OpenCurrentDB();
     if (!db)
         return true;
+    // LIMIT -1 is no limit.
+    const DBValue rows(limit > 0 ? limit : -1);
     wxSQLite3ResultSet rs =
         filter.empty()
-            ? db->Query("SELECT url FROM visited_urls ORDER BY lastused DESC")
-            : db->Query("SELECT url FROM visited_urls WHERE url LIKE ? ESCAPE '\\' ORDER BY lastused DESC",
-                        DBValue("%" + LikeEscape(filter) + "%"));
+            ? db->Query("SELECT url FROM visited_urls ORDER BY lastused DESC LIMIT ?", rows)
+            : db->Query("SELECT url FROM visited_urls WHERE url LIKE ? ESCAPE '\\' ORDER BY lastused DESC LIMIT ?",
+                        DBValue("%" + LikeEscape(filter) + "%"), rows);
     try
     {
         while (rs.IsOk() && rs.NextRow())

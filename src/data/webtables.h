@@ -26,8 +26,8 @@ bool GetUrlIcon(const wxString& url, wxMemoryBuffer& icon);
 // name or password in the address is never stored. Always true.
 bool TouchVisitedUrl(const wxString& url);
 // Visited addresses, most recent first; a filter keeps those that contain it ("%" and "_" are
-// plain characters). Always true.
-bool ListVisitedUrls(wxArrayString& urls, const wxString& filter);
+// plain characters). A limit above 0 gives at most that many. Always true.
+bool ListVisitedUrls(wxArrayString& urls, const wxString& filter, int limit = 0);
 void ClearVisitedUrls();
 
 // The address without the user name and password it may carry before its host

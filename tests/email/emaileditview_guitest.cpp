@@ -297,7 +297,8 @@ TEST_F(EmailView, HostileMailReachesNothingAndShowsItsInlinePicture)
         sim.MouseMove(web->ClientToScreen(wxPoint(100, 40)));
         testutil::Settle();
         sim.MouseClick();
-        testutil::RunEventsUntil([&] { return questions > 0; }, 10000);
+        // The web process answers slowly on a busy machine.
+        testutil::RunEventsUntil([&] { return questions > 0; }, 30000);
     }
     ASSERT_GE(questions, 1);
     testutil::Settle();

@@ -1,11 +1,13 @@
 #include "support/testutil.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -316,9 +318,13 @@ pid_t SpawnProgram(const wxString& program, const std::vector<std::string>& args
                    const std::function<bool()>& setUp)
 {
     fflush(nullptr);
+    // Processes the program starts (the web engine's) outlive it for a moment; they stay in its
+    // process group and come back to us when it ends, so that WaitExit can wait for them too.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     pid_t pid = fork();
     if (pid == 0)
     {
+        setpgid(0, 0);
         if (!stderrPath.empty())
         {
             int fd = open(stderrPath.fn_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -336,8 +342,31 @@ pid_t SpawnProgram(const wxString& program, const std::vector<std::string>& args
         execv(prog.c_str(), argv.data());
         _exit(127);
     }
+    if (pid > 0)
+        setpgid(pid, pid);
     return pid;
 }
+
+namespace {
+
+// Waits until no process of the group is left (reaping those that came back to us), killing
+// the rest after timeoutMs: files they still write would race with a test's clean-up.
+void EndProcessGroup(pid_t group, int timeoutMs)
+{
+    for (int waited = 0; waited <= timeoutMs + 5000; waited += 20)
+    {
+        while (waitpid(-group, nullptr, WNOHANG) > 0)
+        {
+        }
+        if (kill(-group, 0) != 0 && errno == ESRCH)
+            return;
+        if (waited == timeoutMs)
+            kill(-group, SIGKILL);
+        usleep(20000);
+    }
+}
+
+} // namespace
 
 int WaitExit(pid_t pid, int timeoutMs)
 {
@@ -345,7 +374,10 @@ int WaitExit(pid_t pid, int timeoutMs)
     {
         int st = 0;
         if (waitpid(pid, &st, WNOHANG) == pid)
+        {
+            EndProcessGroup(pid, 10000);
             return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        }
         usleep(20000);
     }
     return -1;

@@ -1,3 +1,0 @@
-#include "modules/modulepanels.h"
-
-AdHostList* gAdHosts = nullptr;

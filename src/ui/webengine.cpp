@@ -1,0 +1,206 @@
+#include "ui/webengine.h"
+
+#include <random>
+
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/webview.h>
+
+#include "app/debuglog.h"
+
+namespace {
+
+const char* const kClickHandler = "lumoraClick";
+
+// A secret of this view, so that a page cannot pass its own messages off as real clicks.
+wxString MakeToken()
+{
+    std::random_device random;
+    wxString token;
+    for (int i = 0; i < 4; ++i)
+        token += wxString::Format("%08x", static_cast<unsigned>(random()));
+    return token;
+}
+
+// Runs before any script of the page. Reports real (trusted) clicks with the
+// view's secret, so that the page cannot replace the handler or pass its own messages off as
+// clicks. window.open is answered here: the address goes to the program as a new-window request
+// and no window is made (the engine itself ends the program when a script opens a window and
+// the program declines it).
+wxString PageScript(const wxString& token)
+{
+    return wxString::Format(
+        "(function(){var m=window.webkit&&window.webkit.messageHandlers;var h=m&&m.%s;if(!h)return;"
+        "var post=h.postMessage.bind(h);var t='%s';"
+        "var f=function(e){if(e.isTrusted)post(t);};"
+        "window.addEventListener('click',f,true);window.addEventListener('auxclick',f,true);"
+        "window.open=function(u){try{if(u!==undefined&&u!==null&&String(u)!=='')"
+        "post('open '+new URL(String(u),document.baseURI).href);}catch(x){}return null;};})();",
+        kClickHandler, token);
+}
+
+class WebViewEngine : public WebEngine, public wxEvtHandler
+{
+public:
+    explicit WebViewEngine(wxWebView* view) : m_view(view), m_token(MakeToken())
+    {
+        m_view->EnableHistory(true);
+        if (m_view->CanSetZoomType(wxWEBVIEW_ZOOM_TYPE_LAYOUT))
+            m_view->SetZoomType(wxWEBVIEW_ZOOM_TYPE_LAYOUT);
+        m_view->EnableContextMenu(false);
+        if (!m_view->AddScriptMessageHandler(kClickHandler) ||
+            !m_view->AddUserScript(PageScript(m_token), wxWEBVIEW_INJECT_AT_DOCUMENT_START))
+            DLOG("WebViewEngine: %s", "clicks and pop-ups of pages cannot be watched");
+        for (const wxEventTypeTag<wxWebViewEvent>& type :
+             {wxEVT_WEBVIEW_NAVIGATING, wxEVT_WEBVIEW_NAVIGATED, wxEVT_WEBVIEW_LOADED, wxEVT_WEBVIEW_ERROR,
+              wxEVT_WEBVIEW_NEWWINDOW, wxEVT_WEBVIEW_TITLE_CHANGED, wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED})
+            m_view->Bind(type, &WebViewEngine::OnEvent, this);
+    }
+
+    void SetListener(WebEngineListener* listener) override { m_listener = listener; }
+    void LoadURL(const wxString& url) override { m_view->LoadURL(url); }
+    void Reload() override { m_view->Reload(); }
+    void Stop() override { m_view->Stop(); }
+    wxString GetCurrentURL() const override { return m_view->GetCurrentURL(); }
+    wxString GetCurrentTitle() const override { return m_view->GetCurrentTitle(); }
+    void SetZoomFactor(float factor) override { m_view->SetZoomFactor(factor); }
+    void Print() override { m_view->Print(); }
+    wxWindow* GetWindow() override { return m_view; }
+    wxString GetBackendName() const override { return wxWebViewBackendWebKit; }
+
+private:
+    void OnEvent(wxWebViewEvent& event)
+    {
+        if (!m_listener)
+            return;
+        const wxEventType type = event.GetEventType();
+        const wxString url = event.GetURL();
+        if (type == wxEVT_WEBVIEW_NAVIGATING)
+        {
+            if (!m_listener->OnNavigating(url))
+                event.Veto();
+        }
+        else if (type == wxEVT_WEBVIEW_NAVIGATED)
+            m_listener->OnNavigated(url);
+        else if (type == wxEVT_WEBVIEW_LOADED)
+            m_listener->OnLoaded(url);
+        else if (type == wxEVT_WEBVIEW_ERROR)
+            m_listener->OnError(url);
+        else if (type == wxEVT_WEBVIEW_NEWWINDOW)
+            m_listener->OnNewWindow(url);
+        else if (type == wxEVT_WEBVIEW_TITLE_CHANGED)
+            m_listener->OnTitleChanged(url, event.GetString());
+        else if (type == wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED)
+        {
+            wxString message = event.GetString();
+            if (message.length() >= 2 && message.StartsWith("\"") && message.EndsWith("\""))
+                message = message.Mid(1, message.length() - 2);
+            if (message == m_token)
+                m_listener->OnUserClick();
+            else if (message.StartsWith("open ", &message))
+                m_listener->OnNewWindow(message);
+        }
+    }
+
+    wxWebView* m_view;
+    WebEngineListener* m_listener = nullptr;
+    const wxString m_token;
+};
+
+// Stands in a plain panel until the view is first needed (the panel is shown or a page is
+// loaded): a view starts the engine's processes and its script runtime, which the desktop
+// should not pay for at start-up nor at all when the Internet screen is never opened.
+class DeferredWebEngine : public WebEngine
+{
+public:
+    explicit DeferredWebEngine(wxWindow* parent) : m_parent(parent)
+    {
+        m_slot = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNO_BORDER, "webViewSlot");
+        m_slot->SetBackgroundColour(*wxWHITE);
+        m_slot->SetSizer(new wxBoxSizer(wxVERTICAL));
+        m_parent->Bind(wxEVT_SHOW, &DeferredWebEngine::OnParentShow, this);
+    }
+    ~DeferredWebEngine() override { m_parent->Unbind(wxEVT_SHOW, &DeferredWebEngine::OnParentShow, this); }
+
+    void SetListener(WebEngineListener* listener) override
+    {
+        m_listener = listener;
+        if (m_real)
+            m_real->SetListener(listener);
+    }
+    void LoadURL(const wxString& url) override
+    {
+        if (WebEngine* real = Real())
+            real->LoadURL(url);
+    }
+    void Reload() override
+    {
+        if (m_real)
+            m_real->Reload();
+    }
+    void Stop() override
+    {
+        if (m_real)
+            m_real->Stop();
+    }
+    wxString GetCurrentURL() const override { return m_real ? m_real->GetCurrentURL() : wxString(); }
+    wxString GetCurrentTitle() const override { return m_real ? m_real->GetCurrentTitle() : wxString(); }
+    void SetZoomFactor(float factor) override
+    {
+        m_zoom = factor;
+        if (m_real)
+            m_real->SetZoomFactor(factor);
+    }
+    void Print() override
+    {
+        if (m_real)
+            m_real->Print();
+    }
+    wxWindow* GetWindow() override { return m_slot; }
+    wxString GetBackendName() const override { return wxWebViewBackendWebKit; }
+
+private:
+    void OnParentShow(wxShowEvent& event)
+    {
+        event.Skip();
+        if (event.IsShown())
+            Real();
+    }
+
+    WebEngine* Real()
+    {
+        if (m_real || m_failed)
+            return m_real.get();
+        wxWebView* view = wxWebView::New(m_slot, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                         wxWebViewBackendWebKit, 0, "wxWebView");
+        if (!view)
+        {
+            m_failed = true;
+            DLOG("DeferredWebEngine: %s", "no web view could be made");
+            return nullptr;
+        }
+        m_slot->GetSizer()->Add(view, 1, wxEXPAND);
+        m_slot->Layout();
+        m_real = std::make_unique<WebViewEngine>(view);
+        m_real->SetListener(m_listener);
+        if (m_zoom > 0)
+            m_real->SetZoomFactor(m_zoom);
+        return m_real.get();
+    }
+
+    wxWindow* m_parent;
+    wxPanel* m_slot;
+    std::unique_ptr<WebViewEngine> m_real;
+    WebEngineListener* m_listener = nullptr;
+    float m_zoom = 0;
+    bool m_failed = false;
+};
+
+} // namespace
+
+std::unique_ptr<WebEngine> CreateWebViewEngine(wxWindow* parent)
+{
+    if (!wxWebView::IsBackendAvailable(wxWebViewBackendWebKit))
+        return nullptr;
+    return std::make_unique<DeferredWebEngine>(parent);
+}
