@@ -186,7 +186,7 @@ TEST_F(VlcPlayerTest, AFilmDrawsInsideItsControlWithTheTextOverIt)
     MakePanel(MEDIA_TOPIC_MOVIES, dir);
     wxMediaCtrlVLC* video = panel->GetVlcCtrl();
     ASSERT_TRUE(testutil::WaitUntilShown(video));
-    auto* backend = dynamic_cast<wxVLCMediaBackend*>(video->Extras());
+    auto* backend = dynamic_cast<wxVLCMediaBackend*>(video->GetBackend());
     ASSERT_NE(backend, nullptr);
     EXPECT_EQ(backend->GetCore(), nullptr) << "libvlc starts with the first film, not with the screen";
     Select("blue.mp4");
