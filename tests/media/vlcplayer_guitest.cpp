@@ -186,10 +186,15 @@ TEST_F(VlcPlayerTest, AFilmDrawsInsideItsControlWithTheTextOverIt)
     MakePanel(MEDIA_TOPIC_MOVIES, dir);
     wxMediaCtrlVLC* video = panel->GetVlcCtrl();
     ASSERT_TRUE(testutil::WaitUntilShown(video));
+    auto* backend = dynamic_cast<wxVLCMediaBackend*>(video->GetBackend());
+    ASSERT_NE(backend, nullptr);
+    EXPECT_EQ(backend->GetCore(), nullptr) << "libvlc starts with the first film, not with the screen";
     Select("blue.mp4");
+    EXPECT_NE(backend->GetCore(), nullptr);
     const int area = video->GetSize().GetWidth() * video->GetSize().GetHeight();
     EXPECT_TRUE(testutil::RunEventsUntil([&] { return CountPixels(video, IsBlue) > area / 10; }, kLong))
         << "the film shows inside the control";
+    testutil::SaveScreenshot(gApp->frame, "media_film.png");
     EXPECT_EQ(TopLevelWindows().find("\"VLC"), std::string::npos) << "libvlc opened no window of its own";
 
     video->SetMarquee("Volume: 50", 0, 48, 4, 0xFFFF00, 0, 10);
