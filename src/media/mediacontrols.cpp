@@ -92,7 +92,7 @@ MediaControlsPanel::MediaControlsPanel(wxWindow* parent, wxMediaCtrl* media, int
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
 
     m_toolbar = new Toolbar(this, button, button);
-    const wxFont symbols(wxFontInfo(large ? 20 : 10).Family(wxFONTFAMILY_DEFAULT).FaceName("DejaVu Sans"));
+    const wxFont symbols(wxFontInfo(large ? 20 : 10).Family(wxFONTFAMILY_DEFAULT).FaceName(mediasymbols::kFace));
     m_toolbar->SetFont(symbols);
     const struct
     {

@@ -298,7 +298,7 @@ void mediaPanel::BuildPlayerBox(wxSizer* right)
     m_playerTools = AddToolBox(right, m_playerBox);
     wxWindow* box = m_playerBox->GetStaticBox();
     const bool large = ProductId() == 6 || ProductId() == 16;
-    wxFont symbols(wxFontInfo(20).Family(wxFONTFAMILY_DEFAULT).FaceName("DejaVu Sans"));
+    wxFont symbols(wxFontInfo(20).Family(wxFONTFAMILY_DEFAULT).FaceName(mediasymbols::kFace));
     m_playerTools->SetFont(symbols);
     for (const PlayerButton& b : kPlayerButtons)
         m_playerTools->AddButton(b.id, b.label, nullptr, TextOf(b.help), BB_LABEL_CENTRE)->SetFont(symbols);

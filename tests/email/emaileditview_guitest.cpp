@@ -170,7 +170,8 @@ struct EmailView : ::testing::Test
 
     void SetUp() override
     {
-        app = std::make_unique<testutil::RunningApp>("");
+        // On the Email screen: the Internet screen's own web view would take the clicks.
+        app = std::make_unique<testutil::RunningApp>("topic_id=6301\n");
         ASSERT_TRUE(app->started);
         db = gDB;
         ASSERT_TRUE(db && db->IsUsable());

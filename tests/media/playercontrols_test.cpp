@@ -2,6 +2,7 @@
 // grid's shape, and the player's texts over the picture.
 #include <gtest/gtest.h>
 
+#include <fontconfig/fontconfig.h>
 #include <wx/mediactrl.h>
 
 #include "media/channeloverlay.h"
@@ -80,4 +81,24 @@ TEST(PlayerControlsTest, VolumeTextIsThePercentTheVolumeIsSetTo)
     const std::pair<double, int> rows[] = {{0.29, 29}, {1.0, 100}, {0.0, 0}, {0.95 - 0.05, 90}, {0.555, 56}};
     for (auto [volume, percent] : rows)
         EXPECT_EQ(VolumeMarqueeText(volume), wxString::Format("MP_VOLUME: %d", percent)) << volume;
+}
+
+TEST(PlayerControlsTest, EverySignIsDrawnByTheButtonsFace)
+{
+    FcPattern* wanted = FcNameParse(reinterpret_cast<const FcChar8*>(mediasymbols::kFace));
+    FcConfigSubstitute(nullptr, wanted, FcMatchPattern);
+    FcDefaultSubstitute(wanted);
+    FcResult result = FcResultNoMatch;
+    FcPattern* found = FcFontMatch(nullptr, wanted, &result);
+    ASSERT_NE(found, nullptr);
+    FcChar8* family = nullptr;
+    FcCharSet* glyphs = nullptr;
+    ASSERT_EQ(FcPatternGetString(found, FC_FAMILY, 0, &family), FcResultMatch);
+    EXPECT_STREQ(reinterpret_cast<const char*>(family), mediasymbols::kFace) << "the face is installed";
+    ASSERT_EQ(FcPatternGetCharSet(found, FC_CHARSET, 0, &glyphs), FcResultMatch);
+    for (const wchar_t* sign : mediasymbols::kAll)
+        for (const wchar_t* c = sign; *c; ++c)
+            EXPECT_TRUE(FcCharSetHasChar(glyphs, static_cast<FcChar32>(*c))) << std::hex << static_cast<unsigned>(*c);
+    FcPatternDestroy(found);
+    FcPatternDestroy(wanted);
 }
