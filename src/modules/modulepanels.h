@@ -4,14 +4,8 @@
 #include "modules/browserpanel.h"
 #include "modules/calendarpanel.h"
 #include "modules/contactspanel.h"
+#include "modules/writerpanel.h"
 #include "ui/placeholderpanel.h"
 
 class MainWindowAccess;
-
-class writerPanel : public PlaceholderPanel
-{
-public:
-    writerPanel(MainWindowAccess* owner, wxWindow* parent) : PlaceholderPanel(parent, "Letter") {}
-    void UpdatePageLayout() {}
-};
 
