@@ -5,6 +5,7 @@
 #include <wx/checkbox.h>
 #include <wx/log.h>
 #include <wx/panel.h>
+#include <wx/progdlg.h>
 #include <wx/sizer.h>
 #include <wx/time.h>
 
@@ -22,6 +23,7 @@
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
 #include "ui/comboboxdialog.h"
+#include "ui/editionicon.h"
 #include "ui/statictext.h"
 
 int FileImportDialog::s_progressStepMs = 200;
@@ -103,13 +105,7 @@ FileImportDialog::FileImportDialog(wxWindow* parent, const wxString& caption, co
             config->DeleteEntry(wxString::Format("/file_import_dir_%02d", i), false);
     }
 
-    const wxBitmap logo = app.GetEditionLogo();
-    if (logo.IsOk())
-    {
-        wxIcon icon;
-        icon.CopyFromBitmap(logo);
-        SetIcon(icon);
-    }
+    SetEditionIcon(this);
     if (app.m_smallFont.IsOk())
         SetFont(app.m_smallFont);
 

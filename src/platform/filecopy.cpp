@@ -61,21 +61,6 @@ bool ReadFull(int fd, char* buffer, size_t length, size_t& got)
     return true;
 }
 
-bool WriteAll(int fd, const char* data, size_t length)
-{
-    while (length > 0)
-    {
-        const ssize_t n = ::write(fd, data, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        length -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 EntryInfo InspectEntry(const wxString& path)
