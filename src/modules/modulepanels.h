@@ -1,5 +1,6 @@
 #pragma once
 // The everyday module screens, as far as the main window and the start-up use them.
+#include "modules/writerpanel.h"
 #include "ui/placeholderpanel.h"
 
 class MainWindowAccess;
@@ -21,13 +22,6 @@ class contactsPanel : public PlaceholderPanel
 {
 public:
     contactsPanel(MainWindowAccess* owner, wxWindow* parent) : PlaceholderPanel(parent, "Contacts") {}
-};
-
-class writerPanel : public PlaceholderPanel
-{
-public:
-    writerPanel(MainWindowAccess* owner, wxWindow* parent) : PlaceholderPanel(parent, "Letter") {}
-    void UpdatePageLayout() {}
 };
 
 class extAppsPanel : public PlaceholderPanel
