@@ -129,15 +129,18 @@ bool IsWriterDocument(const wxString& path)
     return head.Contains("richtext") && head.Contains("http://www.wxwidgets.org");
 }
 
+wxString NumberedFileName(const wxString& name, int n)
+{
+    if (n < 2)
+        return name;
+    const wxFileName file(name);
+    return wxString::Format("%s (%d)%s", file.GetName(), n, file.HasExt() ? "." + file.GetExt() : wxString());
+}
+
 wxString FreeFileName(const wxString& folder, const wxString& name)
 {
-    wxFileName target(folder, name);
-    if (!target.Exists())
-        return name;
-    const wxString stem = target.GetName();
-    const wxString ext = target.HasExt() ? "." + target.GetExt() : wxString();
-    for (int n = 2;; ++n) {
-        const wxString candidate = wxString::Format("%s (%d)%s", stem, n, ext);
+    for (int n = 1;; ++n) {
+        const wxString candidate = NumberedFileName(name, n);
         if (!wxFileName(folder, candidate).Exists())
             return candidate;
     }

@@ -54,6 +54,8 @@ int MoveSampleImages(const wxString& pattern, const wxString& source, const wxSt
 bool IsWriterDocument(const wxString& path);
 // name when folder holds nothing of that name, else "stem (2).ext", "stem (3).ext"...
 wxString FreeFileName(const wxString& folder, const wxString& name);
+// The n-th of those names: name itself for n < 2, else "stem (n).ext".
+wxString NumberedFileName(const wxString& name, int n);
 // Moves a file into folder under its own name or, when that is taken, a free one; renames,
 // or copies and deletes across file systems. The target path, or empty when it failed.
 wxString MoveFileNoReplace(const wxString& source, const wxString& folder);

@@ -16,6 +16,8 @@ public:
 
     bool Update(int value, const wxString& message) override { return m_dialog->Update(value, message); }
     bool Pulse(const wxString& message) override { return m_dialog->Pulse(message); }
+    void Resume() override { m_dialog->Resume(); }
+    void SetRange(int maximum) override { m_dialog->SetRange(maximum); }
 
 private:
     wxProgressDialog* m_dialog;

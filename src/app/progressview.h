@@ -18,6 +18,10 @@ public:
     virtual bool Update(int value, const wxString& message) = 0;
     // An activity without a known end; false once the user has pressed Cancel.
     virtual bool Pulse(const wxString& message) = 0;
+    // After Cancel was pressed and the user chose to go on: Cancel works again.
+    virtual void Resume() {}
+    // A new maximum for the values that follow.
+    virtual void SetRange(int /*maximum*/) {}
 };
 
 // style: wxProgressDialog's wxPD_* flags.

@@ -11,8 +11,6 @@
 
 namespace platform {
 
-namespace {
-
 bool WriteAll(int fd, const void* data, size_t length)
 {
     const auto* p = static_cast<const unsigned char*>(data);
@@ -28,8 +26,6 @@ bool WriteAll(int fd, const void* data, size_t length)
     }
     return true;
 }
-
-} // namespace
 
 ReplacingFile::ReplacingFile(const wxString& target, int mode) : m_target(target)
 {

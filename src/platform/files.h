@@ -47,6 +47,8 @@ bool CreateNewFile(const wxString& path, int mode = 0600);
 int OpenNewFile(const wxString& path, int mode = 0600);
 // Sets the mode of the regular file at path (not a link).
 bool SetFileMode(const wxString& path, int mode);
+// Writes every byte to the open descriptor (interrupted writes are resumed); false on failure.
+bool WriteAll(int fd, const void* data, size_t length);
 // Appends the bytes, creating the file with mode when it is missing.
 bool AppendToFile(const wxString& path, const void* data, size_t length, int mode = 0600);
 

@@ -1,6 +1,7 @@
 #include "shell/driveimport.h"
 
 #include "app/app.h"
+#include "app/fileutils.h"
 #include "app/texts.h"
 #include "media/fileimport.h"
 #include "media/mediapanel.h"
@@ -21,13 +22,20 @@ ImportedView ViewAfterImport(int mask, const wxString& pictureFolder, const wxSt
     return {};
 }
 
+wxString ImportCaption(const wxString& mountPath)
+{
+    wxString folder = mountPath;
+    StripTrailingSeparator(folder);
+    return TextOf("FILE_IMPORT_CAPTION") + " " + GetFileNameOfPath(folder);
+}
+
 void OfferDriveImport(const wxString& mountPath)
 {
     ImportedView view;
     {
         ScreenBlurScope scope;
         // The dialog goes before its cover.
-        FileImportDialog dialog(scope.GetParent(), TextOf("FILE_IMPORT_CAPTION"), mountPath);
+        FileImportDialog dialog(scope.GetParent(), ImportCaption(mountPath), mountPath);
         if (dialog.ShowModal() == wxID_OK)
             view = ViewAfterImport(dialog.GetCategoryMask(), dialog.GetPictureFolder(), dialog.GetMusicFolder(),
                                    dialog.GetMovieFolder());

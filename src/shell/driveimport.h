@@ -12,6 +12,9 @@ struct ImportedView
 ImportedView ViewAfterImport(int mask, const wxString& pictureFolder, const wxString& musicFolder,
                              const wxString& movieFolder);
 
+// The dialog's caption: the words for an import and the volume's name (its folder's name).
+wxString ImportCaption(const wxString& mountPath);
+
 // Runs the import dialog for one volume over the main window (behind a cover when the
 // settings ask for one) and then shows the imported media. Installed into the application
 // object by the start-up.

@@ -29,6 +29,7 @@
 #include "shell/navigationpanel.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
+#include "ui/editionicon.h"
 #include "ui/pictureprint.h"
 #include "ui/screenblur.h"
 #include "ui/thumbnailcache.h"
@@ -57,13 +58,7 @@ mainFrame::mainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
     lumoraApp& app = wxGetApp();
     app.SetMainWindow(this, this);
 
-    wxBitmap logo = app.GetEditionLogo();
-    if (logo.IsOk())
-    {
-        wxIcon icon;
-        icon.CopyFromBitmap(logo);
-        SetIcon(icon);
-    }
+    SetEditionIcon(this);
 
     wxConfigBase* config = gConfigWriters ? gConfigWriters->GetConfig() : nullptr;
     const ProductVariant& variant = app.GetVariant() ? *app.GetVariant() : gProductVariants[0];

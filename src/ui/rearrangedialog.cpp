@@ -11,6 +11,7 @@
 #include "app/texts.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
+#include "ui/editionicon.h"
 #include "ui/dbvlist.h"
 
 namespace {
@@ -39,13 +40,7 @@ RearrangeDbTableDialog::RearrangeDbTableDialog(wxWindow* parent, const wxString&
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER)
 {
     lumoraApp& app = wxGetApp();
-    wxBitmap logo = app.GetEditionLogo();
-    if (logo.IsOk())
-    {
-        wxIcon icon;
-        icon.CopyFromBitmap(logo);
-        SetIcon(icon);
-    }
+    SetEditionIcon(this);
     if (app.m_smallFont.IsOk())
         SetFont(app.m_smallFont);
 

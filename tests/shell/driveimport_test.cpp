@@ -1,6 +1,7 @@
 // What the media screen shows after an import, by the categories that were imported.
 #include <gtest/gtest.h>
 
+#include "app/texts.h"
 #include "media/fileimport.h"
 #include "media/mediapanel.h"
 #include "shell/driveimport.h"
@@ -26,4 +27,11 @@ TEST(DriveImport, ViewFollowsTheImportedCategories)
         EXPECT_EQ(view.mediaTopic, c.topic) << c.mask;
         EXPECT_EQ(view.folder, c.folder) << c.mask;
     }
+}
+
+TEST(DriveImport, CaptionNamesTheVolumeByItsFolder)
+{
+    const wxString words = TextOf("FILE_IMPORT_CAPTION");
+    EXPECT_EQ(ImportCaption("/media/anna/HOLIDAY"), words + " HOLIDAY");
+    EXPECT_EQ(ImportCaption("/media/anna/CARD/"), words + " CARD");
 }

@@ -1,6 +1,8 @@
 #include "support/testutil.h"
 
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -226,6 +228,12 @@ std::string ReadFile(const wxString& path)
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+bool UsePrivateMounts()
+{
+    static const bool done = unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return done;
 }
 
 std::string CommandOutput(const std::string& command)

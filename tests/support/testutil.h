@@ -101,6 +101,11 @@ std::string ReadFile(const wxString& path);
 // What a test's fixed shell command line prints on stdout (popen); empty when it cannot run.
 std::string CommandOutput(const std::string& command);
 
+// From here on, mounts made by this thread and the programs it starts are the process's own:
+// the rest of the machine never sees them, and they go with the process. Call it on the main
+// thread (whose view /proc/self shows). Needs root; false where it cannot be done.
+bool UsePrivateMounts();
+
 // Runs fn while writes beyond `bytes` into any file fail as on a full disk (the file-size
 // limit, with its signal ignored); both come back afterwards.
 void WithFileSizeLimit(size_t bytes, const std::function<void()>& fn);
