@@ -31,7 +31,8 @@ const char* const kPrefixes[] = {"si",      "site1",  "site42", "exa",   "exampl
 
 wxString g_path;
 std::unique_ptr<DB> g_db;
-std::vector<SettingEntry> g_rows(gSettingsTable, gSettingsTable + gSettingsTableSize);
+// Filled in main: the table is another file's global, made before main but not before ours.
+std::vector<SettingEntry> g_rows;
 SVManager g_settings;
 sqlite3* g_raw = nullptr;
 
@@ -61,6 +62,7 @@ void Fill()
     }
     sqlite3_finalize(insert);
     sqlite3_exec(g_raw, "COMMIT", nullptr, nullptr, nullptr);
+    g_rows.assign(gSettingsTable, gSettingsTable + gSettingsTableSize);
     g_settings.Init(g_rows.data(), "/", false);
     g_settings.SetBool(SETTING_BROWSER_HISTORY_ENABLED, true, false);
 }

@@ -16,15 +16,16 @@ class wxScrollEvent;
 
 // The player buttons' symbols in DejaVu Sans.
 namespace mediasymbols {
-// Built from shapes the face below has: its fonts have no media-control signs of their own.
+// One sign each, which fits a square button; the face below has no media-control signs of its
+// own, so these are the nearest it has.
 inline constexpr const char* kFace = "DejaVu Sans";
 inline constexpr const wchar_t* kPlay = L"\u25B6";
-inline constexpr const wchar_t* kPause = L"\u275A\u275A";
+inline constexpr const wchar_t* kPause = L"\u2016";
 inline constexpr const wchar_t* kStop = L"\u25A0";
-inline constexpr const wchar_t* kPrevious = L"\u258C\u25C0";
-inline constexpr const wchar_t* kRewind = L"\u25C0\u25C0";
-inline constexpr const wchar_t* kForward = L"\u25B6\u25B6";
-inline constexpr const wchar_t* kNext = L"\u25B6\u2590";
+inline constexpr const wchar_t* kPrevious = L"\u21E4";
+inline constexpr const wchar_t* kRewind = L"\u00AB";
+inline constexpr const wchar_t* kForward = L"\u00BB";
+inline constexpr const wchar_t* kNext = L"\u21E5";
 inline constexpr const wchar_t* kAll[] = {kPlay, kPause, kStop, kPrevious, kRewind, kForward, kNext};
 } // namespace mediasymbols
 

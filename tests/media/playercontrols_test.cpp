@@ -2,6 +2,8 @@
 // grid's shape, and the player's texts over the picture.
 #include <gtest/gtest.h>
 
+#include <cwchar>
+
 #include <fontconfig/fontconfig.h>
 #include <wx/mediactrl.h>
 
@@ -97,8 +99,10 @@ TEST(PlayerControlsTest, EverySignIsDrawnByTheButtonsFace)
     EXPECT_STREQ(reinterpret_cast<const char*>(family), mediasymbols::kFace) << "the face is installed";
     ASSERT_EQ(FcPatternGetCharSet(found, FC_CHARSET, 0, &glyphs), FcResultMatch);
     for (const wchar_t* sign : mediasymbols::kAll)
-        for (const wchar_t* c = sign; *c; ++c)
-            EXPECT_TRUE(FcCharSetHasChar(glyphs, static_cast<FcChar32>(*c))) << std::hex << static_cast<unsigned>(*c);
+    {
+        EXPECT_EQ(wcslen(sign), 1u) << "a longer label does not fit the square button";
+        EXPECT_TRUE(FcCharSetHasChar(glyphs, static_cast<FcChar32>(sign[0]))) << std::hex << static_cast<unsigned>(sign[0]);
+    }
     FcPatternDestroy(found);
     FcPatternDestroy(wanted);
 }
