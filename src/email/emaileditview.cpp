@@ -36,6 +36,7 @@
 #include "email/emailviewrules.h"
 #include "media/filedialog.h"
 #include "media/imagepanel.h"
+#include "media/playerdialog.h"
 #include "platform/files.h"
 #include "platform/webkit.h"
 #include "ui/bitmapbutton.h"
@@ -649,6 +650,16 @@ void EmailEditViewPanel::OpenAttachment(const wxString& location)
     if (!path.empty() && path != location && IsProgramFile(path))
     {
         ShowNotice(TextOf("ATTACHMENT_IS_PROGRAM"), TextOf("ATTACHMENT"), wxOK | wxICON_WARNING, TopWindowOf(m_owner));
+        return;
+    }
+    if ((kind == FILEKIND_VIDEO || kind == FILEKIND_AUDIO) && !path.empty() && path != location &&
+        wxFileName::FileExists(path))
+    {
+        // Sound and film play in our own player window, never in another program.
+        ScreenBlurScope blur;
+        MediaPlayerDialog player(blur.GetParent() ? blur.GetParent() : TopWindowOf(m_owner), path, false, 0,
+                                 MPD_CONTROLS);
+        player.ShowModal();
         return;
     }
     const wxString command = path.empty() || path == location ? wxString() : GetOpenCommand(path);

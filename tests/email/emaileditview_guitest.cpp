@@ -33,6 +33,9 @@
 #include "email/emaileditview.h"
 #include "media/imagepanel.h"
 #include "platform/process.h"
+#include "media/playerdialog.h"
+#include "media/vlcbackend.h"
+#include "support/fakemediabackend.h"
 #include "support/fakemainwindow.h"
 #include "support/guiutil.h"
 #include "support/runningapp.h"
@@ -396,6 +399,44 @@ TEST_F(EmailView, OpenUsesThePrivateCopyAndNeverAProgram)
     view->OpenAttachment("dbfs:attachments/9999/y.txt");
     EXPECT_EQ(launched.size(), 1u);
     EXPECT_EQ(notices.messages.size(), 1u);
+}
+
+TEST_F(EmailView, SoundAndFilmPlayInThePlayerWindowWithoutAQuestion)
+{
+    wxGetApp().SetBool(SETTING_EMAIL_WARN_OPEN_ATTACHMENT, true, false);
+    const wxString oldBackend = PlayerBackendName();
+    SetPlayerBackendName("wxFakeMediaBackend");
+    std::vector<std::vector<wxString>> launched;
+    platform::SetLaunchRecorder([&](const std::vector<wxString>& argv, bool) {
+        launched.push_back(argv);
+        return 4242L;
+    });
+    const int mail = AddMail("x", "");
+    for (const char* name : {"song.mp3", "clip.mp4"})
+    {
+        SCOPED_TRACE(name);
+        const int id = AddAttachment(mail, name, "media bytes");
+        std::vector<std::string> calls;
+        bool withControls = false;
+        wxTheApp->CallAfter([&] {
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* player = dynamic_cast<MediaPlayerDialog*>(w); player && player->IsModal())
+                {
+                    calls = wxFakeMediaBackend::Of(player->GetMediaCtrl())->calls;
+                    withControls = player->GetControls() != nullptr;
+                    player->EndModal(wxID_CANCEL);
+                }
+        });
+        view->OpenAttachment(wxString::Format("dbfs:attachments/%d/%s", id, name));
+        ASSERT_FALSE(calls.empty()) << "the player window opened";
+        EXPECT_TRUE(withControls);
+        const std::string& load = calls.back();
+        EXPECT_EQ(load.rfind("Load:" + db->GetTempRoot().utf8_string(), 0), 0u) << load << ": the private copy";
+        EXPECT_NE(load.find(name), std::string::npos) << load;
+    }
+    EXPECT_EQ(questions, 0) << "no warning before sound or film";
+    EXPECT_TRUE(launched.empty()) << "no other program";
+    SetPlayerBackendName(oldBackend);
 }
 
 TEST_F(EmailView, SaveAsksBeforeReplacingAndReportsFailures)
