@@ -3,6 +3,7 @@
 #include "modules/appspanels.h"
 #include "modules/calendarpanel.h"
 #include "modules/contactspanel.h"
+#include "modules/writerpanel.h"
 #include "ui/placeholderpanel.h"
 
 class MainWindowAccess;
@@ -12,13 +13,6 @@ class BrowserPanel : public PlaceholderPanel
 public:
     BrowserPanel(MainWindowAccess* owner, wxWindow* parent) : PlaceholderPanel(parent, "Internet") {}
     bool LoadPage(const wxString& url) { return false; }
-};
-
-class writerPanel : public PlaceholderPanel
-{
-public:
-    writerPanel(MainWindowAccess* owner, wxWindow* parent) : PlaceholderPanel(parent, "Letter") {}
-    void UpdatePageLayout() {}
 };
 
 // The list of ad-server host fragments the browser checks against.

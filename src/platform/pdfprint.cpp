@@ -5,6 +5,39 @@
 #include <wx/graphics.h>
 #include <wx/prntbase.h>
 
+namespace {
+
+// A page that knows its size: printouts scale by the size of their DC, and a context made from
+// a bare cairo context reports none.
+class PageDCImpl : public wxGCDCImpl
+{
+public:
+    PageDCImpl(wxDC* owner, wxGraphicsContext* context, int width, int height)
+        : wxGCDCImpl(owner, context), m_width(width), m_height(height)
+    {
+    }
+    void DoGetSize(int* width, int* height) const override
+    {
+        if (width)
+            *width = m_width;
+        if (height)
+            *height = m_height;
+    }
+
+private:
+    int m_width, m_height;
+};
+
+class PageDC : public wxDC
+{
+public:
+    PageDC(wxGraphicsContext* context, int width, int height) : wxDC(new PageDCImpl(this, context, width, height)) {}
+    // Lets go of the context before the cairo surface is finished.
+    void ReleaseContext() { static_cast<wxGCDCImpl*>(GetImpl())->SetGraphicsContext(nullptr); }
+};
+
+} // namespace
+
 namespace platform {
 
 bool PrintToPdf(wxPrintout& printout, const wxString& path)
@@ -19,7 +52,7 @@ bool PrintToPdf(wxPrintout& printout, const wxString& path)
     cairo_t* cr = cairo_create(surface);
     bool ok = false;
     {
-        wxGCDC dc(wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr));
+        PageDC dc(wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr), width, height);
         printout.SetDC(&dc);
         printout.SetPPIPrinter(72, 72);
         printout.SetPPIScreen(96, 96);
@@ -41,7 +74,7 @@ bool PrintToPdf(wxPrintout& printout, const wxString& path)
         }
         printout.OnEndPrinting();
         printout.SetDC(nullptr);
-        dc.SetGraphicsContext(nullptr);
+        dc.ReleaseContext();
     }
     cairo_destroy(cr);
     cairo_surface_finish(surface);

@@ -509,6 +509,14 @@ void mainFrame::Quit()
             return;
         }
     }
+    // An unsaved letter is offered for saving while the window still shows; Cancel keeps the
+    // program running.
+    if (m_writer && !m_writer->QuerySave())
+    {
+        app.m_powerOffAtExit = false;
+        return;
+    }
+    m_letterQueried = true;
     app.m_powerOffAtExit = powerOff;
     Hide();
     Close(false);
@@ -729,6 +737,17 @@ void mainFrame::OnMaximize(wxMaximizeEvent& event)
 void mainFrame::OnClose(wxCloseEvent& event)
 {
     DLOG("mainFrame::OnClose. can veto=%d", event.CanVeto() ? 1 : 0);
+    // A restart, or a close from outside, asks for an unsaved letter as Quit does; Cancel keeps
+    // the program running, and then no restart happens.
+    if (event.CanVeto() && !m_letterQueried && m_writer && !m_writer->QuerySave())
+    {
+        lumoraApp& app = wxGetApp();
+        app.m_restartRequested = false;
+        app.m_restartReason.clear();
+        app.m_powerOffAtExit = false;
+        event.Veto();
+        return;
+    }
     if (gThumbnailCache)
         gThumbnailCache->StopThread();
     if (m_media)

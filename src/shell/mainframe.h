@@ -101,6 +101,7 @@ private:
     void RememberNormalGeometry();
 
     bool m_maximized = false;
+    bool m_letterQueried = false; // Quit has asked about the letter; closing does not ask again
     wxRect m_normal; // last geometry in normal state; empty until seen
     int m_currentTopic = NAV_INTERNET;
     std::vector<int> m_topics;
