@@ -57,7 +57,9 @@ TEST(EmailPresets, EveryRowIsCompleteAndUsesTlsAsItsPortsMean)
         const std::string suffix = row.suffix;
         EXPECT_TRUE(suffix == "###" || (suffix.size() > 3 && suffix[0] == '@')) << suffix;
         if (suffix != "###")
+        {
             EXPECT_TRUE(suffixes.insert(suffix).second) << "suffix twice: " << suffix;
+        }
         const struct
         {
             int port;

@@ -36,7 +36,6 @@ TEST_F(StoredAccount, LetsTheReceiveThreadLogInOverTls)
 {
     testutil::Dovecot server(true);
     ASSERT_TRUE(server.Running()) << server.Log();
-    server.Deliver("m1", "From: a@example.org\r\nTo: bert@example.org\r\nSubject: Hello\r\n\r\nBody\r\n");
     const struct
     {
         const char* name;
@@ -49,7 +48,9 @@ TEST_F(StoredAccount, LetsTheReceiveThreadLogInOverTls)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(db->Run("DELETE FROM emails"));
+        // One new message for each login.
+        server.Deliver(c.name, std::string("From: a@example.org\r\nTo: bert@example.org\r\nSubject: ") + c.name +
+                                   "\r\n\r\nBody\r\n");
         auto* frame = new settingsFrame(nullptr, 0, 0, -1, -1);
         frame->Show();
         frame->SelectPage(SETTINGS_PAGE_EMAIL);

@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "app/texts.h"
+#include "settings/settingsemailpanel.h"
 #include "settings/settingsframe.h"
 #include "support/fakecredentials.h"
 #include "support/guiutil.h"
@@ -92,7 +93,7 @@ TEST_F(SettingsWindow, PagesInOrderWithTheDebugPageOnlyWhileTheLogIsOn)
         for (int i = 0; i < count - 1; ++i)
             EXPECT_EQ(book->GetPageText(i), TextOf(keys[i])) << i;
         EXPECT_EQ(book->GetPageText(count - 1), TextOf("SF_ABOUT"));
-        EXPECT_EQ(book->GetPage(SETTINGS_PAGE_EMAIL), frame->GetEmailPage());
+        EXPECT_EQ(book->GetPage(SETTINGS_PAGE_EMAIL), static_cast<wxWindow*>(frame->GetEmailPage()));
         EXPECT_EQ(book->GetImageList()->GetImageCount(), count);
         EXPECT_EQ(book->GetImageList()->GetSize().x, 32);
         EXPECT_EQ(frame->GetSelectedPage(), 0);

@@ -3,6 +3,7 @@
 
 #include <wx/checkbox.h>
 #include <wx/frame.h>
+#include <wx/toolbook.h>
 
 #include "app/app.h"
 #include "settings/settingsframe.h"
