@@ -293,13 +293,28 @@ bool wxVLCMediaBackend::CreateControl(wxControl* ctrl, wxWindow* parent, wxWindo
     m_control = ctrl;
     // Others bound on the control (the screen's, the dialog's) still get the double click.
     ctrl->Bind(wxEVT_LEFT_DCLICK, [](wxMouseEvent& event) { event.Skip(); });
-    if (StartPlayer(RealVlcApi(), InstanceArguments()))
-        Embed();
+    return true;
+}
+
+bool wxVLCMediaBackend::EnsurePlayer()
+{
+    if (m_core)
+        return true;
+    if (!m_control || m_startTried)
+        return false;
+    m_startTried = true;
+    if (!StartPlayer(RealVlcApi(), InstanceArguments()))
+        return false;
+    Embed();
+    if (m_volumeSet) // a volume chosen before the start
+        m_core->api.SetVolume(m_core->player, VlcVolumeOf(m_lastVolume));
     return true;
 }
 
 bool wxVLCMediaBackend::Queue(int code, const wxString& argument)
 {
+    if (code == VLC_CMD_LOAD_FILE || code == VLC_CMD_LOAD_URI)
+        EnsurePlayer();
     if (!m_core || !m_thread)
         return false;
     VLCCommand command;
@@ -340,7 +355,7 @@ bool wxVLCMediaBackend::Load(const wxURI& location)
 
 bool wxVLCMediaBackend::Load(const wxURI& location, const wxURI& proxy)
 {
-    if (!m_core)
+    if (!EnsurePlayer())
         return false;
     m_core->LoadLocationNow(location.BuildURI().utf8_string(), m_startMs, proxy.BuildURI().utf8_string());
     m_startMs = 0;
@@ -397,7 +412,10 @@ double wxVLCMediaBackend::GetVolume()
 bool wxVLCMediaBackend::SetVolume(double volume)
 {
     m_lastVolume = VlcVolumeOf(volume) / 100.0;
-    return m_core && m_core->api.SetVolume(m_core->player, VlcVolumeOf(volume));
+    m_volumeSet = true;
+    if (!m_core) // kept for the start, unless libvlc already refused us
+        return m_control && !m_startTried;
+    return m_core->api.SetVolume(m_core->player, VlcVolumeOf(volume));
 }
 
 bool wxVLCMediaBackend::IsSeekable()

@@ -148,8 +148,9 @@ public:
                     int y) override;
     void SetStartTime(int64_t ms) override { m_startMs = ms; }
 
-    // Starts libvlc and the command thread; CreateControl does it with the real libvlc. False
-    // when libvlc has no instance or player for us: every operation then does nothing.
+    // Starts libvlc and the command thread; the control does it with the real libvlc at its
+    // first load, so a screen that never plays costs no libvlc start. False when libvlc has no
+    // instance or player for us: every operation then does nothing.
     bool StartPlayer(VlcApi& api, const std::vector<std::string>& arguments);
     // The instance's arguments: the fixed ones, then those a test added.
     static std::vector<std::string> InstanceArguments();
@@ -162,12 +163,16 @@ public:
 
 private:
     bool Queue(int code, const wxString& argument = wxString());
+    // The real libvlc for the control, started once, when first needed.
+    bool EnsurePlayer();
     void Embed();
 
     wxControl* m_control = nullptr;
     std::shared_ptr<VlcPlayerCore> m_core;
     VLCCommandThread* m_thread = nullptr;
     double m_lastVolume = 1.0;
+    bool m_volumeSet = false;
+    bool m_startTried = false;
     int64_t m_startMs = 0;
     static inline bool s_lastThreadEnded = true;
 

@@ -52,6 +52,8 @@ public:
     settingsFrame* GetSettingsWindow() const { return m_settings; }
     const std::vector<int>& GetTopics() const { return m_topics; }
     wxWindow* GetPage(int topic) const;
+    // The delayed start-up steps (keyboard, the first mail receive) are behind us.
+    bool StartupStepsDone() const { return m_startupTimer == nullptr; }
     headerPanel* GetHeader() const { return m_header; }
     wxPanel* GetMainPanel() const { return m_mainPanel; }
 

@@ -53,6 +53,8 @@ struct MailScreen : ::testing::Test
     {
         app = std::make_unique<testutil::RunningApp>("topic_id=6301\n");
         ASSERT_TRUE(app->started);
+        // The start-up's own receive would otherwise run during the test, with its settings.
+        ASSERT_TRUE(testutil::RunEventsUntil([&] { return app->frame->StartupStepsDone(); }));
         panel = dynamic_cast<emailPanel*>(app->frame->GetPage(6301));
         ASSERT_NE(panel, nullptr);
         navButton = dynamic_cast<bitmapButton*>(app->frame->FindWindow(6301));

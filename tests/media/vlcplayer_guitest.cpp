@@ -186,10 +186,15 @@ TEST_F(VlcPlayerTest, AFilmDrawsInsideItsControlWithTheTextOverIt)
     MakePanel(MEDIA_TOPIC_MOVIES, dir);
     wxMediaCtrlVLC* video = panel->GetVlcCtrl();
     ASSERT_TRUE(testutil::WaitUntilShown(video));
+    auto* backend = dynamic_cast<wxVLCMediaBackend*>(video->GetBackend());
+    ASSERT_NE(backend, nullptr);
+    EXPECT_EQ(backend->GetCore(), nullptr) << "libvlc starts with the first film, not with the screen";
     Select("blue.mp4");
+    EXPECT_NE(backend->GetCore(), nullptr);
     const int area = video->GetSize().GetWidth() * video->GetSize().GetHeight();
     EXPECT_TRUE(testutil::RunEventsUntil([&] { return CountPixels(video, IsBlue) > area / 10; }, kLong))
         << "the film shows inside the control";
+    testutil::SaveScreenshot(gApp->frame, "media_film.png");
     EXPECT_EQ(TopLevelWindows().find("\"VLC"), std::string::npos) << "libvlc opened no window of its own";
 
     video->SetMarquee("Volume: 50", 0, 48, 4, 0xFFFF00, 0, 10);
@@ -206,6 +211,7 @@ TEST_F(VlcPlayerTest, FullScreenStartedAtThreeSecondsGoesOnFromThere)
     ASSERT_TRUE(Film(dir + "long.mp4", 8));
     int64_t seen = -1;
     bool fullScreen = false;
+    constexpr int64_t kStartTolerated = 3000 - 100;
     {
         MediaPlayerDialog player(gApp->frame, dir + "long.mp4", false, 3000, MPD_FULLSCREEN);
         wxTheApp->CallAfter([&] {
@@ -219,10 +225,11 @@ TEST_F(VlcPlayerTest, FullScreenStartedAtThreeSecondsGoesOnFromThere)
             player.EndModal(wxID_CANCEL);
         });
         player.ShowModal();
-        EXPECT_GE(player.GetPosition(), 3000);
+        // libvlc reports the time of the frame it shows, which may lie a frame before the target.
+        EXPECT_GE(player.GetPosition(), kStartTolerated);
     }
     EXPECT_TRUE(fullScreen);
-    EXPECT_GE(seen, 3000);
+    EXPECT_GE(seen, kStartTolerated);
     fs::remove_all(fs::path(dir.utf8_string()));
 }
 

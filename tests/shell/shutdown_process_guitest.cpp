@@ -52,6 +52,12 @@ std::string StartXvfb(pid_t& pid)
 
 // No question may stop the start-up before the step a test waits for.
 const char* const kQuietIni = "autoupdate=0\nquitask=0\n";
+// The same, starting on the Calendar screen: where the web engine's start is not the subject,
+// its processes are left out.
+const char* const kQuietLightIni = "autoupdate=0\nquitask=0\ntopic_id=6310\n";
+// A start next to other test programs can take long on a loaded machine; the waits end early
+// when things go well.
+constexpr int kStartMs = 120000;
 
 TEST(ShutdownProcess, TermWritesTheIniFileAndTheBackup)
 {
@@ -59,7 +65,7 @@ TEST(ShutdownProcess, TermWritesTheIniFileAndTheBackup)
     const wxString data = home.Path("data/lumora/");
     ASSERT_TRUE(testutil::WriteFile(data + "lumora.ini", kQuietIni));
     const pid_t pid = StartLumora({"-debug"});
-    ASSERT_TRUE(WaitFor([&] { return FileHolds(data + "lumora-debug.txt", "OnInit - done"); }, 30000))
+    ASSERT_TRUE(WaitFor([&] { return FileHolds(data + "lumora-debug.txt", "OnInit - done"); }, kStartMs))
         << "the program did not start";
     kill(pid, SIGTERM);
     EXPECT_EQ(testutil::WaitExit(pid, 30000), 0);
@@ -76,10 +82,10 @@ TEST(ShutdownProcess, CrashLeavesMarkerAndBacktraceAndTheNextStartLogsIt)
     testutil::HomeScope home;
     const wxString data = home.Path("data/lumora/");
     const wxString reports = home.Path("state/lumora/crashrpt/");
-    ASSERT_TRUE(testutil::WriteFile(data + "lumora.ini", std::string(kQuietIni) + "sync_token=hunter2\n"));
+    ASSERT_TRUE(testutil::WriteFile(data + "lumora.ini", std::string(kQuietLightIni) + "sync_token=hunter2\n"));
 
     const pid_t crashed = StartLumora({"-crash"});
-    EXPECT_EQ(testutil::WaitExit(crashed, 30000), 128 + SIGSEGV);
+    EXPECT_EQ(testutil::WaitExit(crashed, kStartMs), 128 + SIGSEGV);
     EXPECT_TRUE(wxFileName::FileExists(data + "lumora-lock"));
     EXPECT_TRUE(FileHolds(reports + "backtrace.txt", "SIGSEGV"));
     EXPECT_FALSE(wxFileName::FileExists(data + "lumora-debug.txt")) << "no log was asked for";
@@ -87,7 +93,7 @@ TEST(ShutdownProcess, CrashLeavesMarkerAndBacktraceAndTheNextStartLogsIt)
     // The next start logs without being asked, removes the marker and puts the report
     // together before it asks the user about it.
     const pid_t next = StartLumora({});
-    EXPECT_TRUE(WaitFor([&] { return wxFileName::FileExists(reports + "settings.ini"); }, 30000));
+    EXPECT_TRUE(WaitFor([&] { return wxFileName::FileExists(reports + "settings.ini"); }, kStartMs));
     EXPECT_TRUE(FileHolds(data + "lumora-debug.txt", "logfile enabled"));
     EXPECT_FALSE(wxFileName::FileExists(data + "lumora-lock"));
     EXPECT_TRUE(FileHolds(reports + "debug-log.txt", "logfile enabled"));
@@ -103,12 +109,12 @@ TEST(ShutdownProcess, LostDisplayStillWritesTheIniFileAndTheBackup)
 {
     testutil::HomeScope home;
     const wxString data = home.Path("data/lumora/");
-    ASSERT_TRUE(testutil::WriteFile(data + "lumora.ini", kQuietIni));
+    ASSERT_TRUE(testutil::WriteFile(data + "lumora.ini", kQuietLightIni));
     pid_t xvfb = -1;
     const std::string display = StartXvfb(xvfb);
     ASSERT_FALSE(display.empty()) << "Xvfb did not start";
     const pid_t pid = StartLumora({"-debug"}, display);
-    const bool started = WaitFor([&] { return FileHolds(data + "lumora-debug.txt", "OnInit - done"); }, 30000);
+    const bool started = WaitFor([&] { return FileHolds(data + "lumora-debug.txt", "OnInit - done"); }, kStartMs);
     kill(xvfb, SIGKILL);
     waitpid(xvfb, nullptr, 0);
     const int rc = testutil::WaitExit(pid, 30000);

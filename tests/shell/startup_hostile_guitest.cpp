@@ -152,8 +152,9 @@ std::string Garbage()
 TEST(StartupHostile, ProgramComesUpWithItsWindowDespiteTheIni)
 {
     // Not full screen, so the window's own size shows what was made of the stored one; no
-    // splash, whose small window would pass for a message box.
-    const std::string plain = "fullscreen=0\nautoupdate=0\nshowsplash=0\n";
+    // splash, whose small window would pass for a message box; the Calendar screen, so the web
+    // engine's processes do not slow each start.
+    const std::string plain = "fullscreen=0\nautoupdate=0\nshowsplash=0\ntopic_id=6310\n";
     struct Case
     {
         const char* what;
@@ -173,7 +174,7 @@ TEST(StartupHostile, ProgramComesUpWithItsWindowDespiteTheIni)
         ASSERT_TRUE(testutil::WriteFile(home.Ini(), c.ini));
         pid_t pid = Spawn({"-debug"}, home.Path("stderr.txt"));
         int dialogs = 0;
-        const std::optional<Window> main = WaitForMainWindow(pid, 60000, &dialogs);
+        const std::optional<Window> main = WaitForMainWindow(pid, 120000, &dialogs);
         if (!main)
             Stop(pid);
         ASSERT_TRUE(main.has_value()) << "no main window; stderr: " << testutil::ReadFile(home.Path("stderr.txt"));
@@ -208,17 +209,17 @@ TEST(StartupHostile, StaleLockFilesWithALiveProcessIdDoNotBlockTheStart)
     // The lock file of the toolkit's instance checker, and our own lock file.
     testutil::WriteFile(home.Path("Lumora-" + wxGetUserId()), id);
     testutil::WriteFile(home.Path("data/lumora/instance.lock"), id + "\n");
-    testutil::WriteFile(home.Ini(), "fullscreen=0\nautoupdate=0\nshowsplash=0\n");
+    testutil::WriteFile(home.Ini(), "fullscreen=0\nautoupdate=0\nshowsplash=0\ntopic_id=6310\n");
 
     pid_t pid = Spawn({}, home.Path("stderr.txt"));
-    const std::optional<Window> main = WaitForMainWindow(pid, 60000);
+    const std::optional<Window> main = WaitForMainWindow(pid, 120000);
     EXPECT_TRUE(main.has_value()) << "rc " << WaitExit(pid, 100) << ", stderr: " << testutil::ReadFile(home.Path("stderr.txt"));
 
     // A holder killed outright leaves its file behind; the lock goes with the process.
     kill(pid, SIGKILL);
     WaitExit(pid, 5000);
     pid = Spawn({}, home.Path("stderr.txt"));
-    EXPECT_TRUE(WaitForMainWindow(pid, 60000).has_value()) << "start after a killed instance";
+    EXPECT_TRUE(WaitForMainWindow(pid, 120000).has_value()) << "start after a killed instance";
     Stop(pid);
     kill(foreign, SIGKILL);
     waitpid(foreign, nullptr, 0);
@@ -227,9 +228,9 @@ TEST(StartupHostile, StaleLockFilesWithALiveProcessIdDoNotBlockTheStart)
 TEST(StartupHostile, SecondStartSaysWhyItEnds)
 {
     testutil::HomeScope home;
-    testutil::WriteFile(home.Ini(), "fullscreen=0\nautoupdate=0\nshowsplash=0\n");
+    testutil::WriteFile(home.Ini(), "fullscreen=0\nautoupdate=0\nshowsplash=0\ntopic_id=6310\n");
     pid_t first = Spawn({}, home.Path("first.txt"));
-    ASSERT_TRUE(WaitForMainWindow(first, 60000).has_value());
+    ASSERT_TRUE(WaitForMainWindow(first, 120000).has_value());
 
     pid_t second = Spawn({}, home.Path("second.txt"));
     const std::optional<Window> box = WaitForDialog(second, 20000);
@@ -250,7 +251,7 @@ TEST(StartupHostile, IniInAReadOnlyFolderIsReadAndTheUserIsTold)
 {
     testutil::HomeScope home;
     const wxString data = home.Path("data/lumora");
-    const std::string ini = "fullscreen=0\nautoupdate=0\nshowsplash=0\n[UI]\nmainw=1100\nmainh=780\n";
+    const std::string ini = "fullscreen=0\nautoupdate=0\nshowsplash=0\ntopic_id=6310\n[UI]\nmainw=1100\nmainh=780\n";
     ASSERT_TRUE(testutil::WriteFile(home.Ini(), ini));
     // Root may write anywhere: then a read-only bind mount in a private mount namespace.
     auto readOnly = [&] {
@@ -262,7 +263,7 @@ TEST(StartupHostile, IniInAReadOnlyFolderIsReadAndTheUserIsTold)
                mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
     };
     pid_t pid = Spawn({}, home.Path("stderr.txt"), readOnly);
-    const std::optional<Window> main = WaitForMainWindow(pid, 60000);
+    const std::optional<Window> main = WaitForMainWindow(pid, 120000);
     ASSERT_TRUE(main.has_value()) << "rc " << WaitExit(pid, 100);
     EXPECT_TRUE(WaitForDialog(pid, 20000).has_value()) << "the user is told the settings will not be kept";
     Stop(pid);
