@@ -62,13 +62,8 @@ TEST_F(StoredAccount, LetsTheReceiveThreadLogInOverTls)
         field(6443)->ChangeValue("secret");
         auto* box = dynamic_cast<wxCheckBox*>(page->FindWindow(c.box));
         box->SetValue(true);
-        wxCommandEvent click(wxEVT_CHECKBOX, c.box);
-        click.SetEventObject(box);
-        click.SetInt(1);
-        box->GetEventHandler()->ProcessEvent(click);
-        wxCommandEvent close(wxEVT_BUTTON, ID_SETTINGS_CLOSE_WINDOW);
-        close.SetEventObject(frame->FindWindow(ID_SETTINGS_CLOSE_WINDOW));
-        frame->FindWindow(ID_SETTINGS_CLOSE_WINDOW)->GetEventHandler()->ProcessEvent(close);
+        testutil::SendCommand(box, wxEVT_CHECKBOX, 1);
+        testutil::SendCommand(frame->FindWindow(ID_SETTINGS_CLOSE_WINDOW), wxEVT_BUTTON);
         testutil::DestroyAndWait(frame);
 
         Pop3Snapshot snapshot = TakePop3Snapshot("EMAIL_RECEIVE_PROGRESS");

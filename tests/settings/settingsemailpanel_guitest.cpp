@@ -22,20 +22,10 @@
 #include "support/fakecredentials.h"
 #include "support/guiutil.h"
 #include "support/runningapp.h"
+#include "support/signalrecorder.h"
 #include "support/testutil.h"
 
 namespace {
-
-class CountingReceiver : public SignalReceiver
-{
-public:
-    bool OnSignal(const int& code, int id, const wxString&) override
-    {
-        ids.push_back(id);
-        return true;
-    }
-    std::vector<int> ids;
-};
 
 struct Balloon
 {
@@ -95,30 +85,18 @@ struct EmailPage : ::testing::Test
     settingsEmailPanel* Page() { return frame->GetEmailPage(); }
     wxTextCtrl* Field(int id) { return dynamic_cast<wxTextCtrl*>(Page()->FindWindow(id)); }
     wxCheckBox* Box(int id) { return dynamic_cast<wxCheckBox*>(Page()->FindWindow(id)); }
-    void Press(int id)
-    {
-        wxWindow* button = frame->FindWindow(id);
-        wxCommandEvent event(wxEVT_BUTTON, id);
-        event.SetEventObject(button);
-        button->GetEventHandler()->ProcessEvent(event);
-    }
+    void Press(int id) { testutil::SendCommand(frame->FindWindow(id), wxEVT_BUTTON); }
     void Click(wxCheckBox* box)
     {
         box->SetValue(!box->GetValue());
-        wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
-        event.SetEventObject(box);
-        event.SetInt(box->GetValue());
-        box->GetEventHandler()->ProcessEvent(event);
+        testutil::SendCommand(box, wxEVT_CHECKBOX, box->GetValue());
     }
     void Toggle(int id, bool pressed)
     {
         auto* button = dynamic_cast<wxBitmapToggleButton*>(Page()->FindWindow(id));
         ASSERT_NE(button, nullptr);
         button->SetValue(pressed);
-        wxCommandEvent event(wxEVT_TOGGLEBUTTON, id);
-        event.SetEventObject(button);
-        event.SetInt(pressed);
-        button->GetEventHandler()->ProcessEvent(event);
+        testutil::SendCommand(button, wxEVT_TOGGLEBUTTON, pressed);
     }
     void LeaveAddressField()
     {
@@ -131,10 +109,7 @@ struct EmailPage : ::testing::Test
         auto* choice = dynamic_cast<wxChoice*>(Page()->FindWindow(SETTING_EMAIL_AUTORECEIVE));
         ASSERT_NE(choice, nullptr);
         choice->SetSelection(index);
-        wxCommandEvent event(wxEVT_CHOICE, SETTING_EMAIL_AUTORECEIVE);
-        event.SetEventObject(choice);
-        event.SetInt(index);
-        choice->GetEventHandler()->ProcessEvent(event);
+        testutil::SendCommand(choice, wxEVT_CHOICE, index);
     }
 };
 
@@ -327,7 +302,7 @@ TEST_F(EmailPage, AutoReceiveIsStoredAtOnceAndResetKeepsItWhileDroppingEdits)
     app.SetString(SETTING_EMAIL_REALNAME, "Stored", false);
     Make();
     ShowPage();
-    CountingReceiver receiver;
+    testutil::SignalRecorder receiver;
     SignalBus::Get().Connect(SIGNAL_EMAIL_OPTIONS_CHANGED, &receiver);
     Choose(3);
     EXPECT_EQ(app.GetInt(SETTING_EMAIL_AUTORECEIVE), 3);
@@ -367,10 +342,7 @@ TEST(EmailPageInTheProgram, EveryFifteenMinutesRearmsTheEmailScreensTimer)
     ASSERT_EQ(choice->GetCount(), 5u);
     EXPECT_EQ(choice->GetString(1), wxString::Format(TextOf("EMAIL_SETTINGS_AUTORECEIVE_PERIOD"), 15));
     choice->SetSelection(1);
-    wxCommandEvent event(wxEVT_CHOICE, SETTING_EMAIL_AUTORECEIVE);
-    event.SetEventObject(choice);
-    event.SetInt(1);
-    choice->GetEventHandler()->ProcessEvent(event);
+    testutil::SendCommand(choice, wxEVT_CHOICE, 1);
     EXPECT_TRUE(email->GetReceiveTimer().IsRunning());
     EXPECT_EQ(email->GetReceiveTimer().GetInterval(), 15 * 60 * 1000);
 }

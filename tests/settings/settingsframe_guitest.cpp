@@ -55,24 +55,14 @@ struct SettingsWindow : ::testing::Test
             testutil::DestroyAndWait(frame);
         frame = new settingsFrame(nullptr, 50, 50, width, height);
     }
-    void Press(int id)
-    {
-        wxWindow* button = frame->FindWindow(id);
-        ASSERT_NE(button, nullptr);
-        wxCommandEvent event(wxEVT_BUTTON, id);
-        event.SetEventObject(button);
-        button->GetEventHandler()->ProcessEvent(event);
-    }
+    void Press(int id) { testutil::SendCommand(frame->FindWindow(id), wxEVT_BUTTON); }
     wxTextCtrl* Field(int id) { return dynamic_cast<wxTextCtrl*>(frame->FindWindow(id)); }
 };
 
 void Click(wxCheckBox* box)
 {
     box->SetValue(!box->GetValue());
-    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
-    event.SetEventObject(box);
-    event.SetInt(box->GetValue() ? 1 : 0);
-    box->GetEventHandler()->ProcessEvent(event);
+    testutil::SendCommand(box, wxEVT_CHECKBOX, box->GetValue());
 }
 
 } // namespace

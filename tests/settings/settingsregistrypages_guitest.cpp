@@ -10,20 +10,10 @@
 #include "settings/settingsregistrypages.h"
 #include "support/fakecredentials.h"
 #include "support/guiutil.h"
+#include "support/signalrecorder.h"
 #include "ui/webengine.h"
 
 namespace {
-
-class CountingReceiver : public SignalReceiver
-{
-public:
-    bool OnSignal(const int& code, int id, const wxString&) override
-    {
-        ids.push_back(id);
-        return true;
-    }
-    std::vector<int> ids;
-};
 
 struct RegistryPages : ::testing::Test
 {
@@ -39,10 +29,7 @@ void Click(wxWindow* page, int id)
     auto* box = dynamic_cast<wxCheckBox*>(page->FindWindow(id));
     ASSERT_NE(box, nullptr) << id;
     box->SetValue(!box->GetValue());
-    wxCommandEvent event(wxEVT_CHECKBOX, id);
-    event.SetEventObject(box);
-    event.SetInt(box->GetValue());
-    box->GetEventHandler()->ProcessEvent(event);
+    testutil::SendCommand(box, wxEVT_CHECKBOX, box->GetValue());
 }
 
 } // namespace
@@ -86,7 +73,7 @@ TEST_F(RegistryPages, ClicksStoreAtOnceAndTheMediaPageKeepsItsEventsToItself)
     frame->Bind(wxEVT_CHECKBOX, [&](wxCommandEvent&) { ++frameSaw; });
     wxWindow* media = frame->GetBook()->GetPage(SETTINGS_PAGE_MEDIA);
     wxWindow* modules = frame->GetBook()->GetPage(SETTINGS_PAGE_MODULES);
-    CountingReceiver changed;
+    testutil::SignalRecorder changed;
     SignalBus::Get().Connect(SIGNAL_SETTING_CHANGED, &changed);
 
     EXPECT_EQ(media->FindWindow(SETTING_USE_HTML_TVPLAYER)->IsEnabled(), IsWebViewAvailable());
