@@ -147,7 +147,9 @@ settingsEmailPanel::settingsEmailPanel(wxWindow* book, MainWindowAccess* owner)
     m_autoReceive->SetSelection(period >= 0 && period < 5 ? period : 0);
     autoRow->Add(m_autoReceive, 0, wxLEFT, 4);
     receive->Add(autoRow, 0, wxTOP, 4);
-    receive->Add(app.CreateCheckBox(receiveBox, SETTING_EMAIL_DELETEMAIL, wxDefaultSize), 0, wxTOP, 4);
+    // A box exists only for a registered setting (tests may run without the settings table).
+    if (wxCheckBox* box = app.CreateCheckBox(receiveBox, SETTING_EMAIL_DELETEMAIL, wxDefaultSize))
+        receive->Add(box, 0, wxTOP, 4);
     sizer->Add(receive, 0, wxEXPAND | wxALL, 4);
     sizer->AddSpacer(12);
 
@@ -161,7 +163,8 @@ settingsEmailPanel::settingsEmailPanel(wxWindow* book, MainWindowAccess* owner)
     for (int id : {SETTING_EMAIL_DISPLAYHTMLONLY, SETTING_EMAIL_EXTERNAL_PDF_VIEWER, SETTING_EMAIL_WARN_OPEN_ATTACHMENT,
                    SETTING_EMAIL_WARN_OPEN_URL, SETTING_EMAIL_SHOW_BUTTON_OVERLAYS, SETTING_EMAIL_DELETE_CONFIRMATION,
                    SETTING_EMAIL_ADD_FOOTER})
-        sizer->Add(app.CreateCheckBox(this, id, wxDefaultSize), 0, wxALL, 4);
+        if (wxCheckBox* box = app.CreateCheckBox(this, id, wxDefaultSize))
+            sizer->Add(box, 0, wxALL, 4);
     sizer->AddSpacer(8);
     SetSizer(sizer);
 
