@@ -29,6 +29,7 @@
 #include "app/sysutils.h"
 #include "app/textconv.h"
 #include "app/texts.h"
+#include "app/variants.h"
 #include "data/blobs.h"
 #include "data/db.h"
 #include "data/dbfs.h"
@@ -148,6 +149,8 @@ EmailEditViewPanel::EmailEditViewPanel(wxWindow* parent, int editMode, int fontS
 
     m_notebook = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNB_TOP, "notebook");
     m_notebook->SetDoubleBuffered(true);
+    if (const EditionInfo* edition = wxGetApp().GetEdition())
+        m_notebook->SetBackgroundColour(edition->BackgroundColour());
     if (wxImageList* icons16 = GetFileIconList())
         m_notebook->SetImageList(icons16);
     const int textIcon = GetFileIconIndex("ini");

@@ -25,6 +25,7 @@
 #include <wx/webview.h>
 
 #include "app/app.h"
+#include "app/variants.h"
 #include "app/signalbus.h"
 #include "app/svmanager.h"
 #include "app/texts.h"
@@ -324,6 +325,8 @@ TEST_F(EmailView, AttachmentPagesAndTheListOfOthers)
         view->SetEmailId(-1);
         view->SetEmailId(mail);
         wxNotebook* book = view->GetNotebook();
+        ASSERT_NE(wxGetApp().GetEdition(), nullptr);
+        EXPECT_EQ(book->GetBackgroundColour(), wxGetApp().GetEdition()->BackgroundColour());
         const int fixed = view->GetFixedPageCount();
         ASSERT_EQ(static_cast<int>(book->GetPageCount()), fixed + 3);
         EXPECT_EQ(book->GetSelection(), 0) << "a mail without HTML opens on its text";
