@@ -493,6 +493,71 @@ TEST_F(EmailView, SaveAsksBeforeReplacingAndReportsFailures)
     SetNoticeHandler(nullptr);
 }
 
+TEST_F(EmailView, LinksInTheTextAskThenOpenOrCompose)
+{
+    const wxString text = "See http://example.org/a?b=1 or write to mailto:bert@example.org?subject=Hi&attachment=/etc/passwd";
+    view->SetEmailId(AddMail(text, ""));
+    wxTextCtrl* body = view->GetBodyText();
+    ASSERT_NE(body, nullptr);
+    int notices = 0, noticeAnswer = wxNO;
+    SetNoticeHandler([&](const wxString& message, const wxString&, long style, wxWindow*) {
+        ++notices;
+        EXPECT_TRUE(style & wxYES_NO);
+        EXPECT_EQ(message, wxString::Format(TextOf("EMAIL_OPEN_EMAIL"), "bert@example.org"));
+        return noticeAnswer;
+    });
+    const auto click = [&](const wxString& link, wxEventType mouse) {
+        const long start = text.Find(link);
+        ASSERT_NE(start, wxNOT_FOUND) << link;
+        wxMouseEvent press(mouse);
+        wxTextUrlEvent event(body->GetId(), press, start, start + static_cast<long>(link.length()));
+        event.SetEventObject(body);
+        body->GetEventHandler()->ProcessEvent(event);
+    };
+    const wxString web = "http://example.org/a?b=1";
+    const wxString mail = "mailto:bert@example.org?subject=Hi&attachment=/etc/passwd";
+
+    struct Case
+    {
+        const wxString& link;
+        wxEventType mouse;
+        int answer;
+        int questions, notices;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases = {
+        {web, wxEVT_MOTION, wxYES, 0, 0, {}},                          // hovering opens nothing
+        {web, wxEVT_LEFT_DOWN, wxNO, 1, 0, {}},                        // No keeps the view
+        {web, wxEVT_LEFT_DOWN, wxYES, 1, 0, {"OpenInBrowser(" + web.ToStdString() + ")"}},
+        {mail, wxEVT_LEFT_DOWN, wxNO, 0, 1, {}},
+        {mail, wxEVT_LEFT_DOWN, wxYES, 0, 1, {"ComposeEmailFromMailto(receiver=bert@example.org;subject=Hi;)"}},
+    };
+    for (const Case& c : cases)
+    {
+        owner->calls.clear();
+        questions = notices = 0;
+        answer = noticeAnswer = c.answer;
+        click(c.link, c.mouse);
+        EXPECT_EQ(questions, c.questions) << c.link;
+        EXPECT_EQ(notices, c.notices) << c.link;
+        EXPECT_EQ(owner->calls, c.calls) << c.link << " answered " << c.answer;
+    }
+
+    // "Always open" turns the question off for good.
+    SetCheckedQuestion([this](const wxString&, const wxString&, long, const wxString&, const wxString&,
+                              const wxString&, bool& checked) {
+        ++questions;
+        checked = true;
+        return static_cast<int>(wxYES);
+    });
+    questions = 0;
+    click(web, wxEVT_LEFT_DOWN);
+    click(web, wxEVT_LEFT_DOWN);
+    EXPECT_EQ(questions, 1);
+    EXPECT_FALSE(wxGetApp().GetBool(SETTING_EMAIL_WARN_OPEN_URL));
+    SetNoticeHandler(nullptr);
+}
+
 TEST_F(EmailView, ZoomIsStoredAndTheStoredZoomHoldsFromTheStart)
 {
     wxGetApp().SetInt(SETTING_EMAIL_VIEW_ZOOM, 150);
