@@ -558,6 +558,32 @@ TEST_F(EmailView, LinksInTheTextAskThenOpenOrCompose)
     SetNoticeHandler(nullptr);
 }
 
+TEST_F(EmailView, HtmlOnlyShowsOnePageWithTheTextOrTheHtml)
+{
+    wxGetApp().SetBool(SETTING_EMAIL_DISPLAYHTMLONLY, true, false);
+    view->Destroy();
+    view = new EmailEditViewPanel(frame, 0, 12);
+    view->SetMainWindow(owner.get());
+    frame->GetSizer()->Add(view, 1, wxEXPAND);
+    frame->Layout();
+    EXPECT_EQ(view->GetFixedPageCount(), 1);
+    ASSERT_EQ(view->GetNotebook()->GetPageCount(), 1u);
+
+    view->SetEmailId(AddMail("only words", ""));
+    EXPECT_TRUE(view->GetBodyText()->IsShown()) << "a mail without HTML shows its text";
+    EXPECT_TRUE(view->GetWebView() == nullptr || !view->GetWebView()->IsShown());
+
+    const int html = AddMail("words", "<p>rich words</p>");
+    AddAttachment(html, "t.txt", "plain words");
+    view->SetEmailId(html);
+    ASSERT_NE(view->GetWebView(), nullptr) << "a mail with HTML shows it on the one content page";
+    EXPECT_TRUE(view->GetWebView()->IsShown());
+    EXPECT_FALSE(view->GetBodyText()->IsShown());
+    EXPECT_EQ(view->GetNotebook()->GetPageCount(), 2u) << "the content page and the text attachment";
+    EXPECT_EQ(view->GetNotebook()->GetSelection(), 0);
+    wxGetApp().SetBool(SETTING_EMAIL_DISPLAYHTMLONLY, false, false);
+}
+
 TEST_F(EmailView, ZoomIsStoredAndTheStoredZoomHoldsFromTheStart)
 {
     wxGetApp().SetInt(SETTING_EMAIL_VIEW_ZOOM, 150);
