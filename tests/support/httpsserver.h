@@ -15,8 +15,15 @@
 class HttpsFileServer
 {
 public:
-    HttpsFileServer()
+    // tls false: the same server over plain HTTP.
+    explicit HttpsFileServer(bool tls = true) : m_tls(tls)
     {
+        if (!tls)
+        {
+            m_script = std::make_unique<LoopbackScript>("http/plain_file_server.py",
+                                                        std::vector<std::string>{Root().ToStdString()});
+            return;
+        }
         const std::string key = std::string(m_dir.File("key.pem").fn_str());
         const std::string cert = CaFile().ToStdString();
         testutil::CommandOutput("openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + key + "' -out '" + cert +
@@ -25,6 +32,10 @@ public:
                                                     std::vector<std::string>{Root().ToStdString(), cert, key});
     }
     int Port() const { return m_script->Port(); }
+    wxString Url(const wxString& path) const
+    {
+        return wxString::Format("%s://127.0.0.1:%d%s", m_tls ? "https" : "http", Port(), path);
+    }
     wxString Host() const { return wxString::Format("127.0.0.1:%d", Port()); }
     wxString CaFile() const { return m_dir.File("cert.pem"); }
     // The folder served: the file "a_b" answers "/a/b".
@@ -56,6 +67,7 @@ private:
         return name;
     }
 
+    bool m_tls;
     testutil::TempDir m_dir;
     std::unique_ptr<LoopbackScript> m_script;
 };
