@@ -1,5 +1,7 @@
 #include "media/stationrules.h"
 
+#include <charconv>
+
 #include <wx/tokenzr.h>
 #include <wx/uri.h>
 
@@ -185,5 +187,8 @@ VideoPageTitle ClassifyVideoPageTitle(const wxString& title)
 
 wxString VolumeScript(double volume)
 {
-    return "SetVolume(" + wxString::FromCDouble(volume) + ");";
+    // Like "%g", but with a period whatever the process locale says.
+    char text[32];
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text, volume, std::chars_format::general, 6);
+    return "SetVolume(" + wxString::FromAscii(text, static_cast<size_t>(r.ptr - text)) + ");";
 }

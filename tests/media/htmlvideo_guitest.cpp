@@ -14,7 +14,9 @@
 #include "media/htmlvideo.h"
 #include "media/mediapanel.h"
 #include "media/playerdialog.h"
+#include "media/vlcbackend.h"
 #include "support/fakemainwindow.h"
+#include "support/fakemediabackend.h"
 #include "support/httpsserver.h"
 #include "support/runningapp.h"
 #include "support/testutil.h"
@@ -46,8 +48,8 @@ struct HtmlVideoTest : ::testing::Test
     void SetUp() override
     {
         ASSERT_TRUE(gApp->started);
-        server.Serve("/video/video.php", kPage);
-        server.Serve("/video/second.html", "<html><head><title>second</title></head></html>");
+        server.ServeAs("/video/video.php", kPage, "text/html");
+        server.ServeAs("/video/second.html", "<html><head><title>second</title></head></html>", "text/html");
         wxHtmlVideoMediaBackend::SetPageBase(server.Url(""));
     }
     void TearDown() override { wxHtmlVideoMediaBackend::SetPageBase(wxString()); }
@@ -61,6 +63,18 @@ struct HtmlVideoTest : ::testing::Test
     }
     // Waits until the view shows the video page (with the page's functions defined).
     static bool WaitForPage(wxWebView* view)
+    {
+        const bool ok = WaitForPageOnly(view);
+        if (!ok)
+        {
+            wxString out;
+            const bool ran = view->RunScript("typeof calls", &out);
+            ADD_FAILURE() << "url " << view->GetCurrentURL() << " busy " << view->IsBusy() << " script " << ran << " "
+                          << out;
+        }
+        return ok;
+    }
+    static bool WaitForPageOnly(wxWebView* view)
     {
         return testutil::RunEventsUntil(
             [&] {
@@ -102,7 +116,6 @@ TEST_F(HtmlVideoTest, CommandsTitlesAndNavigation)
     ASSERT_TRUE(WaitForPage(view));
     EXPECT_EQ(view->GetCurrentURL(),
               server.Url("/video/video.php?url=http%3a%2f%2ftv%2eexample%2flive%2em3u8"));
-    EXPECT_FALSE(ctrl->Load(wxString("/tmp/film.mp4"))); // no local files
 
     ctrl->Play();
     ctrl->SetVolume(0.5);
@@ -118,7 +131,7 @@ TEST_F(HtmlVideoTest, CommandsTitlesAndNavigation)
 
     // Another host is refused; the page's own server is not.
     HttpsFileServer other{false};
-    other.Serve("/other", "<html><head><title>other</title></head></html>");
+    other.ServeAs("/other", "<html><head><title>other</title></head></html>", "text/html");
     int seen = 0;
     view->Bind(wxEVT_WEBVIEW_NAVIGATING, [&](wxWebViewEvent& e) {
         if (e.GetURL().Contains("/other"))
@@ -130,6 +143,7 @@ TEST_F(HtmlVideoTest, CommandsTitlesAndNavigation)
     view->RunScript("location.href='" + server.Url("/video/second.html") + "'");
     EXPECT_TRUE(testutil::RunEventsUntil([&] { return view->GetCurrentTitle() == "second"; }, 20000));
     EXPECT_EQ(other.Requests(), "");
+    EXPECT_FALSE(ctrl->Load(wxString("/tmp/film.mp4"))); // no local files
     frame->Destroy();
 }
 

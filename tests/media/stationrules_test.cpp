@@ -35,7 +35,9 @@ TEST(StationRules, RadioFilterClauses)
         EXPECT_EQ(got.orderBy, c.orderBy);
         ASSERT_EQ(got.params.size(), c.bound ? 1u : 0u);
         if (c.bound)
+        {
             EXPECT_EQ(got.params[0].text, c.language);
+        }
     }
 }
 

@@ -116,7 +116,7 @@ struct StationsTest : ::testing::Test
     static void Mouse(DBVlist* list, int row, int x, wxEventType button)
     {
         const wxRect r = list->GetItemRect(static_cast<size_t>(row));
-        for (wxEventType type : {wxEVT_MOTION, button})
+        for (wxEventType type : {wxEventType(wxEVT_MOTION), button})
         {
             wxMouseEvent e(type);
             e.SetPosition(wxPoint(r.x + x, r.y + r.height / 2));
@@ -130,7 +130,7 @@ struct StationsTest : ::testing::Test
         std::vector<int> entries;
         SetStationMenuChooser([&](wxWindow*, wxMenu& menu) {
             for (const wxMenuItem* item : menu.GetMenuItems())
-                if (!item->IsSeparator())
+                if (!item->IsSeparator() && item->GetId() >= 0) // not the title
                     entries.push_back(item->GetId());
             return choice;
         });
@@ -379,23 +379,20 @@ TEST_F(StationsTest, NewStationsAndIncompleteForms)
 
 TEST_F(StationsTest, ASaveThatChangesNoRowTellsTheUserAndKeepsTheDialog)
 {
-    const int gone = Radio("Gone", "de", 0, 0, "http://a.example/1");
     testutil::NoticeCatcher notices;
+    const std::unique_ptr<DB> closed = std::make_unique<DB>(wxString(), SchemaDefaults());
     for (bool closedDatabase : {false, true})
     {
         SCOPED_TRACE(closedDatabase);
+        const int gone = Radio("Gone", "de", 0, 0, "http://a.example/1");
         notices.messages.clear();
         checks.clear();
         InternetStreamEditDialog dialog(gApp->frame, gone, false);
-        std::unique_ptr<DB> closed;
         DB* real = gDB;
         int result = -1;
         wxTheApp->CallAfter([&] {
             if (closedDatabase)
-            {
-                closed = std::make_unique<DB>(wxString(), SchemaDefaults());
                 gDB = closed.get();
-            }
             else
                 gDB->Run("DELETE FROM radiostreams WHERE id=?", DBValue(gone)); // deleted meanwhile
             Press(&dialog, wxID_OK);

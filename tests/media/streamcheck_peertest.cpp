@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -18,6 +20,19 @@
 #include "support/testutil.h"
 
 namespace {
+
+// Polls a condition (this program has no event loop to run).
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
 
 struct Recorder : SignalReceiver
 {
@@ -194,7 +209,7 @@ TEST_F(StreamCheckTest, OverlappingRunsLeaveConsistentRows)
         thread->SetServer(wxString::Format("https://127.0.0.1:%d", lists.Port()), lists.CaFile());
         ASSERT_TRUE(thread->Start());
     }
-    ASSERT_TRUE(testutil::RunEventsUntil([] { return !ThreadManager::Get().IsRunning("InternetstreamCheckThread"); },
+    ASSERT_TRUE(WaitFor([] { return !ThreadManager::Get().IsRunning("InternetstreamCheckThread"); },
                                          60000));
     for (int i = 0; i < 20; ++i)
     {
@@ -211,7 +226,7 @@ TEST_F(StreamCheckTest, StoppingDuringAStalledTransferIsPrompt)
     auto* thread = new InternetstreamCheckThread(true, wxString());
     thread->SetTimeouts(60, 60); // only the stop request can end it in time
     ASSERT_TRUE(thread->Start());
-    ASSERT_TRUE(testutil::RunEventsUntil([&] { return playlists.Requests().find("/s/stall.m3u") != std::string::npos; }));
+    ASSERT_TRUE(WaitFor([&] { return playlists.Requests().find("/s/stall.m3u") != std::string::npos; }, 20000));
     // The shut-down's wait: the thread must be gone well within it.
     EXPECT_EQ(ThreadManager::Get().DeleteAllThreads(5000), 0u);
     EXPECT_EQ(Dirty(id), 1);

@@ -50,11 +50,17 @@ public:
         if (status != 200)
             testutil::WriteFile(Root() + name + ".status", std::to_string(status));
     }
+    // The same with a content type other than application/octet-stream.
+    void ServeAs(const wxString& path, const std::string& body, const std::string& contentType) const
+    {
+        Serve(path, body);
+        testutil::WriteFile(Root() + Name(path) + ".type", contentType);
+    }
     void Stall(const wxString& path) const { testutil::WriteFile(Root() + Name(path) + ".stall", ""); }
     void Forget(const wxString& path) const
     {
         wxLogNull quiet;
-        for (const char* suffix : {"", ".status", ".stall"})
+        for (const char* suffix : {"", ".status", ".stall", ".type"})
             wxRemoveFile(Root() + Name(path) + suffix);
     }
     std::string Requests() const { return testutil::ReadFile(Root() + "requests.log"); }
