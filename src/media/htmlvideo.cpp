@@ -8,6 +8,7 @@
 #include "app/debuglog.h"
 #include "app/svmanager.h"
 #include "media/stationrules.h"
+#include "media/vlcbackend.h"
 
 wxDEFINE_EVENT(EVT_HTML_VIDEO_FULLSCREEN_ENTER, wxCommandEvent);
 wxDEFINE_EVENT(EVT_HTML_VIDEO_FULLSCREEN_EXIT, wxCommandEvent);
@@ -46,11 +47,9 @@ bool wxHtmlVideoMediaBackend::CreateControl(wxControl* ctrl, wxWindow* parent, w
                                             const wxSize& size, long style, const wxValidator& validator,
                                             const wxString& name)
 {
-    const long borders = wxBORDER_STATIC | wxBORDER_SIMPLE | wxBORDER_RAISED | wxBORDER_SUNKEN | wxBORDER_THEME;
-    if (!ctrl->wxControl::Create(parent, id, pos, size, (style & ~borders) | wxBORDER_NONE, validator, name))
+    if (!CreatePlayerControl(ctrl, parent, id, pos, size, style, validator, name))
         return false;
     m_control = ctrl;
-    ctrl->Bind(wxEVT_LEFT_DCLICK, [](wxMouseEvent& event) { event.Skip(); });
     m_view = wxWebView::New(ctrl, wxID_ANY, "about:blank", wxDefaultPosition, wxDefaultSize, wxWebViewBackendDefault,
                             wxBORDER_NONE, "wxWebView");
     if (!m_view)
