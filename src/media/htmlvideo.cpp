@@ -9,6 +9,7 @@
 #include "app/svmanager.h"
 #include "media/stationrules.h"
 #include "media/vlcbackend.h"
+#include "platform/webkit.h"
 
 wxDEFINE_EVENT(EVT_HTML_VIDEO_FULLSCREEN_ENTER, wxCommandEvent);
 wxDEFINE_EVENT(EVT_HTML_VIDEO_FULLSCREEN_EXIT, wxCommandEvent);
@@ -88,9 +89,10 @@ bool wxHtmlVideoMediaBackend::SetVolume(double volume)
 
 bool wxHtmlVideoMediaBackend::RunScript(const wxString& script)
 {
-    // Fire and forget: a page without the function simply does nothing.
+    // Fire and forget: a page without the function simply does nothing, and no answer comes
+    // back to a view that may be gone by then.
     if (m_view)
-        m_view->RunScriptAsync(script);
+        platform::RunScriptDetached(m_view->GetNativeBackend(), script);
     return true;
 }
 
