@@ -32,7 +32,9 @@
 #include "data/blobs.h"
 #include "data/db.h"
 #include "data/dbfs.h"
+#include "data/mailtables.h"
 #include "email/emaillist.h"
+#include "email/receiverspanel.h"
 #include "email/emailviewrules.h"
 #include "media/filedialog.h"
 #include "media/imagepanel.h"
@@ -53,6 +55,7 @@ wxBEGIN_EVENT_TABLE(EmailEditViewPanel, wxPanel)
     EVT_WEBVIEW_NAVIGATING(wxID_ANY, EmailEditViewPanel::OnWebViewNavigating)
     EVT_WEBVIEW_NEWWINDOW(wxID_ANY, EmailEditViewPanel::OnWebViewNavigating)
     EVT_COMMAND(wxID_ANY, EVT_ZOOM_CHANGED, EmailEditViewPanel::OnZoom)
+    EVT_COMMAND(wxID_ANY, EVT_FONTSIZE_CHANGED, EmailEditViewPanel::OnFontSize)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -138,7 +141,81 @@ EmailEditViewPanel::EmailEditViewPanel(wxWindow* parent, int editMode, int fontS
       m_editMode(editMode), m_fontSize(fontSize)
 {
     auto* main = new wxBoxSizer(wxVERTICAL);
+    if (m_editMode)
+        BuildEditHeader(main);
+    else
+        BuildViewHeader(main);
 
+    m_notebook = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNB_TOP, "notebook");
+    m_notebook->SetDoubleBuffered(true);
+    if (wxImageList* icons16 = GetFileIconList())
+        m_notebook->SetImageList(icons16);
+    const int textIcon = GetFileIconIndex("ini");
+
+    if (m_editMode)
+    {
+        m_fontSizePanel = new StickyFontSizePanel(m_notebook, m_fontSize, wxALIGN_RIGHT, wxPoint(0, 0));
+        m_fontSize = m_fontSizePanel->GetValue();
+    }
+    else
+    {
+        // The stored zoom holds from the start: the text and the page take it at once.
+        m_zoom = wxGetApp().GetInt(SETTING_EMAIL_VIEW_ZOOM);
+        m_zoomPanel = new StickyZoomPanel(m_notebook, m_zoom, wxALIGN_RIGHT, wxPoint(0, 0));
+        m_zoom = m_zoomPanel->GetValue();
+        m_fontSize = ZoomFontSize(m_zoom);
+        m_htmlOnly = wxGetApp().GetBool(SETTING_EMAIL_DISPLAYHTMLONLY);
+    }
+    wxWindow* textParent = m_notebook;
+    if (m_htmlOnly)
+    {
+        m_contentPanel = new wxPanel(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+        m_contentPanel->SetSizer(new wxBoxSizer(wxVERTICAL));
+        m_notebook->AddPage(m_contentPanel, TextOf("EMAIL_CONTENT"), false, textIcon);
+        textParent = m_contentPanel;
+        m_htmlPage = m_contentPanel;
+    }
+    m_bodyText = new wxTextCtrl(textParent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                wxTE_MULTILINE | (m_editMode ? 0 : wxTE_READONLY) | wxTE_AUTO_URL | wxTE_RICH2 |
+                                    wxTE_PROCESS_TAB | wxTE_PROCESS_ENTER,
+                                wxDefaultValidator, "text");
+    m_bodyText->SetBackgroundColour(EmailBackgroundColour());
+    m_bodyText->SetMargins(8, 8);
+    wxFont bodyFont = EmailNormalFont();
+    bodyFont.SetPointSize(m_fontSize);
+    m_bodyText->SetFont(bodyFont);
+    if (m_htmlOnly)
+        m_contentPanel->GetSizer()->Add(m_bodyText, 1, wxEXPAND);
+    else if (m_editMode)
+        m_notebook->AddPage(m_bodyText, TextOf("EMAIL_CONTENT_TEXT"), false, textIcon);
+    else
+    {
+        m_notebook->AddPage(m_bodyText, TextOf("EMAIL_CONTENT_TEXT"), false, textIcon);
+        m_htmlPage = new wxPanel(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
+        m_htmlPage->SetSizer(new wxBoxSizer(wxVERTICAL));
+        m_notebook->AddPage(m_htmlPage, TextOf("EMAIL_CONTENT_HTML"));
+    }
+    m_fixedPageCount = static_cast<int>(m_notebook->GetPageCount());
+    main->Add(m_notebook, 1, wxEXPAND | wxTOP, 4);
+
+    m_attachmentBar = new wxStaticBoxSizer(wxHORIZONTAL, this, TextOf("ATTACHMENT"));
+    wxWindow* barBox = m_attachmentBar->GetStaticBox();
+    m_attachmentName = new wxStaticText(barBox, wxID_ANY, wxString());
+    m_attachmentBar->Add(m_attachmentName, 1, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 2);
+    m_attachmentBar->AddStretchSpacer();
+    m_attachmentSaveButton = new bitmapButton(barBox, ID_SAVE, gIcons16 ? gIcons16->GetBitmap(6377) : nullptr,
+                                              TextOf("FILE_SAVE"), wxString(), 96, 24, BB_LABEL_RIGHT);
+    m_attachmentBar->Add(m_attachmentSaveButton, 0, wxRIGHT | wxBOTTOM, 2);
+    main->Add(m_attachmentBar, 0, wxEXPAND | wxTOP, 2);
+    main->Show(m_attachmentBar, false);
+
+    SetSizer(main);
+    ShowEmail();
+    ApplyMode();
+}
+
+void EmailEditViewPanel::BuildViewHeader(wxSizer* main)
+{
     auto* header = new wxStaticBoxSizer(wxVERTICAL, this, TextOf("EMAIL_HEADER"));
     wxWindow* box = header->GetStaticBox();
     auto* grid = new wxGridBagSizer(0, 4);
@@ -165,64 +242,34 @@ EmailEditViewPanel::EmailEditViewPanel(wxWindow* parent, int editMode, int fontS
     grid->AddGrowableCol(1);
     header->Add(grid, 1, wxEXPAND);
     main->Add(header, 0, wxEXPAND);
+}
 
-    m_notebook = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNB_TOP, "notebook");
-    m_notebook->SetDoubleBuffered(true);
-    if (wxImageList* icons16 = GetFileIconList())
-        m_notebook->SetImageList(icons16);
-    const int textIcon = GetFileIconIndex("ini");
-
-    // The stored zoom holds from the start: the text and the page take it at once.
-    m_zoom = wxGetApp().GetInt(SETTING_EMAIL_VIEW_ZOOM);
-    m_zoomPanel = new StickyZoomPanel(m_notebook, m_zoom, wxALIGN_RIGHT, wxPoint(0, 0));
-    m_zoom = m_zoomPanel->GetValue();
-    m_fontSize = ZoomFontSize(m_zoom);
-
-    m_htmlOnly = wxGetApp().GetBool(SETTING_EMAIL_DISPLAYHTMLONLY);
-    wxWindow* textParent = m_notebook;
-    if (m_htmlOnly)
-    {
-        m_contentPanel = new wxPanel(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
-        m_contentPanel->SetSizer(new wxBoxSizer(wxVERTICAL));
-        m_notebook->AddPage(m_contentPanel, TextOf("EMAIL_CONTENT"), false, textIcon);
-        textParent = m_contentPanel;
-        m_htmlPage = m_contentPanel;
-    }
-    m_bodyText = new wxTextCtrl(textParent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
-                                wxTE_MULTILINE | wxTE_READONLY | wxTE_AUTO_URL | wxTE_RICH2 | wxTE_PROCESS_TAB |
-                                    wxTE_PROCESS_ENTER,
-                                wxDefaultValidator, "text");
-    m_bodyText->SetBackgroundColour(EmailBackgroundColour());
-    m_bodyText->SetMargins(8, 8);
-    wxFont bodyFont = EmailNormalFont();
-    bodyFont.SetPointSize(m_fontSize);
-    m_bodyText->SetFont(bodyFont);
-    if (m_htmlOnly)
-        m_contentPanel->GetSizer()->Add(m_bodyText, 1, wxEXPAND);
-    else
-    {
-        m_notebook->AddPage(m_bodyText, TextOf("EMAIL_CONTENT_TEXT"), false, textIcon);
-        m_htmlPage = new wxPanel(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
-        m_htmlPage->SetSizer(new wxBoxSizer(wxVERTICAL));
-        m_notebook->AddPage(m_htmlPage, TextOf("EMAIL_CONTENT_HTML"));
-    }
-    m_fixedPageCount = static_cast<int>(m_notebook->GetPageCount());
-    main->Add(m_notebook, 1, wxEXPAND | wxTOP, 4);
-
-    m_attachmentBar = new wxStaticBoxSizer(wxHORIZONTAL, this, TextOf("ATTACHMENT"));
-    wxWindow* barBox = m_attachmentBar->GetStaticBox();
-    m_attachmentName = new wxStaticText(barBox, wxID_ANY, wxString());
-    m_attachmentBar->Add(m_attachmentName, 1, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 2);
-    m_attachmentBar->AddStretchSpacer();
-    m_attachmentSaveButton = new bitmapButton(barBox, ID_SAVE, gIcons16 ? gIcons16->GetBitmap(6377) : nullptr,
-                                              TextOf("FILE_SAVE"), wxString(), 96, 24, BB_LABEL_RIGHT);
-    m_attachmentBar->Add(m_attachmentSaveButton, 0, wxRIGHT | wxBOTTOM, 2);
-    main->Add(m_attachmentBar, 0, wxEXPAND | wxTOP, 2);
-    main->Show(m_attachmentBar, false);
-
-    SetSizer(main);
-    ShowEmail();
-    ApplyMode();
+void EmailEditViewPanel::BuildEditHeader(wxSizer* main)
+{
+    auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    auto* header = new wxStaticBoxSizer(wxVERTICAL, panel, TextOf("EMAIL_HEADER"));
+    wxWindow* box = header->GetStaticBox();
+    auto* grid = new wxGridBagSizer(4, 0);
+    grid->Add(new wxStaticText(box, wxID_ANY, TextOf("EMAIL_FROM")), wxGBPosition(0, 0), wxDefaultSpan,
+              wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    m_senderText = new wxTextCtrl(box, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                                  "text");
+    grid->Add(m_senderText, wxGBPosition(0, 1), wxGBSpan(1, 2), wxEXPAND | wxALL, 2);
+    grid->Add(new wxStaticText(box, wxID_ANY, TextOf("EMAIL_RECEIVER") + ":"), wxGBPosition(1, 0), wxDefaultSpan,
+              wxALL, 2);
+    m_receiversPanel = new EmailReceiversPanel(box);
+    grid->Add(m_receiversPanel, wxGBPosition(1, 1), wxGBSpan(1, 2), wxEXPAND | wxALL, 2);
+    grid->Add(new wxStaticText(box, wxID_ANY, TextOf("EMAIL_SUBJECT") + ":"), wxGBPosition(2, 0), wxDefaultSpan,
+              wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    m_subjectText = new wxTextCtrl(box, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                   wxTE_PROCESS_ENTER | wxWANTS_CHARS, wxDefaultValidator, "text");
+    m_subjectText->AutoComplete(new EmailSubjectsCompleter);
+    m_subjectText->Bind(wxEVT_CHAR_HOOK, &EmailEditViewPanel::OnSubjectCharHook, this);
+    grid->Add(m_subjectText, wxGBPosition(2, 1), wxGBSpan(1, 2), wxEXPAND | wxALL, 2);
+    grid->AddGrowableCol(1);
+    header->Add(grid, 1, wxEXPAND);
+    panel->SetSizer(header);
+    main->Add(panel, 0, wxEXPAND);
 }
 
 void EmailEditViewPanel::SetEmailId(int id)
@@ -254,7 +301,7 @@ bool EmailEditViewPanel::Print()
 
 wxString EmailEditViewPanel::GetShownSubject() const
 {
-    return m_subjectLabel->GetLabel();
+    return m_subjectLabel ? m_subjectLabel->GetLabel() : m_subjectText->GetValue();
 }
 
 wxString EmailEditViewPanel::GetShownText() const
@@ -269,15 +316,25 @@ bool EmailEditViewPanel::IsAttachmentBarShown() const
 
 void EmailEditViewPanel::ApplyMode()
 {
-    m_bodyText->SetInsertionPoint(0);
+    if (m_editMode && m_subjectText->IsEmpty())
+        m_subjectText->SetFocus();
+    else
+    {
+        m_bodyText->SetInsertionPoint(0);
+        if (m_editMode)
+            m_bodyText->SetFocus();
+    }
     Layout();
 }
 
 void EmailEditViewPanel::Clear()
 {
-    m_senderLabel->SetLabel(wxString());
-    m_receiverLabel->SetLabel(wxString());
-    m_subjectLabel->SetLabel(wxString());
+    for (qxStaticText* label : {m_senderLabel, m_receiverLabel, m_subjectLabel})
+        if (label)
+            label->SetLabel(wxString());
+    for (wxTextCtrl* field : {m_senderText, m_subjectText})
+        if (field)
+            field->ChangeValue(wxString());
     m_bodyText->Clear();
     m_hasHtml = false;
     m_pageHtml.clear();
@@ -339,8 +396,33 @@ void EmailEditViewPanel::ShowMailPage()
     }
 }
 
+void EmailEditViewPanel::ShowEditFields()
+{
+    if (m_emailId >= 0 && gDB && gDB->IsOpen())
+    {
+        wxSQLite3ResultSet rs =
+            gDB->Query("SELECT sender, receiver, subject, content_text FROM emails WHERE id=?", m_emailId);
+        if (rs.IsOk() && rs.NextRow())
+        {
+            m_senderText->ChangeValue(rs.GetString(0, wxString()));
+            m_receiversPanel->SetReceivers(rs.GetString(1, wxString()));
+            m_subjectText->ChangeValue(rs.GetString(2, wxString()));
+            // As written: the text is plain, and "&amp;" typed by the user must stay so.
+            m_bodyText->ChangeValue(rs.GetString(3, wxString()));
+            return;
+        }
+    }
+    Clear();
+}
+
 void EmailEditViewPanel::ShowEmail()
 {
+    if (m_editMode)
+    {
+        ShowEditFields();
+        Layout();
+        return;
+    }
     m_notebook->Freeze();
     while (static_cast<int>(m_notebook->GetPageCount()) > m_fixedPageCount)
         m_notebook->DeletePage(m_notebook->GetPageCount() - 1);
@@ -731,6 +813,36 @@ wxString EmailEditViewPanel::SaveAttachment(const wxString& location)
     const wxString targetFolder = wxFileName(target).GetPath(wxPATH_GET_SEPARATOR);
     SignalBus::Get().Emit(SIGNAL_MEDIA_FILES_CHANGED, -1, targetFolder);
     return targetFolder;
+}
+
+void EmailEditViewPanel::OnFontSize(wxCommandEvent& event)
+{
+    m_fontSize = event.GetInt();
+    wxFont font = m_bodyText->GetFont();
+    font.SetPointSize(m_fontSize);
+    m_bodyText->SetFont(font);
+}
+
+void EmailEditViewPanel::OnSubjectCharHook(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() != WXK_TAB)
+    {
+        event.Skip();
+        return;
+    }
+    m_subjectText->Navigate(event.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
+}
+
+bool EmailSubjectsCompleter::Start(const wxString& prefix)
+{
+    ListSubjects(m_candidates, prefix);
+    m_position = 0;
+    return !m_candidates.empty();
+}
+
+wxString EmailSubjectsCompleter::GetNext()
+{
+    return m_position < m_candidates.size() ? m_candidates[m_position++] : wxString();
 }
 
 void EmailEditViewPanel::OnZoom(wxCommandEvent& event)

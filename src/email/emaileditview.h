@@ -3,7 +3,9 @@
 // the next newer (7099) and older (7100) e-mail, which the screen handles, the text and the HTML
 // page in a notebook (or one page by "email_displayhtmlonly"), a page per picture, text and
 // HTML attachment and a last page listing the others with Open and Save. Showing an e-mail
-// marks it read. Edit mode (the composer's fields) is not built yet.
+// marks it read. In edit mode (the composer's) it holds the fields of the e-mail being written:
+// sender, receivers, subject with the subjects sent before as completions, and the body with
+// its font size.
 //
 // The HTML views are WebKit views locked down for hostile mail (no page scripts, a content
 // policy that allows pictures only from the database); they are made only when a page of an
@@ -14,9 +16,12 @@
 
 #include <wx/arrstr.h>
 #include <wx/panel.h>
+#include <wx/textcompleter.h>
 
 #include "app/signalbus.h"
 
+class EmailReceiversPanel;
+class StickyFontSizePanel;
 class bitmapButton;
 class qxStaticText;
 class MainWindowAccess;
@@ -29,6 +34,18 @@ class wxWebView;
 class wxWebViewEvent;
 class wxBookCtrlEvent;
 class wxTextUrlEvent;
+
+// Completes the subject from the subjects of sent e-mails, newest first.
+class EmailSubjectsCompleter : public wxTextCompleter
+{
+public:
+    bool Start(const wxString& prefix) override;
+    wxString GetNext() override;
+
+private:
+    wxArrayString m_candidates;
+    size_t m_position = 0;
+};
 
 class EmailEditViewPanel : public wxPanel, public SignalEmitter
 {
@@ -61,6 +78,11 @@ public:
     const wxArrayString& GetPageUrls() const { return m_pageUrls; }
     const wxArrayString& GetOtherUrls() const { return m_otherUrls; }
     int GetFontSize() const { return m_fontSize; }
+    // Edit mode only (null in view mode): the fields the composer reads and saves.
+    wxTextCtrl* GetSenderText() const { return m_senderText; }
+    EmailReceiversPanel* GetReceiversPanel() const { return m_receiversPanel; }
+    wxTextCtrl* GetSubjectText() const { return m_subjectText; }
+    StickyFontSizePanel* GetFontSizePanel() const { return m_fontSizePanel; }
     bitmapButton* GetAttachmentSaveButton() const { return m_attachmentSaveButton; }
     bool IsAttachmentBarShown() const;
     // The page's HTML as last set on the content view (also before the view exists).
@@ -74,6 +96,9 @@ public:
 
 private:
     void ShowEmail();
+    void ShowEditFields();
+    void BuildViewHeader(wxSizer* main);
+    void BuildEditHeader(wxSizer* main);
     void ApplyMode();
     void Clear();
     void BuildAttachmentPages();
@@ -89,6 +114,8 @@ private:
     void OnAttachmentSelect(wxBookCtrlEvent& event);
     void OnWebViewNavigating(wxWebViewEvent& event);
     void OnZoom(wxCommandEvent& event);
+    void OnFontSize(wxCommandEvent& event);
+    void OnSubjectCharHook(wxKeyEvent& event);
 
     MainWindowAccess* m_owner = nullptr;
     int m_editMode;
@@ -111,6 +138,10 @@ private:
     wxTextCtrl* m_bodyText = nullptr;
     wxWebView* m_webView = nullptr;
     StickyZoomPanel* m_zoomPanel = nullptr;
+    StickyFontSizePanel* m_fontSizePanel = nullptr;
+    wxTextCtrl* m_senderText = nullptr;
+    EmailReceiversPanel* m_receiversPanel = nullptr;
+    wxTextCtrl* m_subjectText = nullptr;
     wxStaticBoxSizer* m_attachmentBar = nullptr;
     wxStaticText* m_attachmentName = nullptr;
     bitmapButton* m_attachmentSaveButton = nullptr;

@@ -20,15 +20,21 @@
 #include "app/texts.h"
 #include "app/threads.h"
 #include "data/db.h"
+#include "data/mailtables.h"
+#include "email/composerules.h"
 #include "email/emaildelete.h"
+#include "email/emaileditdialog.h"
 #include "email/emaileditview.h"
 #include "email/emaillist.h"
 #include "email/emaillistviews.h"
 #include "email/emailreceive.h"
+#include "email/emailsend.h"
 #include "email/emailthreads.h"
+#include "email/mailread.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
 #include "ui/mainwindow_access.h"
+#include "ui/screenblur.h"
 #include "ui/toolbar.h"
 
 wxDEFINE_EVENT(EVT_EMAIL_RECEIVE_STATUS, wxCommandEvent);
@@ -244,9 +250,51 @@ void emailPanel::ReceiveAtStartup()
         ReceiveInBackground();
 }
 
-bool emailPanel::Compose(const wxString&, const wxString&, const wxString&, const wxString&, int, int)
+bool emailPanel::Compose(const wxString& receiver, const wxString& subject, const wxString& body,
+                         const wxString& attachment, int replyId, int forwardId)
 {
-    return false;
+    if (!gDB || !gDB->IsOpen())
+        return false;
+    lumoraApp& app = wxGetApp();
+    ComposeFields fields{FormatMailbox(app.GetString(SETTING_EMAIL_REALNAME), app.GetString(SETTING_EMAIL_ADDRESS)),
+                         receiver, subject, body};
+    if (replyId != -1)
+        ApplyReply(gDB->GetRowAsStrings(wxString::Format(
+                       "SELECT sender, receiver, subject, content_text, content_html FROM emails WHERE id=%d", replyId)),
+                   fields);
+    if (forwardId != -1)
+        ApplyForward(gDB->GetRowAsStrings(wxString::Format(
+                         "SELECT subject, content_text, content_html FROM emails WHERE id=%d", forwardId)),
+                     fields);
+    const int id = AddEmail(EMAIL_FOLDER_OUTBOX, wxString(), fields.sender, fields.receiver, fields.subject,
+                            fields.body, wxString(), wxDateTime::Now());
+    if (id < 0)
+    {
+        ShowNotice(TextOf("EMAIL_EDIT_SAVE_ERROR"), app.GetDisplayName(), wxOK | wxICON_ERROR,
+                   m_owner ? m_owner->GetWindow() : this);
+        return false;
+    }
+    // Copied before the composer lists the e-mail's attachments, so each is listed once.
+    if (forwardId != -1)
+        CopyAttachments(forwardId, id);
+    int result = wxID_CANCEL;
+    {
+        ScreenBlurScope blur;
+        EmailEditDialog dialog(blur.GetParent(), TextOf("EMAIL_NEW_CAPTION"), id, true);
+        dialog.AddAttachmentFile(attachment);
+        result = dialog.ShowModal();
+    }
+    wxTheApp->ProcessPendingEvents();
+    if (result == wxID_CANCEL)
+    {
+        gDB->Run("DELETE FROM attachments WHERE email_id=?", id);
+        gDB->Run("DELETE FROM emails WHERE id=?", id);
+        return false;
+    }
+    if (result == EmailEditDialog::ID_SAVE_AND_SEND)
+        SendAll();
+    ReloadList(true);
+    return true;
 }
 
 bool emailPanel::ComposeFromFields(const std::map<wxString, wxString>& fields, int replyId, int forwardId)
@@ -657,9 +705,55 @@ int emailPanel::ReceiveInForeground()
     return count;
 }
 
-void emailPanel::SendAll() {}
+void emailPanel::SendAll()
+{
+    if (!CheckSettings(true))
+        return;
+    EmailThreadStatus status;
+    auto* thread = new EmailSendThread(&status, wxString(), TakeSmtpSnapshot());
+    if (!thread->Start())
+        return;
+    {
+        // A run waiting for another mail job to end shows this dialog meanwhile.
+        wxProgressDialog dialog(wxGetApp().GetDisplayName(), TextOf("EMAIL_CONNECTING_SERVER"), 101, nullptr,
+                                wxPD_APP_MODAL | wxPD_AUTO_HIDE);
+        dialog.Centre(wxBOTH);
+        while (!status.IsFinal())
+        {
+            wxString text = status.GetText();
+            if (text.Contains("%d"))
+                text = wxString::Format(text, status.current.load() + 1, status.total.load());
+            dialog.Update(std::clamp(status.percent.load(), 0, 100), text.empty() ? dialog.GetMessage() : text);
+            wxMilliSleep(100);
+        }
+    }
+    const wxString message =
+        SendResultMessage(status.status.load(std::memory_order_acquire), status.errorCode.load(),
+                          status.sentCount.load(), status.failedCount.load(), status.total.load());
+    if (message.empty())
+        CallAfter([this] { ShowSendSuccess(); });
+    else
+        ShowNotice(message, TextOf("EMAIL_SEND_HEADER"), wxOK | wxICON_ERROR, m_owner ? m_owner->GetWindow() : this);
+}
 
-void emailPanel::EditOutboxEmail(int) {}
+void emailPanel::ShowSendSuccess()
+{
+    wxGetApp().ShowBalloonTip(TextOf("EMAIL_SEND_HEADER"), TextOf("EMAIL_SEND_SUCCESS"), GetButton(ID_EMAIL_SEND_ALL));
+}
+
+void emailPanel::EditOutboxEmail(int id)
+{
+    int result = wxID_CANCEL;
+    {
+        ScreenBlurScope blur;
+        EmailEditDialog dialog(blur.GetParent(), TextOf("EMAIL_EDIT"), id, false);
+        result = dialog.ShowModal();
+    }
+    wxTheApp->ProcessPendingEvents();
+    if (result == EmailEditDialog::ID_SAVE_AND_SEND)
+        SendAll();
+    ReloadList(true);
+}
 
 void emailPanel::EmptyTrash()
 {

@@ -67,7 +67,8 @@ public:
     // Receives in the background once after start when auto-receive is on.
     void ReceiveAtStartup();
     // Writes a new e-mail (or a reply to, or a forward of, a stored one) in the composer; true
-    // when the user kept it. Not built yet: always false.
+    // when the user kept it (saved, or saved and sent). The e-mail is an outbox row while the
+    // composer is open; cancelling deletes it with its attachments.
     bool Compose(const wxString& receiver, const wxString& subject, const wxString& body,
                  const wxString& attachment, int replyId, int forwardId);
     bool ComposeFromFields(const std::map<wxString, wxString>& fields, int replyId, int forwardId);
@@ -121,9 +122,12 @@ private:
     void ReceiveInBackground();
     // The number of new e-mails (0 also after a failure, which the user has been told of).
     int ReceiveInForeground();
-    // Not built yet: each does nothing so far.
+    // Sends the outbox behind a progress dialog and tells the user how it went.
     void SendAll();
+    // The composer on an outbox e-mail.
     void EditOutboxEmail(int id);
+    // "Emails were sent successfully!" over the send button, once the event loop runs again.
+    void ShowSendSuccess();
     // Starts the delete thread; its result arrives as EVT_EMAIL_DELETE_STATUS.
     void EmptyTrash();
 

@@ -67,7 +67,7 @@ void MailJobGate::Leave()
     m_mutex.unlock();
 }
 
-int ParsePop3Port(const wxString& text)
+int ParseMailPort(const wxString& text, int fallback)
 {
     long port = 0;
     size_t digits = 0;
@@ -78,7 +78,7 @@ int ParsePop3Port(const wxString& text)
         port = std::min<long>(port * 10 + (c - '0'), 100000);
         ++digits;
     }
-    return digits == 0 || port < 1 || port > 65535 ? 110 : static_cast<int>(port);
+    return digits == 0 || port < 1 || port > 65535 ? fallback : static_cast<int>(port);
 }
 
 Pop3Snapshot TakePop3Snapshot(const wxString& progressTextKey)
@@ -105,21 +105,27 @@ Pop3Snapshot TakePop3Snapshot(const wxString& progressTextKey)
     return s;
 }
 
+EmailStatusThread::EmailStatusThread(const wxString& threadName, EmailThreadStatus* status,
+                                     const wxString& windowName)
+    : ManagedThread(threadName), m_status(status ? status : new EmailThreadStatus), m_ownsStatus(status == nullptr),
+      m_windowName(windowName.Clone())
+{
+    m_status->RecomputePercent();
+}
+
+EmailStatusThread::~EmailStatusThread()
+{
+    if (m_ownsStatus)
+        delete m_status;
+}
+
 EmailMailThread::EmailMailThread(const wxString& threadName, EmailThreadStatus* status, const wxString& windowName,
                                  const Pop3Snapshot& snapshot)
-    : ManagedThread(threadName), m_status(status ? status : new EmailThreadStatus), m_ownsStatus(status == nullptr),
-      m_windowName(windowName.Clone()), m_snapshot(snapshot)
+    : EmailStatusThread(threadName, status, windowName), m_snapshot(snapshot)
 {
     // Texts of their own: wxString shares its buffer between copies, and the GUI thread keeps its.
     m_snapshot.progressText = snapshot.progressText.Clone();
     m_snapshot.spoolDir = snapshot.spoolDir.Clone();
-    m_status->RecomputePercent();
-}
-
-EmailMailThread::~EmailMailThread()
-{
-    if (m_ownsStatus)
-        delete m_status;
 }
 
 void PostEmailStatus(const wxString& windowName, wxEventType type, int state, long extra)

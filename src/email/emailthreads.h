@@ -104,24 +104,36 @@ struct Pop3Snapshot
     wxString spoolDir;
 };
 
-// The port of the settings text: its leading decimal digits, 110 when there are none (or
+// The port of the settings text: its leading decimal digits, fallback when there are none (or
 // they are no port).
-int ParsePop3Port(const wxString& text);
+int ParseMailPort(const wxString& text, int fallback);
+inline int ParsePop3Port(const wxString& text)
+{
+    return ParseMailPort(text, 110);
+}
 // Reads the settings, the POP3 password and the proxy (GUI thread only).
 Pop3Snapshot TakePop3Snapshot(const wxString& progressTextKey);
 
-// What the receive and delete threads have in common: the record they write (their own when
-// the caller gives none), the window told of every change, and the account snapshot.
-class EmailMailThread : public ManagedThread
+// What every mail thread has: the record it writes (its own when the caller gives none) and
+// the window told of its changes.
+class EmailStatusThread : public ManagedThread
 {
 protected:
-    EmailMailThread(const wxString& threadName, EmailThreadStatus* status, const wxString& windowName,
-                    const Pop3Snapshot& snapshot);
-    ~EmailMailThread() override;
+    EmailStatusThread(const wxString& threadName, EmailThreadStatus* status, const wxString& windowName);
+    ~EmailStatusThread() override;
 
     EmailThreadStatus* m_status;
     bool m_ownsStatus;
     wxString m_windowName;
+};
+
+// The receive and delete threads work on the POP3 account's snapshot.
+class EmailMailThread : public EmailStatusThread
+{
+protected:
+    EmailMailThread(const wxString& threadName, EmailThreadStatus* status, const wxString& windowName,
+                    const Pop3Snapshot& snapshot);
+
     Pop3Snapshot m_snapshot;
 };
 

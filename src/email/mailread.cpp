@@ -16,13 +16,17 @@ constexpr int kMaxDepth = 32;
 std::mutex gInitMutex;
 bool gInitDone = false;
 
-void InitGMime()
+} // namespace
+
+void MailKitInit()
 {
     std::lock_guard<std::mutex> lock(gInitMutex);
     if (!gInitDone)
         g_mime_init();
     gInitDone = true;
 }
+
+namespace {
 
 wxString FromUtf8(const char* text)
 {
@@ -268,14 +272,14 @@ bool ReadFromStream(GMimeStream* stream, const wxString& uid, ReceivedMail& mail
 
 bool ReadMail(const char* data, size_t size, const wxString& uid, ReceivedMail& mail)
 {
-    InitGMime();
+    MailKitInit();
     GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(data, size));
     return ReadFromStream(stream.get(), uid, mail);
 }
 
 bool ReadMailFile(const wxString& path, const wxString& uid, ReceivedMail& mail)
 {
-    InitGMime();
+    MailKitInit();
     GPtr<GMimeStream> stream(g_mime_stream_file_open(path.utf8_str(), "rb", nullptr));
     if (!stream)
         return false;

@@ -10,6 +10,7 @@
 #include <curl/curl.h>
 
 #include "platform/http.h"
+#include "platform/mailcurl.h"
 
 namespace platform {
 namespace {
@@ -98,14 +99,7 @@ private:
         return self->m_progress->PercentDone(percent) ? 1 : 0;
     }
 
-    std::string BaseUrl() const
-    {
-        std::string host = m_account.host;
-        if (host.find(':') != std::string::npos && host.front() != '[')
-            host = "[" + host + "]";
-        return std::string(m_account.implicitTls ? "pop3s://" : "pop3://") + host + ":" +
-               std::to_string(m_account.port) + "/";
-    }
+    std::string BaseUrl() const { return MailServerUrl("pop3", "pop3s", m_account) + "/"; }
     std::string Url(long number) const { return BaseUrl() + std::to_string(number); }
 
     // Runs one command; a non-empty sink gets the reply's body.
@@ -124,8 +118,6 @@ private:
         m_expected = expected;
         curl_easy_setopt(h, CURLOPT_URL, url.c_str());
         curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "pop3,pop3s");
-        curl_easy_setopt(h, CURLOPT_USERNAME, m_account.user.c_str());
-        curl_easy_setopt(h, CURLOPT_PASSWORD, m_account.password.c_str());
         curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, command);
         curl_easy_setopt(h, CURLOPT_NOBODY, noBody ? 1L : 0L);
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBlock);
@@ -134,25 +126,7 @@ private:
         curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Progress);
         curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
-        if (!m_account.implicitTls && m_account.startTls)
-            curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-        if (!m_account.caFile.empty())
-            curl_easy_setopt(h, CURLOPT_CAINFO, m_account.caFile.c_str());
-        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!m_account.proxy.empty())
-        {
-            curl_easy_setopt(h, CURLOPT_PROXY, m_account.proxy.c_str());
-            curl_easy_setopt(h, CURLOPT_HTTPPROXYTUNNEL, 1L);
-        }
-        else
-        {
-            curl_easy_setopt(h, CURLOPT_PROXY, "");
-        }
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 30L);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
-        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        SetMailSessionOptions(h, m_account, 30L);
         const CURLcode code = curl_easy_perform(h);
         curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
         m_sink = nullptr;

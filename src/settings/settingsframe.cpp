@@ -1,16 +1,214 @@
 #include "settings/settingsframe.h"
 
+#include <algorithm>
+
+#include <wx/button.h>
+#include <wx/icon.h>
+#include <wx/imaglist.h>
+#include <wx/sizer.h>
+#include <wx/toolbook.h>
+
 #include "app/app.h"
+#include "app/debuglog.h"
+#include "app/notice.h"
+#include "app/texts.h"
+#include "settings/settingsemailpanel.h"
+#include "ui/bitmapcache.h"
 #include "ui/mainwindow_access.h"
 
-settingsFrame::settingsFrame(MainWindowAccess* owner, int x, int y, int width, int height)
-    : wxFrame(owner ? owner->GetWindow() : nullptr, wxID_ANY, wxGetApp().GetDisplayName(), wxPoint(x, y),
-              wxSize(width, height))
+namespace {
+
+constexpr int kBookIconSize = 32;
+
+// A page whose own issue has not filled it yet.
+wxWindow* EmptyPage(wxWindow* book)
 {
+    return new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_THEME, "panel");
+}
+
+} // namespace
+
+wxBEGIN_EVENT_TABLE(settingsFrame, wxFrame)
+    EVT_BUTTON(wxID_ANY, settingsFrame::OnButton)
+    EVT_TOOLBOOK_PAGE_CHANGED(ID_SETTINGS_BOOK, settingsFrame::OnPageChanged)
+    EVT_CLOSE(settingsFrame::OnCloseWindow)
+wxEND_EVENT_TABLE()
+
+settingsFrame::settingsFrame(MainWindowAccess* owner, int x, int y, int width, int height,
+                             const ModulesPageOptions& modules)
+    : wxFrame(owner ? owner->GetWindow() : nullptr, wxID_ANY, TextOf("SF_SETTINGS"), wxPoint(x, y), wxDefaultSize,
+              wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxSTAY_ON_TOP, "frame"),
+      m_owner(owner)
+{
+    lumoraApp& app = wxGetApp();
+    const wxBitmap logo = app.GetEditionLogo();
+    if (logo.IsOk())
+    {
+        wxIcon icon;
+        icon.CopyFromBitmap(logo);
+        SetIcon(icon);
+    }
+    m_bookFont = GetFont();
+    m_bookFont.SetPointSize(11);
+
+    m_mainPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    m_book = new wxToolbook(m_mainPanel, ID_SETTINGS_BOOK, wxDefaultPosition, wxDefaultSize, wxBK_TOP);
+    m_book->SetFont(m_bookFont);
+    m_book->AssignImageList(new wxImageList(kBookIconSize, kBookIconSize, false, 1));
+
+    m_general = EmptyPage(m_book);
+    AddPage(m_general, "SF_GENERAL", 6342);
+    m_browser = EmptyPage(m_book);
+    AddPage(m_browser, "SF_INTERNET", 6300);
+    m_email = new settingsEmailPanel(m_book, owner);
+    AddPage(m_email, "SF_EMAIL", 6301);
+    m_media = new settingsMediaPanel(m_book, owner);
+    AddPage(m_media, "SF_MEDIA", 6303);
+    m_extApps = EmptyPage(m_book);
+    AddPage(m_extApps, "SF_EXTAPPS", 6312);
+    m_modules = new settingsModulesPanel(m_book, owner, modules);
+    AddPage(m_modules, "SF_MODULES", 6343);
+    m_expert = EmptyPage(m_book);
+    AddPage(m_expert, "SF_EXPERT", 6342);
+    if (app.m_debugLogOn)
+    {
+        m_debug = EmptyPage(m_book);
+        AddPage(m_debug, "SF_DEBUG", 6342);
+    }
+    m_about = EmptyPage(m_book);
+    AddPage(m_about, "SF_ABOUT", 6344);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    m_reset = new wxButton(m_mainPanel, ID_SETTINGS_RESET, TextOf("RESET"), wxDefaultPosition, wxDefaultSize, 0,
+                           wxDefaultValidator, "button");
+    buttons->Add(m_reset, 0, wxEXPAND);
+    buttons->AddStretchSpacer(1);
+    buttons->Add(new wxButton(m_mainPanel, ID_SETTINGS_CLOSE_WINDOW, TextOf("CLOSE_WINDOW"), wxDefaultPosition,
+                              wxDefaultSize, 0, wxDefaultValidator, "button"),
+                 0, wxEXPAND);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(m_book, 1, wxEXPAND);
+    column->Add(buttons, 0, wxEXPAND | wxALL, 8);
+    m_mainPanel->SetSizer(column);
+    auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+    frameSizer->Add(m_mainPanel, 1, wxEXPAND);
+    SetSizer(frameSizer);
+
+    UpdatePageButtons();
+
+    // Measured with RESET shown, the widest the button row gets.
+    m_reset->Show();
+    m_fitted = frameSizer->ComputeFittingWindowSize(this);
+    UpdatePageButtons();
+    DLOGF("settings frame min size: %d %d", m_fitted.x, m_fitted.y);
+    const wxSize minimum(m_fitted.x + 32, m_fitted.y);
+    SetMinSize(minimum);
+    SetSize(std::max(width, minimum.x), std::max(height, minimum.y));
+}
+
+settingsFrame::~settingsFrame()
+{
+    WriteNow();
+}
+
+void settingsFrame::AddPage(wxWindow* page, const char* textKey, int iconId)
+{
+    wxImageList* images = m_book->GetImageList();
+    const wxBitmap icon = gIcons32 ? *gIcons32->GetBitmap(iconId) : wxBitmap(kBookIconSize, kBookIconSize);
+    const int image = images->Add(icon);
+    m_book->AddPage(page, TextOf(textKey), false, image);
+}
+
+int settingsFrame::GetPageCount() const
+{
+    return static_cast<int>(m_book->GetPageCount());
+}
+
+int settingsFrame::GetSelectedPage() const
+{
+    return m_book->GetSelection();
 }
 
 void settingsFrame::SelectPage(int index)
 {
-    if (index >= 0)
-        m_page = index;
+    if (index < 0 || index >= GetPageCount())
+        return;
+    m_book->SetSelection(index);
+    // Selecting the current page again sends no event.
+    ReadPasswordsWhenSeen();
+}
+
+void settingsFrame::UpdatePageButtons()
+{
+    m_reset->Show(m_book->GetCurrentPage() == m_email);
+    m_mainPanel->Layout();
+}
+
+void settingsFrame::ReadPasswordsWhenSeen()
+{
+    // Read only once the user is about to see them: a locked password store never holds up
+    // the start of the program.
+    if (IsShown() && m_book->GetCurrentPage() == m_email)
+        m_email->ReadPasswords();
+}
+
+bool settingsFrame::Show(bool show)
+{
+    if (!show && m_email)
+        m_email->MaskPasswords();
+    const bool changed = wxFrame::Show(show);
+    if (show)
+        ReadPasswordsWhenSeen();
+    return changed;
+}
+
+void settingsFrame::OnPageChanged(wxBookCtrlEvent& event)
+{
+    UpdatePageButtons();
+    ReadPasswordsWhenSeen();
+    event.Skip();
+}
+
+void settingsFrame::OnButton(wxCommandEvent& event)
+{
+    DLOG("settingsFrame::OnButton: %d", event.GetId());
+    switch (event.GetId())
+    {
+    case ID_SETTINGS_RESET:
+        if (m_book->GetCurrentPage() == m_email)
+            m_email->AskReset();
+        break;
+    case ID_SETTINGS_CLOSE_WINDOW:
+    {
+        // Whatever page is current: account edits are never dropped on the way out.
+        m_email->Save();
+        Hide();
+        lumoraApp& app = wxGetApp();
+        if (app.modified && ShowNotice(TextOf("SF_RESTART_REQUIRED"), app.GetDisplayName(),
+                                       gQuestionIcon | wxSTAY_ON_TOP | wxYES_NO, nullptr) == wxYES)
+            app.RequestRestart("settings");
+        break;
+    }
+    default: break;
+    }
+}
+
+void settingsFrame::OnCloseWindow(wxCloseEvent& event)
+{
+    m_email->Save();
+    Hide();
+    if (event.CanVeto())
+        event.Veto();
+}
+
+bool settingsFrame::WriteConfig(wxConfigBase* config)
+{
+    if (!config || !wxGetApp().IsWindowOnScreen(this))
+        return true;
+    const wxRect r = GetRect();
+    config->Write("/UI/settingsx", r.x);
+    config->Write("/UI/settingsy", r.y);
+    config->Write("/UI/settingsw", r.width);
+    config->Write("/UI/settingsh", r.height);
+    return true;
 }

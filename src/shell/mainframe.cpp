@@ -63,7 +63,8 @@ mainFrame::mainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
     wxConfigBase* config = gConfigWriters ? gConfigWriters->GetConfig() : nullptr;
     const ProductVariant& variant = app.GetVariant() ? *app.GetVariant() : gProductVariants[0];
     const EditionInfo& edition = app.GetEdition() ? *app.GetEdition() : gEditions[0];
-    const MainWindowPlan plan = PlanMainWindow(app, variant, AnyGameInstalled());
+    const bool gamesInstalled = AnyGameInstalled();
+    const MainWindowPlan plan = PlanMainWindow(app, variant, gamesInstalled);
     if (config)
         m_keyboardVisible = config->ReadLong("/keyboard_visible", 1) == 1;
 
@@ -186,7 +187,10 @@ mainFrame::mainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
             sy = pos.y;
         }
     }
-    m_settings = new settingsFrame(this, sx, sy, sw, sh);
+    ModulesPageOptions modulesPage;
+    modulesPage.gamesInstalled = gamesInstalled;
+    modulesPage.keyboardEdition = variant.rehabVariant;
+    m_settings = new settingsFrame(this, sx, sy, sw, sh, modulesPage);
 
     m_currentTopic = NAV_INTERNET;
     ShowTopic(topic, true);

@@ -52,6 +52,7 @@
 #include "ui/richtooltip.h"
 #include "ui/screenblur.h"
 #include "ui/imageroutines.h"
+#include "settings/emailpresets.h"
 #include "ui/thumbnailcache.h"
 
 namespace startup {
@@ -67,7 +68,7 @@ void SelectVariant(lumoraApp& app)
 void SetFixedValues(lumoraApp& app)
 {
     gQuestionIcon = wxICON_QUESTION;
-    gEmailPresetCount = 0; // the provider presets come with the settings window
+    gEmailPresetCount = CountEmailPresets();
     app.m_portable = false;
     app.m_powerOffAtExit = false;
     app.m_restartRequested = false;

@@ -198,9 +198,14 @@ private:
 
 } // namespace
 
+bool IsWebViewAvailable()
+{
+    return wxWebView::IsBackendAvailable(wxWebViewBackendWebKit);
+}
+
 std::unique_ptr<WebEngine> CreateWebViewEngine(wxWindow* parent)
 {
-    if (!wxWebView::IsBackendAvailable(wxWebViewBackendWebKit))
+    if (!IsWebViewAvailable())
         return nullptr;
     return std::make_unique<DeferredWebEngine>(parent);
 }

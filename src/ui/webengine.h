@@ -48,3 +48,5 @@ public:
 // listener as OnNewWindow instead of being dropped, and real clicks into the page as
 // OnUserClick. Null when the system has no web view.
 std::unique_ptr<WebEngine> CreateWebViewEngine(wxWindow* parent);
+// Whether the system has the web view that CreateWebViewEngine builds on.
+bool IsWebViewAvailable();

@@ -19,6 +19,7 @@
 #include <wx/dir.h>
 #include <wx/filename.h>
 
+#include "support/testca.h"
 #include "support/testutil.h"
 
 namespace testutil {
@@ -139,18 +140,7 @@ public:
     }
 
 private:
-    bool MakeCertificates()
-    {
-        const std::string d = m_root;
-        const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes ";
-        const std::string cmd =
-            "cd " + d + " && openssl req -x509" + ec + "-keyout ca.key -out ca.pem -days 2 -subj '/CN=Lumora Test CA'" +
-            " 2>/dev/null && openssl req" + ec + "-keyout key.pem -out req.csr -subj /CN=127.0.0.1 2>/dev/null" +
-            " && printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\\n' > ext" +
-            " && openssl x509 -req -in req.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out cert.pem -days 2" +
-            " -extfile ext 2>/dev/null";
-        return std::system(cmd.c_str()) == 0;
-    }
+    bool MakeCertificates() { return MakeTestCertificates(m_root); }
     void Own() { std::system(("chown -R dovecot:dovecot " + m_root + "mail").c_str()); }
 
     TempDir m_dir;

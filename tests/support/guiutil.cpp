@@ -95,6 +95,15 @@ void ClickCentre(wxWindow* window)
     Settle();
 }
 
+void SendCommand(wxWindow* control, wxEventType type, int value)
+{
+    ASSERT_NE(control, nullptr);
+    wxCommandEvent event(type, control->GetId());
+    event.SetEventObject(control);
+    event.SetInt(value);
+    control->GetEventHandler()->ProcessEvent(event);
+}
+
 void DestroyAndWait(wxWindow* window)
 {
     window->Destroy();

@@ -12,6 +12,11 @@ void Settle();
 // reach it), then settles; false when it did not appear in time.
 bool WaitUntilShown(wxWindow* window, int timeoutMs = 5000);
 
+// What the user's action on a control ends in, without the pointer: the control's command event
+// of that type with its id and the value (a box's tick, a choice's index), processed by the
+// control itself, so its own handlers run first and the event travels up as a real one.
+void SendCommand(wxWindow* control, wxEventType type, int value = 0);
+
 // Destroys a window and waits until it is really gone.
 void DestroyAndWait(wxWindow* window);
 

@@ -1,0 +1,216 @@
+// The settings window under Xvfb: its pages, the RESET button, saving the account on the way
+// out, the restart question and the stored window place.
+#include <gtest/gtest.h>
+
+#include <wx/checkbox.h>
+#include <wx/fileconf.h>
+#include <wx/sstream.h>
+#include <wx/textctrl.h>
+#include <wx/toolbook.h>
+
+#include "app/app.h"
+#include "app/texts.h"
+#include "settings/settingsemailpanel.h"
+#include "settings/settingsframe.h"
+#include "support/fakecredentials.h"
+#include "support/guiutil.h"
+#include "support/testutil.h"
+
+namespace {
+
+struct SettingsWindow : ::testing::Test
+{
+    lumoraApp& app = wxGetApp();
+    testutil::FakeCredentialStore store;
+    settingsFrame* frame = nullptr;
+    int questions = 0;
+    int answer = wxNO;
+
+    void SetUp() override
+    {
+        app.Init(gSettingsTable, "/", false);
+        SetNoticeHandler([this](const wxString& message, const wxString&, long style, wxWindow*) {
+            if (style & wxYES_NO)
+            {
+                EXPECT_EQ(message, TextOf("SF_RESTART_REQUIRED"));
+                ++questions;
+                return answer;
+            }
+            return static_cast<int>(wxOK);
+        });
+    }
+    void TearDown() override
+    {
+        if (frame)
+            testutil::DestroyAndWait(frame);
+        SetNoticeHandler(nullptr);
+        app.m_debugLogOn = false;
+        app.m_restartRequested = false;
+        app.m_restartReason.clear();
+        app.Init(gSettingsTable, "/", false);
+    }
+    void Make(int width = -1, int height = -1)
+    {
+        if (frame)
+            testutil::DestroyAndWait(frame);
+        frame = new settingsFrame(nullptr, 50, 50, width, height);
+    }
+    void Press(int id) { testutil::SendCommand(frame->FindWindow(id), wxEVT_BUTTON); }
+    wxTextCtrl* Field(int id) { return dynamic_cast<wxTextCtrl*>(frame->FindWindow(id)); }
+};
+
+void Click(wxCheckBox* box)
+{
+    box->SetValue(!box->GetValue());
+    testutil::SendCommand(box, wxEVT_CHECKBOX, box->GetValue());
+}
+
+} // namespace
+
+TEST_F(SettingsWindow, PagesInOrderWithTheDebugPageOnlyWhileTheLogIsOn)
+{
+    for (bool debug : {false, true})
+    {
+        SCOPED_TRACE(debug ? "debug log on" : "debug log off");
+        app.m_debugLogOn = debug;
+        Make();
+        const int count = debug ? 9 : 8;
+        ASSERT_EQ(frame->GetPageCount(), count);
+        EXPECT_EQ(frame->GetAboutPageIndex(), count - 1);
+        wxToolbook* book = frame->GetBook();
+        const char* keys[] = {"SF_GENERAL", "SF_INTERNET", "SF_EMAIL", "SF_MEDIA", "SF_EXTAPPS", "SF_MODULES",
+                              "SF_EXPERT", "SF_DEBUG"};
+        for (int i = 0; i < count - 1; ++i)
+            EXPECT_EQ(book->GetPageText(i), TextOf(keys[i])) << i;
+        EXPECT_EQ(book->GetPageText(count - 1), TextOf("SF_ABOUT"));
+        EXPECT_EQ(book->GetPage(SETTINGS_PAGE_EMAIL), static_cast<wxWindow*>(frame->GetEmailPage()));
+        EXPECT_EQ(book->GetImageList()->GetImageCount(), count);
+        EXPECT_EQ(book->GetImageList()->GetSize().x, 32);
+        EXPECT_EQ(frame->GetSelectedPage(), 0);
+        EXPECT_TRUE(frame->HasFlag(wxSTAY_ON_TOP));
+        EXPECT_FALSE(frame->IsShown());
+    }
+}
+
+TEST_F(SettingsWindow, SelectPageIgnoresIndexesOutsideTheBookAndResetShowsOnlyOnTheEmailPage)
+{
+    Make();
+    frame->Show();
+    const int count = frame->GetPageCount();
+    const struct
+    {
+        int index;
+        int expected;
+    } cases[] = {{3, 3}, {-1, 3}, {0, 0}, {count, 0}, {count - 1, count - 1}, {2, 2}, {count + 5, 2}};
+    for (const auto& c : cases)
+    {
+        frame->SelectPage(c.index);
+        EXPECT_EQ(frame->GetSelectedPage(), c.expected) << c.index;
+        EXPECT_EQ(frame->GetResetButton()->IsShown(), c.expected == SETTINGS_PAGE_EMAIL) << c.index;
+    }
+}
+
+TEST_F(SettingsWindow, LeavingByEitherWaySavesTheEmailPageWhateverPageIsCurrent)
+{
+    Make();
+    int n = 0;
+    for (int page : {SETTINGS_PAGE_GENERAL, SETTINGS_PAGE_EMAIL, SETTINGS_PAGE_MODULES})
+        for (bool closeBox : {false, true})
+        {
+            const wxString name = wxString::Format("Name %d", ++n);
+            SCOPED_TRACE(name.ToStdString());
+            frame->Show();
+            frame->SelectPage(page);
+            Field(SETTING_EMAIL_REALNAME)->ChangeValue(name);
+            if (closeBox)
+                EXPECT_FALSE(frame->Close()) << "the window stays, hidden";
+            else
+                Press(ID_SETTINGS_CLOSE_WINDOW);
+            EXPECT_FALSE(frame->IsShown());
+            EXPECT_EQ(app.GetString(SETTING_EMAIL_REALNAME), name);
+        }
+    EXPECT_EQ(questions, 0) << "nothing needs a restart";
+}
+
+TEST_F(SettingsWindow, RestartIsOfferedAtEveryCloseButtonWhileNeededAndNeverAtTheCloseBox)
+{
+    Make();
+    // Unticking a setting that needs a restart and ticking it again still needs one.
+    wxCheckBox* box = app.CreateCheckBox(frame->GetBook()->GetPage(0), SETTING_FULLSCREEN, wxDefaultSize);
+    ASSERT_NE(box, nullptr);
+    Click(box);
+    Click(box);
+    EXPECT_TRUE(app.GetBool(SETTING_FULLSCREEN));
+
+    answer = wxNO;
+    for (int round = 1; round <= 2; ++round)
+    {
+        frame->Show();
+        Press(ID_SETTINGS_CLOSE_WINDOW);
+        EXPECT_EQ(questions, round);
+        EXPECT_FALSE(app.m_restartRequested);
+    }
+    frame->Show();
+    frame->Close();
+    EXPECT_EQ(questions, 2) << "the close box never asks";
+
+    answer = wxYES;
+    frame->Show();
+    Press(ID_SETTINGS_CLOSE_WINDOW);
+    EXPECT_EQ(questions, 3);
+    EXPECT_TRUE(app.m_restartRequested);
+    EXPECT_EQ(app.m_restartReason, "settings");
+}
+
+TEST_F(SettingsWindow, ResetAsksOnlyOnTheEmailPage)
+{
+    Make();
+    frame->Show();
+    int resetQuestions = 0;
+    SetNoticeHandler([&](const wxString& message, const wxString&, long, wxWindow*) {
+        EXPECT_EQ(message, TextOf("EMAIL_SETTINGS_CONFIRM_RESET"));
+        ++resetQuestions;
+        return static_cast<int>(wxNO);
+    });
+    frame->SelectPage(SETTINGS_PAGE_MEDIA);
+    Press(ID_SETTINGS_RESET);
+    EXPECT_EQ(resetQuestions, 0);
+    frame->SelectPage(SETTINGS_PAGE_EMAIL);
+    Press(ID_SETTINGS_RESET);
+    EXPECT_EQ(resetQuestions, 1);
+    EXPECT_TRUE(frame->IsShown());
+}
+
+TEST_F(SettingsWindow, PlaceIsStoredOnlyWhileTheWindowIsOnTheDisplays)
+{
+    Make(640, 480);
+    const auto written = [&](const wxPoint& where) {
+        frame->Move(where);
+        wxStringInputStream empty("");
+        wxFileConfig config(empty);
+        EXPECT_TRUE(frame->WriteConfig(&config));
+        return config.HasEntry("/UI/settingsx") ? wxString::Format("%ld %ld %ld %ld", config.ReadLong("/UI/settingsx", 0),
+                                                                   config.ReadLong("/UI/settingsy", 0),
+                                                                   config.ReadLong("/UI/settingsw", 0),
+                                                                   config.ReadLong("/UI/settingsh", 0))
+                                                : wxString("none");
+    };
+    const wxSize size = frame->GetSize();
+    EXPECT_EQ(written(wxPoint(100, 60)), wxString::Format("100 60 %d %d", size.x, size.y));
+    EXPECT_EQ(written(wxPoint(5000, 60)), "none");
+    EXPECT_EQ(written(wxPoint(-2000, -2000)), "none");
+}
+
+TEST_F(SettingsWindow, NeverNarrowerThanItsContentsPlus32)
+{
+    Make(10, 10);
+    frame->SelectPage(SETTINGS_PAGE_EMAIL); // RESET shown: the widest button row
+    const wxSize fitted = frame->GetSizer()->ComputeFittingWindowSize(frame);
+    EXPECT_GE(frame->GetSize().x, fitted.x + 32);
+    EXPECT_GE(frame->GetSize().y, fitted.y);
+    EXPECT_EQ(frame->GetMinSize().x, frame->GetFittedSize().x + 32);
+
+    const wxSize larger(fitted.x + 100, fitted.y + 20);
+    Make(larger.x, larger.y);
+    EXPECT_EQ(frame->GetSize(), larger) << "a larger stored size is kept";
+}
