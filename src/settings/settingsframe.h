@@ -1,6 +1,8 @@
 #pragma once
 // The settings window: one frame with a book of pages, created hidden by the main window and
 // shown on demand. It saves the E-mail page and offers a restart when it is closed.
+#include <set>
+
 #include <wx/font.h>
 #include <wx/frame.h>
 
@@ -58,6 +60,7 @@ public:
 private:
     void AddPage(wxWindow* page, const char* textKey, int iconId);
     void UpdatePageButtons();
+    void FitToContents();
     void ReadPasswordsWhenSeen();
     void OnButton(wxCommandEvent& event);
     void OnCloseWindow(wxCloseEvent& event);
@@ -78,6 +81,7 @@ private:
     wxWindow* m_debug = nullptr;
     wxButton* m_reset = nullptr;
     wxSize m_fitted;
+    std::set<wxWindow*> m_fittedPages;
 
     wxDECLARE_EVENT_TABLE();
 };
