@@ -8,6 +8,8 @@
 #include "settings/settingsregistrypages.h"
 
 class MainWindowAccess;
+class settingsBrowserPanel;
+class settingsDebugPanel;
 class settingsEmailPanel;
 class wxBookCtrlEvent;
 class wxButton;
@@ -58,6 +60,7 @@ public:
 private:
     void AddPage(wxWindow* page, const char* textKey, int iconId);
     void UpdatePageButtons();
+    void RefreshShownPage();
     void ReadPasswordsWhenSeen();
     void OnButton(wxCommandEvent& event);
     void OnCloseWindow(wxCloseEvent& event);
@@ -68,14 +71,14 @@ private:
     wxFont m_bookFont;
     MainWindowAccess* m_owner;
     wxWindow* m_general = nullptr;
-    wxWindow* m_browser = nullptr;
+    settingsBrowserPanel* m_browser = nullptr;
     settingsEmailPanel* m_email = nullptr;
     settingsMediaPanel* m_media = nullptr;
     wxWindow* m_extApps = nullptr;
     settingsModulesPanel* m_modules = nullptr;
     wxWindow* m_expert = nullptr;
     wxWindow* m_about = nullptr;
-    wxWindow* m_debug = nullptr;
+    settingsDebugPanel* m_debug = nullptr;
     wxButton* m_reset = nullptr;
     wxSize m_fitted;
 
