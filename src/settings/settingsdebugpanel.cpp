@@ -165,7 +165,8 @@ void settingsDebugPanel::Save()
     }
     if (path.empty())
         return;
-    const wxScopedCharBuffer bytes = m_log->GetValue().utf8_str();
+    const wxString text = m_log->GetValue();
+    const wxScopedCharBuffer bytes = text.utf8_str();
     // The log holds parts of e-mails: readable by the user only.
     if (!platform::ReplaceFile(path, bytes.data(), bytes.length(), 0600))
         ShowNotice(wxString::Format(TextOf("SD_SAVE_FAILED"), path), wxGetApp().GetDisplayName(),

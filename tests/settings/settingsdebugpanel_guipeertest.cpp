@@ -167,6 +167,9 @@ TEST_F(DebugPage, SavingWritesUtf8OrSaysWhyNot)
 
 TEST_F(DebugPage, TheDataFolderOpensWithTheDesktopsHandler)
 {
+    testutil::TempDir data;
+    const wxString savedDir = app.m_dataDir;
+    app.m_dataDir = data.Path();
     std::vector<std::pair<std::vector<wxString>, bool>> started;
     platform::SetLaunchRecorder([&](const std::vector<wxString>& argv, bool viaDefault) {
         started.emplace_back(argv, viaDefault);
@@ -177,6 +180,7 @@ TEST_F(DebugPage, TheDataFolderOpensWithTheDesktopsHandler)
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].first, std::vector<wxString>{app.m_dataDir});
     EXPECT_TRUE(started[0].second);
+    app.m_dataDir = savedDir;
 }
 
 TEST_F(DebugPage, NewLogLinesShowAfterAPageSwitch)

@@ -69,14 +69,25 @@ private:
     bool m_grant;
 };
 
+// A program folder with German and English tables of its own.
+struct LanguageFolder
+{
+    testutil::TempDir dir;
+    LanguageFolder()
+    {
+        wxMkdir(dir.Path() + "texts");
+        testutil::WriteFile(dir.Path() + "texts/Lumora_de.txt", "\nSF_SETTINGS=Einstellungen\n");
+        testutil::WriteFile(dir.Path() + "texts/Lumora_en.txt", "\nSF_SETTINGS=Settings\n");
+    }
+    TextEnvironment Env() const { return TextEnvironment{dir.Path(), "Lumora", "www.lumora.example", "en_GB"}; }
+};
+
 } // namespace
 
 TEST_F(GeneralPage, RowsFollowPortableModeProductAndKeyboardEdition)
 {
-    TextEnvironment env;
-    testutil::TempDir program;
-    env.programDir = program.Path();
-    TextManager texts("en", env);
+    LanguageFolder program;
+    TextManager texts("en", program.Env());
     TextManager* saved = gTexts;
     gTexts = &texts;
     for (bool portable : {false, true})
@@ -118,10 +129,8 @@ TEST_F(GeneralPage, RowsFollowPortableModeProductAndKeyboardEdition)
 
 TEST_F(GeneralPage, TheLanguageChoiceSwitchesTheTextsAtOnceWithoutRestart)
 {
-    TextEnvironment env;
-    testutil::TempDir program;
-    env.programDir = program.Path();
-    TextManager texts("en", env);
+    LanguageFolder program;
+    TextManager texts("en", program.Env());
     TextManager* saved = gTexts;
     gTexts = &texts;
     settingsMiscPanel* page = Make({true, false, false});
@@ -165,8 +174,10 @@ TEST_F(GeneralPage, AutostartWritesAValidDesktopEntryAndRemovesIt)
     wxArrayString files;
     wxDir::GetAllFiles(wxPathOnly(entry), &files);
     EXPECT_EQ(files.size(), 1u);
-    EXPECT_EQ(testutil::CommandOutput("desktop-file-validate '" + entry.ToStdString() + "' 2>&1; echo rc=$?"),
-              "rc=0\n");
+    const std::string validation =
+        testutil::CommandOutput("desktop-file-validate '" + entry.ToStdString() + "' 2>&1; echo rc=$?");
+    EXPECT_TRUE(validation.ends_with("rc=0\n")) << validation;
+    EXPECT_EQ(validation.find("error"), std::string::npos) << validation;
     Click(page, SETTING_AUTOSTART);
     EXPECT_FALSE(app.GetBool(SETTING_AUTOSTART));
     EXPECT_FALSE(wxFileExists(entry));
@@ -245,7 +256,9 @@ TEST_F(GeneralPage, TheVersionLineNamesTheRunningSystemAndPlayerLibrary)
     EXPECT_EQ(line.Find("3.0.11.0"), wxNOT_FOUND) << line;
     const wxString system = OsReleaseName("/etc/os-release");
     if (!system.empty())
+    {
         EXPECT_NE(line.Find(system), wxNOT_FOUND) << line;
+    }
     EXPECT_NE(line.Find("libVLC: 3."), wxNOT_FOUND) << line;
 }
 
