@@ -17,6 +17,7 @@
 #include "settings/settingsframe.h"
 #include "support/fakecredentials.h"
 #include "support/guiutil.h"
+#include "support/noticeanswers.h"
 #include "support/httpsserver.h"
 #include "support/testutil.h"
 
@@ -38,8 +39,7 @@ struct DebugPage : ::testing::Test
     HttpsFileServer server;
     wxFrame* frame = nullptr;
     settingsDebugPanel* page = nullptr;
-    std::vector<wxString> notices;
-    int answer = wxYES;
+    testutil::NoticeAnswers notices;
 
     void SetUp() override
     {
@@ -51,15 +51,10 @@ struct DebugPage : ::testing::Test
         settingsDebugPanel::SetSendTimeouts(5, 1);
         frame = new wxFrame(nullptr, wxID_ANY, "debug", wxPoint(0, 0), wxSize(600, 400));
         page = new settingsDebugPanel(frame);
-        SetNoticeHandler([this](const wxString& message, const wxString&, long style, wxWindow*) {
-            notices.push_back(message);
-            return static_cast<int>(style & wxYES_NO ? answer : wxOK);
-        });
     }
     void TearDown() override
     {
         testutil::DestroyAndWait(frame);
-        SetNoticeHandler(nullptr);
         app.SetBalloonPresenter(nullptr);
         settingsDebugPanel::SetSendTimeouts(15, 30);
         app.Init(gSettingsTable, "/", false);
@@ -68,7 +63,7 @@ struct DebugPage : ::testing::Test
     bool Send(const wxString& text)
     {
         page->GetLogField()->ChangeValue(text);
-        notices.clear();
+        notices.messages.clear();
         gBalloons.clear();
         testutil::SendCommand(page->FindWindow(settingsDebugPanel::ID_SEND), wxEVT_BUTTON);
         return testutil::RunEventsUntil([this] { return !page->IsSending(); }, 20000);
@@ -90,7 +85,7 @@ TEST_F(DebugPage, TheLogArrivesUnchangedAsOneFormField)
         EXPECT_EQ(body.find('&'), std::string::npos) << body;
         EXPECT_EQ(UrlDecode(wxString::FromUTF8(body.substr(4))), wxString::FromUTF8(text));
         EXPECT_EQ(testutil::ReadFile(server.Root() + "php_debuginfo.php.type"), "application/x-www-form-urlencoded");
-        ASSERT_EQ(notices.size(), 1u); // only the question
+        ASSERT_EQ(notices.messages.size(), 1u); // only the question
         EXPECT_EQ(gBalloons, std::vector<wxString>{TextOf("SF_DEBUG") + "|" + TextOf("SD_DATA_SENT") + "|6253"});
     }
 }
@@ -98,9 +93,9 @@ TEST_F(DebugPage, TheLogArrivesUnchangedAsOneFormField)
 TEST_F(DebugPage, NothingIsSentWithoutAYes)
 {
     server.Serve(kPath, "ok");
-    answer = wxNO;
+    notices.answer = wxNO;
     ASSERT_TRUE(Send("secret"));
-    EXPECT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices.messages.size(), 1u);
     EXPECT_TRUE(gBalloons.empty());
     EXPECT_FALSE(wxFileExists(server.Root() + "php_debuginfo.php.body"));
 }
@@ -113,15 +108,15 @@ TEST_F(DebugPage, OnlyASuccessfulReplyCountsAsSent)
         server.Serve(kPath, "no", status);
         ASSERT_TRUE(Send("log"));
         EXPECT_TRUE(gBalloons.empty());
-        ASSERT_EQ(notices.size(), 2u);
-        EXPECT_EQ(notices[1], TextOf("SD_SEND_FAILED"));
+        ASSERT_EQ(notices.messages.size(), 2u);
+        EXPECT_EQ(notices.messages[1], TextOf("SD_SEND_FAILED"));
     }
     // Nobody listening.
     app.SetString(SETTING_UPDATE_HOST, "127.0.0.1:1", false);
     ASSERT_TRUE(Send("log"));
     EXPECT_TRUE(gBalloons.empty());
-    ASSERT_EQ(notices.size(), 2u);
-    EXPECT_EQ(notices[1], TextOf("SD_SEND_FAILED"));
+    ASSERT_EQ(notices.messages.size(), 2u);
+    EXPECT_EQ(notices.messages[1], TextOf("SD_SEND_FAILED"));
 }
 
 TEST_F(DebugPage, ASilentServerFailsWhileTheWindowGoesOn)
@@ -138,8 +133,8 @@ TEST_F(DebugPage, ASilentServerFailsWhileTheWindowGoesOn)
     EXPECT_TRUE(page->IsSending());
     ASSERT_TRUE(testutil::RunEventsUntil([this] { return !page->IsSending(); }, 20000));
     EXPECT_TRUE(gBalloons.empty());
-    ASSERT_EQ(notices.size(), 2u);
-    EXPECT_EQ(notices[1], TextOf("SD_SEND_FAILED"));
+    ASSERT_EQ(notices.messages.size(), 2u);
+    EXPECT_EQ(notices.messages[1], TextOf("SD_SEND_FAILED"));
 }
 
 TEST_F(DebugPage, SavingWritesUtf8OrSaysWhyNot)
@@ -151,17 +146,17 @@ TEST_F(DebugPage, SavingWritesUtf8OrSaysWhyNot)
     page->GetLogField()->ChangeValue(text);
     testutil::SendCommand(page->FindWindow(settingsDebugPanel::ID_SAVE), wxEVT_BUTTON);
     EXPECT_EQ(testutil::ReadFile(target), std::string(text.utf8_str()));
-    EXPECT_TRUE(notices.empty());
+    EXPECT_TRUE(notices.messages.empty());
 
     target = dir.File("gone/Lumora-debug.txt");
     testutil::SendCommand(page->FindWindow(settingsDebugPanel::ID_SAVE), wxEVT_BUTTON);
-    ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0], wxString::Format(TextOf("SD_SAVE_FAILED"), target));
+    ASSERT_EQ(notices.messages.size(), 1u);
+    EXPECT_EQ(notices.messages[0], wxString::Format(TextOf("SD_SAVE_FAILED"), target));
 
     // Cancel writes nothing and says nothing.
     target.clear();
     testutil::SendCommand(page->FindWindow(settingsDebugPanel::ID_SAVE), wxEVT_BUTTON);
-    EXPECT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices.messages.size(), 1u);
     settingsDebugPanel::SetSaveTargetChooser(previous);
 }
 

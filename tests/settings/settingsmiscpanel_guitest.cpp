@@ -17,6 +17,7 @@
 #include "settings/settingsmiscpanel.h"
 #include "support/fakemainwindow.h"
 #include "support/guiutil.h"
+#include "support/noticeanswers.h"
 #include "support/testutil.h"
 
 namespace {
@@ -26,21 +27,16 @@ struct GeneralPage : ::testing::Test
     lumoraApp& app = wxGetApp();
     testutil::FakeMainWindow owner;
     wxFrame* frame = nullptr;
-    std::vector<wxString> notices;
+    testutil::NoticeAnswers notices;
 
     void SetUp() override
     {
         app.Init(gSettingsTable, "/", false);
         frame = new wxFrame(nullptr, wxID_ANY, "settings");
-        SetNoticeHandler([this](const wxString& message, const wxString&, long, wxWindow*) {
-            notices.push_back(message);
-            return static_cast<int>(wxOK);
-        });
     }
     void TearDown() override
     {
         testutil::DestroyAndWait(frame);
-        SetNoticeHandler(nullptr);
         app.Init(gSettingsTable, "/", false);
     }
     settingsMiscPanel* Make(const GeneralPageOptions& options = GeneralPageOptions())
@@ -181,7 +177,7 @@ TEST_F(GeneralPage, AutostartWritesAValidDesktopEntryAndRemovesIt)
     Click(page, SETTING_AUTOSTART);
     EXPECT_FALSE(app.GetBool(SETTING_AUTOSTART));
     EXPECT_FALSE(wxFileExists(entry));
-    EXPECT_TRUE(notices.empty());
+    EXPECT_TRUE(notices.messages.empty());
 }
 
 TEST_F(GeneralPage, AnAutostartEntryThatCannotBeWrittenUnticksTheBoxWithAMessage)
@@ -194,8 +190,8 @@ TEST_F(GeneralPage, AnAutostartEntryThatCannotBeWrittenUnticksTheBoxWithAMessage
     Click(page, SETTING_AUTOSTART);
     EXPECT_FALSE(app.GetBool(SETTING_AUTOSTART));
     EXPECT_FALSE(Box(page, SETTING_AUTOSTART)->GetValue());
-    ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0], TextOf("SM_AUTOSTART_FAILED"));
+    ASSERT_EQ(notices.messages.size(), 1u);
+    EXPECT_EQ(notices.messages[0], TextOf("SM_AUTOSTART_FAILED"));
 }
 
 TEST_F(GeneralPage, ASuperKeyBlockThatIsRefusedUnticksTheBoxWithAMessage)
@@ -203,7 +199,7 @@ TEST_F(GeneralPage, ASuperKeyBlockThatIsRefusedUnticksTheBoxWithAMessage)
     for (bool grant : {true, false})
     {
         SCOPED_TRACE(grant ? "granted" : "refused");
-        notices.clear();
+        notices.messages.clear();
         auto previous = platform::SetSuperKeyBlocker(std::make_shared<FakeBlocker>(grant));
         app.m_keyboardHook.Enable(false);
         app.SetBool(SETTING_DISABLEWINKEY, false, false);
@@ -212,7 +208,7 @@ TEST_F(GeneralPage, ASuperKeyBlockThatIsRefusedUnticksTheBoxWithAMessage)
         EXPECT_EQ(app.GetBool(SETTING_DISABLEWINKEY), grant);
         EXPECT_EQ(Box(page, SETTING_DISABLEWINKEY)->GetValue(), grant);
         EXPECT_EQ(app.m_keyboardHook.IsEnabled(), grant);
-        EXPECT_EQ(notices.size(), grant ? 0u : 1u);
+        EXPECT_EQ(notices.messages.size(), grant ? 0u : 1u);
         app.m_keyboardHook.Enable(false);
         platform::SetSuperKeyBlocker(previous);
         page->Destroy();

@@ -30,6 +30,7 @@
 #include "support/fakecredentials.h"
 #include "support/fakemainwindow.h"
 #include "support/guiutil.h"
+#include "support/noticeanswers.h"
 #include "support/signalrecorder.h"
 #include "support/testutil.h"
 #include "ui/bitmapbutton.h"
@@ -41,23 +42,17 @@ struct Pages : ::testing::Test
     lumoraApp& app = wxGetApp();
     testutil::FakeMainWindow owner;
     wxFrame* frame = nullptr;
-    std::vector<wxString> notices;
-    int answer = wxYES;
+    testutil::NoticeAnswers notices;
 
     void SetUp() override
     {
         app.Init(gSettingsTable, "/", false);
         app.m_launchedApps.clear();
         frame = new wxFrame(nullptr, wxID_ANY, "pages", wxPoint(0, 0), wxSize(900, 600));
-        SetNoticeHandler([this](const wxString& message, const wxString&, long style, wxWindow*) {
-            notices.push_back(message);
-            return static_cast<int>(style & wxYES_NO ? answer : wxOK);
-        });
     }
     void TearDown() override
     {
         testutil::DestroyAndWait(frame);
-        SetNoticeHandler(nullptr);
         app.m_launchedApps.clear();
         app.Init(gSettingsTable, "/", false);
     }
@@ -139,10 +134,10 @@ TEST_F(Pages, DeletingALineSelectsTheNextOrTheNewLast)
         page->GetList()->SetSelection(c.deleted);
         testutil::SendCommand(page->GetList(), wxEVT_LISTBOX, c.deleted);
         // No does nothing.
-        answer = wxNO;
+        notices.answer = wxNO;
         Press(page, settingsExtAppsPanel::ID_DELETE);
         EXPECT_EQ(static_cast<int>(app.m_launchedApps.size()), c.count);
-        answer = wxYES;
+        notices.answer = wxYES;
         Press(page, settingsExtAppsPanel::ID_DELETE);
         EXPECT_EQ(static_cast<int>(app.m_launchedApps.size()), c.count - 1);
         EXPECT_EQ(page->GetList()->GetSelection(), c.selected);
@@ -357,19 +352,19 @@ TEST_F(Pages, StartPageIsCheckedOnApplyOnly)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.typed);
-        notices.clear();
+        notices.messages.clear();
         app.SetString(SETTING_BROWSER_START_PAGE, "https://before.example/", false);
         field->ChangeValue(c.typed);
         Press(page, settingsBrowserPanel::ID_START_PAGE_APPLY);
         if (c.stored)
         {
             EXPECT_EQ(app.GetString(SETTING_BROWSER_START_PAGE), c.stored);
-            EXPECT_TRUE(notices.empty());
+            EXPECT_TRUE(notices.messages.empty());
         }
         else
         {
             EXPECT_EQ(app.GetString(SETTING_BROWSER_START_PAGE), "https://before.example/");
-            EXPECT_EQ(notices, std::vector<wxString>{TextOf("SB_START_PAGE_REFUSED")});
+            EXPECT_EQ(notices.messages, std::vector<wxString>{TextOf("SB_START_PAGE_REFUSED")});
         }
     }
     // Typing without Apply stores nothing.
@@ -420,6 +415,6 @@ TEST_F(Pages, ClearHistoryEmptiesTheVisitsAndTheSitesNoBookmarkUses)
     while (rs.IsOk() && rs.NextRow())
         sites.push_back(rs.GetAsString(0));
     EXPECT_EQ(sites, std::vector<wxString>{"https://kept.example/"});
-    EXPECT_TRUE(notices.empty());
+    EXPECT_TRUE(notices.messages.empty());
     gDB = saved;
 }
