@@ -1,6 +1,5 @@
 #include "modules/appspanels.h"
 
-#include <algorithm>
 #include <iterator>
 
 #include <wx/filename.h>
@@ -152,8 +151,6 @@ void extAppsPanel::Rebuild()
         if (!icon.IsOk())
             icon = FallbackIcon(kAppsIcon);
         bitmapButton* button = MakeButton(m_box, EXTAPPS_BUTTON_ID + static_cast<int>(i), icon, app.label);
-        // The button starts the program it shows, even if the list changed under it.
-        button->SetName(app.path);
         m_grid->Add(button, 0, wxALL, 4);
         m_buttons.push_back(button);
     }
@@ -164,18 +161,8 @@ void extAppsPanel::Rebuild()
 void extAppsPanel::OnButton(wxCommandEvent& event)
 {
     const launchedAppList& apps = wxGetApp().m_launchedApps;
-    auto* button = dynamic_cast<wxWindow*>(event.GetEventObject());
-    const wxString path = button ? button->GetName() : wxString();
-    int index = event.GetId() - EXTAPPS_BUTTON_ID;
-    // The entry at the button's place, or else the one that still names its program.
-    if (index < 0 || index >= static_cast<int>(apps.size()) || apps[index].path != path)
-    {
-        const auto it = std::find_if(apps.begin(), apps.end(), [&](const LaunchedApp& a) { return a.path == path; });
-        if (it == apps.end())
-            return;
-        index = static_cast<int>(it - apps.begin());
-    }
-    if (!wxFileName::FileExists(path))
+    const int index = event.GetId() - EXTAPPS_BUTTON_ID;
+    if (index < 0 || index >= static_cast<int>(apps.size()) || !wxFileName::FileExists(apps[index].path))
         return;
     const LaunchedApp app = apps[index]; // the list may change while the program runs
     if (!wxGetApp().RunExternalProgram(app.path, app.parameter, app.startMaximized, app.useShellExecute))

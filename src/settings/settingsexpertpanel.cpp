@@ -93,7 +93,10 @@ void settingsExpertPanel::UpdateUserPaths()
 {
     lumoraApp& app = wxGetApp();
     for (int i = 0; i < 5; ++i)
-        m_pickers[i]->SetPath(app.GetString(kFirstPathId + i));
+    {
+        m_shown[i] = app.GetString(kFirstPathId + i);
+        m_pickers[i]->SetPath(m_shown[i]);
+    }
     m_group->GetStaticBox()->Enable(app.GetBool(SETTING_USER_PATHS_ENABLE));
 }
 
@@ -103,6 +106,9 @@ void settingsExpertPanel::StoreUserPaths()
     for (int i = 0; i < 5; ++i)
     {
         const wxString path = m_pickers[i]->GetPath();
+        if (path == m_shown[i])
+            continue;
+        m_shown[i] = path;
         if (path == app.GetString(kFirstPathId + i))
             continue;
         app.SetString(kFirstPathId + i, path, false);

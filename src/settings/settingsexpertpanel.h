@@ -23,7 +23,9 @@ public:
     ~settingsExpertPanel() override;
 
     void UpdateUserPaths();
-    // Stores the five folders; a changed one marks the registry modified (it counts at the next start).
+    // Stores the folders the user changed on the page (a folder set elsewhere meanwhile is not
+    // overwritten with an old one); a change marks the registry modified (it counts at the
+    // next start).
     void StoreUserPaths();
 
     // The picker of a folder setting (6477 audio ... 6481 video).
@@ -38,6 +40,8 @@ private:
     wxStaticBoxSizer* m_group = nullptr;
     // In setting id order: audio, image, letter, other, video.
     wxDirPickerCtrl* m_pickers[5] = {};
+    // What each picker showed when filled or last stored.
+    wxString m_shown[5];
 
     wxDECLARE_EVENT_TABLE();
 };

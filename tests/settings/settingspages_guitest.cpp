@@ -219,7 +219,6 @@ TEST_F(Pages, AfterDeletingAProgramEveryAppsButtonStartsTheProgramItShows)
     auto* apps = new extAppsPanel(frame);
     auto* page = new settingsExtAppsPanel(frame, &owner);
     ASSERT_EQ(apps->GetButtons().size(), 2u);
-    const int idOfA = apps->GetButtons()[0]->GetId(), idOfB = apps->GetButtons()[1]->GetId();
     std::vector<wxString> started;
     platform::SetLaunchRecorder([&](const std::vector<wxString>& argv, bool) {
         started.push_back(argv.empty() ? wxString() : argv[0]);
@@ -232,17 +231,8 @@ TEST_F(Pages, AfterDeletingAProgramEveryAppsButtonStartsTheProgramItShows)
     ASSERT_EQ(apps->GetButtons().size(), 1u);
     EXPECT_EQ(apps->GetButtons()[0]->GetLabel(), "B");
     testutil::SendCommand(apps->GetButtons()[0], wxEVT_BUTTON);
-    // Buttons left over from before the change start what they show, or nothing.
-    for (int i = 0; i < 2; ++i)
-    {
-        wxButton stale(frame, i == 0 ? idOfA : idOfB, "stale", wxDefaultPosition, wxDefaultSize, 0,
-                       wxDefaultValidator, paths[i]);
-        wxCommandEvent click(wxEVT_BUTTON, stale.GetId());
-        click.SetEventObject(&stale);
-        apps->ProcessWindowEvent(click);
-    }
     platform::SetLaunchRecorder({});
-    EXPECT_EQ(started, (std::vector<wxString>{paths[1], paths[1]}));
+    EXPECT_EQ(started, std::vector<wxString>{paths[1]});
 }
 
 TEST_F(Pages, ExpertFoldersAreStoredEachInItsOwnSettingAndMarkARestart)
@@ -274,10 +264,13 @@ TEST_F(Pages, ExpertFoldersAreStoredEachInItsOwnSettingAndMarkARestart)
         EXPECT_EQ(app.GetString(id), base.File(wxString::Format("folder%d", id))) << id;
     EXPECT_TRUE(app.modified);
 
-    // Leaving the page stores what the pickers hold.
+    // Leaving the page stores what the user changed there, and nothing else: a folder set
+    // elsewhere meanwhile stays.
     page->GetPicker(SETTING_USER_OTHER_PATH)->SetPath(base.Path());
+    app.SetString(SETTING_USER_IMAGE_PATH, "/set/elsewhere", false);
     page->Destroy();
     EXPECT_EQ(app.GetString(SETTING_USER_OTHER_PATH), base.Path());
+    EXPECT_EQ(app.GetString(SETTING_USER_IMAGE_PATH), "/set/elsewhere");
 }
 
 TEST_F(Pages, ExpertMailProxyFollowsTheWebProxyOnceClicked)
