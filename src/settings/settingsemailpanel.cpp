@@ -104,6 +104,10 @@ settingsEmailPanel::settingsEmailPanel(wxWindow* book, MainWindowAccess* owner)
         grid->Add(MakeLabel(parent, LabelOf("EMAIL_SETTINGS_PORT"), 0), wxGBPosition(0, 2), wxDefaultSpan,
                   wxALIGN_CENTER_VERTICAL);
         s.port = MakeText(parent, hostId + 1, defaultPort, kPortWidth);
+        // Wide enough for five digits inside the theme's padding.
+        const int portWidth = s.port->GetSizeFromTextSize(s.port->GetTextExtent("00000").x).x;
+        if (portWidth > s.port->GetSize().x)
+            s.port->SetMinSize(wxSize(portWidth, -1));
         grid->Add(s.port, wxGBPosition(0, 3));
         grid->Add(MakeLabel(parent, "SSL:", 0), wxGBPosition(0, 4), wxDefaultSpan, wxALIGN_CENTER_VERTICAL);
         s.ssl = new wxCheckBox(parent, hostId + 2, wxString(), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,

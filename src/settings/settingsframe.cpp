@@ -1,8 +1,10 @@
 #include "settings/settingsframe.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/icon.h>
 #include <wx/imaglist.h>
 #include <wx/sizer.h>
@@ -117,6 +119,13 @@ void settingsFrame::AddPage(wxWindow* page, const char* textKey, int iconId)
     const wxBitmap icon = gIcons32 ? *gIcons32->GetBitmap(iconId) : wxBitmap(kBookIconSize, kBookIconSize);
     const int image = images->Add(icon);
     m_book->AddPage(page, TextOf(textKey), false, image);
+    // A page's text fields take their true height only once the page is drawn. Measured once:
+    // a field's measure grows with the room it is given.
+    page->Bind(wxEVT_PAINT, [this, page](wxPaintEvent& event) {
+        event.Skip();
+        if (m_fittedPages.insert(page).second)
+            CallAfter([this] { FitToContents(); });
+    });
 }
 
 int settingsFrame::GetPageCount() const
@@ -175,6 +184,41 @@ bool settingsFrame::Show(bool show)
         RefreshShownPage();
     }
     return changed;
+}
+
+void settingsFrame::FitToContents()
+{
+    // Measured again once a page is drawn: until then its text fields report a smaller height
+    // than they take, and the last rows of a page would lie over each other.
+    std::function<void(wxWindow*)> forget = [&](wxWindow* window) {
+        window->InvalidateBestSize();
+        for (wxWindow* child : window->GetChildren())
+            forget(child);
+    };
+    wxWindow* page = m_book->GetCurrentPage();
+    if (!page || !page->GetSizer())
+        return;
+    forget(page);
+    page->Layout();
+    const wxSize needed = page->GetSizer()->CalcMin();
+    const wxSize room = page->GetClientSize();
+    if (needed.x <= room.x && needed.y <= room.y)
+        return;
+    // Grown by what the page lacks, kept on the display.
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    wxRect place = GetRect();
+    place.width = std::min(area.width, place.width + std::max(0, needed.x - room.x));
+    place.height = std::min(area.height, place.height + std::max(0, needed.y - room.y));
+    place.x = std::max(area.x, std::min(place.x, area.GetRight() + 1 - place.width));
+    place.y = std::max(area.y, std::min(place.y, area.GetBottom() + 1 - place.height));
+    wxSize minimum = GetMinSize();
+    if (needed.x > room.x)
+        minimum.x = std::max(minimum.x, place.width);
+    if (needed.y > room.y)
+        minimum.y = std::max(minimum.y, place.height);
+    SetMinSize(minimum);
+    SetSize(place);
 }
 
 void settingsFrame::OnPageChanged(wxBookCtrlEvent& event)

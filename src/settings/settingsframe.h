@@ -1,6 +1,8 @@
 #pragma once
 // The settings window: one frame with a book of pages, created hidden by the main window and
 // shown on demand. It saves the E-mail page and offers a restart when it is closed.
+#include <set>
+
 #include <wx/font.h>
 #include <wx/frame.h>
 
@@ -61,6 +63,7 @@ private:
     void AddPage(wxWindow* page, const char* textKey, int iconId);
     void UpdatePageButtons();
     void RefreshShownPage();
+    void FitToContents();
     void ReadPasswordsWhenSeen();
     void OnButton(wxCommandEvent& event);
     void OnCloseWindow(wxCloseEvent& event);
@@ -81,6 +84,7 @@ private:
     settingsDebugPanel* m_debug = nullptr;
     wxButton* m_reset = nullptr;
     wxSize m_fitted;
+    std::set<wxWindow*> m_fittedPages;
 
     wxDECLARE_EVENT_TABLE();
 };

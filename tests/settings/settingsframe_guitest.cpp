@@ -2,6 +2,8 @@
 // out, the restart question and the stored window place.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <wx/checkbox.h>
 #include <wx/fileconf.h>
 #include <wx/sstream.h>
@@ -213,4 +215,54 @@ TEST_F(SettingsWindow, NeverNarrowerThanItsContentsPlus32)
     const wxSize larger(fitted.x + 100, fitted.y + 20);
     Make(larger.x, larger.y);
     EXPECT_EQ(frame->GetSize(), larger) << "a larger stored size is kept";
+}
+
+TEST_F(SettingsWindow, EveryPageHasTheRoomItsContentsNeedOnceShown)
+{
+    // A page's text fields know their true height only once the page is shown: a window
+    // measured before left the last boxes of the e-mail page lying over each other.
+    Make(600, 440);
+    frame->Show();
+    testutil::RunEventsUntil([&] { return frame->IsShownOnScreen(); });
+    std::function<void(wxWindow*)> forget = [&](wxWindow* window) {
+        window->InvalidateBestSize();
+        for (wxWindow* child : window->GetChildren())
+            forget(child);
+    };
+    for (int page = 0; page < frame->GetPageCount(); ++page)
+    {
+        frame->SelectPage(page);
+        wxWindow* shown = frame->GetBook()->GetPage(page);
+        if (!shown->GetSizer())
+            continue; // a page still empty
+        wxSize needed;
+        // Done once the window has grown to what the shown page needs.
+        testutil::RunEventsUntil([&] {
+            forget(shown);
+            needed = shown->GetSizer()->CalcMin();
+            return shown->IsShownOnScreen() && shown->GetClientSize().y >= needed.y;
+        }, 2000);
+        EXPECT_GE(shown->GetClientSize().y, needed.y) << "page " << page;
+        EXPECT_GE(shown->GetClientSize().x, needed.x) << "page " << page;
+    }
+}
+
+TEST_F(SettingsWindow, VisitingThePagesAgainDoesNotGrowTheWindow)
+{
+    Make(600, 440);
+    frame->Show();
+    testutil::RunEventsUntil([&] { return frame->IsShownOnScreen(); });
+    const auto visitAll = [&] {
+        for (int page = 0; page < frame->GetPageCount(); ++page)
+        {
+            frame->SelectPage(page);
+            testutil::RunEventsUntil([&] { return frame->GetBook()->GetPage(page)->IsShownOnScreen(); });
+            wxYield();
+        }
+    };
+    visitAll();
+    const wxSize settled = frame->GetSize();
+    visitAll();
+    visitAll();
+    EXPECT_EQ(frame->GetSize(), settled);
 }
