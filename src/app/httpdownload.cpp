@@ -301,10 +301,20 @@ wxString FindFaviconReference(const wxString& html)
     return shortcut.empty() ? icon : shortcut;
 }
 
-bool DownloadFavicon(const wxString& pageUrl, wxMemoryBuffer& buffer)
+bool DownloadFavicon(const wxString& pageUrl, wxMemoryBuffer& buffer, const wxString& caFile)
 {
+    // An https page's icon comes over https only, redirects included: the visit is never
+    // announced in clear by an icon reference or a redirect to http.
+    const bool httpsOnly = pageUrl.Lower().StartsWith("https:");
+    const auto get = [&](const wxString& url) {
+        HttpDownload download;
+        download.SetMaxBufferSize(kMaxFaviconDownload);
+        if (httpsOnly)
+            download.RequireHttps(caFile);
+        return download.DownloadToBuffer(url, buffer, nullptr, nullptr, true);
+    };
     const std::string page(pageUrl.utf8_str());
-    if (GetLimited(pageUrl, buffer, kMaxFaviconDownload))
+    if (get(pageUrl))
     {
         wxString text = wxString::FromUTF8(static_cast<const char*>(buffer.GetData()), buffer.GetDataLen());
         if (text.empty())
@@ -314,8 +324,7 @@ bool DownloadFavicon(const wxString& pageUrl, wxMemoryBuffer& buffer)
         {
             // Resolved against the page as a browser does: scheme, host and port stay the page's.
             const std::string icon = platform::ResolveUrl(page, std::string(reference.utf8_str()));
-            if (!icon.empty() && GetLimited(wxString::FromUTF8(icon.c_str()), buffer, kMaxFaviconDownload) &&
-                buffer.GetDataLen() > 0)
+            if (!icon.empty() && get(wxString::FromUTF8(icon.c_str())) && buffer.GetDataLen() > 0)
                 return true;
         }
     }
@@ -323,5 +332,5 @@ bool DownloadFavicon(const wxString& pageUrl, wxMemoryBuffer& buffer)
     const std::string fallback = platform::ResolveUrl(page, "/favicon.ico");
     if (fallback.empty())
         return false;
-    return GetLimited(wxString::FromUTF8(fallback.c_str()), buffer, kMaxFaviconDownload) && buffer.GetDataLen() > 0;
+    return get(wxString::FromUTF8(fallback.c_str())) && buffer.GetDataLen() > 0;
 }

@@ -137,7 +137,8 @@ private:
 bool HttpGet(const wxURL& url, wxMemoryBuffer& buffer);
 // The icon of a web page: the one its <link rel="icon"> or <link rel="shortcut icon"> names
 // (the shortcut icon when both do), else /favicon.ico of the page's site. True when the buffer
-// holds a non-empty icon.
-bool DownloadFavicon(const wxString& pageUrl, wxMemoryBuffer& buffer);
+// holds a non-empty icon. For an https page everything goes over https, checked against the
+// certificates in caFile (empty: the system's).
+bool DownloadFavicon(const wxString& pageUrl, wxMemoryBuffer& buffer, const wxString& caFile = wxString());
 // The icon reference of an HTML page (see DownloadFavicon); empty when it names none.
 wxString FindFaviconReference(const wxString& html);

@@ -14,9 +14,11 @@
 #include "app/debuglog.h"
 #include "app/texts.h"
 #include "data/webtables.h"
+#include "modules/bookmarkpanel.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
 #include "ui/mainwindow_access.h"
+#include "ui/screenblur.h"
 #include "ui/toolbar.h"
 
 namespace {
@@ -189,7 +191,10 @@ BrowserPanel::BrowserPanel(MainWindowAccess* owner, wxWindow* parent)
     tool(BROWSER_ZOOM_OUT, 6409, nullptr, "BROWSER_ZOOMOUT_HELP");
     tool(BROWSER_ZOOM_IN, 6408, nullptr, "BROWSER_ZOOMIN_HELP");
     m_toolbar->AddSpacer(16);
-    // The bookmark buttons (add 7008, show/hide 7009) come with the bookmark column.
+    tool(BROWSER_ADD_BOOKMARK, 7008, "BROWSER_ADD_BOOKMARK", "BROWSER_ADD_BOOKMARK_HELP");
+    m_toolbar->AddToggleButton(BROWSER_TOGGLE_BOOKMARKS, TextOf("BROWSER_TOGGLE_BOOKMARKS"), ToolIcon(7009),
+                               TextOf("BROWSER_TOGGLE_BOOKMARKS_HELP"), BB_LABEL_BELOW);
+    m_toolbar->AddSpacer(16);
     tool(BROWSER_PRINT, 6353, "PRINT", "PRINT_HELP");
 
     if (app.GetBool(SETTING_BROWSER_HISTORY_ENABLED))
@@ -224,9 +229,15 @@ BrowserPanel::BrowserPanel(MainWindowAccess* owner, wxWindow* parent)
     m_controller = std::make_unique<BrowserController>(*m_engine, static_cast<BrowserScreen&>(*this), m_owner, app,
                                                       app.GetDisplayName());
     m_controller->SetZoomIndex(zoomIndex);
-    // The bookmark column goes to the right of the view here.
+    m_bookmarks = new BookmarkPanel(
+        this, [this](const wxString& url) { return m_controller->LoadPage(url); }, wxID_ANY, wxDefaultPosition,
+        wxSize(app.ScaleLength(250), -1));
+    row->Add(m_bookmarks, 0, wxEXPAND);
     column->Add(row, 1, wxEXPAND);
-    ShowBookmarkColumn(m_showBookmarks);
+    m_bookmarks->Show(m_showBookmarks);
+    // This screen's own toggle, not the first of its id in the program.
+    if (bitmapButton* toggle = Toolbar::FindButton(m_toolbar, BROWSER_TOGGLE_BOOKMARKS))
+        toggle->SetValue(m_showBookmarks, false);
     SetSizer(column);
 
     Bind(wxEVT_BUTTON, &BrowserPanel::OnCommand, this);
@@ -305,14 +316,33 @@ void BrowserPanel::OnCommand(wxCommandEvent& event)
     case BROWSER_ZOOM_IN: m_controller->ZoomIn(); break;
     case BROWSER_ADD_BOOKMARK: AddBookmark(); break;
     case BROWSER_TOGGLE_BOOKMARKS:
-        ShowBookmarkColumn(Toolbar::GetToolState(BROWSER_TOGGLE_BOOKMARKS));
-        Layout();
+        if (const bitmapButton* toggle = Toolbar::FindButton(m_toolbar, BROWSER_TOGGLE_BOOKMARKS))
+            ShowBookmarkColumn(toggle->GetValue());
         break;
     case BROWSER_PRINT: m_controller->Print(); break;
     case BROWSERINFOBAR_YES: m_controller->OpenPopup(m_infobar->PopUrl()); break;
     case BROWSERINFOBAR_NO: m_infobar->PopUrl(); break;
     default: break;
     }
+}
+
+void BrowserPanel::AddBookmark()
+{
+    ScreenBlurScope blur;
+    BookmarkEditDialog dialog(blur.GetParent() ? blur.GetParent() : GetDialogParent(), m_engine->GetCurrentURL(),
+                              m_engine->GetCurrentTitle());
+    dialog.Centre(wxBOTH);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    ::AddBookmark(dialog.GetUrl(), dialog.GetBookmarkLabel(), m_engine->GetCurrentTitle());
+    m_bookmarks->Reload();
+}
+
+void BrowserPanel::ShowBookmarkColumn(bool show)
+{
+    m_showBookmarks = show;
+    m_bookmarks->Show(show);
+    Layout();
 }
 
 void BrowserPanel::OnUrlKeyDown(wxKeyEvent& event)

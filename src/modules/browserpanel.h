@@ -11,6 +11,7 @@
 #include "app/signalbus.h"
 #include "modules/browsercontroller.h"
 
+class BookmarkPanel;
 class MainWindowAccess;
 class Toolbar;
 class wxComboBox;
@@ -97,6 +98,7 @@ public:
     Toolbar* GetToolbar() { return m_toolbar; }
     const wxString& GetBackend() const { return m_backend; }
     bool IsBookmarkColumnShown() const { return m_showBookmarks; }
+    BookmarkPanel* GetBookmarkPanel() { return m_bookmarks; }
 
 private:
     void OnCommand(wxCommandEvent& event);
@@ -104,9 +106,9 @@ private:
     void OnUrlDropDown(wxCommandEvent& event);
     void OnFocusTimer(wxTimerEvent& event);
     void FillAddressList();
-    // Entry points of the bookmark column, which comes with its own change.
-    void AddBookmark() {}
-    void ShowBookmarkColumn(bool show) { m_showBookmarks = show; }
+    // Asks for the address and label of the page shown and adds it to the column.
+    void AddBookmark();
+    void ShowBookmarkColumn(bool show);
 
     // BrowserScreen
     void SetAddressText(const wxString& url) override;
@@ -120,6 +122,7 @@ private:
     Toolbar* m_toolbar = nullptr;
     wxComboBox* m_address = nullptr;
     BrowserInfobar* m_infobar = nullptr;
+    BookmarkPanel* m_bookmarks = nullptr;
     std::unique_ptr<WebEngine> m_engine;
     std::unique_ptr<BrowserController> m_controller;
     bool m_showBookmarks = false;

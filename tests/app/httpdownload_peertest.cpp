@@ -14,6 +14,7 @@
 #include <wx/url.h>
 
 #include "app/httpdownload.h"
+#include "support/httpsserver.h"
 #include "support/peerserver.h"
 #include "support/testutil.h"
 
@@ -261,6 +262,26 @@ TEST(FaviconPeer, IconOfAPage)
         EXPECT_TRUE(DownloadFavicon(Peer().Url(c.page), buffer));
         EXPECT_EQ(Bytes(buffer), c.icon);
     }
+}
+
+// An https page's icon never comes over http: an http icon reference is not followed (the
+// site's /favicon.ico is then asked for over https).
+TEST(FaviconPeer, HttpsPageIconOnlyOverHttps)
+{
+    HttpsFileServer https;
+    ASSERT_GT(https.Port(), 0);
+    const wxString clearIcon = Peer().Url("/img/a.png");
+    https.Serve("/clear", "<html><head><link rel=\"icon\" href=\"" + clearIcon.ToStdString() + "\"></head></html>");
+    https.Serve("/own", "<html><head><link rel=\"icon\" href=\"/img/own.png\"></head></html>");
+    https.Serve("/img/own.png", "\x89PNG-own");
+    const wxString base = "https://" + https.Host();
+
+    wxMemoryBuffer buffer;
+    EXPECT_TRUE(DownloadFavicon(Peer().Url("/page/absolute"), buffer)); // the same icon for an http page
+    EXPECT_FALSE(DownloadFavicon(base + "/clear", buffer, https.CaFile()));
+    EXPECT_EQ(buffer.GetDataLen(), 0u);
+    EXPECT_TRUE(DownloadFavicon(base + "/own", buffer, https.CaFile()));
+    EXPECT_EQ(Bytes(buffer), "\x89PNG-own");
 }
 
 // The system proxy as the environment gives it (no desktop proxy settings in the test session):

@@ -2,6 +2,7 @@
 // 127.0.0.2 (the ad host of a test list).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <netinet/in.h>
@@ -12,6 +13,9 @@
 #include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "app/app.h"
@@ -21,6 +25,8 @@
 #include "app/svmanager.h"
 #include "app/texts.h"
 #include "data/db.h"
+#include "data/webtables.h"
+#include "modules/bookmarkpanel.h"
 #include "modules/browserpanel.h"
 #include "platform/screengrab.h"
 #include "support/fakemainwindow.h"
@@ -29,6 +35,8 @@
 #include "support/testutil.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
+#include "ui/rearrangedialog.h"
+#include "ui/thumbnailcache.h"
 #include "ui/toolbar.h"
 
 namespace {
@@ -513,6 +521,273 @@ TEST_F(Browser, ScreenshotOfALoopbackPage)
     const wxString folder = wxString(LUMORA_BINARY_DIR) + "/screenshots";
     wxFileName::Mkdir(folder, 0755, wxPATH_MKDIR_FULL);
     EXPECT_TRUE(shot.SaveFile(folder + "/internet.png", wxBITMAP_TYPE_PNG));
+}
+
+// ---- the bookmark column ----
+
+// Runs trigger while a timer waits for the modal dialog of type D and hands it to act once.
+template <class D>
+bool AnswerDialog(const std::function<void(D&)>& act, const std::function<void()>& trigger)
+{
+    bool done = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<D*>(w); dialog && dialog->IsModal() && !done)
+            {
+                done = true;
+                act(*dialog);
+                return;
+            }
+    });
+    timer.Start(20);
+    trigger();
+    timer.Stop();
+    return done;
+}
+
+void PressIn(wxWindow* window, int id)
+{
+    wxCommandEvent e(wxEVT_BUTTON, id);
+    e.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(e);
+}
+
+// The program's thumbnail cache for one test.
+struct ThumbnailScope
+{
+    ThumbnailCache cache;
+    ThumbnailScope() { gThumbnailCache = &cache; }
+    ~ThumbnailScope()
+    {
+        cache.StopThread();
+        gThumbnailCache = nullptr;
+    }
+};
+
+struct Bookmarks : Browser
+{
+    BookmarkPanel::MenuRunner oldRunner;
+    std::vector<wxString> menuTitles;
+    int menuAnswer = wxID_NONE;
+
+    void SetUp() override
+    {
+        Browser::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(db->Run("DELETE FROM bookmarks")); // the first-run bookmarks
+        panel->GetBookmarkPanel()->Reload();
+        oldRunner = BookmarkPanel::SetMenuRunner([this](wxWindow*, wxMenu& menu) {
+            menuTitles.push_back(menu.GetTitle());
+            return menuAnswer;
+        });
+        ShowColumn(true);
+    }
+    void TearDown() override
+    {
+        BookmarkPanel::SetMenuRunner(oldRunner);
+        Browser::TearDown();
+    }
+
+    BookmarkListBox* List() { return panel->GetBookmarkPanel()->GetList(); }
+    bitmapButton* Toggle() { return Toolbar::FindButton(panel, BROWSER_TOGGLE_BOOKMARKS); }
+    // The toggle as a click leaves it: the new state, then its event.
+    void ShowColumn(bool show)
+    {
+        ASSERT_NE(Toggle(), nullptr);
+        Toggle()->SetValue(show, false);
+        Press(BROWSER_TOGGLE_BOOKMARKS);
+        ASSERT_TRUE(WaitFor([&] { return !show || List()->IsShownOnScreen(); }));
+    }
+    int Add(const wxString& url, const wxString& label)
+    {
+        AddBookmark(url, label, wxString());
+        panel->GetBookmarkPanel()->Reload();
+        return db->QueryInt("SELECT MAX(id) FROM bookmarks", -1);
+    }
+    wxString Stored(const char* column, int id)
+    {
+        wxSQLite3ResultSet rs = db->Query(wxString::Format("SELECT %s FROM bookmarks WHERE id=?", column), id);
+        return rs.IsOk() && rs.NextRow() ? rs.GetAsString(0) : wxString("<no row>");
+    }
+    wxPoint RowCentre(int index)
+    {
+        const wxRect r = List()->GetItemRect(index);
+        return List()->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+    }
+    void Click(const wxPoint& at, int button = wxMOUSE_BTN_LEFT)
+    {
+        ASSERT_TRUE(testutil::WaitUntilPlaced(List()));
+        wxUIActionSimulator sim;
+        sim.MouseMove(at);
+        testutil::Settle();
+        sim.MouseClick(button);
+        testutil::Settle();
+    }
+    int Loads(const wxString& url)
+    {
+        return static_cast<int>(std::count(spy.events.begin(), spy.events.end(), "loaded " + url));
+    }
+};
+
+TEST_F(Bookmarks, AddStoresAddressLabelAndTitleAndTheRowGetsThePageIcon)
+{
+    ThumbnailScope thumbnails;
+    int ready = 0;
+    List()->Bind(EVT_THUMBNAIL_READY, [&](wxCommandEvent& e) {
+        ++ready;
+        e.Skip();
+    });
+    const wxString page = Url("/title?t=Shop");
+    ASSERT_TRUE(Open(page));
+    wxString shownUrl, shownLabel;
+    ASSERT_TRUE(AnswerDialog<BookmarkEditDialog>(
+        [&](BookmarkEditDialog& d) {
+            shownUrl = d.GetUrlText()->GetValue();
+            shownLabel = d.GetLabelText()->GetValue();
+            d.GetLabelText()->SetValue("My shop");
+            PressIn(&d, wxID_OK);
+        },
+        [&] { Press(BROWSER_ADD_BOOKMARK); }));
+    EXPECT_EQ(shownUrl, page);
+    EXPECT_EQ(shownLabel, "Shop");
+    ASSERT_EQ(List()->GetItemCount(), 1u);
+    const int id = List()->IdAt(0);
+    EXPECT_EQ(Stored("url", id), page);
+    EXPECT_EQ(Stored("label", id), "My shop");
+    EXPECT_EQ(Stored("title", id), "Shop");
+
+    // The row asks for the page's icon; once it is built the row is drawn again with it.
+    List()->Refresh();
+    EXPECT_TRUE(WaitFor([&] { return ready > 0; }));
+    EXPECT_FALSE(db->QueryString(wxString::Format("SELECT hex(bitmap) FROM bookmarks WHERE id=%d", id), "").empty());
+    const wxRect row = List()->GetItemRect(0);
+    const wxRect onScreen(List()->ClientToScreen(row.GetTopLeft()), row.GetSize());
+    EXPECT_TRUE(WaitFor([&] {
+        const wxImage shot = platform::GrabScreen(onScreen);
+        if (!shot.IsOk())
+            return false;
+        for (int y = 0; y < shot.GetHeight(); ++y)
+            for (int x = 0; x < 60 && x < shot.GetWidth(); ++x)
+                if (shot.GetRed(x, y) > 220 && shot.GetGreen(x, y) < 40 && shot.GetBlue(x, y) < 40)
+                    return true;
+        return false;
+    })) << "no red icon in the row";
+}
+
+TEST_F(Bookmarks, AClickOpensTheBookmarkAndASecondClickOpensItAgain)
+{
+    const wxString page = Url("/title?t=Twice");
+    Add(page, "Twice");
+    Click(RowCentre(0));
+    ASSERT_TRUE(WaitFor([&] { return Loads(page) == 1; }));
+    EXPECT_EQ(List()->GetFirstSelection(), wxNOT_FOUND);
+    Click(RowCentre(0));
+    EXPECT_TRUE(WaitFor([&] { return Loads(page) == 2; }));
+}
+
+TEST_F(Bookmarks, RightClickMenuTitleIsShortLabelEditKeepsItWhole)
+{
+    const wxString label = "A forty character label for the menu, ok";
+    ASSERT_EQ(label.length(), 40u);
+    const int id = Add("http://long.example/", label);
+    Click(List()->ClientToScreen(wxPoint(20, List()->GetItemRect(0).GetBottom() + 30)), wxMOUSE_BTN_RIGHT);
+    EXPECT_TRUE(menuTitles.empty()) << "a menu below the last row";
+
+    menuAnswer = BOOKMARK_EDIT;
+    wxString shown;
+    ASSERT_TRUE(AnswerDialog<BookmarkEditDialog>(
+        [&](BookmarkEditDialog& d) {
+            shown = d.GetLabelText()->GetValue();
+            PressIn(&d, wxID_OK);
+        },
+        [&] { Click(RowCentre(0), wxMOUSE_BTN_RIGHT); }));
+    ASSERT_EQ(menuTitles.size(), 1u);
+    EXPECT_EQ(menuTitles[0], label.Left(29) + "...");
+    EXPECT_EQ(shown, label);
+    EXPECT_EQ(Stored("label", id), label);
+    EXPECT_EQ(Stored("url", id), "http://long.example/");
+}
+
+TEST_F(Bookmarks, DeleteAsksAndNoKeepsTheRow)
+{
+    const int id = Add("http://keep.example/", "Keep");
+    wxCommandEvent menu(wxEVT_TOOL_RCLICKED, 0);
+    menu.SetInt(0);
+    menuAnswer = BOOKMARK_DELETE;
+    answer = wxNO;
+    List()->GetEventHandler()->ProcessEvent(menu);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], "Delete this bookmark?");
+    EXPECT_EQ(Stored("id", id), wxString::Format("%d", id));
+    EXPECT_EQ(List()->GetItemCount(), 1u);
+    answer = wxYES;
+    List()->GetEventHandler()->ProcessEvent(menu);
+    EXPECT_EQ(Stored("id", id), "<no row>");
+    EXPECT_EQ(List()->GetItemCount(), 0u);
+}
+
+TEST_F(Bookmarks, SetAsStartPageIsWhatHomeLoads)
+{
+    const wxString page = Url("/title?t=Start");
+    Add(page, "Start");
+    menuAnswer = BOOKMARK_SET_STARTPAGE;
+    wxCommandEvent menu(wxEVT_TOOL_RCLICKED, 0);
+    menu.SetInt(0);
+    List()->GetEventHandler()->ProcessEvent(menu);
+    EXPECT_EQ(app.GetString(SETTING_BROWSER_START_PAGE), page);
+    Press(BROWSER_HOME);
+    EXPECT_TRUE(WaitFor([&] { return Loads(page) == 1; }));
+    app.SetString(SETTING_BROWSER_START_PAGE, kDefaultStartPage, false);
+}
+
+TEST_F(Bookmarks, ChangeOrderStoresTheNewOrder)
+{
+    const int a = Add("http://a.example/", "A"), b = Add("http://b.example/", "B");
+    menuAnswer = BOOKMARK_CHANGE_ORDER;
+    wxCommandEvent menu(wxEVT_TOOL_RCLICKED, 0);
+    menu.SetInt(0);
+    ASSERT_TRUE(AnswerDialog<RearrangeDbTableDialog>(
+        [&](RearrangeDbTableDialog& d) {
+            ASSERT_NE(d.GetList(), nullptr);
+            d.GetList()->SelectIndex(0, true);
+            PressIn(&d, wxID_DOWN);
+            PressIn(&d, wxID_OK);
+        },
+        [&] { List()->GetEventHandler()->ProcessEvent(menu); }));
+    EXPECT_EQ(List()->IdAt(0), b);
+    EXPECT_EQ(List()->IdAt(1), a);
+    EXPECT_LT(db->QueryInt(wxString::Format("SELECT sort FROM bookmarks WHERE id=%d", b), -1),
+              db->QueryInt(wxString::Format("SELECT sort FROM bookmarks WHERE id=%d", a), -1));
+}
+
+TEST_F(Bookmarks, ImportSignalReloadsTheColumn)
+{
+    AddBookmark("http://imported.example/", "Imported", "Imported");
+    EXPECT_EQ(List()->GetItemCount(), 0u);
+    SignalBus::Get().Emit(SIGNAL_BOOKMARKS_CHANGED, -1, wxString());
+    EXPECT_EQ(List()->GetItemCount(), 1u);
+}
+
+TEST_F(Bookmarks, ColumnVisibilitySurvivesARestart)
+{
+    EXPECT_TRUE(panel->IsBookmarkColumnShown());
+    ClosePanel();
+    CloseConfig();
+    OpenConfig();
+    MakePanel();
+    EXPECT_TRUE(panel->GetBookmarkPanel()->IsShown());
+    EXPECT_TRUE(Toggle()->GetValue());
+    ShowColumn(false);
+    EXPECT_FALSE(panel->GetBookmarkPanel()->IsShown());
+    ClosePanel();
+    CloseConfig();
+    OpenConfig();
+    EXPECT_EQ(config->GetConfig()->ReadLong("/browser/show_bookmarks", -1), 0);
+    MakePanel();
+    EXPECT_FALSE(panel->GetBookmarkPanel()->IsShown());
+    EXPECT_FALSE(Toggle()->GetValue());
 }
 
 } // namespace

@@ -5,9 +5,23 @@
 import http.server
 import sys
 import threading
+import struct
 import urllib.parse
+import zlib
 
 BIG_BODY = b"<p>" + b"big page text " * (20 * 1024 * 1024 // 14) + b"</p>"
+
+
+def red_png(size):
+    # A plain red square: the page icon of every page here.
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\0" + b"\xff\x00\x00" * size for _ in range(size))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+ICON = red_png(16)
 
 
 def full_link(href, text, extra=""):
@@ -56,6 +70,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(page(t, "<script>setTimeout(function(){document.title='http second';},50);</script>"))
         elif path == "/big":
             self.send(b"<!DOCTYPE html><html><head><title>Big</title></head><body>" + BIG_BODY + b"</body></html>")
+        elif path == "/favicon.ico":
+            self.send(ICON, "image/png")
         elif path == "/longtitle":
             self.send(page("L" * (1024 * 1024), "<h1>long title</h1>"))
         else:
