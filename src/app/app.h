@@ -136,6 +136,15 @@ public:
     bool ApplyKeyBlockSetting(bool tellUser);
     KeyboardHook m_keyboardHook;
 
+    // Runs the station-list thread: without the list download it only works out the addresses
+    // of the stations marked for it, or (url not empty) of the stations with that address. The
+    // media layer's thread is installed by the start-up; false when none is or it cannot start.
+    using StreamCheckStarter = std::function<bool(bool skipDownload, const wxString& url)>;
+    void SetStreamCheckStarter(StreamCheckStarter starter) { m_streamCheckStarter = std::move(starter); }
+    bool StartStreamCheck(bool skipDownload, const wxString& url)
+    {
+        return m_streamCheckStarter && m_streamCheckStarter(skipDownload, url);
+    }
     // A newly connected volume with content is offered for import; the media layer's dialog
     // is installed by the start-up (this layer cannot reach it).
     using DriveImportPresenter = void (*)(const wxString& mountPath);
@@ -246,6 +255,7 @@ private:
     UpdateQuestion m_updateQuestion;
     bool m_updateInProgress = false;
     DriveImportPresenter m_driveImportPresenter = nullptr;
+    StreamCheckStarter m_streamCheckStarter;
     bool m_importRunning = false; // the import dialog's own loop must not offer a second drive
     wxWindow* m_mainWindow = nullptr;
     wxWindow* m_mainPanel = nullptr; // not owned

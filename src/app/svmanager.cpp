@@ -81,6 +81,8 @@ SettingEntry gSettingsTable[] = {
     {SETTING_STRING, 0, SETTING_UPDATE_DOWNLOAD_HOST, "update_download_host", L"", 0, "download.lumora-desktop.example"},
     {SETTING_STRING, 0, SETTING_UPDATE_PUBLIC_KEY, "update_public_key", L"", 0, kDefaultUpdatePublicKey},
     {SETTING_STRING, 0, SETTING_UPDATE_CA_FILE, "update_ca_file", L"", 0, ""},
+    {SETTING_STRING, 0, SETTING_STATION_HOST, "station_host", L"", 0, ""},
+    {SETTING_STRING, 0, SETTING_STATION_CA_FILE, "station_ca_file", L"", 0, ""},
     {SETTING_BOOL, SETTING_RESTART, SETTING_MODULE_BROWSER_VISIBLE, "module_browser_visible", L"SM_BROWSER_VISIBLE", 1, ""},
     {SETTING_BOOL, SETTING_RESTART, SETTING_MODULE_EMAIL_VISIBLE, "module_email_visible", L"SM_EMAIL_VISIBLE", 1, ""},
     {SETTING_BOOL, SETTING_RESTART, SETTING_MODULE_WRITER_VISIBLE, "module_writer_visible", L"SM_WRITER_VISIBLE", 1, ""},

@@ -99,6 +99,10 @@ enum SettingId
     SETTING_UPDATE_DOWNLOAD_HOST = 6500,
     SETTING_UPDATE_PUBLIC_KEY = 6501,
     SETTING_UPDATE_CA_FILE = 6502,
+    // The server of the station lists and the TV video page (empty: the vendor's host), and the
+    // certificates to trust for it (empty: the system's); ini file only.
+    SETTING_STATION_HOST = 6503,
+    SETTING_STATION_CA_FILE = 6504,
 };
 
 enum SettingType
@@ -132,7 +136,7 @@ struct SettingEntry
     wxWindow* control = nullptr; // the bound check box, not owned; cleared when it is destroyed
 };
 
-// The program's settings table, 76 rows and the end row, in load and save order.
+// The program's settings table, 78 rows and the end row, in load and save order.
 extern SettingEntry gSettingsTable[];
 extern const size_t gSettingsTableSize; // rows including the end row
 

@@ -20,9 +20,12 @@
 #include "data/blobs.h"
 #include "data/db.h"
 #include "media/filectrl.h"
+#include "media/htmlvideo.h"
 #include "media/imagepanel.h"
 #include "media/mediacontrols.h"
 #include "media/playerdialog.h"
+#include "media/stationlists.h"
+#include "media/stationrules.h"
 #include "media/vlcbackend.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
@@ -154,6 +157,7 @@ wxBEGIN_EVENT_TABLE(mediaPanel, wxPanel)
     EVT_MEDIA_PLAY(ID_MEDIA_VLC, mediaPanel::OnMediaEvent)
     EVT_MEDIA_PAUSE(ID_MEDIA_VLC, mediaPanel::OnMediaEvent)
     EVT_COMMAND_SCROLL(wxID_ANY, mediaPanel::OnSliderScroll)
+    EVT_COMMAND(wxID_ANY, EVT_HTML_VIDEO_FULLSCREEN_ENTER, mediaPanel::OnFullScreenRequest)
 wxEND_EVENT_TABLE()
 
 mediaPanel::mediaPanel(MainWindowAccess* owner, wxWindow* parent)
@@ -194,10 +198,15 @@ mediaPanel::mediaPanel(MainWindowAccess* owner, wxWindow* parent)
     m_tvBox = new wxStaticBoxSizer(wxVERTICAL, this, TextOf("MEDIA_STREAM_SELECTOR"));
     m_tvBox->GetStaticBox()->SetBackgroundStyle(wxBG_STYLE_PAINT);
     row->Add(m_tvBox, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
+    RegisterStationRearrangeLists();
+    m_tvList = new MediaTVChannelList(m_tvBox->GetStaticBox(), ID_MEDIA_TV_LIST, false);
+    m_tvBox->Add(m_tvList, 1, wxEXPAND | wxALL, 2);
 
     m_rightSizer = new wxBoxSizer(wxVERTICAL);
     row->Add(m_rightSizer, 1, wxEXPAND);
     BuildVlcCtrl(m_rightSizer);
+    m_radioPanel = new RadioStreamStationsPanel(this, ID_MEDIA_RADIO_LIST);
+    m_rightSizer->Add(m_radioPanel, 1000, wxEXPAND);
     m_rightSizer->AddStretchSpacer(1);
     BuildPlayerBox(m_rightSizer);
     m_imagePanel = new ImagePanel(this);
@@ -281,6 +290,18 @@ void mediaPanel::BuildVlcCtrl(wxSizer* right)
     m_vlcCtrl->SetBackgroundColour(GetInheritedBackgroundColour(this));
     right->Add(m_vlcCtrl, 1000, wxEXPAND | wxTOP, 6);
     m_vlcCtrl->Bind(wxEVT_LEFT_DCLICK, &mediaPanel::OnMediaDoubleClick, this);
+    if (!HtmlVideoAvailable())
+        return;
+    m_htmlCtrl = new wxMediaCtrl();
+    if (!m_htmlCtrl->Create(this, ID_MEDIA_HTML, wxString(), wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE,
+                            "wxHtmlVideoMediaBackend", wxDefaultValidator, "mediaCtrl"))
+    {
+        m_htmlCtrl->Destroy();
+        m_htmlCtrl = nullptr;
+        return;
+    }
+    m_htmlCtrl->SetBackgroundColour(GetInheritedBackgroundColour(this));
+    right->Add(m_htmlCtrl, 1000, wxEXPAND | wxTOP, 6);
 }
 
 Toolbar* mediaPanel::AddToolBox(wxSizer* right, wxStaticBoxSizer*& box)
@@ -419,7 +440,9 @@ void mediaPanel::ApplyTopic()
     // the other one's.
     if (bitmapButton* b = Toolbar::FindButton(m_topicTools, m_topic))
         b->SetValue(true, false);
-    if (!favoritesOnly)
+    if (favoritesOnly)
+        m_radioPanel->SetFilter(wxString(), true, false);
+    else
         SetRadioFilter(m_radioFilter, true);
     Layout();
     m_pictureTools->Layout();
@@ -431,7 +454,8 @@ void mediaPanel::SetRadioFilter(int id, bool check)
     if (id < ID_RADIO_FILTER_FIRST || id > ID_RADIO_FILTER_LAST)
         return;
     m_radioFilter = id;
-    // The station list filters by the language of the id once it is there.
+    m_radioPanel->SetFilter(LanguageOfRadioFilter(id), id == ID_RADIO_FILTER_FIRST,
+                            !wxGetApp().GetBool(SETTING_SHOW_RADIO_FAVORITES_ONLY));
     if (check)
         CheckBitmapButton(m_radioFilterBox->GetStaticBox(), id, false);
 }
@@ -466,8 +490,35 @@ bool mediaPanel::OnSignal(const int& code, int id, const wxString&)
 
 void mediaPanel::playChannelById(int kind, int id)
 {
-    // Station playback comes with the station lists and the player.
-    DLOG("playChannelById: kind=%d id=%d (no player)", kind, id);
+    if (id == -1 || !gDB)
+        return;
+    const bool tv = kind == 1;
+    wxString url;
+    {
+        wxSQLite3ResultSet rs =
+            gDB->Query(wxString::Format("SELECT url, real_url FROM %s WHERE id=?", tv ? "tvstreams" : "radiostreams"),
+                       DBValue(id));
+        if (!rs.IsOk() || !rs.NextRow())
+            return;
+        url = rs.GetAsString(0);
+        // A radio station plays the stream its playlist named; TV plays the address as listed.
+        if (!tv && !rs.GetAsString(1).empty())
+            url = rs.GetAsString(1);
+    }
+    DLOG("playChannelById: id=%d url=%s", id, StreamUrlForLog(url));
+    // Stored addresses come from downloaded lists and the user: only network streams reach
+    // the player, never a local file or another kind of location.
+    if (!IsPlayableStreamUrl(url))
+        return;
+    m_currentStreamUrl = url;
+    if (tv && m_htmlCtrl)
+    {
+        m_htmlPaused = false;
+        m_htmlCtrl->Load(wxURI(url));
+    }
+    else
+        m_vlcCtrl->Load(wxURI(url));
+    SignalBus::Get().Emit(SIGNAL_CHANNEL_PLAYING, id, tv ? kPlayingTv : kPlayingRadio);
 }
 
 wxMediaCtrl* mediaPanel::GetMediaCtrl()
@@ -541,12 +592,25 @@ void mediaPanel::OnCommand(wxCommandEvent& event)
         break;
     case ID_MEDIA_STOP:
         GetMediaCtrl()->Stop();
+        m_htmlPaused = false;
         m_currentMediaFile.clear();
         m_currentStreamUrl.clear();
         break;
-    case ID_MEDIA_PLAY: GetMediaCtrl()->Play(); break;
+    case ID_MEDIA_PLAY:
+        GetMediaCtrl()->Play();
+        m_htmlPaused = false;
+        break;
     case ID_MEDIA_PAUSE:
-        if (GetMediaCtrl()->GetState() == wxMEDIASTATE_PAUSED)
+        if (GetMediaCtrl() == m_htmlCtrl)
+        {
+            // The page never reports its state: the screen's own toggle decides.
+            if (m_htmlPaused)
+                m_htmlCtrl->Play();
+            else
+                m_htmlCtrl->Pause();
+            m_htmlPaused = !m_htmlPaused;
+        }
+        else if (GetMediaCtrl()->GetState() == wxMEDIASTATE_PAUSED)
             GetMediaCtrl()->Play();
         else if (GetMediaCtrl()->GetState() == wxMEDIASTATE_PLAYING)
             GetMediaCtrl()->Pause();
@@ -572,10 +636,8 @@ void mediaPanel::OnListBox(wxCommandEvent& event)
     switch (event.GetId())
     {
     case ID_MEDIA_FILES: OnFileSelected(); break;
-    case ID_MEDIA_RADIO_LIST:
-    case ID_MEDIA_TV_LIST:
-        // The station lists announce their selection here once they are there.
-        break;
+    case ID_MEDIA_RADIO_LIST: playChannelById(0, m_radioPanel->GetSelectedStationId()); break;
+    case ID_MEDIA_TV_LIST: playChannelById(1, m_tvList->GetSelectedStationId()); break;
     default: event.Skip(); break;
     }
 }
@@ -680,6 +742,9 @@ void mediaPanel::OnMediaEvent(wxMediaEvent& event)
     {
         const wxString location = event.GetString();
         DLOG("mediaPanel::OnMediaEvent: playback failed: %s", IsNetworkLocation(location) ? wxString("(stream)") : location);
+        // A station that failed: its address is worked out again from its playlist.
+        if (IsNetworkLocation(location) && (m_topic == MEDIA_TOPIC_RADIO || m_topic == MEDIA_TOPIC_TV))
+            wxGetApp().StartStreamCheck(true, location);
         if (!IsNetworkLocation(location) && !m_currentMediaFile.empty() &&
             (m_topic == MEDIA_TOPIC_MUSIC || m_topic == MEDIA_TOPIC_MOVIES))
             OnFileFailed(m_fileCtrl->GetSelectedPath().empty() ? m_currentMediaFile : m_fileCtrl->GetSelectedPath());
@@ -731,6 +796,23 @@ void mediaPanel::ShowFullScreen()
             m_vlcCtrl->Seek(end, wxFromStart);
         }
     }
+    else if (m_topic == MEDIA_TOPIC_TV && m_htmlCtrl)
+    {
+        // The page's own full-screen request can come again while the dialog is open.
+        static bool open = false;
+        if (open)
+            return;
+        open = true;
+        m_htmlCtrl->Stop();
+        {
+            MediaPlayerBrowserDialog player(this, m_currentStreamUrl);
+            player.ShowModal();
+        }
+        open = false;
+        m_htmlPaused = false;
+        if (!m_currentStreamUrl.empty())
+            m_htmlCtrl->Load(wxURI(m_currentStreamUrl));
+    }
     else if (m_topic == MEDIA_TOPIC_TV && !m_htmlCtrl)
     {
         m_vlcCtrl->Stop();
@@ -745,6 +827,11 @@ void mediaPanel::ShowFullScreen()
         else
             SignalBus::Get().Emit(SIGNAL_TV_CHANNEL_SELECTED, channel, wxString());
     }
+}
+
+void mediaPanel::OnFullScreenRequest(wxCommandEvent&)
+{
+    ShowFullScreen();
 }
 
 void mediaPanel::OnFolderChanged(wxFileCtrlEvent&)

@@ -15,6 +15,8 @@
 class FileCtrl;
 class ImagePanel;
 class MainWindowAccess;
+class MediaTVChannelList;
+class RadioStreamStationsPanel;
 class Toolbar;
 class VolumeControl;
 class qxStaticText;
@@ -41,6 +43,7 @@ enum
     ID_MEDIA_RADIO_LIST = 7361,
     ID_MEDIA_TV_LIST = 7362,
     ID_MEDIA_VLC = 7356,
+    ID_MEDIA_HTML = 7357,
     ID_MEDIA_POSITION_TIMER = 7359,
     ID_MEDIA_SEEK_TIMER = 7360,
     ID_MEDIA_PLAY = 6395,
@@ -110,6 +113,10 @@ public:
     wxSlider* GetSlider() const { return m_slider; }
     qxStaticText* GetTimeLabel() const { return m_timeLabel; }
     const wxString& GetCurrentMediaFile() const { return m_currentMediaFile; }
+    const wxString& GetCurrentStreamUrl() const { return m_currentStreamUrl; }
+    RadioStreamStationsPanel* GetRadioPanel() const { return m_radioPanel; }
+    MediaTVChannelList* GetTvList() const { return m_tvList; }
+    wxMediaCtrl* GetHtmlCtrl() const { return m_htmlCtrl; }
 
     FileCtrl* GetFileCtrl() const { return m_fileCtrl; }
     ImagePanel* GetImagePanel() const { return m_imagePanel; }
@@ -143,6 +150,7 @@ private:
     void OnSliderScroll(wxScrollEvent& event);
     void OnMediaEvent(wxMediaEvent& event);
     void OnMediaDoubleClick(wxMouseEvent& event);
+    void OnFullScreenRequest(wxCommandEvent& event);
     void UpdateSlider();
     // A local file that cannot be played: the user is told, and the play-through goes on
     // unless a whole round played nothing.
@@ -168,11 +176,12 @@ private:
     wxSlider* m_slider = nullptr;
     qxStaticText* m_timeLabel = nullptr;
     wxMediaCtrlVLC* m_vlcCtrl = nullptr;
-    // The HTML video player and the station lists come with their own modules; until then
-    // these stay null and the topics that need them show empty boxes.
+    // The HTML video player: null unless configured and the web engine is there.
     wxMediaCtrl* m_htmlCtrl = nullptr;
-    wxWindow* m_radioPanel = nullptr;
-    wxWindow* m_tvList = nullptr;
+    // That player always reports "stopped", so the screen keeps its pause state itself.
+    bool m_htmlPaused = false;
+    RadioStreamStationsPanel* m_radioPanel = nullptr;
+    MediaTVChannelList* m_tvList = nullptr;
     FileCtrl* m_fileCtrl = nullptr;
     VolumeControl* m_volume = nullptr;
     ImagePanel* m_imagePanel = nullptr;

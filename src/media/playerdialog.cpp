@@ -13,6 +13,8 @@
 #include "app/texts.h"
 #include "data/mediatables.h"
 #include "media/channeloverlay.h"
+#include "media/htmlvideo.h"
+#include "media/stationrules.h"
 #include "media/mediacontrols.h"
 #include "media/vlcbackend.h"
 
@@ -243,4 +245,68 @@ void MediaPlayerDialog::ToggleKeyboardHelp()
     }
     const wxString text = KeyboardHelpText(m_media->IsSeekable());
     m_media->SetMarquee(text, 0, KeyboardHelpFontSize(m_media->GetClientSize().GetHeight(), text), 1, kYellow, 40, 0);
+}
+
+wxBEGIN_EVENT_TABLE(MediaPlayerBrowserDialog, wxDialog)
+    EVT_BUTTON(wxID_ANY, MediaPlayerBrowserDialog::OnButton)
+    EVT_CHAR_HOOK(MediaPlayerBrowserDialog::OnKey)
+    EVT_COMMAND(wxID_ANY, EVT_HTML_VIDEO_FULLSCREEN_EXIT, MediaPlayerBrowserDialog::OnFullScreenExit)
+wxEND_EVENT_TABLE()
+
+MediaPlayerBrowserDialog::MediaPlayerBrowserDialog(wxWindow* parent, const wxString& location)
+    : wxDialog(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxSTAY_ON_TOP, "dialog")
+{
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    m_media = new wxMediaCtrl();
+    m_media->Create(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxBORDER_NONE,
+                    "wxHtmlVideoMediaBackend", wxDefaultValidator, "mediaCtrl");
+    sizer->Add(m_media, 1, wxEXPAND);
+    SetSizer(sizer);
+    m_media->Load(wxURI(location + "&fullscreen=1"));
+    ShowFullScreen(true, wxFULLSCREEN_ALL);
+}
+
+void MediaPlayerBrowserDialog::OnButton(wxCommandEvent& event)
+{
+    if (event.GetId() == wxID_OK || event.GetId() == wxID_CANCEL)
+        EndModal(event.GetId());
+}
+
+void MediaPlayerBrowserDialog::OnFullScreenExit(wxCommandEvent&)
+{
+    if (IsModal())
+        EndModal(wxID_CANCEL);
+}
+
+void MediaPlayerBrowserDialog::OnKey(wxKeyEvent& event)
+{
+    switch (event.GetKeyCode())
+    {
+    case WXK_ESCAPE: EndModal(wxID_CANCEL); break;
+    case WXK_UP:
+    case WXK_DOWN:
+    {
+        const double step = event.GetKeyCode() == WXK_UP ? 0.05 : -0.05;
+        m_media->SetVolume(std::clamp(m_media->GetVolume() + step, 0.0, 1.0));
+        break;
+    }
+    case WXK_LEFT: m_media->Seek(-5000, wxFromCurrent); break;
+    case WXK_RIGHT: m_media->Seek(5000, wxFromCurrent); break;
+    case WXK_SPACE:
+    {
+        int chosen = -1;
+        {
+            MediaTVChannelOverlayDialog overlay(this, wxID_ANY);
+            if (overlay.ShowModal() == wxID_OK)
+                chosen = overlay.GetChosenId();
+        }
+        const wxString address = chosen < 0 ? wxString() : GetTvStreamRealUrl(chosen);
+        if (!IsPlayableStreamUrl(address))
+            break; // nothing to play: the current stream stays
+        m_chosenChannelId = chosen;
+        m_media->Load(wxURI(address + "&fullscreen=1"));
+        break;
+    }
+    default: break;
+    }
 }

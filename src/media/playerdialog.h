@@ -8,6 +8,7 @@
 #include <wx/dialog.h>
 
 class MediaControlsPanel;
+class wxMediaCtrl;
 class wxMediaCtrlVLC;
 class wxMediaEvent;
 
@@ -62,5 +63,26 @@ private:
     wxString m_location;
     wxMediaCtrlVLC* m_media = nullptr;
     MediaControlsPanel* m_controls = nullptr;
+    wxDECLARE_EVENT_TABLE();
+};
+
+// The full-screen TV player on the HTML video page: the page shows its own full-screen mode,
+// Escape or the page leaving full screen ends the dialog, Space picks another channel for as
+// long as the dialog is open, Up and Down change the volume.
+class MediaPlayerBrowserDialog : public wxDialog
+{
+public:
+    MediaPlayerBrowserDialog(wxWindow* parent, const wxString& location);
+
+    int GetChosenChannelId() const { return m_chosenChannelId; }
+    wxMediaCtrl* GetMediaCtrl() const { return m_media; }
+
+private:
+    void OnButton(wxCommandEvent& event);
+    void OnKey(wxKeyEvent& event);
+    void OnFullScreenExit(wxCommandEvent& event);
+
+    int m_chosenChannelId = -1;
+    wxMediaCtrl* m_media = nullptr;
     wxDECLARE_EVENT_TABLE();
 };

@@ -283,16 +283,24 @@ void wxVLCMediaBackend::Embed()
     });
 }
 
-bool wxVLCMediaBackend::CreateControl(wxControl* ctrl, wxWindow* parent, wxWindowID id, const wxPoint& pos,
-                                      const wxSize& size, long style, const wxValidator& validator,
-                                      const wxString& name)
+bool CreatePlayerControl(wxControl* ctrl, wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                         long style, const wxValidator& validator, const wxString& name)
 {
     const long borders = wxBORDER_STATIC | wxBORDER_SIMPLE | wxBORDER_RAISED | wxBORDER_SUNKEN | wxBORDER_THEME;
     if (!ctrl->wxControl::Create(parent, id, pos, size, (style & ~borders) | wxBORDER_NONE, validator, name))
         return false;
-    m_control = ctrl;
     // Others bound on the control (the screen's, the dialog's) still get the double click.
     ctrl->Bind(wxEVT_LEFT_DCLICK, [](wxMouseEvent& event) { event.Skip(); });
+    return true;
+}
+
+bool wxVLCMediaBackend::CreateControl(wxControl* ctrl, wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                                      const wxSize& size, long style, const wxValidator& validator,
+                                      const wxString& name)
+{
+    if (!CreatePlayerControl(ctrl, parent, id, pos, size, style, validator, name))
+        return false;
+    m_control = ctrl;
     return true;
 }
 

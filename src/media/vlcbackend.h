@@ -197,6 +197,11 @@ private:
     wxDECLARE_DYNAMIC_CLASS(wxMediaCtrlVLC);
 };
 
+// The control window of a player back end: no border, double clicks passed on to the handlers
+// bound on the control.
+bool CreatePlayerControl(wxControl* ctrl, wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                         long style, const wxValidator& validator, const wxString& name);
+
 // The back end class the screens create their players with; tests put their own in.
 wxString PlayerBackendName();
 void SetPlayerBackendName(const wxString& className);

@@ -6,6 +6,14 @@
 
 namespace platform {
 
+bool RunScriptDetached(void* view, const wxString& script)
+{
+    if (!view || !WEBKIT_IS_WEB_VIEW(view))
+        return false;
+    webkit_web_view_run_javascript(WEBKIT_WEB_VIEW(view), script.utf8_str(), nullptr, nullptr, nullptr);
+    return true;
+}
+
 bool LockDownWebView(void* view)
 {
     if (!view || !WEBKIT_IS_WEB_VIEW(view))

@@ -13,6 +13,11 @@ namespace platform {
 // playback off; file pages get no access to other files. False when view is no WebKit view.
 bool LockDownWebView(void* view);
 
+// Runs a script in the view's page without waiting for or receiving its result, so the view may
+// go at any time (wxWebView's asynchronous call reports back to the view, even a destroyed one).
+// False when view is no WebKit view.
+bool RunScriptDetached(void* view, const wxString& script);
+
 // Starts watching navigation decisions of every WebKit view (once per process). While the
 // toolkit's navigating or new-window event for uri runs, WasUserNavigation tells whether
 // WebKit reported it as a link click or form submission by a user's gesture.

@@ -41,6 +41,7 @@
 #include "modules/modulepanels.h"
 #include "platform/crashhandler.h"
 #include "platform/files.h"
+#include "media/streamcheck.h"
 #include "platform/http.h"
 #include "platform/paths.h"
 #include "platform/session.h"
@@ -576,7 +577,10 @@ void StartWorkerThreads(lumoraApp& app)
     });
     if (app.GetBool(SETTING_AUTOUPDATE) && !(new AutoupdateThread())->Start())
         DLOG("StartWorkerThreads: the update check could not be started");
-    // The station-list thread starts here.
+    // The station lists are refreshed once per start; edits and failed streams ask again.
+    app.SetStreamCheckStarter(StartInternetstreamCheck);
+    if (gDB && gDB->IsUsable() && !app.StartStreamCheck(false, wxString()))
+        DLOG("StartWorkerThreads: the station-list thread could not be started");
 }
 
 void WarnSmallScreen(lumoraApp& app)

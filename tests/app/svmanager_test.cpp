@@ -85,7 +85,7 @@ TEST(SettingsTable, DistinctSettingsInTheirIdRange)
         SCOPED_TRACE(r.key);
         EXPECT_TRUE(r.type == SETTING_BOOL || r.type == SETTING_INT || r.type == SETTING_STRING);
         EXPECT_GE(r.id, 6412);
-        EXPECT_LE(r.id, 6502); // 6499 and above: the update's servers and key
+        EXPECT_LE(r.id, 6504); // 6499 and above: the servers of the update and the stations
         EXPECT_TRUE(ids.insert(r.id).second) << "repeated id " << r.id;
         EXPECT_TRUE(keys.insert(r.key).second) << "repeated key";
         EXPECT_EQ(std::string(r.key), wxString(r.key).Lower().ToStdString()) << "ini keys are lower case";

@@ -92,7 +92,7 @@ TEST_F(MediaPanelTest, EachTopicShowsExactlyItsParts)
         Click(panel, topic);
         EXPECT_EQ(panel->GetTopic(), topic);
         MediaTopicParts want = PartsOfTopic(topic, false, false);
-        want.htmlControl = want.radioPanel = false; // their modules are not there yet
+        want.htmlControl = false; // not configured
         const MediaTopicParts got = panel->GetShownParts();
         EXPECT_EQ(got.fileBrowser, want.fileBrowser) << topic;
         EXPECT_EQ(got.radioFilter, want.radioFilter) << topic;

@@ -16,11 +16,14 @@
 
 #include "app/app.h"
 #include "app/fileutils.h"
+#include "data/db.h"
 #include "media/filectrl.h"
 #include "media/mediapanel.h"
 #include "media/playerdialog.h"
+#include "media/streamcheck.h"
 #include "media/vlcbackend.h"
 #include "support/fakemainwindow.h"
+#include "support/httpsserver.h"
 #include "support/runningapp.h"
 #include "support/testutil.h"
 #include "ui/richtooltip.h"
@@ -272,4 +275,33 @@ TEST_F(VlcPlayerTest, AControlWhoseLoadHangsOnASilentServerGoesInBoundedTime)
     if (client >= 0)
         close(client);
     close(listener);
+}
+
+TEST_F(VlcPlayerTest, ARadioStationsPlaylistIsResolvedAndItsStreamPlays)
+{
+    HttpsFileServer server{false};
+    testutil::TempDir dir;
+    ASSERT_TRUE(Tone(dir.File("tone.wav"), 440));
+    server.Serve("/radio/tone.wav", testutil::ReadFile(dir.File("tone.wav")));
+    server.Serve("/radio/live.m3u", "#EXTM3U\r\n#EXTINF:-1,Tone\r\n" + server.Url("/radio/tone.wav").ToStdString() + "\r\n");
+    ASSERT_TRUE(gDB->Run("INSERT INTO radiostreams (language,label,url,real_url,dirty) VALUES('de','Tone',?,'',1)",
+                         DBValue(server.Url("/radio/live.m3u"))));
+    const int id = static_cast<int>(gDB->GetLastRowId());
+    {
+        InternetstreamCheckThread check(true, wxString());
+        check.RunHere();
+    }
+    wxSQLite3ResultSet rs = gDB->Query("SELECT real_url FROM radiostreams WHERE id=?", DBValue(id));
+    ASSERT_TRUE(rs.IsOk() && rs.NextRow());
+    EXPECT_EQ(rs.GetAsString(0), server.Url("/radio/tone.wav"));
+
+    MakePanel(MEDIA_TOPIC_RADIO, wxString());
+    bool played = false;
+    panel->Bind(wxEVT_MEDIA_PLAY, [&](wxMediaEvent& e) {
+        played = true;
+        e.Skip();
+    });
+    panel->playChannelById(0, id);
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return played; }, kLong));
+    EXPECT_NE(server.Requests().find("/radio/tone.wav"), std::string::npos);
 }

@@ -84,7 +84,7 @@ TEST_F(DebugPage, TheLogArrivesUnchangedAsOneFormField)
         ASSERT_EQ(body.rfind("msg=", 0), 0u) << body;
         EXPECT_EQ(body.find('&'), std::string::npos) << body;
         EXPECT_EQ(UrlDecode(wxString::FromUTF8(body.substr(4))), wxString::FromUTF8(text));
-        EXPECT_EQ(testutil::ReadFile(server.Root() + "php_debuginfo.php.type"), "application/x-www-form-urlencoded");
+        EXPECT_EQ(testutil::ReadFile(server.Root() + "php_debuginfo.php.posted-type"), "application/x-www-form-urlencoded");
         ASSERT_EQ(notices.messages.size(), 1u); // only the question
         EXPECT_EQ(gBalloons, std::vector<wxString>{TextOf("SF_DEBUG") + "|" + TextOf("SD_DATA_SENT") + "|6253"});
     }

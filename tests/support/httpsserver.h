@@ -15,8 +15,15 @@
 class HttpsFileServer
 {
 public:
-    HttpsFileServer()
+    // tls false: the same server over plain HTTP.
+    explicit HttpsFileServer(bool tls = true) : m_tls(tls)
     {
+        if (!tls)
+        {
+            m_script = std::make_unique<LoopbackScript>("http/plain_file_server.py",
+                                                        std::vector<std::string>{Root().ToStdString()});
+            return;
+        }
         const std::string key = std::string(m_dir.File("key.pem").fn_str());
         const std::string cert = CaFile().ToStdString();
         testutil::CommandOutput("openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + key + "' -out '" + cert +
@@ -25,6 +32,10 @@ public:
                                                     std::vector<std::string>{Root().ToStdString(), cert, key});
     }
     int Port() const { return m_script->Port(); }
+    wxString Url(const wxString& path) const
+    {
+        return wxString::Format("%s://127.0.0.1:%d%s", m_tls ? "https" : "http", Port(), path);
+    }
     wxString Host() const { return wxString::Format("127.0.0.1:%d", Port()); }
     wxString CaFile() const { return m_dir.File("cert.pem"); }
     // The folder served: the file "a_b" answers "/a/b".
@@ -39,11 +50,17 @@ public:
         if (status != 200)
             testutil::WriteFile(Root() + name + ".status", std::to_string(status));
     }
+    // The same with a content type other than application/octet-stream.
+    void ServeAs(const wxString& path, const std::string& body, const std::string& contentType) const
+    {
+        Serve(path, body);
+        testutil::WriteFile(Root() + Name(path) + ".type", contentType);
+    }
     void Stall(const wxString& path) const { testutil::WriteFile(Root() + Name(path) + ".stall", ""); }
     void Forget(const wxString& path) const
     {
         wxLogNull quiet;
-        for (const char* suffix : {"", ".status", ".stall"})
+        for (const char* suffix : {"", ".status", ".stall", ".type"})
             wxRemoveFile(Root() + Name(path) + suffix);
     }
     std::string Requests() const { return testutil::ReadFile(Root() + "requests.log"); }
@@ -56,6 +73,7 @@ private:
         return name;
     }
 
+    bool m_tls;
     testutil::TempDir m_dir;
     std::unique_ptr<LoopbackScript> m_script;
 };

@@ -1,9 +1,9 @@
 # A small HTTPS server on loopback for the update tests. It serves the files of the folder given
 # as its first argument, with the certificate and key given as the second and third, and prints
 # its port on its first line. Beside a file, "<name>.status" holds another reply code to send
-# instead and "<name>.stall" makes it send a little and then nothing more. A POST is answered
-# the same way; its body is kept in "<name>.body" and its content type in "<name>.type". It
-# ends when its stdin closes.
+# instead, "<name>.type" its content type, and "<name>.stall" makes it send a little and then nothing more. A POST
+# is answered the same way; its body is kept in "<name>.body" and its content type in
+# "<name>.posted-type". It ends when its stdin closes.
 import http.server
 import os
 import socketserver
@@ -25,7 +25,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
         name = self.path.split("?", 1)[0].lstrip("/").replace("/", "_")
         body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
-        with open(os.path.join(ROOT, name + ".type"), "w") as f:
+        with open(os.path.join(ROOT, name + ".posted-type"), "w") as f:
             f.write(self.headers.get("Content-Type", ""))
         with open(os.path.join(ROOT, name + ".body"), "wb") as f:
             f.write(body)
@@ -45,8 +45,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         body = open(path, "rb").read() if os.path.exists(path) else b"not found"
         if not os.path.exists(path) and code == 200:
             code = 404
+        ctype = "application/octet-stream"
+        if os.path.exists(path + ".type"):
+            ctype = open(path + ".type").read().strip()
         self.send_response(code)
-        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Type", ctype)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)

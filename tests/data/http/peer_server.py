@@ -76,7 +76,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path == "/loop":
             n = int(query or "0")
             self.redirect("/loop?%d" % (n + 1))
-        elif path == "/tofile":
+        elif path in ("/tofile", "/tofile.m3u"):
             self.redirect("file:///etc/hostname")
         elif path == "/stall":
             stall(self)
@@ -88,6 +88,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
             try:
                 for _ in range(HUGE_SIZE // len(block)):
                     self.wfile.write(block)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+        elif path == "/endless.m3u":
+            # A playlist that never ends, without a length.
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            block = b"#" + b"x" * 65534 + b"\n"
+            try:
+                while True:
+                    self.wfile.write(b"%x\r\n" % len(block) + block + b"\r\n")
             except (BrokenPipeError, ConnectionResetError):
                 pass
         elif path == "/proxied":

@@ -1,0 +1,198 @@
+// The HTML video player in a real web view under Xvfb, on a loopback page that records the
+// calls it gets: commands arrive as script calls (the volume with a period), the page's titles
+// raise the full-screen events, "fullscreenexit" ends the full-screen dialog, and the page
+// cannot move to another host. The Media screen plays TV through it and keeps its pause state.
+#include <gtest/gtest.h>
+
+#include <wx/mediactrl.h>
+#include <wx/uri.h>
+#include <wx/webview.h>
+
+#include "app/app.h"
+#include "app/svmanager.h"
+#include "data/db.h"
+#include "media/htmlvideo.h"
+#include "media/mediapanel.h"
+#include "media/playerdialog.h"
+#include "media/vlcbackend.h"
+#include "support/fakemainwindow.h"
+#include "support/fakemediabackend.h"
+#include "support/httpsserver.h"
+#include "support/runningapp.h"
+#include "support/testutil.h"
+
+namespace {
+
+testutil::RunningApp* gApp = nullptr;
+
+const char* const kPage = R"(<html><head><title>page</title><script>
+var calls = [];
+function Play() { calls.push('Play'); }
+function Pause() { calls.push('Pause'); }
+function Stop() { calls.push('Stop'); }
+function SetVolume(v) { calls.push('SetVolume(' + v + ')'); }
+</script></head><body>video</body></html>)";
+
+struct HtmlVideoTest : ::testing::Test
+{
+    static void SetUpTestSuite()
+    {
+        SetPlayerBackendName("wxFakeMediaBackend");
+        gApp = new testutil::RunningApp("");
+    }
+    static void TearDownTestSuite()
+    {
+        delete gApp;
+        gApp = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(gApp->started);
+        server.ServeAs("/video/video.php", kPage, "text/html");
+        server.ServeAs("/video/second.html", "<html><head><title>second</title></head></html>", "text/html");
+        wxHtmlVideoMediaBackend::SetPageBase(server.Url(""));
+    }
+    void TearDown() override { wxHtmlVideoMediaBackend::SetPageBase(wxString()); }
+
+    static wxWebView* ViewOf(wxWindow* ctrl)
+    {
+        for (wxWindow* child : ctrl->GetChildren())
+            if (auto* view = dynamic_cast<wxWebView*>(child))
+                return view;
+        return nullptr;
+    }
+    // Waits until the view shows the video page (with the page's functions defined).
+    static bool WaitForPage(wxWebView* view)
+    {
+        const bool ok = WaitForPageOnly(view);
+        if (!ok)
+        {
+            wxString out;
+            const bool ran = view->RunScript("typeof calls", &out);
+            ADD_FAILURE() << "url " << view->GetCurrentURL() << " busy " << view->IsBusy() << " script " << ran << " "
+                          << out;
+        }
+        return ok;
+    }
+    static bool WaitForPageOnly(wxWebView* view)
+    {
+        return testutil::RunEventsUntil(
+            [&] {
+                wxString out;
+                return view->GetCurrentURL().Contains("/video/video.php") && !view->IsBusy() &&
+                       view->RunScript("typeof calls", &out) && out == "object";
+            },
+            20000);
+    }
+    static wxString Calls(wxWebView* view)
+    {
+        wxString out;
+        view->RunScript("calls.join(',')", &out);
+        return out;
+    }
+
+    HttpsFileServer server{false};
+};
+
+} // namespace
+
+TEST_F(HtmlVideoTest, CommandsTitlesAndNavigation)
+{
+    auto* frame = new wxFrame(gApp->frame, wxID_ANY, "player", wxDefaultPosition, wxSize(640, 480));
+    auto* ctrl = new wxMediaCtrl();
+    ASSERT_TRUE(ctrl->Create(frame, 4711, wxString(), wxDefaultPosition, wxDefaultSize, 0, "wxHtmlVideoMediaBackend"));
+    frame->Show();
+    int entered = 0, exited = 0;
+    frame->Bind(EVT_HTML_VIDEO_FULLSCREEN_ENTER, [&](wxCommandEvent& e) {
+        EXPECT_EQ(e.GetId(), 4711);
+        EXPECT_EQ(e.GetEventObject(), ctrl);
+        ++entered;
+    });
+    frame->Bind(EVT_HTML_VIDEO_FULLSCREEN_EXIT, [&](wxCommandEvent&) { ++exited; });
+
+    ASSERT_TRUE(ctrl->Load(wxURI("http://tv.example/live.m3u8")));
+    wxWebView* view = ViewOf(ctrl);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitForPage(view));
+    EXPECT_EQ(view->GetCurrentURL(),
+              server.Url("/video/video.php?url=http%3a%2f%2ftv%2eexample%2flive%2em3u8"));
+
+    ctrl->Play();
+    ctrl->SetVolume(0.5);
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return Calls(view) == "Play,SetVolume(0.5)"; }));
+    EXPECT_EQ(ctrl->GetState(), wxMEDIASTATE_STOPPED);
+
+    view->RunScript("document.title='volume=0.3'");
+    view->RunScript("document.title='fullscreenenter'");
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return entered == 1; }));
+    view->RunScript("document.title='fullscreenexit'");
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return exited == 1; }));
+    EXPECT_EQ(entered, 1);
+
+    // Another host is refused; the page's own server is not.
+    HttpsFileServer other{false};
+    other.ServeAs("/other", "<html><head><title>other</title></head></html>", "text/html");
+    int seen = 0;
+    view->Bind(wxEVT_WEBVIEW_NAVIGATING, [&](wxWebViewEvent& e) {
+        if (e.GetURL().Contains("/other"))
+            ++seen;
+        e.Skip();
+    });
+    view->RunScript("location.href='" + other.Url("/other") + "'");
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return seen == 1; }));
+    view->RunScript("location.href='" + server.Url("/video/second.html") + "'");
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return view->GetCurrentTitle() == "second"; }, 20000));
+    EXPECT_EQ(other.Requests(), "");
+    EXPECT_FALSE(ctrl->Load(wxString("/tmp/film.mp4"))); // no local files
+    frame->Destroy();
+}
+
+TEST_F(HtmlVideoTest, FullScreenDialogEndsWhenThePageLeavesFullScreen)
+{
+    MediaPlayerBrowserDialog dialog(gApp->frame, "http://tv.example/live");
+    wxWebView* view = ViewOf(dialog.GetMediaCtrl());
+    ASSERT_NE(view, nullptr);
+    wxString url;
+    wxTheApp->CallAfter([&] {
+        if (WaitForPage(view))
+        {
+            url = view->GetCurrentURL();
+            view->RunScript("document.title='fullscreenexit'");
+        }
+        else
+            dialog.EndModal(wxID_ABORT);
+    });
+    EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+    EXPECT_TRUE(url.EndsWith("tv%2eexample%2flive&fullscreen=1")) << url;
+}
+
+TEST_F(HtmlVideoTest, TheMediaScreenPlaysTvInThePageAndKeepsItsPauseState)
+{
+    wxGetApp().SetBool(SETTING_USE_HTML_TVPLAYER, true, false);
+    gDB->Run("DELETE FROM tvstreams");
+    gDB->Run("INSERT INTO tvstreams (label,url,real_url) VALUES('Eins','http://tv.example/eins','')");
+    const int id = static_cast<int>(gDB->GetLastRowId());
+    testutil::FakeMainWindow owner;
+    auto* panel = new mediaPanel(&owner, gApp->frame->GetMainPanel());
+    wxGetApp().SetBool(SETTING_USE_HTML_TVPLAYER, false, false);
+    panel->SetSize(gApp->frame->GetMainPanel()->GetClientSize());
+    panel->SetTopic(MEDIA_TOPIC_TV, wxString());
+    ASSERT_NE(panel->GetHtmlCtrl(), nullptr);
+    EXPECT_TRUE(panel->GetShownParts().htmlControl);
+    EXPECT_FALSE(panel->GetShownParts().vlcControl);
+    EXPECT_EQ(panel->GetMediaCtrl(), panel->GetHtmlCtrl());
+
+    panel->playChannelById(1, id);
+    wxWebView* view = ViewOf(panel->GetHtmlCtrl());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitForPage(view));
+    EXPECT_TRUE(view->GetCurrentURL().EndsWith("tv%2eexample%2feins"));
+    for (int i = 0; i < 3; ++i)
+    {
+        wxCommandEvent press(wxEVT_BUTTON, ID_MEDIA_PAUSE);
+        panel->GetEventHandler()->ProcessEvent(press);
+    }
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return Calls(view) == "Pause,Play,Pause"; }));
+    panel->Destroy();
+    testutil::RunEventsUntil([] { return false; }, 50);
+}

@@ -1,0 +1,408 @@
+// Radio and TV stations on the Media screen over the program's database and a recording player:
+// filters, star and Remove, the context menu, playing a station (and what is never played),
+// the playing mark, the station edit dialog and its failure cases.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <wx/choice.h>
+#include <wx/menu.h>
+#include <wx/textctrl.h>
+
+#include "app/app.h"
+#include "app/signalbus.h"
+#include "app/texts.h"
+#include "data/db.h"
+#include "media/mediapanel.h"
+#include "media/stationedit.h"
+#include "media/stationlists.h"
+#include "support/fakemainwindow.h"
+#include "support/fakemediabackend.h"
+#include "support/runningapp.h"
+#include "support/testutil.h"
+#include "ui/richtooltip.h"
+
+namespace {
+
+testutil::RunningApp* gApp = nullptr;
+
+struct PlayingRecorder : SignalReceiver
+{
+    PlayingRecorder() { SignalBus::Get().Connect(SIGNAL_CHANNEL_PLAYING, this); }
+    ~PlayingRecorder() override { SignalBus::Get().Disconnect(this); }
+    bool OnSignal(const int&, int id, const wxString& text) override
+    {
+        seen.push_back(std::to_string(id) + ":" + text.ToStdString());
+        return true;
+    }
+    std::vector<std::string> seen;
+};
+
+struct StationsTest : ::testing::Test
+{
+    static void SetUpTestSuite()
+    {
+        SetPlayerBackendName("wxFakeMediaBackend");
+        gApp = new testutil::RunningApp("");
+    }
+    static void TearDownTestSuite()
+    {
+        delete gApp;
+        gApp = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(gApp->started);
+        ASSERT_TRUE(gDB && gDB->IsUsable());
+        gDB->Run("DELETE FROM radiostreams");
+        gDB->Run("DELETE FROM tvstreams");
+        wxGetApp().SetStreamCheckStarter([this](bool skip, const wxString& url) {
+            checks.push_back((skip ? "skip:" : "full:") + url.ToStdString());
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        SetStationMenuChooser(nullptr);
+        wxGetApp().SetStreamCheckStarter(nullptr);
+        if (panel)
+        {
+            panel->Destroy();
+            testutil::RunEventsUntil([] { return false; }, 50);
+        }
+    }
+
+    static int Radio(const char* label, const char* language, int favorite, int sort, const char* url,
+                     const char* realUrl = "")
+    {
+        gDB->Run("INSERT INTO radiostreams (label,language,favorite,sort,url,real_url) VALUES(?,?,?,?,?,?)",
+                 DBValue(label), DBValue(language), DBValue(favorite), DBValue(sort), DBValue(url), DBValue(realUrl));
+        return static_cast<int>(gDB->GetLastRowId());
+    }
+    static int Tv(const char* label, const char* url, const char* realUrl = "")
+    {
+        gDB->Run("INSERT INTO tvstreams (label,language,url,real_url) VALUES(?,'de',?,?)", DBValue(label), DBValue(url),
+                 DBValue(realUrl));
+        return static_cast<int>(gDB->GetLastRowId());
+    }
+    static wxString Text(const wxString& sql, int id)
+    {
+        wxSQLite3ResultSet rs = gDB->Query(sql, DBValue(id));
+        return rs.IsOk() && rs.NextRow() ? rs.GetAsString(0) : wxString("<no row>");
+    }
+    mediaPanel* MakePanel(int topic)
+    {
+        panel = new mediaPanel(&owner, gApp->frame->GetMainPanel());
+        panel->SetSize(gApp->frame->GetMainPanel()->GetClientSize());
+        panel->SetTopic(topic, wxString());
+        fake = wxFakeMediaBackend::Of(panel->GetVlcCtrl());
+        return panel;
+    }
+    MediaRadioChannelList* RadioList() const { return panel->GetRadioPanel()->GetList(); }
+    static std::vector<int> Ids(const DBVlist* list)
+    {
+        std::vector<int> ids;
+        for (int i = 0; i < static_cast<int>(list->GetItemCount()); ++i)
+            ids.push_back(list->IdAt(i));
+        return ids;
+    }
+    static void Press(wxWindow* target, int id)
+    {
+        wxCommandEvent press(wxEVT_BUTTON, id);
+        press.SetEventObject(target);
+        target->GetEventHandler()->ProcessEvent(press);
+    }
+    // The mouse over row at x inside the row, then the button.
+    static void Mouse(DBVlist* list, int row, int x, wxEventType button)
+    {
+        const wxRect r = list->GetItemRect(static_cast<size_t>(row));
+        for (wxEventType type : {wxEventType(wxEVT_MOTION), button})
+        {
+            wxMouseEvent e(type);
+            e.SetPosition(wxPoint(r.x + x, r.y + r.height / 2));
+            e.SetEventObject(list);
+            list->GetEventHandler()->ProcessEvent(e);
+        }
+    }
+    // The context menu over row (-1: below the rows), answered with choice; returns its entries.
+    static std::vector<int> Menu(DBVlist* list, int row, int choice)
+    {
+        std::vector<int> entries;
+        SetStationMenuChooser([&](wxWindow*, wxMenu& menu) {
+            for (const wxMenuItem* item : menu.GetMenuItems())
+                if (!item->IsSeparator() && item->GetId() >= 0) // not the title
+                    entries.push_back(item->GetId());
+            return choice;
+        });
+        if (row >= 0)
+            Mouse(list, row, 5, wxEVT_RIGHT_UP);
+        else
+        {
+            wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
+            list->GetEventHandler()->ProcessEvent(leave);
+            wxMouseEvent up(wxEVT_RIGHT_UP);
+            list->GetEventHandler()->ProcessEvent(up);
+        }
+        return entries;
+    }
+    std::vector<std::string> Loads() const
+    {
+        std::vector<std::string> loads;
+        for (const std::string& c : fake->calls)
+            if (c.rfind("LoadURI:", 0) == 0)
+                loads.push_back(c.substr(8));
+        return loads;
+    }
+
+    testutil::FakeMainWindow owner;
+    mediaPanel* panel = nullptr;
+    wxFakeMediaBackend* fake = nullptr;
+    std::vector<std::string> checks;
+};
+
+} // namespace
+
+TEST_F(StationsTest, FilterButtonsChooseTheRadioRows)
+{
+    const int de = Radio("Bayern", "de", 0, 5, "http://a.example/1");
+    const int en = Radio("BBC", "en", 1, 2, "http://a.example/2");
+    const int ch = Radio("SRF", "ch", 1, 1, "http://a.example/3");
+    const int en2 = Radio("Absolute", "en", 0, 0, "http://a.example/4");
+    MakePanel(MEDIA_TOPIC_RADIO);
+    Press(panel, 6333);
+    EXPECT_EQ(Ids(RadioList()), (std::vector<int>{en2, en}));
+    Press(panel, 6338);
+    EXPECT_EQ(Ids(RadioList()), std::vector<int>{ch});
+    Press(panel, 6331);
+    EXPECT_EQ(Ids(RadioList()), (std::vector<int>{ch, de, en2, en})); // language, then name
+    Press(panel, 6330);
+    EXPECT_EQ(Ids(RadioList()), (std::vector<int>{ch, en})); // favourites by the user's order
+    EXPECT_EQ(panel->GetRadioFilter(), 6330);
+    EXPECT_TRUE(panel->GetShownParts().radioPanel);
+}
+
+TEST_F(StationsTest, StarAndRemoveActOnlyWhereTheyAreDrawn)
+{
+    const int a = Radio("Alpha", "de", 0, 0, "http://a.example/1");
+    const int b = Radio("Beta", "de", 1, 1, "http://a.example/2");
+    MakePanel(MEDIA_TOPIC_RADIO);
+    MediaRadioChannelList* list = RadioList();
+    testutil::NoticeCatcher notices;
+
+    Press(panel, 6331); // all: the star is active, no Remove
+    ASSERT_FALSE(list->GetStarArea().IsEmpty());
+    EXPECT_TRUE(list->GetRemoveArea().IsEmpty());
+    const int star = list->GetStarArea().x + 4;
+    Mouse(list, list->IndexOfId(a), star, wxEVT_LEFT_DOWN);
+    EXPECT_EQ(Text("SELECT favorite FROM radiostreams WHERE id=?", a), "1");
+    Mouse(list, list->IndexOfId(a), star, wxEVT_LEFT_DOWN);
+    EXPECT_EQ(Text("SELECT favorite FROM radiostreams WHERE id=?", a), "0");
+    EXPECT_TRUE(fake->calls.empty()); // a star click neither selects nor plays
+    EXPECT_TRUE(notices.messages.empty());
+
+    Press(panel, 6330); // favourites: Remove where the star was
+    ASSERT_EQ(Ids(list), std::vector<int>{b});
+    EXPECT_TRUE(list->GetStarArea().IsEmpty());
+    const int remove = list->GetRemoveArea().x + 4;
+    SetNoticeHandler([](const wxString&, const wxString&, long, wxWindow*) { return static_cast<int>(wxNO); });
+    Mouse(list, 0, remove, wxEVT_LEFT_DOWN);
+    EXPECT_EQ(Text("SELECT favorite FROM radiostreams WHERE id=?", b), "1"); // No keeps it
+    int asked = 0;
+    SetNoticeHandler([&](const wxString& text, const wxString&, long, wxWindow*) {
+        ++asked;
+        EXPECT_EQ(text, TextOf("MEDIA_STREAM_REMOVE_FAVORITE"));
+        return static_cast<int>(wxYES);
+    });
+    Mouse(list, 0, remove, wxEVT_LEFT_DOWN);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Text("SELECT favorite FROM radiostreams WHERE id=?", b), "0");
+    EXPECT_TRUE(Ids(list).empty());
+    SetNoticeHandler(nullptr);
+}
+
+TEST_F(StationsTest, ContextMenusOfferWhatTheViewAllows)
+{
+    const int a = Radio("Alpha", "de", 1, 0, "http://a.example/1");
+    Tv("Eins", "http://tv.example/1");
+    MakePanel(MEDIA_TOPIC_RADIO);
+    Press(panel, 6330);
+    EXPECT_EQ(Menu(RadioList(), 0, wxID_NONE), (std::vector<int>{wxID_EDIT, wxID_DELETE, wxID_NEW, 6372}));
+    EXPECT_EQ(Menu(RadioList(), -1, wxID_NONE), (std::vector<int>{wxID_NEW, 6372}));
+    Press(panel, 6331);
+    EXPECT_EQ(Menu(RadioList(), 0, wxID_NONE), (std::vector<int>{wxID_EDIT, wxID_DELETE, wxID_NEW}));
+    EXPECT_EQ(Menu(panel->GetTvList(), -1, wxID_NONE), (std::vector<int>{wxID_NEW, 6372}));
+
+    // Delete asks first; the list is read again after either answer.
+    SetNoticeHandler([](const wxString&, const wxString&, long, wxWindow*) { return static_cast<int>(wxNO); });
+    Menu(RadioList(), 0, wxID_DELETE);
+    EXPECT_EQ(Ids(RadioList()), std::vector<int>{a});
+    SetNoticeHandler([](const wxString&, const wxString&, long, wxWindow*) { return static_cast<int>(wxYES); });
+    Menu(RadioList(), 0, wxID_DELETE);
+    EXPECT_TRUE(Ids(RadioList()).empty());
+    SetNoticeHandler(nullptr);
+}
+
+TEST_F(StationsTest, PlayingAStationAndWhatIsNeverPlayed)
+{
+    const int resolved = Radio("Resolved", "de", 0, 0, "http://r.example/list.m3u", "http://r.example/live");
+    const int plain = Radio("Plain", "de", 0, 1, "http://r.example/plain");
+    const int local = Radio("Local", "de", 0, 2, "file:///etc/passwd");
+    const int empty = Radio("Empty", "de", 0, 3, "");
+    const int tv = Tv("Eins", "https://tv.example/master.m3u8", "https://tv.example/other.m3u8");
+    MakePanel(MEDIA_TOPIC_RADIO);
+    PlayingRecorder playing;
+
+    panel->playChannelById(0, resolved);
+    panel->playChannelById(0, plain);
+    panel->playChannelById(1, tv);
+    EXPECT_EQ(Loads(), (std::vector<std::string>{"http://r.example/live", "http://r.example/plain",
+                                                 "https://tv.example/master.m3u8"}));
+    EXPECT_EQ(playing.seen, (std::vector<std::string>{std::to_string(resolved) + ":radio",
+                                                      std::to_string(plain) + ":radio", std::to_string(tv) + ":tv"}));
+    EXPECT_EQ(panel->GetCurrentStreamUrl(), "https://tv.example/master.m3u8");
+
+    fake->calls.clear();
+    playing.seen.clear();
+    for (int id : {-1, local, empty, 999999})
+        panel->playChannelById(0, id);
+    EXPECT_TRUE(fake->calls.empty());
+    EXPECT_TRUE(playing.seen.empty());
+
+    // Selecting a row plays it through the list's event.
+    MediaRadioChannelList* list = RadioList();
+    Press(panel, 6331);
+    list->SelectId(plain, true);
+    EXPECT_EQ(Loads(), std::vector<std::string>{"http://r.example/plain"});
+}
+
+TEST_F(StationsTest, OnlyARadioStationMarksTheRadioList)
+{
+    const int a = Radio("Alpha", "de", 1, 0, "http://a.example/1");
+    MakePanel(MEDIA_TOPIC_RADIO);
+    SignalBus::Get().Emit(SIGNAL_CHANNEL_PLAYING, a, kPlayingRadio);
+    EXPECT_EQ(RadioList()->GetPlayingId(), a);
+    SignalBus::Get().Emit(SIGNAL_CHANNEL_PLAYING, a, kPlayingTv); // a TV station with the same id
+    EXPECT_EQ(RadioList()->GetPlayingId(), -1);
+}
+
+TEST_F(StationsTest, ListsReloadOnTheGuiThreadWhenTheUpdateThreadSignals)
+{
+    MakePanel(MEDIA_TOPIC_RADIO);
+    Press(panel, 6331);
+    ASSERT_TRUE(Ids(RadioList()).empty());
+    const int a = Radio("Alpha", "de", 0, 0, "http://a.example/1");
+    const int tv = Tv("Eins", "http://tv.example/1");
+    std::thread worker([] {
+        SignalBus::Get().Emit(SIGNAL_RADIO_LIST_UPDATED, -1, wxString());
+        SignalBus::Get().Emit(SIGNAL_TV_LIST_UPDATED, -1, wxString());
+    });
+    worker.join();
+    EXPECT_TRUE(Ids(RadioList()).empty()); // nothing happened on the worker
+    EXPECT_TRUE(testutil::RunEventsUntil([&] {
+        return Ids(RadioList()) == std::vector<int>{a} && Ids(panel->GetTvList()) == std::vector<int>{tv};
+    }));
+}
+
+TEST_F(StationsTest, EditingAStationKeepsItsLanguageAndMarksIt)
+{
+    const int ch = Radio("SRF", "ch", 1, 4, "http://a.example/ch", "http://a.example/resolved");
+    const int it = Radio("RAI", "it", 0, 0, "http://a.example/it");
+    {
+        InternetStreamEditDialog dialog(gApp->frame, ch, false);
+        EXPECT_EQ(dialog.GetLanguageChoice()->GetSelection(), InternetStreamEditDialog::ChoiceOfCode("ch"));
+        EXPECT_EQ(dialog.GetNameText()->GetValue(), "SRF");
+        wxTheApp->CallAfter([&] {
+            dialog.GetNameText()->SetValue("  SRF 1 ");
+            dialog.GetUrlText()->SetValue(" http://a.example/new\t");
+            Press(&dialog, wxID_OK);
+        });
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    }
+    EXPECT_EQ(Text("SELECT language||'|'||label||'|'||url||'|'||real_url||'|'||dirty||'|'||user_entry||'|'||favorite||'|'||sort"
+                   " FROM radiostreams WHERE id=?",
+                   ch),
+              "ch|SRF 1|http://a.example/new||1|1|1|4");
+    EXPECT_EQ(checks, std::vector<std::string>{"skip:"});
+    {
+        InternetStreamEditDialog dialog(gApp->frame, it, false);
+        EXPECT_EQ(dialog.GetLanguageChoice()->GetSelection(), InternetStreamEditDialog::ChoiceOfCode(""));
+        wxTheApp->CallAfter([&] { Press(&dialog, wxID_OK); });
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    }
+    EXPECT_EQ(Text("SELECT language FROM radiostreams WHERE id=?", it), "it"); // unknown, but not changed
+    {
+        InternetStreamEditDialog dialog(gApp->frame, it, false);
+        wxTheApp->CallAfter([&] {
+            dialog.GetLanguageChoice()->SetSelection(InternetStreamEditDialog::ChoiceOfCode("tr"));
+            Press(&dialog, wxID_OK);
+        });
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    }
+    EXPECT_EQ(Text("SELECT language FROM radiostreams WHERE id=?", it), "tr");
+
+    // The list download no longer reverts the user's address.
+    gDB->ImportStreamList("radiostreams", R"([{"name":"SRF 1","language":"ch","stream_url":"http://list.example/srf"}])",
+                          true);
+    EXPECT_EQ(Text("SELECT url FROM radiostreams WHERE id=?", ch), "http://a.example/new");
+}
+
+TEST_F(StationsTest, NewStationsAndIncompleteForms)
+{
+    MakePanel(MEDIA_TOPIC_TV);
+    {
+        InternetStreamEditDialog dialog(gApp->frame, -1, true);
+        EXPECT_EQ(dialog.GetNameText()->GetValue(), "");
+        EXPECT_EQ(dialog.GetLanguageChoice()->GetSelection(), InternetStreamEditDialog::ChoiceOfCode(""));
+        wxTheApp->CallAfter([&] {
+            dialog.GetNameText()->SetValue("Neu");
+            Press(&dialog, wxID_OK); // no address: a balloon, the dialog stays
+            EXPECT_TRUE(dialog.IsModal());
+            std::vector<wxString> balloons;
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* tip = dynamic_cast<wxRichToolTipFrame*>(w))
+                    balloons.push_back(tip->GetMessage());
+            EXPECT_NE(std::find(balloons.begin(), balloons.end(), TextOf("RADIO_EDIT_ENTER_URL")), balloons.end());
+            EXPECT_TRUE(checks.empty());
+            dialog.GetUrlText()->SetValue("http://tv.example/neu");
+            Press(&dialog, wxID_OK);
+        });
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    }
+    wxSQLite3ResultSet rs = gDB->Query("SELECT language,favorite,dirty,user_entry,label FROM tvstreams");
+    ASSERT_TRUE(rs.IsOk() && rs.NextRow());
+    EXPECT_EQ(rs.GetAsString(0), "");
+    EXPECT_EQ(rs.GetInt(1), 0);
+    EXPECT_EQ(rs.GetInt(2), 1);
+    EXPECT_EQ(rs.GetInt(3), 1);
+    EXPECT_EQ(rs.GetAsString(4), "Neu");
+}
+
+TEST_F(StationsTest, ASaveThatChangesNoRowTellsTheUserAndKeepsTheDialog)
+{
+    testutil::NoticeCatcher notices;
+    const std::unique_ptr<DB> closed = std::make_unique<DB>(wxString(), SchemaDefaults());
+    for (bool closedDatabase : {false, true})
+    {
+        SCOPED_TRACE(closedDatabase);
+        const int gone = Radio("Gone", "de", 0, 0, "http://a.example/1");
+        notices.messages.clear();
+        checks.clear();
+        InternetStreamEditDialog dialog(gApp->frame, gone, false);
+        DB* real = gDB;
+        int result = -1;
+        wxTheApp->CallAfter([&] {
+            if (closedDatabase)
+                gDB = closed.get();
+            else
+                gDB->Run("DELETE FROM radiostreams WHERE id=?", DBValue(gone)); // deleted meanwhile
+            Press(&dialog, wxID_OK);
+            gDB = real;
+            EXPECT_TRUE(dialog.IsModal());
+            Press(&dialog, wxID_CANCEL);
+        });
+        result = dialog.ShowModal();
+        EXPECT_EQ(result, wxID_CANCEL);
+        EXPECT_EQ(notices.messages, std::vector<wxString>{TextOf("MEDIA_STREAM_SAVE_FAILED")});
+        EXPECT_TRUE(checks.empty());
+    }
+}
