@@ -124,6 +124,9 @@ bool HttpDownload::Perform(const wxString& url)
     request.caFile = std::string(m_caFile.fn_str());
     request.connectTimeoutSeconds = m_connectSeconds;
     request.stallSeconds = m_stallSeconds;
+    request.post = m_post;
+    request.postBody = m_postBody;
+    request.contentType = std::string(m_contentType.utf8_str());
     request.write = [this](const char* data, size_t size) { return WriteBlock(data, size); };
     request.progress = [this](int64_t total, int64_t received) { return OnProgress(total, received); };
 

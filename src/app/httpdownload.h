@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include <wx/buffer.h>
 #include <wx/string.h>
@@ -60,6 +61,13 @@ public:
         m_httpsOnly = true;
         m_caFile = caFile;
     }
+    // The next transfers POST this body with this content type instead of a GET.
+    void SetPostBody(const std::string& body, const wxString& contentType)
+    {
+        m_post = true;
+        m_postBody = body;
+        m_contentType = contentType;
+    }
     // In-memory downloads larger than this fail.
     void SetMaxBufferSize(size_t bytes) { m_maxBufferSize = bytes; }
 
@@ -84,6 +92,9 @@ private:
     size_t m_maxBufferSize = kDefaultMaxBufferSize;
     bool m_httpsOnly = false;
     wxString m_caFile;
+    bool m_post = false;
+    std::string m_postBody;
+    wxString m_contentType;
 };
 
 // Runs one DownloadToFile on a managed worker named "DownloadThread". The creator owns the two

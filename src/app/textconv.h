@@ -11,6 +11,9 @@
 // link) and the page's own tags are never taken into one.
 wxString PlainTextToHtml(const wxString& text);
 
+// "&", "<", ">", '"' and "'" as character references.
+wxString EscapeHtmlText(const wxString& text);
+
 // The text of an HTML fragment: line breaks and paragraphs become CR LF, "&nbsp;" a blank,
 // every tag is dropped. Other entities stay as they are.
 wxString HtmlToPlainText(const wxString& html);

@@ -1,5 +1,8 @@
 #include "data/webtables.h"
 
+#include <set>
+#include <vector>
+
 #include <wx/wxsqlite3.h>
 
 #include "app/datetexts.h"
@@ -175,6 +178,32 @@ bool ListVisitedUrls(wxArrayString& urls, const wxString& filter, int limit)
 
 void ClearVisitedUrls()
 {
-    if (DB* db = OpenCurrentDB())
-        db->Update("DELETE FROM visited_urls");
+    DB* db = OpenCurrentDB();
+    if (!db)
+        return;
+    db->Update("DELETE FROM visited_urls");
+    // The titles and icons of visited sites go too; a bookmark's site keeps its own.
+    std::set<wxString> kept;
+    std::vector<int> unused;
+    try
+    {
+        wxSQLite3ResultSet bookmarks = db->Query("SELECT url FROM bookmarks");
+        while (bookmarks.IsOk() && bookmarks.NextRow())
+            kept.insert(SiteKey(bookmarks.GetAsString(0)));
+        wxSQLite3ResultSet infos = db->Query("SELECT id, url FROM url_infos");
+        while (infos.IsOk() && infos.NextRow())
+            if (!kept.count(infos.GetAsString(1)))
+                unused.push_back(infos.GetInt(0));
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("ClearVisitedUrls: %s", e.GetMessage());
+        return;
+    }
+    if (unused.empty())
+        return;
+    db->Update("BEGIN;");
+    for (int id : unused)
+        db->Update("DELETE FROM url_infos WHERE id=?", DBValue(id));
+    db->Update("COMMIT;");
 }

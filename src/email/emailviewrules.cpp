@@ -25,25 +25,6 @@ wxString EncodedDbfsLocation(const char* table, int id, const wxString& fileName
     return out;
 }
 
-wxString EscapeHtmlText(const wxString& text)
-{
-    wxString out;
-    out.reserve(text.length());
-    for (wxUniChar c : text)
-    {
-        switch (c.GetValue())
-        {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 wxString WithContentPolicy(const wxString& html)
 {
     const wxString meta = wxString::Format("<meta http-equiv=\"Content-Security-Policy\" content=\"%s\">",

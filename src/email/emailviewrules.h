@@ -8,6 +8,7 @@
 #include <wx/string.h>
 
 #include "app/filekinds.h"
+#include "app/textconv.h" // EscapeHtmlText
 
 // The policy every page of the view starts with: no scripts, frames, fonts or remote
 // pictures; pictures only from the database and data: locations, inline styles only.
@@ -29,8 +30,6 @@ struct MailPicture
 // "dbfs:<table>/<id>/<name>" with the name percent-encoded (UTF-8; letters, digits and "-._~"
 // stay), for use inside HTML.
 wxString EncodedDbfsLocation(const char* table, int id, const wxString& fileName);
-// "&", "<", ">", '"' and "'" as character references.
-wxString EscapeHtmlText(const wxString& text);
 
 // Puts the content-policy meta element first in the page (after a leading doctype), so that it
 // holds before anything of the page is parsed.

@@ -85,6 +85,18 @@ HttpResult HttpPerform(const HttpRequest& request)
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, request.stallSeconds);
     // Worker threads: no signals for timeouts.
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, &curl_slist_free_all);
+    if (request.post)
+    {
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.postBody.size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.postBody.data());
+        // One content type only; no "Expect: 100-continue" round trip.
+        curl_slist* list = curl_slist_append(nullptr, ("Content-Type: " + request.contentType).c_str());
+        list = curl_slist_append(list, "Expect:");
+        headers.reset(list);
+        curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
+    }
 
     const CURLcode rc = curl_easy_perform(h);
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);

@@ -22,6 +22,10 @@ struct HttpRequest
     bool httpsOnly = false;
     // A file of certificates to trust instead of the system's; empty for the system's.
     std::string caFile;
+    // A POST of this body with this content type when postBody is set; else a GET.
+    bool post = false;
+    std::string postBody;
+    std::string contentType;
     long connectTimeoutSeconds = 30;
     // A transfer that receives less than one byte per second for this long fails.
     long stallSeconds = 60;

@@ -14,19 +14,19 @@
 #include "app/debuglog.h"
 #include "app/notice.h"
 #include "app/texts.h"
+#include "settings/settingsaboutpanel.h"
+#include "settings/settingsbrowserpanel.h"
+#include "settings/settingsdebugpanel.h"
 #include "settings/settingsemailpanel.h"
+#include "settings/settingsexpertpanel.h"
+#include "settings/settingsextappspanel.h"
+#include "settings/settingsmiscpanel.h"
 #include "ui/bitmapcache.h"
 #include "ui/mainwindow_access.h"
 
 namespace {
 
 constexpr int kBookIconSize = 32;
-
-// A page whose own issue has not filled it yet.
-wxWindow* EmptyPage(wxWindow* book)
-{
-    return new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_THEME, "panel");
-}
 
 } // namespace
 
@@ -58,26 +58,26 @@ settingsFrame::settingsFrame(MainWindowAccess* owner, int x, int y, int width, i
     m_book->SetFont(m_bookFont);
     m_book->AssignImageList(new wxImageList(kBookIconSize, kBookIconSize, false, 1));
 
-    m_general = EmptyPage(m_book);
+    m_general = new settingsMiscPanel(m_book, owner, m_bookFont, CurrentGeneralPageOptions());
     AddPage(m_general, "SF_GENERAL", 6342);
-    m_browser = EmptyPage(m_book);
+    m_browser = new settingsBrowserPanel(m_book, owner);
     AddPage(m_browser, "SF_INTERNET", 6300);
     m_email = new settingsEmailPanel(m_book, owner);
     AddPage(m_email, "SF_EMAIL", 6301);
     m_media = new settingsMediaPanel(m_book, owner);
     AddPage(m_media, "SF_MEDIA", 6303);
-    m_extApps = EmptyPage(m_book);
+    m_extApps = new settingsExtAppsPanel(m_book, owner);
     AddPage(m_extApps, "SF_EXTAPPS", 6312);
     m_modules = new settingsModulesPanel(m_book, owner, modules);
     AddPage(m_modules, "SF_MODULES", 6343);
-    m_expert = EmptyPage(m_book);
+    m_expert = new settingsExpertPanel(m_book, owner);
     AddPage(m_expert, "SF_EXPERT", 6342);
     if (app.m_debugLogOn)
     {
-        m_debug = EmptyPage(m_book);
+        m_debug = new settingsDebugPanel(m_book);
         AddPage(m_debug, "SF_DEBUG", 6342);
     }
-    m_about = EmptyPage(m_book);
+    m_about = new settingsAboutPanel(m_book, owner);
     AddPage(m_about, "SF_ABOUT", 6344);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -149,8 +149,20 @@ void settingsFrame::SelectPage(int index)
 
 void settingsFrame::UpdatePageButtons()
 {
-    m_reset->Show(m_book->GetCurrentPage() == m_email);
+    wxWindow* current = m_book->GetCurrentPage();
+    m_reset->Show(current == m_email);
     m_mainPanel->Layout();
+    RefreshShownPage();
+}
+
+void settingsFrame::RefreshShownPage()
+{
+    wxWindow* current = m_book->GetCurrentPage();
+    // What another screen may have changed meanwhile is shown afresh.
+    if (current == m_browser)
+        m_browser->RefreshStartPage();
+    else if (m_debug && current == m_debug)
+        m_debug->RefreshLog();
 }
 
 void settingsFrame::ReadPasswordsWhenSeen()
@@ -167,7 +179,10 @@ bool settingsFrame::Show(bool show)
         m_email->MaskPasswords();
     const bool changed = wxFrame::Show(show);
     if (show)
+    {
         ReadPasswordsWhenSeen();
+        RefreshShownPage();
+    }
     return changed;
 }
 

@@ -10,6 +10,8 @@
 #include "settings/settingsregistrypages.h"
 
 class MainWindowAccess;
+class settingsBrowserPanel;
+class settingsDebugPanel;
 class settingsEmailPanel;
 class wxBookCtrlEvent;
 class wxButton;
@@ -60,6 +62,7 @@ public:
 private:
     void AddPage(wxWindow* page, const char* textKey, int iconId);
     void UpdatePageButtons();
+    void RefreshShownPage();
     void FitToContents();
     void ReadPasswordsWhenSeen();
     void OnButton(wxCommandEvent& event);
@@ -71,14 +74,14 @@ private:
     wxFont m_bookFont;
     MainWindowAccess* m_owner;
     wxWindow* m_general = nullptr;
-    wxWindow* m_browser = nullptr;
+    settingsBrowserPanel* m_browser = nullptr;
     settingsEmailPanel* m_email = nullptr;
     settingsMediaPanel* m_media = nullptr;
     wxWindow* m_extApps = nullptr;
     settingsModulesPanel* m_modules = nullptr;
     wxWindow* m_expert = nullptr;
     wxWindow* m_about = nullptr;
-    wxWindow* m_debug = nullptr;
+    settingsDebugPanel* m_debug = nullptr;
     wxButton* m_reset = nullptr;
     wxSize m_fitted;
     std::set<wxWindow*> m_fittedPages;

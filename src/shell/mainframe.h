@@ -60,11 +60,11 @@ public:
     void SetNewEmailCount(int count) override;
     void ShowKeyboard(bool show) override;
     void SetKeyboardActive(bool active) override;
-    void EnlargeKeyboard();
-    void ShrinkKeyboard();
-    void SendKeyboardCommand(const wxString& command);
-    void UpdateHeader();
-    void UpdateQuitButton();
+    void EnlargeKeyboard() override;
+    void ShrinkKeyboard() override;
+    void SendKeyboardCommand(const wxString& command) override;
+    void UpdateHeader() override;
+    void UpdateQuitButton() override;
     void UpdateWriterLayout();
     void ComposeEmailFromMailto(const std::map<wxString, wxString>& fields) override;
     bool ComposeEmail(const wxString& receiver, const wxString& attachment) override;

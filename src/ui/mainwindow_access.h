@@ -20,6 +20,13 @@ public:
     virtual bool IsKeyboardShown() const { return false; }
     virtual void ShowKeyboard(bool show) = 0;
     virtual void SetKeyboardActive(bool active) = 0;
+    // The on-screen keyboard's size and its own program's commands; nothing without a keyboard.
+    virtual void EnlargeKeyboard() {}
+    virtual void ShrinkKeyboard() {}
+    virtual void SendKeyboardCommand(const wxString& command) {}
+    // The header and the Quit button follow their settings again.
+    virtual void UpdateHeader() {}
+    virtual void UpdateQuitButton() {}
     // Badge and balloon on the Email navigation button.
     virtual void SetNewEmailCount(int count) = 0;
     // The settings window, on a page when page is not -1.

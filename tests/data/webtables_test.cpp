@@ -140,6 +140,24 @@ TEST_F(WebTables, History)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM visited_urls"), 0);
 }
 
+TEST_F(WebTables, ClearingTheHistoryForgetsSitesNoBookmarkUses)
+{
+    db->Update("DELETE FROM bookmarks");
+    AddBookmark("https://kept.example/", "Kept", "");
+    AddBookmark("https://jo:secret@login.example/", "Login", "");
+    for (const char* url : {"https://kept.example/", "https://login.example/", "https://visited.example/a",
+                            "https://other.example/"})
+    {
+        GetOrAddUrlInfoId(url);
+        TouchVisitedUrl(url);
+    }
+    ClearVisitedUrls();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM visited_urls"), 0);
+    EXPECT_EQ(Text("SELECT group_concat(url, ' ') FROM (SELECT url FROM url_infos ORDER BY url)"),
+              "https://kept.example/ https://login.example/");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM bookmarks"), 2);
+}
+
 TEST_F(WebTables, ClosedDatabase)
 {
     UseClosedDatabase();

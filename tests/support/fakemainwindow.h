@@ -24,6 +24,14 @@ public:
     {
         Record(std::string("SetKeyboardActive(") + (active ? "true" : "false") + ")");
     }
+    void EnlargeKeyboard() override { Record("EnlargeKeyboard"); }
+    void ShrinkKeyboard() override { Record("ShrinkKeyboard"); }
+    void SendKeyboardCommand(const wxString& command) override
+    {
+        Record("SendKeyboardCommand(" + command.ToStdString() + ")");
+    }
+    void UpdateHeader() override { Record("UpdateHeader"); }
+    void UpdateQuitButton() override { Record("UpdateQuitButton"); }
     void SetNewEmailCount(int count) override { Record("SetNewEmailCount(" + std::to_string(count) + ")"); }
     void ShowSettings(bool show, int page) override
     {

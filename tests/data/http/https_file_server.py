@@ -1,8 +1,9 @@
 # A small HTTPS server on loopback for the update tests. It serves the files of the folder given
 # as its first argument, with the certificate and key given as the second and third, and prints
 # its port on its first line. Beside a file, "<name>.status" holds another reply code to send
-# instead, "<name>.type" its content type, and "<name>.stall" makes it send a little and then nothing more. It ends when its
-# stdin closes.
+# instead, "<name>.type" its content type, and "<name>.stall" makes it send a little and then nothing more. A POST
+# is answered the same way; its body is kept in "<name>.body" and its content type in
+# "<name>.posted-type". It ends when its stdin closes.
 import http.server
 import os
 import socketserver
@@ -20,6 +21,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+    def do_POST(self):
+        name = self.path.split("?", 1)[0].lstrip("/").replace("/", "_")
+        body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        with open(os.path.join(ROOT, name + ".posted-type"), "w") as f:
+            f.write(self.headers.get("Content-Type", ""))
+        with open(os.path.join(ROOT, name + ".body"), "wb") as f:
+            f.write(body)
+        self.do_GET()
 
     def do_GET(self):
         name = self.path.split("?", 1)[0].lstrip("/").replace("/", "_")
