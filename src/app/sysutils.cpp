@@ -58,14 +58,19 @@ wxSize ClampSizeToArea(const wxSize& size, const wxRect& area, const wxSize& fal
     return wxSize(one(size.x, area.width, fallback.x), one(size.y, area.height, fallback.y));
 }
 
+wxRect DisplayAreaOf(const wxWindow* window)
+{
+    int index = window ? wxDisplay::GetFromWindow(window) : wxNOT_FOUND;
+    if (index == wxNOT_FOUND)
+        index = 0;
+    return wxDisplay(static_cast<unsigned>(index)).GetClientArea();
+}
+
 void KeepFrameOnDisplay(wxTopLevelWindow* window)
 {
     if (!window || wxDisplay::GetCount() == 0)
         return;
-    int index = wxDisplay::GetFromWindow(window);
-    if (index == wxNOT_FOUND)
-        index = 0;
-    const wxRect area = wxDisplay(static_cast<unsigned>(index)).GetClientArea();
+    const wxRect area = DisplayAreaOf(window);
     const wxRect rect(window->GetPosition(), window->GetSize());
     const wxPoint pos = KeepRectInArea(rect, area);
     if (pos != rect.GetPosition())

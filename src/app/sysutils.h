@@ -16,6 +16,8 @@ class wxWindow;
 // Displays and windows (GUI thread).
 int GetScreenDpi();
 int GetMonitorWidthMm();
+// The usable area of the display showing window (the first display when none does).
+wxRect DisplayAreaOf(const wxWindow* window);
 void KeepFrameOnDisplay(wxTopLevelWindow* window);
 // Where a window of rect must move to lie inside area: right and bottom edges first, then
 // top and left, so a window larger than the area ends at its top-left corner.

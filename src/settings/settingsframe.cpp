@@ -4,7 +4,6 @@
 #include <functional>
 
 #include <wx/button.h>
-#include <wx/display.h>
 #include <wx/icon.h>
 #include <wx/imaglist.h>
 #include <wx/sizer.h>
@@ -13,6 +12,7 @@
 #include "app/app.h"
 #include "app/debuglog.h"
 #include "app/notice.h"
+#include "app/sysutils.h"
 #include "app/texts.h"
 #include "settings/settingsaboutpanel.h"
 #include "settings/settingsbrowserpanel.h"
@@ -205,13 +205,10 @@ void settingsFrame::FitToContents()
     if (needed.x <= room.x && needed.y <= room.y)
         return;
     // Grown by what the page lacks, kept on the display.
-    const int display = wxDisplay::GetFromWindow(this);
-    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const wxRect area = DisplayAreaOf(this);
     wxRect place = GetRect();
     place.width = std::min(area.width, place.width + std::max(0, needed.x - room.x));
     place.height = std::min(area.height, place.height + std::max(0, needed.y - room.y));
-    place.x = std::max(area.x, std::min(place.x, area.GetRight() + 1 - place.width));
-    place.y = std::max(area.y, std::min(place.y, area.GetBottom() + 1 - place.height));
     wxSize minimum = GetMinSize();
     if (needed.x > room.x)
         minimum.x = std::max(minimum.x, place.width);
@@ -219,6 +216,7 @@ void settingsFrame::FitToContents()
         minimum.y = std::max(minimum.y, place.height);
     SetMinSize(minimum);
     SetSize(place);
+    KeepFrameOnDisplay(this);
 }
 
 void settingsFrame::OnPageChanged(wxBookCtrlEvent& event)
