@@ -18,12 +18,11 @@
 #include "support/fakemainwindow.h"
 #include "support/fakemediabackend.h"
 #include "support/httpsserver.h"
-#include "support/runningapp.h"
+#include "support/mediasuite.h"
 #include "support/testutil.h"
 
 namespace {
 
-testutil::RunningApp* gApp = nullptr;
 
 const char* const kPage = R"(<html><head><title>page</title><script>
 var calls = [];
@@ -33,26 +32,21 @@ function Stop() { calls.push('Stop'); }
 function SetVolume(v) { calls.push('SetVolume(' + v + ')'); }
 </script></head><body>video</body></html>)";
 
-struct HtmlVideoTest : ::testing::Test
+struct HtmlVideoTest : testutil::MediaSuite
 {
-    static void SetUpTestSuite()
-    {
-        SetPlayerBackendName("wxFakeMediaBackend");
-        gApp = new testutil::RunningApp("");
-    }
-    static void TearDownTestSuite()
-    {
-        delete gApp;
-        gApp = nullptr;
-    }
+    static void SetUpTestSuite() { StartProgram("wxFakeMediaBackend"); }
     void SetUp() override
     {
-        ASSERT_TRUE(gApp->started);
+        MediaSuite::SetUp();
         server.ServeAs("/video/video.php", kPage, "text/html");
         server.ServeAs("/video/second.html", "<html><head><title>second</title></head></html>", "text/html");
         wxHtmlVideoMediaBackend::SetPageBase(server.Url(""));
     }
-    void TearDown() override { wxHtmlVideoMediaBackend::SetPageBase(wxString()); }
+    void TearDown() override
+    {
+        wxHtmlVideoMediaBackend::SetPageBase(wxString());
+        MediaSuite::TearDown();
+    }
 
     static wxWebView* ViewOf(wxWindow* ctrl)
     {
@@ -98,7 +92,7 @@ struct HtmlVideoTest : ::testing::Test
 
 TEST_F(HtmlVideoTest, CommandsTitlesAndNavigation)
 {
-    auto* frame = new wxFrame(gApp->frame, wxID_ANY, "player", wxDefaultPosition, wxSize(640, 480));
+    auto* frame = new wxFrame(running->frame, wxID_ANY, "player", wxDefaultPosition, wxSize(640, 480));
     auto* ctrl = new wxMediaCtrl();
     ASSERT_TRUE(ctrl->Create(frame, 4711, wxString(), wxDefaultPosition, wxDefaultSize, 0, "wxHtmlVideoMediaBackend"));
     frame->Show();
@@ -149,7 +143,7 @@ TEST_F(HtmlVideoTest, CommandsTitlesAndNavigation)
 
 TEST_F(HtmlVideoTest, FullScreenDialogEndsWhenThePageLeavesFullScreen)
 {
-    MediaPlayerBrowserDialog dialog(gApp->frame, "http://tv.example/live");
+    MediaPlayerBrowserDialog dialog(running->frame, "http://tv.example/live");
     wxWebView* view = ViewOf(dialog.GetMediaCtrl());
     ASSERT_NE(view, nullptr);
     wxString url;
@@ -172,10 +166,10 @@ TEST_F(HtmlVideoTest, TheMediaScreenPlaysTvInThePageAndKeepsItsPauseState)
     gDB->Run("DELETE FROM tvstreams");
     gDB->Run("INSERT INTO tvstreams (label,url,real_url) VALUES('Eins','http://tv.example/eins','')");
     const int id = static_cast<int>(gDB->GetLastRowId());
-    testutil::FakeMainWindow owner;
-    auto* panel = new mediaPanel(&owner, gApp->frame->GetMainPanel());
+    // The player is chosen when the screen is made; the setting is put back at once.
+    panel = new mediaPanel(&owner, running->frame->GetMainPanel());
     wxGetApp().SetBool(SETTING_USE_HTML_TVPLAYER, false, false);
-    panel->SetSize(gApp->frame->GetMainPanel()->GetClientSize());
+    panel->SetSize(running->frame->GetMainPanel()->GetClientSize());
     panel->SetTopic(MEDIA_TOPIC_TV, wxString());
     ASSERT_NE(panel->GetHtmlCtrl(), nullptr);
     EXPECT_TRUE(panel->GetShownParts().htmlControl);
@@ -193,6 +187,4 @@ TEST_F(HtmlVideoTest, TheMediaScreenPlaysTvInThePageAndKeepsItsPauseState)
         panel->GetEventHandler()->ProcessEvent(press);
     }
     EXPECT_TRUE(testutil::RunEventsUntil([&] { return Calls(view) == "Pause,Play,Pause"; }));
-    panel->Destroy();
-    testutil::RunEventsUntil([] { return false; }, 50);
 }

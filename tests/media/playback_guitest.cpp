@@ -19,7 +19,7 @@
 #include "media/playerdialog.h"
 #include "support/fakemainwindow.h"
 #include "support/fakemediabackend.h"
-#include "support/runningapp.h"
+#include "support/mediasuite.h"
 #include "support/testutil.h"
 #include "ui/bitmapbutton.h"
 #include "ui/richtooltip.h"
@@ -30,45 +30,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-testutil::RunningApp* gApp = nullptr;
-
-struct PlaybackTest : ::testing::Test
+struct PlaybackTest : testutil::MediaSuite
 {
-    static void SetUpTestSuite()
-    {
-        SetPlayerBackendName("wxFakeMediaBackend");
-        gApp = new testutil::RunningApp("");
-    }
-    static void TearDownTestSuite()
-    {
-        delete gApp;
-        gApp = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(gApp->started); }
-    void TearDown() override
-    {
-        if (panel)
-        {
-            panel->Destroy();
-            testutil::RunEventsUntil([] { return false; }, 50);
-        }
-    }
+    static void SetUpTestSuite() { StartProgram("wxFakeMediaBackend"); }
 
     mediaPanel* MakePanel(int topic, const wxString& folder)
     {
-        panel = new mediaPanel(&owner, gApp->frame->GetMainPanel());
-        panel->SetSize(gApp->frame->GetMainPanel()->GetClientSize());
-        panel->SetTopic(topic, folder);
+        MediaSuite::MakePanel(topic, folder);
         fake = wxFakeMediaBackend::Of(panel->GetVlcCtrl());
         return panel;
-    }
-    void Select(const wxString& name)
-    {
-        const auto& e = panel->GetFileCtrl()->GetEntries();
-        for (size_t i = 0; i < e.size(); ++i)
-            if (e[i]->name == name)
-                return panel->GetFileCtrl()->GetListBox()->SelectRow(static_cast<int>(i), true);
-        ADD_FAILURE() << "no row " << name;
     }
     static void Press(wxWindow* target, int id)
     {
@@ -115,8 +85,6 @@ struct PlaybackTest : ::testing::Test
         return dir;
     }
 
-    testutil::FakeMainWindow owner;
-    mediaPanel* panel = nullptr;
     wxFakeMediaBackend* fake = nullptr;
 };
 
@@ -234,7 +202,7 @@ TEST_F(PlaybackTest, FullScreenKeepsAPausedFilmPausedAndResumesAPlayingOneWhereI
 
 TEST_F(PlaybackTest, PlayerKeysSeekChangeTheVolumeWithinItsLimitsAndShowHelp)
 {
-    MediaPlayerDialog player(gApp->frame, "/films/film.mp4", false, 0, MPD_FULLSCREEN);
+    MediaPlayerDialog player(running->frame, "/films/film.mp4", false, 0, MPD_FULLSCREEN);
     wxFakeMediaBackend* fake = wxFakeMediaBackend::Of(player.GetMediaCtrl());
     fake->Raise(wxEVT_MEDIA_LOADED);
     EXPECT_EQ(fake->TakeCalls(), (std::vector<std::string>{"Load:/films/film.mp4", "Play"}));
@@ -283,7 +251,7 @@ TEST_F(PlaybackTest, TvSpaceOpensTheOverlayAndStation5101Plays)
     gDB->Update("INSERT INTO tvstreams (id, sort, label, url, real_url) VALUES "
                 "(7, 1, 'Seven', 'http://127.0.0.1:9/seven', 'http://127.0.0.1:9/seven.m3u8'), "
                 "(5101, 2, 'Five', 'http://127.0.0.1:9/five', 'http://127.0.0.1:9/five.m3u8');");
-    MediaPlayerDialog player(gApp->frame, "http://127.0.0.1:9/seven", true, 0, MPD_FULLSCREEN);
+    MediaPlayerDialog player(running->frame, "http://127.0.0.1:9/seven", true, 0, MPD_FULLSCREEN);
     ASSERT_TRUE(player.IsTvMode());
     wxFakeMediaBackend* fake = wxFakeMediaBackend::Of(player.GetMediaCtrl());
     fake->TakeCalls();
@@ -309,7 +277,7 @@ TEST_F(PlaybackTest, TvSpaceOpensTheOverlayAndStation5101Plays)
     // Escape or Space in the overlay choose nothing.
     for (int key : {WXK_ESCAPE, WXK_SPACE})
     {
-        MediaTVChannelOverlayDialog overlay(gApp->frame, wxID_ANY);
+        MediaTVChannelOverlayDialog overlay(running->frame, wxID_ANY);
         EXPECT_EQ(overlay.GetChannelCount(), 2);
         wxTheApp->CallAfter([&] { Key(&overlay, key); });
         EXPECT_EQ(overlay.ShowModal(), wxID_CANCEL);
@@ -320,7 +288,7 @@ TEST_F(PlaybackTest, TvSpaceOpensTheOverlayAndStation5101Plays)
 
 TEST_F(PlaybackTest, TheStripRestartsOnceStopsVolumeEventsAndBackEndsTheDialog)
 {
-    MediaPlayerDialog player(gApp->frame, "/films/film.mp4", false, 0, MPD_CONTROLS);
+    MediaPlayerDialog player(running->frame, "/films/film.mp4", false, 0, MPD_CONTROLS);
     MediaControlsPanel* strip = player.GetControls();
     ASSERT_NE(strip, nullptr);
     EXPECT_NE(strip->FindWindow(6411), nullptr) << "a film gets the full-screen button";
@@ -345,7 +313,7 @@ TEST_F(PlaybackTest, TheStripRestartsOnceStopsVolumeEventsAndBackEndsTheDialog)
     });
     EXPECT_EQ(player.ShowModal(), wxID_CANCEL);
 
-    MediaControlsPanel orphan(gApp->frame, nullptr, 0); // without a player nothing happens
+    MediaControlsPanel orphan(running->frame, nullptr, 0); // without a player nothing happens
     Press(&orphan, ID_MCP_PLAY);
     Scroll(orphan.GetSlider(), wxEVT_SCROLL_PAGEDOWN, 3);
     EXPECT_TRUE(testutil::RunEventsUntil([&] { return !orphan.IsSeeking(); }));

@@ -18,13 +18,12 @@
 #include "media/stationlists.h"
 #include "support/fakemainwindow.h"
 #include "support/fakemediabackend.h"
-#include "support/runningapp.h"
+#include "support/mediasuite.h"
 #include "support/testutil.h"
 #include "ui/richtooltip.h"
 
 namespace {
 
-testutil::RunningApp* gApp = nullptr;
 
 struct PlayingRecorder : SignalReceiver
 {
@@ -38,21 +37,14 @@ struct PlayingRecorder : SignalReceiver
     std::vector<std::string> seen;
 };
 
-struct StationsTest : ::testing::Test
+struct StationsTest : testutil::MediaSuite
 {
-    static void SetUpTestSuite()
-    {
-        SetPlayerBackendName("wxFakeMediaBackend");
-        gApp = new testutil::RunningApp("");
-    }
-    static void TearDownTestSuite()
-    {
-        delete gApp;
-        gApp = nullptr;
-    }
+    static void SetUpTestSuite() { StartProgram("wxFakeMediaBackend"); }
     void SetUp() override
     {
-        ASSERT_TRUE(gApp->started);
+        MediaSuite::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(gDB && gDB->IsUsable());
         gDB->Run("DELETE FROM radiostreams");
         gDB->Run("DELETE FROM tvstreams");
@@ -65,11 +57,7 @@ struct StationsTest : ::testing::Test
     {
         SetStationMenuChooser(nullptr);
         wxGetApp().SetStreamCheckStarter(nullptr);
-        if (panel)
-        {
-            panel->Destroy();
-            testutil::RunEventsUntil([] { return false; }, 50);
-        }
+        MediaSuite::TearDown();
     }
 
     static int Radio(const char* label, const char* language, int favorite, int sort, const char* url,
@@ -92,9 +80,7 @@ struct StationsTest : ::testing::Test
     }
     mediaPanel* MakePanel(int topic)
     {
-        panel = new mediaPanel(&owner, gApp->frame->GetMainPanel());
-        panel->SetSize(gApp->frame->GetMainPanel()->GetClientSize());
-        panel->SetTopic(topic, wxString());
+        MediaSuite::MakePanel(topic);
         fake = wxFakeMediaBackend::Of(panel->GetVlcCtrl());
         return panel;
     }
@@ -154,8 +140,6 @@ struct StationsTest : ::testing::Test
         return loads;
     }
 
-    testutil::FakeMainWindow owner;
-    mediaPanel* panel = nullptr;
     wxFakeMediaBackend* fake = nullptr;
     std::vector<std::string> checks;
 };
@@ -308,7 +292,7 @@ TEST_F(StationsTest, EditingAStationKeepsItsLanguageAndMarksIt)
     const int ch = Radio("SRF", "ch", 1, 4, "http://a.example/ch", "http://a.example/resolved");
     const int it = Radio("RAI", "it", 0, 0, "http://a.example/it");
     {
-        InternetStreamEditDialog dialog(gApp->frame, ch, false);
+        InternetStreamEditDialog dialog(running->frame, ch, false);
         EXPECT_EQ(dialog.GetLanguageChoice()->GetSelection(), InternetStreamEditDialog::ChoiceOfCode("ch"));
         EXPECT_EQ(dialog.GetNameText()->GetValue(), "SRF");
         wxTheApp->CallAfter([&] {
@@ -324,14 +308,14 @@ TEST_F(StationsTest, EditingAStationKeepsItsLanguageAndMarksIt)
               "ch|SRF 1|http://a.example/new||1|1|1|4");
     EXPECT_EQ(checks, std::vector<std::string>{"skip:"});
     {
-        InternetStreamEditDialog dialog(gApp->frame, it, false);
+        InternetStreamEditDialog dialog(running->frame, it, false);
         EXPECT_EQ(dialog.GetLanguageChoice()->GetSelection(), InternetStreamEditDialog::ChoiceOfCode(""));
         wxTheApp->CallAfter([&] { Press(&dialog, wxID_OK); });
         EXPECT_EQ(dialog.ShowModal(), wxID_OK);
     }
     EXPECT_EQ(Text("SELECT language FROM radiostreams WHERE id=?", it), "it"); // unknown, but not changed
     {
-        InternetStreamEditDialog dialog(gApp->frame, it, false);
+        InternetStreamEditDialog dialog(running->frame, it, false);
         wxTheApp->CallAfter([&] {
             dialog.GetLanguageChoice()->SetSelection(InternetStreamEditDialog::ChoiceOfCode("tr"));
             Press(&dialog, wxID_OK);
@@ -350,7 +334,7 @@ TEST_F(StationsTest, NewStationsAndIncompleteForms)
 {
     MakePanel(MEDIA_TOPIC_TV);
     {
-        InternetStreamEditDialog dialog(gApp->frame, -1, true);
+        InternetStreamEditDialog dialog(running->frame, -1, true);
         EXPECT_EQ(dialog.GetNameText()->GetValue(), "");
         EXPECT_EQ(dialog.GetLanguageChoice()->GetSelection(), InternetStreamEditDialog::ChoiceOfCode(""));
         wxTheApp->CallAfter([&] {
@@ -387,7 +371,7 @@ TEST_F(StationsTest, ASaveThatChangesNoRowTellsTheUserAndKeepsTheDialog)
         const int gone = Radio("Gone", "de", 0, 0, "http://a.example/1");
         notices.messages.clear();
         checks.clear();
-        InternetStreamEditDialog dialog(gApp->frame, gone, false);
+        InternetStreamEditDialog dialog(running->frame, gone, false);
         DB* real = gDB;
         int result = -1;
         wxTheApp->CallAfter([&] {

@@ -24,7 +24,7 @@
 #include "media/vlcbackend.h"
 #include "support/fakemainwindow.h"
 #include "support/httpsserver.h"
-#include "support/runningapp.h"
+#include "support/mediasuite.h"
 #include "support/testutil.h"
 #include "ui/richtooltip.h"
 
@@ -32,7 +32,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-testutil::RunningApp* gApp = nullptr;
 const int kLong = 60000; // libvlc on a loaded two-core machine
 
 bool Ffmpeg(const std::vector<std::string>& args)
@@ -90,45 +89,20 @@ std::string TopLevelWindows()
     return testutil::CommandOutput("xwininfo -root -children 2>/dev/null");
 }
 
-struct VlcPlayerTest : ::testing::Test
+struct VlcPlayerTest : testutil::MediaSuite
 {
     static void SetUpTestSuite()
     {
         // No sound card on a test machine; the text over the picture needs a real video output.
         wxVLCMediaBackend::SetExtraArguments({"--aout=dummy", "--avcodec-hw=none"});
-        SetPlayerBackendName("wxVLCMediaBackend");
-        gApp = new testutil::RunningApp("");
-    }
-    static void TearDownTestSuite()
-    {
-        delete gApp;
-        gApp = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(gApp->started); }
-    void TearDown() override
-    {
-        if (panel)
-        {
-            panel->Destroy();
-            testutil::RunEventsUntil([] { return false; }, 100);
-        }
+        StartProgram("wxVLCMediaBackend");
     }
     mediaPanel* MakePanel(int topic, const wxString& folder)
     {
-        panel = new mediaPanel(&owner, gApp->frame->GetMainPanel());
-        panel->SetSize(gApp->frame->GetMainPanel()->GetClientSize());
-        panel->SetTopic(topic, folder);
+        MediaSuite::MakePanel(topic, folder);
         panel->Show();
         panel->Raise();
         return panel;
-    }
-    void Select(const wxString& name)
-    {
-        const auto& e = panel->GetFileCtrl()->GetEntries();
-        for (size_t i = 0; i < e.size(); ++i)
-            if (e[i]->name == name)
-                return panel->GetFileCtrl()->GetListBox()->SelectRow(static_cast<int>(i), true);
-        ADD_FAILURE() << "no row " << name;
     }
     static bool BalloonNames(const wxString& name)
     {
@@ -138,8 +112,6 @@ struct VlcPlayerTest : ::testing::Test
         return false;
     }
 
-    testutil::FakeMainWindow owner;
-    mediaPanel* panel = nullptr;
 };
 
 } // namespace
@@ -197,7 +169,7 @@ TEST_F(VlcPlayerTest, AFilmDrawsInsideItsControlWithTheTextOverIt)
     const int area = video->GetSize().GetWidth() * video->GetSize().GetHeight();
     EXPECT_TRUE(testutil::RunEventsUntil([&] { return CountPixels(video, IsBlue) > area / 10; }, kLong))
         << "the film shows inside the control";
-    testutil::SaveScreenshot(gApp->frame, "media_film.png");
+    testutil::SaveScreenshot(running->frame, "media_film.png");
     EXPECT_EQ(TopLevelWindows().find("\"VLC"), std::string::npos) << "libvlc opened no window of its own";
 
     video->SetMarquee("Volume: 50", 0, 48, 4, 0xFFFF00, 0, 10);
@@ -216,7 +188,7 @@ TEST_F(VlcPlayerTest, FullScreenStartedAtThreeSecondsGoesOnFromThere)
     bool fullScreen = false;
     constexpr int64_t kStartTolerated = 3000 - 100;
     {
-        MediaPlayerDialog player(gApp->frame, dir + "long.mp4", false, 3000, MPD_FULLSCREEN);
+        MediaPlayerDialog player(running->frame, dir + "long.mp4", false, 3000, MPD_FULLSCREEN);
         wxTheApp->CallAfter([&] {
             fullScreen = player.IsFullScreen();
             testutil::RunEventsUntil([&] {
@@ -250,7 +222,7 @@ TEST_F(VlcPlayerTest, AControlWhoseLoadHangsOnASilentServerGoesInBoundedTime)
     ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
     const int port = ntohs(address.sin_port);
 
-    auto* frame = new wxFrame(gApp->frame, wxID_ANY, "stall", wxDefaultPosition, wxSize(320, 240));
+    auto* frame = new wxFrame(running->frame, wxID_ANY, "stall", wxDefaultPosition, wxSize(320, 240));
     auto* video = new wxMediaCtrlVLC();
     ASSERT_TRUE(video->Create(frame, wxID_ANY, wxString(), wxDefaultPosition, wxSize(320, 240), 0, "wxVLCMediaBackend"));
     frame->Show();

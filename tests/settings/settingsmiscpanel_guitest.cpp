@@ -18,37 +18,16 @@
 #include "support/fakemainwindow.h"
 #include "support/guiutil.h"
 #include "support/noticeanswers.h"
+#include "support/settingspagetest.h"
 #include "support/testutil.h"
 
 namespace {
 
-struct GeneralPage : ::testing::Test
+struct GeneralPage : testutil::SettingsPageTest
 {
-    lumoraApp& app = wxGetApp();
-    testutil::FakeMainWindow owner;
-    wxFrame* frame = nullptr;
-    testutil::NoticeAnswers notices;
-
-    void SetUp() override
-    {
-        app.Init(gSettingsTable, "/", false);
-        frame = new wxFrame(nullptr, wxID_ANY, "settings");
-    }
-    void TearDown() override
-    {
-        testutil::DestroyAndWait(frame);
-        app.Init(gSettingsTable, "/", false);
-    }
     settingsMiscPanel* Make(const GeneralPageOptions& options = GeneralPageOptions())
     {
         return new settingsMiscPanel(frame, &owner, frame->GetFont(), options);
-    }
-    void Click(wxWindow* page, int id)
-    {
-        auto* box = dynamic_cast<wxCheckBox*>(page->FindWindow(id));
-        ASSERT_NE(box, nullptr) << id;
-        box->SetValue(!box->GetValue());
-        testutil::SendCommand(box, wxEVT_CHECKBOX, box->GetValue());
     }
     wxCheckBox* Box(wxWindow* page, int id) { return dynamic_cast<wxCheckBox*>(page->FindWindow(id)); }
 };

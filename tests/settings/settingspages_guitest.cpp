@@ -34,42 +34,23 @@
 #include "support/guiutil.h"
 #include "support/noticeanswers.h"
 #include "support/signalrecorder.h"
+#include "support/settingspagetest.h"
 #include "support/testutil.h"
 #include "ui/bitmapbutton.h"
 
 namespace {
 
-struct Pages : ::testing::Test
+struct Pages : testutil::SettingsPageTest
 {
-    lumoraApp& app = wxGetApp();
-    testutil::FakeMainWindow owner;
-    wxFrame* frame = nullptr;
-    testutil::NoticeAnswers notices;
-
     void SetUp() override
     {
-        app.Init(gSettingsTable, "/", false);
+        SettingsPageTest::SetUp();
         app.m_launchedApps.clear();
-        frame = new wxFrame(nullptr, wxID_ANY, "pages", wxPoint(0, 0), wxSize(900, 600));
     }
     void TearDown() override
     {
-        testutil::DestroyAndWait(frame);
         app.m_launchedApps.clear();
-        app.Init(gSettingsTable, "/", false);
-    }
-    static void Press(wxWindow* page, int id)
-    {
-        wxWindow* button = page->FindWindow(id);
-        ASSERT_NE(button, nullptr) << id;
-        testutil::SendCommand(button, wxEVT_BUTTON);
-    }
-    static void Click(wxWindow* page, int id)
-    {
-        auto* box = dynamic_cast<wxCheckBox*>(page->FindWindow(id));
-        ASSERT_NE(box, nullptr) << id;
-        box->SetValue(!box->GetValue());
-        testutil::SendCommand(box, wxEVT_CHECKBOX, box->GetValue());
+        SettingsPageTest::TearDown();
     }
     static LaunchedApp Entry(const wxString& label, const wxString& path)
     {
