@@ -68,6 +68,20 @@ struct Pages : testutil::SettingsPageTest
     }
 };
 
+// A database of the test's own in place of the program's, without bookmarks.
+struct PageDatabase
+{
+    testutil::TempDir dir;
+    DB db{dir.File("pages.db"), SchemaDefaults()};
+    DB* saved = gDB;
+    PageDatabase()
+    {
+        gDB = &db;
+        db.Update("DELETE FROM bookmarks");
+    }
+    ~PageDatabase() { gDB = saved; }
+};
+
 const int kEditControls[] = {settingsExtAppsPanel::ID_LABEL,         settingsExtAppsPanel::ID_PATH,
                              settingsExtAppsPanel::ID_PARAMETER,     settingsExtAppsPanel::ID_CHOOSE,
                              settingsExtAppsPanel::ID_START_MAXIMIZED, settingsExtAppsPanel::ID_USE_SHELLEX,
@@ -369,12 +383,9 @@ TEST_F(Pages, TheStartPageFieldFollowsAStartPageSetElsewhere)
 
 TEST_F(Pages, ClearHistoryEmptiesTheVisitsAndTheSitesNoBookmarkUses)
 {
-    testutil::TempDir dir;
-    DB db(dir.File("pages.db"), SchemaDefaults());
-    ASSERT_TRUE(db.IsUsable());
-    DB* saved = gDB;
-    gDB = &db;
-    db.Update("DELETE FROM bookmarks");
+    PageDatabase data;
+    ASSERT_TRUE(data.db.IsUsable());
+    DB& db = data.db;
     AddBookmark("https://kept.example/", "Kept", "");
     for (const char* url : {"https://kept.example/", "https://gone.example/"})
     {
@@ -392,17 +403,14 @@ TEST_F(Pages, ClearHistoryEmptiesTheVisitsAndTheSitesNoBookmarkUses)
         sites.push_back(rs.GetAsString(0));
     EXPECT_EQ(sites, std::vector<wxString>{"https://kept.example/"});
     EXPECT_TRUE(notices.messages.empty());
-    gDB = saved;
 }
 
 TEST_F(Pages, BookmarkImportHidesTheWindowAsksForAFolderAndCancelOpensNothing)
 {
-    testutil::TempDir dir;
-    DB db(dir.File("pages.db"), SchemaDefaults());
-    ASSERT_TRUE(db.IsUsable());
-    DB* saved = gDB;
-    gDB = &db;
-    db.Update("DELETE FROM bookmarks");
+    PageDatabase data;
+    ASSERT_TRUE(data.db.IsUsable());
+    DB& db = data.db;
+    const testutil::TempDir& dir = data.dir;
     ASSERT_TRUE(testutil::WriteFile(dir.File("favs/one.url"), "[InternetShortcut]\nURL=https://one.example/\n"));
     ASSERT_TRUE(testutil::WriteFile(dir.File("favs/two.url"), "[InternetShortcut]\nURL=https://two.example/\n"));
     testutil::FakeMainWindow main(frame);
@@ -459,5 +467,4 @@ TEST_F(Pages, BookmarkImportHidesTheWindowAsksForAFolderAndCancelOpensNothing)
     wxSQLite3ResultSet rs = db.Query("SELECT COUNT(*) FROM bookmarks");
     ASSERT_TRUE(rs.NextRow());
     EXPECT_EQ(rs.GetInt(0), 0);
-    gDB = saved;
 }
