@@ -5,7 +5,9 @@
 // the empty one.
 // Run by hand, on a display and a session bus of its own:
 //   xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- build/bench/startup [rounds]
-// The databases are made once in build/bench/startup-data/ and kept for later runs.
+// The databases are made once in build/bench/startup-data/ and kept for later runs. Each
+// program's ini says the privacy question was answered and the splash is off;
+// STARTUP_BENCH_INI adds lines (for example "topic_id=6310\n" to start on another screen).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -259,7 +261,19 @@ int main(int argc, char** argv)
         {"1 GB database", LUMORA_PROGRAM, work + "/large"},
     };
     for (const Case& c : cases)
+    {
         MakeDirs(DataDir(c.home));
+        // An ordinary start, not the first one: the privacy question would hold the window. The
+        // splash is off: its pause of some seconds is on purpose, not start-up work.
+        if (c.program == std::string(LUMORA_PROGRAM))
+            if (FILE* ini = std::fopen((DataDir(c.home) + "/lumora.ini").c_str(), "w"))
+            {
+                std::fputs("privacy_policy_confirmed=1\nshowsplash=0\n", ini);
+                if (const char* extra = std::getenv("STARTUP_BENCH_INI"))
+                    std::fputs(extra, ini);
+                std::fclose(ini);
+            }
+    }
     ::unlink((DataDir(work + "/empty") + "/lumora.db").c_str()); // the first run makes it anew
     if (!MakeDatabase(DataDir(work + "/mails") + "/lumora.db", 0, 100LL << 20) ||
         !MakeDatabase(DataDir(work + "/large") + "/lumora.db", 10000, 1000LL << 20))
