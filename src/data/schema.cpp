@@ -413,6 +413,9 @@ bool DB::CreateSchema()
     {
         ensure(Emails());
     }
+    // The lists of a folder read only this index, never the mails themselves: with a large
+    // mailbox they are shown at once, also at start-up.
+    ExecSchema("CREATE INDEX IF NOT EXISTS email_idx11 ON emails (folder_id, deleted, created)");
 
     ensure(Attachments());
     if (TableExists("attachments") && !ColumnExists("attachments", "crc"))

@@ -150,6 +150,22 @@ TEST_F(SchemaFixture, OldEmailsTableGainsAccountIdOnceItHoldsARow)
     }
 }
 
+TEST_F(SchemaFixture, AFolderListReadsOnlyAnIndexAlsoInAnOlderFile)
+{
+    {
+        DB db(path);
+        ASSERT_TRUE(db.IsUsable());
+        ASSERT_TRUE(db.Run("DROP INDEX email_idx11"));
+    }
+    DB db(path);
+    ASSERT_TRUE(db.IsUsable());
+    // The list of a folder, newest first, as the Email screen asks for it.
+    const wxString plan = Rows(db, "EXPLAIN QUERY PLAN SELECT id FROM emails WHERE folder_id=1 AND deleted=0 "
+                                   "ORDER BY created DESC");
+    EXPECT_TRUE(plan.Contains("COVERING INDEX email_idx11")) << plan;
+    EXPECT_FALSE(plan.Contains("TEMP B-TREE")) << plan;
+}
+
 TEST_F(SchemaFixture, AttachmentsWithoutCrcGetOneAtTheNextStart)
 {
     MakeFile(path,
