@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include <wx/button.h>
-#include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/menu.h>
@@ -155,11 +154,28 @@ FileCtrlEntry::FileCtrlEntry(const wxString& p, const wxString& n, bool isFolder
 
 void SortFileEntries(qxFileList& entries)
 {
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        if (a->folder != b->folder)
-            return a->folder;
-        return a->name.CmpNoCase(b->name) < 0;
+    // Each name is folded once: a case-blind comparison of every pair would look up the case
+    // of each character again, N log N times.
+    struct Key
+    {
+        bool folder;
+        wxString name;
+        size_t index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        keys.push_back({entries[i]->folder, entries[i]->name.Lower(), i});
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (a.folder != b.folder)
+            return a.folder;
+        return a.name.compare(b.name) < 0;
     });
+    qxFileList sorted;
+    sorted.reserve(entries.size());
+    for (const Key& key : keys)
+        sorted.push_back(std::move(entries[key.index]));
+    entries.swap(sorted);
 }
 
 bool FileNameMatchesMask(const wxString& name, const wxArrayString& masks)
@@ -559,22 +575,20 @@ void FileCtrl::ReadRootView()
 
 void FileCtrl::ReadDisk()
 {
-    wxDir dir;
-    if (!wxDirExists(m_currentFolder) || !dir.Open(m_currentFolder) || !dir.IsOpened())
-        return;
-    wxString name;
-    for (bool more = dir.GetFirst(&name, wxString(), wxDIR_FILES | wxDIR_DIRS); more; more = dir.GetNext(&name))
-    {
-        if (name == "." || name == "..")
-            continue;
-        const wxString full = m_currentFolder + name;
-        const bool folder = wxDirExists(full);
-        if (!folder && !MatchesMask(name))
-            continue;
-        auto entry = std::make_unique<FileCtrlEntry>(folder ? full + "/" : full, name, folder, -1, wxDateTime());
-        entry->kind = folder ? FILEKIND_FOLDER : GetFileKind(full);
+    // Each entry is looked at once, with its time taken from that same look: a folder of
+    // thousands of photos must not cost thousands of extra trips to the disk.
+    const wxString folder = m_currentFolder;
+    platform::ListFolder(folder, [&](const platform::FolderEntry& found) {
+        if (found.name.StartsWith(wxS(".")) || (!found.folder && !MatchesMask(found.name)))
+            return;
+        wxString path = folder + found.name;
+        if (found.folder)
+            path += wxS('/');
+        const wxDateTime time = found.modified > 0 ? wxDateTime(found.modified) : wxDateTime();
+        auto entry = std::make_unique<FileCtrlEntry>(path, found.name, found.folder, -1, time);
+        entry->kind = found.folder ? FILEKIND_FOLDER : GetFileKindOfName(found.name);
         m_entries.push_back(std::move(entry));
-    }
+    });
 }
 
 void FileCtrl::ReadAttachments()
@@ -598,7 +612,7 @@ void FileCtrl::ReadAttachments()
                 continue;
             const wxString path = wxString::Format("%s%d/%s", kAttachmentPathPrefix, id, name);
             auto entry = std::make_unique<FileCtrlEntry>(path, name, false, id, ParseDateTime(rs.GetString(3, "")));
-            entry->kind = GetFileKind(name);
+            entry->kind = GetFileKindOfName(name);
             m_entries.push_back(std::move(entry));
         }
     }

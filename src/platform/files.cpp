@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -239,6 +240,41 @@ int RenameNoReplace(const wxString& from, const wxString& to)
         return ::rename(from.utf8_str(), to.utf8_str()) == 0 ? RENAME_DONE : RENAME_FAILED;
     }
     return RENAME_FAILED;
+}
+
+bool ListFolder(const wxString& folder, const std::function<void(const FolderEntry& entry)>& each)
+{
+    DIR* dir = ::opendir(folder.fn_str());
+    if (!dir)
+        return false;
+    const int fd = dirfd(dir);
+    FolderEntry entry;
+    while (const dirent* e = ::readdir(dir))
+    {
+        const char* name = e->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        struct stat st;
+        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue; // gone since the listing
+        entry.name = wxString(name, *wxConvFileName);
+        if (entry.name.empty())
+            continue; // not readable in the file-name encoding
+        entry.link = S_ISLNK(st.st_mode);
+        if (entry.link && ::fstatat(fd, name, &st, 0) != 0)
+        {
+            entry.folder = false;
+            entry.modified = 0;
+        }
+        else
+        {
+            entry.folder = S_ISDIR(st.st_mode);
+            entry.modified = st.st_mtime;
+        }
+        each(entry);
+    }
+    ::closedir(dir);
+    return true;
 }
 
 } // namespace platform

@@ -5,6 +5,7 @@
 // target or at the temporary name is replaced, never followed.
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <string>
 
@@ -73,6 +74,18 @@ bool CanWriteAndReadBack(const wxString& probePath);
 // no check-then-rename race can lose a file.
 enum RenameResult { RENAME_DONE = 0, RENAME_TARGET_EXISTS = 1, RENAME_FAILED = 2 };
 int RenameNoReplace(const wxString& from, const wxString& to);
+
+// One entry of a folder listing. For a link, folder and modified describe its target.
+struct FolderEntry
+{
+    wxString name;
+    bool folder = false;
+    bool link = false;
+    time_t modified = 0; // 0: not known (a link that leads nowhere)
+};
+// Hands each entry of folder other than "." and ".." to each, looking at every entry on disk
+// once (and a link's target once more). False when the folder cannot be opened.
+bool ListFolder(const wxString& folder, const std::function<void(const FolderEntry& entry)>& each);
 
 // access(2) for the calling user; modes is any of these or'ed together.
 enum AccessMode { ACCESS_READ = 4, ACCESS_WRITE = 2, ACCESS_EXECUTE = 1 };
