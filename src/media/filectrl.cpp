@@ -138,9 +138,13 @@ bool RemoveMediaFile(const wxString& path)
 // ---- pure helpers ----
 
 FileCtrlEntry::FileCtrlEntry(const wxString& p, const wxString& n, bool isFolder, int id, const wxDateTime& t)
-    : path(p), name(n), folder(isFolder), fromDatabase(id != -1), attachmentId(id), time(t)
+    : path(p), name(n), folder(isFolder), fromDatabase(id != -1), attachmentId(id), m_time(t)
 {
-    if (!time.IsValid() && !fromDatabase)
+}
+
+const wxDateTime& FileCtrlEntry::GetTime() const
+{
+    if (!m_timeRead && !m_time.IsValid() && !fromDatabase)
     {
         wxLogNull quiet;
         wxString plain = path;
@@ -148,8 +152,10 @@ FileCtrlEntry::FileCtrlEntry(const wxString& p, const wxString& n, bool isFolder
             StripTrailingSeparator(plain);
         const time_t modified = wxFileModificationTime(plain);
         if (modified > 0)
-            time = wxDateTime(modified);
+            m_time = wxDateTime(modified);
     }
+    m_timeRead = true;
+    return m_time;
 }
 
 void SortFileEntries(qxFileList& entries)
@@ -331,8 +337,8 @@ void FileListBox::OnMouse(wxMouseEvent& event)
         {
             const FileCtrlEntry& entry = *(*m_entries)[row];
             tip = DisplayFileName(entry.name);
-            if (entry.time.IsValid())
-                tip += entry.time.Format("\n%c");
+            if (entry.GetTime().IsValid())
+                tip += entry.GetTime().Format("\n%c");
         }
         SetToolTip(tip);
     }
@@ -575,8 +581,8 @@ void FileCtrl::ReadRootView()
 
 void FileCtrl::ReadDisk()
 {
-    // Each entry is looked at once, with its time taken from that same look: a folder of
-    // thousands of photos must not cost thousands of extra trips to the disk.
+    // The folder listing alone says what most entries are; only links (and file systems that
+    // do not tell) cost a look at the disk. Times are read when a row shows its tooltip.
     const wxString folder = m_currentFolder;
     platform::ListFolder(folder, [&](const platform::FolderEntry& found) {
         if (found.name.StartsWith(wxS(".")) || (!found.folder && !MatchesMask(found.name)))
@@ -584,8 +590,7 @@ void FileCtrl::ReadDisk()
         wxString path = folder + found.name;
         if (found.folder)
             path += wxS('/');
-        const wxDateTime time = found.modified > 0 ? wxDateTime(found.modified) : wxDateTime();
-        auto entry = std::make_unique<FileCtrlEntry>(path, found.name, found.folder, -1, time);
+        auto entry = std::make_unique<FileCtrlEntry>(path, found.name, found.folder, -1, wxDateTime());
         entry->kind = found.folder ? FILEKIND_FOLDER : GetFileKindOfName(found.name);
         m_entries.push_back(std::move(entry));
     });

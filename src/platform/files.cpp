@@ -254,23 +254,19 @@ bool ListFolder(const wxString& folder, const std::function<void(const FolderEnt
         const char* name = e->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
+        unsigned char type = e->d_type;
         struct stat st;
-        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue; // gone since the listing
+        if (type == DT_UNKNOWN)
+        {
+            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue; // gone since the listing
+            type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+        }
         entry.name = wxString(name, *wxConvFileName);
         if (entry.name.empty())
             continue; // not readable in the file-name encoding
-        entry.link = S_ISLNK(st.st_mode);
-        if (entry.link && ::fstatat(fd, name, &st, 0) != 0)
-        {
-            entry.folder = false;
-            entry.modified = 0;
-        }
-        else
-        {
-            entry.folder = S_ISDIR(st.st_mode);
-            entry.modified = st.st_mtime;
-        }
+        entry.link = type == DT_LNK;
+        entry.folder = entry.link ? ::fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode) : type == DT_DIR;
         each(entry);
     }
     ::closedir(dir);

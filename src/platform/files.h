@@ -5,7 +5,6 @@
 // target or at the temporary name is replaced, never followed.
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <string>
 
@@ -75,16 +74,16 @@ bool CanWriteAndReadBack(const wxString& probePath);
 enum RenameResult { RENAME_DONE = 0, RENAME_TARGET_EXISTS = 1, RENAME_FAILED = 2 };
 int RenameNoReplace(const wxString& from, const wxString& to);
 
-// One entry of a folder listing. For a link, folder and modified describe its target.
+// One entry of a folder listing. For a link, folder describes its target.
 struct FolderEntry
 {
     wxString name;
     bool folder = false;
     bool link = false;
-    time_t modified = 0; // 0: not known (a link that leads nowhere)
 };
-// Hands each entry of folder other than "." and ".." to each, looking at every entry on disk
-// once (and a link's target once more). False when the folder cannot be opened.
+// Hands each entry of folder other than "." and ".." to each. The listing's own type is
+// trusted; only links (followed once) and entries of unknown type are looked at on disk.
+// False when the folder cannot be opened.
 bool ListFolder(const wxString& folder, const std::function<void(const FolderEntry& entry)>& each);
 
 // access(2) for the calling user; modes is any of these or'ed together.
