@@ -29,6 +29,7 @@
 #include "platform/files.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
+#include "ui/popupmenu.h"
 #include "ui/thumbnailcache.h"
 
 namespace fs = std::filesystem;
@@ -367,7 +368,7 @@ void FileListBox::OnRightUp(wxMouseEvent& event)
         wxMenu menu(DisplayFileName((*m_entries)[row]->name));
         menu.Append(ID_FILECTRL_DELETE, TextOf("FILE_DELETE"));
         menu.Append(ID_FILECTRL_RENAME, TextOf("FILE_RENAME"));
-        const int chosen = GetPopupMenuSelectionFromUser(menu, event.GetPosition());
+        const int chosen = ChooseFromPopupMenu(this, menu, event.GetPosition());
         if (chosen == ID_FILECTRL_DELETE)
             DeleteRow(row);
         else if (chosen == ID_FILECTRL_RENAME)
