@@ -131,17 +131,23 @@ struct FileCtrlTest : ::testing::Test
             return choice;
         });
         // The pointer moves over the row first: the menu belongs to the row under it.
+        wxMouseEvent up(wxEVT_RIGHT_UP);
+        up.SetEventObject(list);
+        up.SetPosition(Hover(row));
+        list->GetEventHandler()->ProcessEvent(up);
+        SetPopupMenuChooser(old);
+        return shown;
+    }
+    // Moves the pointer (as events) over row; where it is now.
+    wxPoint Hover(int row)
+    {
+        FileListBox* list = ctrl->GetListBox();
         wxMouseEvent move(wxEVT_MOTION);
         move.SetEventObject(list);
         move.SetPosition(list->GetItemRect(row).GetPosition() + wxPoint(10, 5));
         list->GetEventHandler()->ProcessEvent(move);
         EXPECT_EQ(list->m_hoverRow, row);
-        wxMouseEvent up(wxEVT_RIGHT_UP);
-        up.SetEventObject(list);
-        up.SetPosition(move.GetPosition());
-        list->GetEventHandler()->ProcessEvent(up);
-        SetPopupMenuChooser(old);
-        return shown;
+        return move.GetPosition();
     }
     void PressDirUp()
     {
@@ -459,4 +465,17 @@ TEST_F(FileCtrlTest, MenuChoicesActOnTheRowUnderThePointer)
     EXPECT_EQ(answers.size(), 1u) << "a menu closed without a choice does nothing";
     EXPECT_EQ(rename.shown, 1);
     EXPECT_EQ(Names(), (std::vector<wxString>{"a.png", "renamed.png"}));
+}
+
+TEST_F(FileCtrlTest, TooltipShowsTheFileTimeFoldersShowNone)
+{
+    ASSERT_TRUE(WritePng(Dir() + "dated.png"));
+    ASSERT_TRUE(wxFileName::Mkdir(Dir() + "folder", 0700));
+    const wxDateTime when(1, wxDateTime::Mar, 2019, 12, 30);
+    ASSERT_TRUE(wxFileName(Dir() + "dated.png").SetTimes(nullptr, &when, nullptr));
+    Make(Pics(), Dir(), All());
+    Hover(RowOf("dated.png"));
+    EXPECT_EQ(ctrl->GetListBox()->GetToolTipText(), "dated.png" + when.Format("\n%c"));
+    Hover(RowOf("folder"));
+    EXPECT_EQ(ctrl->GetListBox()->GetToolTipText(), "");
 }
