@@ -350,7 +350,9 @@ TEST(MainFrame, LaunchedProgramButtonsStartTheirProgram)
         testutil::WriteFile(path, "#!/bin/sh\necho started > \"$1\"\nwhile [ ! -e \"$2\" ]; do sleep 0.02; done\n");
         chmod(path.fn_str(), 0755);
     }
-    // The desktop knows the marker program by a launcher with its own icon.
+    // The desktop knows the marker program by a launcher with its own icon (written before
+    // the start-up that would register the picture formats).
+    wxInitAllImageHandlers();
     const wxString icon = dir.File("marker.png");
     wxImage red(48, 48);
     red.SetRGB(wxRect(0, 0, 48, 48), 200, 0, 0);
