@@ -293,12 +293,16 @@ TEST(MainFrame, CtrlShiftRightClickOpensTheMenuWithSettingsAndQuit)
     testutil::Settle();
     struct Case
     {
+        const char* name;
         std::vector<int> keys;
         bool opens;
-    } cases[] = {{{}, false}, {{WXK_CONTROL}, false}, {{WXK_SHIFT}, false}, {{WXK_CONTROL, WXK_SHIFT}, true}};
+    } cases[] = {{"no key", {}, false},
+                 {"Ctrl", {WXK_CONTROL}, false},
+                 {"Shift", {WXK_SHIFT}, false},
+                 {"Ctrl+Shift", {WXK_CONTROL, WXK_SHIFT}, true}};
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.keys.size());
+        SCOPED_TRACE(c.name);
         opened.clear();
         for (int key : c.keys)
             sim.KeyDown(key);
