@@ -20,6 +20,7 @@
 #include "support/fakemediabackend.h"
 #include "support/mediasuite.h"
 #include "support/testutil.h"
+#include "ui/popupmenu.h"
 #include "ui/richtooltip.h"
 
 namespace {
@@ -55,7 +56,7 @@ struct StationsTest : testutil::MediaSuite
     }
     void TearDown() override
     {
-        SetStationMenuChooser(nullptr);
+        SetPopupMenuChooser(nullptr);
         wxGetApp().SetStreamCheckStarter(nullptr);
         MediaSuite::TearDown();
     }
@@ -114,7 +115,7 @@ struct StationsTest : testutil::MediaSuite
     static std::vector<int> Menu(DBVlist* list, int row, int choice)
     {
         std::vector<int> entries;
-        SetStationMenuChooser([&](wxWindow*, wxMenu& menu) {
+        SetPopupMenuChooser([&](wxWindow*, wxMenu& menu) {
             for (const wxMenuItem* item : menu.GetMenuItems())
                 if (!item->IsSeparator() && item->GetId() >= 0) // not the title
                     entries.push_back(item->GetId());

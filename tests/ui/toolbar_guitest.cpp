@@ -149,35 +149,36 @@ TEST(Toolbar, DemoScreenWithVolumeAndOverlay)
     frame->Raise();
     ASSERT_TRUE(testutil::WaitUntilShown(frame));
     frame->Layout();
-    volume->SetVolume(60, false);
     ASSERT_TRUE(testutil::WaitUntilPlaced(overlay));
+    // Without a compositor the screen keeps old pixels until a window has painted itself: the
+    // volume control and the overlay paint after the volume is set.
+    bool volumePainted = false, overlayPainted = false;
+    volume->Bind(wxEVT_PAINT, [&](wxPaintEvent& e) { volumePainted = true; e.Skip(); });
+    overlay->Bind(wxEVT_PAINT, [&](wxPaintEvent& e) { overlayPainted = true; e.Skip(); });
+    volume->SetVolume(60, false);
+    volume->Refresh();
+    overlay->Refresh();
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return volumePainted && overlayPainted; })) << "never painted";
+    testutil::Settle();
+
     const wxRect area = frame->GetScreenRect();
-    // The volume control paints the edition's background, a black wedge to 60 % and its icon.
-    const wxPoint origin = volume->GetScreenPosition() - area.GetPosition();
-    wxImage shot;
-    const auto pixel = [&](int x, int y) {
-        return wxColour(shot.GetRed(origin.x + x, origin.y + y), shot.GetGreen(origin.x + x, origin.y + y),
-                        shot.GetBlue(origin.x + x, origin.y + y));
-    };
-    const wxColour edition = wxGetApp().GetEdition()->BackgroundColour();
-    const wxColour background(edition.Red(), edition.Green(), edition.Blue());
-    const VolumeGeometry g = volume->GetGeometry();
-    const int bottom = (56 - 3 * 56 / 5) / 2 + 4 + 3 * 56 / 5;
-    const wxPoint filled(g.sliderStart + (g.sliderEnd - g.sliderStart) / 2, bottom - 3);
-    const wxPoint empty(g.sliderEnd - 3, bottom - 3);
-    // Painting takes its time on a busy machine: look again until it shows or the time is up.
-    testutil::RunEventsUntil([&] {
-        shot = platform::GrabScreen(area);
-        return shot.IsOk() && pixel(1, 1) == background && pixel(filled.x, filled.y) == *wxBLACK &&
-               pixel(empty.x, empty.y) != *wxBLACK;
-    });
+    const wxImage shot = platform::GrabScreen(area);
     ASSERT_TRUE(shot.IsOk());
     const wxString dir = wxString(LUMORA_BINARY_DIR) + "/screenshots";
     wxFileName::Mkdir(dir, 0755, wxPATH_MKDIR_FULL);
     shot.SaveFile(dir + "/toolbar_demo.png", wxBITMAP_TYPE_PNG);
 
-    EXPECT_EQ(pixel(1, 1).GetAsString(), background.GetAsString());
-    EXPECT_EQ(pixel(filled.x, filled.y).GetAsString(), wxBLACK->GetAsString()) << "filled to 60 %";
-    EXPECT_NE(pixel(empty.x, empty.y).GetAsString(), wxBLACK->GetAsString()) << "empty above 60 %";
+    // The volume control paints the edition's background, a black wedge to 60 % and its icon.
+    const wxPoint origin = volume->GetScreenPosition() - area.GetPosition();
+    const auto pixel = [&](int x, int y) {
+        return wxColour(shot.GetRed(origin.x + x, origin.y + y), shot.GetGreen(origin.x + x, origin.y + y),
+                        shot.GetBlue(origin.x + x, origin.y + y));
+    };
+    const wxColour background = wxGetApp().GetEdition()->BackgroundColour();
+    EXPECT_EQ(pixel(1, 1), wxColour(background.Red(), background.Green(), background.Blue()));
+    const VolumeGeometry g = volume->GetGeometry();
+    const int bottom = (56 - 3 * 56 / 5) / 2 + 4 + 3 * 56 / 5;
+    EXPECT_EQ(pixel(g.sliderStart + (g.sliderEnd - g.sliderStart) / 2, bottom - 3), *wxBLACK) << "filled to 60 %";
+    EXPECT_NE(pixel(g.sliderEnd - 3, bottom - 3), *wxBLACK) << "empty above 60 %";
     testutil::DestroyAndWait(frame);
 }
