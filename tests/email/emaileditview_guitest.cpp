@@ -269,6 +269,21 @@ struct EmailView : ::testing::Test
     }
     int ReadFlag(int mail) { return db->QueryInt(wxString::Format("SELECT read FROM emails WHERE id=%d", mail), -1); }
 
+    // Clicks at point of the page until a question comes; a click that lands before the view
+    // takes input is made again.
+    void ClickUntilAsked(wxWebView* web, const wxPoint& point)
+    {
+        wxUIActionSimulator sim;
+        for (int attempt = 0; attempt < 3 && questions == 0; ++attempt)
+        {
+            sim.MouseMove(web->ClientToScreen(point));
+            testutil::Settle();
+            sim.MouseClick();
+            // The web process answers slowly on a busy machine.
+            testutil::RunEventsUntil([&] { return questions > 0; }, 30000);
+        }
+    }
+
     template <typename T> std::vector<T*> ChildrenOf(wxWindow* parent)
     {
         std::vector<T*> found;
@@ -341,15 +356,7 @@ TEST_F(EmailView, HostileMailReachesNothingAndShowsItsInlinePicture)
     testutil::Settle();
     sim.MouseClick();
     testutil::Settle();
-    // A click that lands before the view takes input is made again.
-    for (int attempt = 0; attempt < 3 && questions == 0; ++attempt)
-    {
-        sim.MouseMove(web->ClientToScreen(wxPoint(100, 40)));
-        testutil::Settle();
-        sim.MouseClick();
-        // The web process answers slowly on a busy machine.
-        testutil::RunEventsUntil([&] { return questions > 0; }, 30000);
-    }
+    ClickUntilAsked(web, wxPoint(100, 40));
     ASSERT_GE(questions, 1);
     testutil::Settle();
     EXPECT_TRUE(owner->calls.empty());
@@ -453,14 +460,7 @@ TEST_F(EmailView, HtmlAttachmentShowsOnItsPageUnderTheMailsRules)
 
     // A click on its web link asks, then hands the link to the Internet screen; the page stays.
     answer = wxYES;
-    wxUIActionSimulator sim;
-    for (int attempt = 0; attempt < 3 && questions == 0; ++attempt)
-    {
-        sim.MouseMove(web->ClientToScreen(wxPoint(100, 40)));
-        testutil::Settle();
-        sim.MouseClick();
-        testutil::RunEventsUntil([&] { return questions > 0; }, 30000);
-    }
+    ClickUntilAsked(web, wxPoint(100, 40));
     ASSERT_EQ(questions, 1);
     testutil::Settle();
     EXPECT_EQ(owner->calls, std::vector<std::string>{"OpenInBrowser(http://example.org/more)"});
