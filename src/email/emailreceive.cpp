@@ -186,7 +186,7 @@ private:
             if (StoreOne(mail))
             {
                 db->Run("RELEASE mail;");
-                stored.push_back(mail.uid);
+                stored.push_back(mail.uid.Clone());
                 continue;
             }
             DLOG("EmailReceiveThread: message %s could not be stored", mail.uid);
@@ -245,7 +245,8 @@ private:
 bool FetchMail(platform::Pop3Mailbox& box, const wxString& uid, const wxString& spoolFile, FetchedMail& mail)
 {
     const std::string id(uid.utf8_str());
-    mail.uid = uid;
+    // Texts of their own for the storing thread (wxString copies may share their buffer).
+    mail.uid = uid.Clone();
     bool fetched = false;
     if (!spoolFile.empty())
     {
@@ -259,7 +260,7 @@ bool FetchMail(platform::Pop3Mailbox& box, const wxString& uid, const wxString& 
             fetched = file.Close() && fetched;
         }
         if (fetched)
-            mail.path = spoolFile;
+            mail.path = spoolFile.Clone();
         else
             wxRemoveFile(spoolFile);
     }
