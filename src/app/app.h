@@ -20,6 +20,7 @@
 #include "app/variants.h"
 
 class mainFrame;
+class wxImage;
 class wxWindow;
 struct UpdateServer;
 class lumoraApp;
@@ -197,8 +198,10 @@ public:
     bool SetSmtpPassword(const wxString& password);
 
     // The splash picture at the screen's DPI with the edition logo, the notice and the version;
-    // null when there is no splash picture.
-    std::unique_ptr<wxBitmap> CreateSplashBitmap() const;
+    // null when there is no splash picture. scale resizes the picture in place (the image
+    // routines live above this layer).
+    using ImageScaler = std::function<void(wxImage& image, int width, int height)>;
+    std::unique_ptr<wxBitmap> CreateSplashBitmap(const ImageScaler& scale) const;
     // Starting with the desktop session: an XDG autostart entry for the running program.
     wxString GetAutostartLinkPath() const;
     bool IsAutostartEnabled() const;

@@ -1,14 +1,10 @@
 #include "app/httpdownload.h"
 
 #include <algorithm>
-#include <cstdio>
 
-#include <wx/ffile.h>
-#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/stream.h>
 #include <wx/url.h>
-#include <wx/wfstream.h>
 
 #include "app/debuglog.h"
 #include "platform/files.h"
@@ -31,6 +27,25 @@ void SetValue(std::atomic<int>* target, int value)
         target->store(value, std::memory_order_release);
 }
 
+// The body goes into a file that takes the target's place only when the download is complete.
+class ReplacingFileStream : public wxOutputStream
+{
+public:
+    explicit ReplacingFileStream(platform::ReplacingFile& file) : m_file(file) {}
+
+protected:
+    size_t OnSysWrite(const void* data, size_t length) override
+    {
+        if (m_file.Write(data, length))
+            return length;
+        m_lasterror = wxSTREAM_WRITE_ERROR;
+        return 0;
+    }
+
+private:
+    platform::ReplacingFile& m_file;
+};
+
 } // namespace
 
 bool HttpDownload::DownloadToBuffer(const wxString& url, wxMemoryBuffer& buffer, std::atomic<int>* status,
@@ -52,40 +67,24 @@ bool HttpDownload::DownloadToStream(const wxString& url, wxOutputStream& stream,
 bool HttpDownload::DownloadToFile(const wxString& url, const wxString& path, std::atomic<int>* status,
                                   std::atomic<int>* progress, bool followRedirects)
 {
-    const wxString part = path + ".part";
-    bool ok = false;
+    platform::ReplacingFile file(path);
+    if (!file.IsOk())
     {
-        wxLogNull quiet;
-        // A stale part of an earlier try goes; whatever is put there meanwhile fails the create.
-        wxRemoveFile(part);
-        const int fd = platform::OpenNewFile(part);
-        if (fd < 0)
-        {
-            SetValue(status, DOWNLOAD_FAILED);
-            m_errorText = "cannot create " + part;
-            return false;
-        }
-        wxFileOutputStream out(fd);
-        if (!out.IsOk())
-        {
-            SetValue(status, DOWNLOAD_FAILED);
-            m_errorText = "cannot create " + part;
-            return false;
-        }
-        SetValue(status, DOWNLOAD_RUNNING);
-        ok = DownloadToStream(url, out, nullptr, progress, followRedirects);
-        ok = out.Close() && ok;
+        SetValue(status, DOWNLOAD_FAILED);
+        m_errorText = "cannot create a file beside " + path;
+        return false;
+    }
+    SetValue(status, DOWNLOAD_RUNNING);
+    bool ok;
+    {
+        ReplacingFileStream out(file);
+        ok = DownloadToStream(url, out, nullptr, progress, followRedirects) && out.Close();
     }
     // The status is set only now, so that a watcher seeing "done" finds the file in place.
-    if (ok && std::rename(part.fn_str(), path.fn_str()) != 0)
+    if (ok && !file.Commit())
     {
-        m_errorText = "cannot rename " + part;
+        m_errorText = "cannot put the download in place of " + path;
         ok = false;
-    }
-    if (!ok)
-    {
-        wxLogNull quiet;
-        wxRemoveFile(part);
     }
     SetValue(status, ok ? DOWNLOAD_DONE : DOWNLOAD_FAILED);
     return ok;

@@ -87,7 +87,7 @@ ProxyAddress ParseProxyServer(const wxString& text, const wxString& wantedScheme
     return result;
 }
 
-std::unique_ptr<wxBitmap> lumoraApp::CreateSplashBitmap() const
+std::unique_ptr<wxBitmap> lumoraApp::CreateSplashBitmap(const ImageScaler& scale) const
 {
     std::unique_ptr<wxBitmap> bitmap = NewResourceBitmap("splash");
     if (!bitmap || !bitmap->IsOk())
@@ -95,7 +95,7 @@ std::unique_ptr<wxBitmap> lumoraApp::CreateSplashBitmap() const
     if (m_screenDPI >= 97)
     {
         wxImage image = bitmap->ConvertToImage();
-        image.Rescale(ScaleLength(image.GetWidth()), ScaleLength(image.GetHeight()), wxIMAGE_QUALITY_HIGH);
+        scale(image, ScaleLength(image.GetWidth()), ScaleLength(image.GetHeight()));
         *bitmap = wxBitmap(image);
     }
     wxMemoryDC dc(*bitmap);

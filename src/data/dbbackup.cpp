@@ -1,9 +1,7 @@
 #include "data/db.h"
 
-#include <atomic>
 #include <cstdio>
 
-#include <wx/utils.h>
 
 #include "app/debuglog.h"
 #include "platform/files.h"
@@ -32,9 +30,9 @@ bool PassesQuickCheck(const wxString& path)
     }
 }
 
-void RemoveWithJournals(const wxString& path)
+void RemoveJournalsOf(const wxString& path)
 {
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
         std::remove((path + suffix).fn_str());
 }
 
@@ -44,12 +42,12 @@ bool DB::BackupTo(const wxString& target)
 {
     if (!MayBeBackedUp() || !IsOpen() || target.empty())
         return false;
-    static std::atomic<unsigned> counter{0};
-    const wxString temp = wxString::Format("%s.new-%lu-%u", target, wxGetProcessId(), counter++);
-    // A fresh empty file of our own (0600): nothing planted at the name is written through.
-    if (!platform::CreateNewFile(temp, 0600))
+    // A fresh empty file of our own (0600) beside the target: nothing planted is written through.
+    platform::ReplacingFile file(target, 0600);
+    const wxString temp = file.TempPath();
+    if (!file.IsOk())
     {
-        DLOG("DB::BackupTo: cannot create %s", temp);
+        DLOG("DB::BackupTo: cannot create a file beside %s", target);
         return false;
     }
     bool ok = false;
@@ -64,12 +62,12 @@ bool DB::BackupTo(const wxString& target)
     {
         DLOG("DB::BackupTo: %s: %s", m_path, e.GetMessage());
     }
-    if (ok && std::rename(temp.fn_str(), target.fn_str()) != 0)
+    if (ok && !file.Commit())
     {
-        DLOG("DB::BackupTo: cannot rename the copy to %s", target);
+        DLOG("DB::BackupTo: cannot put the copy in place of %s", target);
         ok = false;
     }
     if (!ok)
-        RemoveWithJournals(temp);
+        RemoveJournalsOf(temp); // the file itself goes with the replacing file
     return ok;
 }

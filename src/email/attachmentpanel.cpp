@@ -14,6 +14,7 @@
 #include "data/db.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
+#include "ui/imageroutines.h"
 
 wxBEGIN_EVENT_TABLE(AttachmentPanel, wxPanel)
     EVT_BUTTON(wxID_ANY, AttachmentPanel::OnRemoveButton)
@@ -63,7 +64,11 @@ bool AttachmentPanel::AddItem(const wxString& name, int rowId)
     if (icon.IsOk())
     {
         if (icon.GetWidth() != 32 || icon.GetHeight() != 32)
-            icon = wxBitmap(icon.ConvertToImage().Rescale(32, 32, wxIMAGE_QUALITY_HIGH));
+        {
+            wxImage picture = icon.ConvertToImage();
+            ParallelRescale(picture, 32, 32, wxIMAGE_QUALITY_HIGH);
+            icon = wxBitmap(picture);
+        }
         image = m_imageList->Add(icon);
     }
     const long index = m_list->InsertItem(0, name, image);

@@ -25,6 +25,9 @@ public:
 
     bool IsOk() const { return m_fd >= 0 && !m_failed; }
     bool Write(const void* data, size_t length);
+    // The temporary file's name, for a writer that opens it by name itself (SQLite's backup);
+    // it must be done with the file before Commit.
+    wxString TempPath() const { return wxString(m_temp.c_str(), wxConvFile); }
     // Flushes, closes and renames over the target. False leaves the target as it was.
     bool Commit();
 

@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dirdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -12,8 +13,33 @@
 #include "app/signalbus.h"
 #include "app/texts.h"
 #include "data/webtables.h"
+#include "modules/bookmarkimport.h"
 #include "modules/browserrules.h"
 #include "settings/pagekit.h"
+#include "ui/mainwindow_access.h"
+
+namespace {
+
+wxString AskForShortcutFolder(wxWindow* parent)
+{
+    wxDirDialog dialog(parent, TextOf("SB_BOOKMARK_IMPORT"), wxGetHomeDir(), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
+}
+
+settingsBrowserPanel::FolderChooser& Chooser()
+{
+    static settingsBrowserPanel::FolderChooser chooser = AskForShortcutFolder;
+    return chooser;
+}
+
+} // namespace
+
+settingsBrowserPanel::FolderChooser settingsBrowserPanel::SetFolderChooser(FolderChooser chooser)
+{
+    FolderChooser old = std::move(Chooser());
+    Chooser() = chooser ? std::move(chooser) : FolderChooser(AskForShortcutFolder);
+    return old;
+}
 
 wxBEGIN_EVENT_TABLE(settingsBrowserPanel, wxPanel)
     EVT_CHECKBOX(wxID_ANY, settingsBrowserPanel::OnControl)
@@ -41,6 +67,7 @@ settingsBrowserPanel::settingsBrowserPanel(wxWindow* book, MainWindowAccess* own
     sizer->Add(start, 0, wxEXPAND);
 
     sizer->AddSpacer(8);
+    sizer->Add(new wxButton(this, ID_BOOKMARK_IMPORT, TextOf("SB_BOOKMARK_IMPORT")), 0, wxALL, 4);
     sizer->AddSpacer(8);
 
     // The web engine here is WebKit: the other engine's switch shows, with its note, and the
@@ -85,6 +112,19 @@ void settingsBrowserPanel::OnControl(wxCommandEvent& event)
         break;
     case ID_START_PAGE_APPLY: ApplyStartPage(); break;
     case ID_CLEAR_HISTORY: ClearVisitedUrls(); break;
+    case ID_BOOKMARK_IMPORT: ImportBookmarks(); break;
     default: break;
     }
+}
+
+void settingsBrowserPanel::ImportBookmarks()
+{
+    // The import is the main window's business: the settings window goes and stays away.
+    m_owner->ShowSettings(false, -1);
+    wxWindow* main = m_owner->GetWindow();
+    const wxString folder = Chooser()(main);
+    if (folder.empty())
+        return;
+    BookmarkImportDialog dialog(main, wxGetApp().GetSizeOnMainPanel(500.0, 0.5), folder);
+    dialog.ShowModal();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The Internet page: the browser's switches, the start page with its own Apply, clearing the
 // history and the bookmark import.
+#include <functional>
+
 #include <wx/panel.h>
 
 class MainWindowAccess;
@@ -23,9 +25,15 @@ public:
     void RefreshStartPage();
     wxTextCtrl* GetStartPageField() const { return m_startPage; }
 
+    // Asks for the folder whose shortcuts the bookmark import reads; empty when the user
+    // cancels. Tests put in their own and get the previous one back.
+    using FolderChooser = std::function<wxString(wxWindow* parent)>;
+    static FolderChooser SetFolderChooser(FolderChooser chooser);
+
 private:
     void OnControl(wxCommandEvent& event);
     void ApplyStartPage();
+    void ImportBookmarks();
 
     MainWindowAccess* m_owner;
     wxTextCtrl* m_startPage = nullptr;

@@ -464,7 +464,8 @@ void ShowSplash(lumoraApp& app)
     // Without a composed splash bitmap there is no splash and no pause.
     if (!app.GetBool(SETTING_SHOWSPLASH))
         return;
-    std::unique_ptr<wxBitmap> bitmap = app.CreateSplashBitmap();
+    std::unique_ptr<wxBitmap> bitmap = app.CreateSplashBitmap(
+        [](wxImage& image, int width, int height) { ParallelRescale(image, width, height, wxIMAGE_QUALITY_HIGH); });
     if (!bitmap || !bitmap->IsOk())
         return;
     wxWeakRef<wxSplashScreen> splash =

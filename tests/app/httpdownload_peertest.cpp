@@ -2,13 +2,16 @@
 // that are not 2xx, redirects, limits, stalls, stopping a download thread, bookmark icons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
+#include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/mstream.h>
 #include <wx/url.h>
@@ -34,6 +37,19 @@ std::string OkBody()
     for (size_t i = 0; i < body.size(); ++i)
         body[i] = static_cast<char>((i * 7) % 251);
     return body;
+}
+
+// Every name in a folder, hidden ones too: a download leaves nothing of its own behind.
+std::vector<wxString> Names(const testutil::TempDir& dir)
+{
+    std::vector<wxString> names;
+    wxDir folder(dir.Path());
+    wxString name;
+    for (bool more = folder.GetFirst(&name, wxString(), wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN); more;
+         more = folder.GetNext(&name))
+        names.push_back(name);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string Bytes(const wxMemoryBuffer& buffer)
@@ -134,29 +150,30 @@ TEST(HttpDownloadPeer, FileAppearsOnlyWhenComplete)
     EXPECT_FALSE(download.DownloadToFile(Peer().Url("/500"), path, &status, nullptr, true));
     EXPECT_EQ(status.load(), DOWNLOAD_FAILED);
     EXPECT_EQ(testutil::ReadFile(path), "previous") << "a failed download leaves the old file alone";
-    EXPECT_FALSE(wxFileName::FileExists(path + ".part"));
+    EXPECT_EQ(Names(tmp), std::vector<wxString>{"setup.bin"});
 
     wxRemoveFile(path);
     EXPECT_FALSE(download.DownloadToFile(Peer().Url("/404"), path, &status, nullptr, true));
-    EXPECT_FALSE(wxFileName::FileExists(path)) << "no error page saved as the file";
-    EXPECT_FALSE(wxFileName::FileExists(path + ".part"));
+    EXPECT_TRUE(Names(tmp).empty()) << "no error page saved as the file, no piece left";
 
     EXPECT_TRUE(download.DownloadToFile(Peer().Url("/302"), path, &status, nullptr, true));
     EXPECT_EQ(status.load(), DOWNLOAD_DONE);
     EXPECT_EQ(testutil::ReadFile(path), OkBody());
-    EXPECT_FALSE(wxFileName::FileExists(path + ".part"));
+    EXPECT_EQ(Names(tmp), std::vector<wxString>{"setup.bin"});
 }
 
-TEST(HttpDownloadPeer, LinksPlantedAtThePartOrTheTargetAreNeverFollowed)
+TEST(HttpDownloadPeer, LinksPlantedAtTheTargetOrBesideItAreNeverFollowed)
 {
     testutil::TempDir tmp;
     const wxString victim = tmp.File("victim.txt"), path = tmp.File("setup.bin");
     ASSERT_TRUE(testutil::WriteFile(victim, "keep me"));
+    // Where an older version wrote its piece.
     ASSERT_EQ(symlink(victim.fn_str(), (path + ".part").fn_str()), 0);
     HttpDownload download;
     EXPECT_TRUE(download.DownloadToFile(Peer().Url("/ok"), path, nullptr, nullptr, true));
     EXPECT_EQ(testutil::ReadFile(victim), "keep me");
     EXPECT_EQ(testutil::ReadFile(path), OkBody());
+    EXPECT_EQ(Names(tmp), (std::vector<wxString>{"setup.bin", "setup.bin.part", "victim.txt"}));
 
     wxRemoveFile(path);
     ASSERT_EQ(symlink(victim.fn_str(), path.fn_str()), 0);
@@ -223,8 +240,7 @@ TEST(HttpDownloadPeer, StoppingAllThreadsDuringAStallEndsPromptly)
     EXPECT_EQ(ThreadManager::Get().DeleteAllThreads(3000), 0u) << "the stalled download must not outlive the stop";
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
     EXPECT_EQ(status.load(), DOWNLOAD_FAILED);
-    EXPECT_FALSE(wxFileName::FileExists(path));
-    EXPECT_FALSE(wxFileName::FileExists(path + ".part"));
+    EXPECT_TRUE(Names(tmp).empty()) << "neither the file nor a piece of it";
 }
 
 TEST(HttpGetPeer, NeedsSchemeAndHost)

@@ -48,7 +48,8 @@ TEST(Splash, PictureAtTheScreenDpiWithLogoNoticeAndVersion)
     {
         SCOPED_TRACE(dpi);
         app.m_screenDPI = dpi;
-        std::unique_ptr<wxBitmap> splash = app.CreateSplashBitmap();
+        std::unique_ptr<wxBitmap> splash = app.CreateSplashBitmap(
+            [](wxImage& image, int width, int height) { image.Rescale(width, height, wxIMAGE_QUALITY_HIGH); });
         ASSERT_TRUE(splash && splash->IsOk());
         const int w = app.ScaleLength(stored.GetWidth()), h = app.ScaleLength(stored.GetHeight());
         ASSERT_EQ(splash->GetSize(), wxSize(w, h));

@@ -1,6 +1,6 @@
 // The External programs, Expert and Internet pages under Xvfb: the program list and what the
 // Apps screen starts after an edit, the folders and the network settings button, the browser
-// switches, the start page and clearing the history.
+// switches, the start page, clearing the history and the bookmark import.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -12,6 +12,7 @@
 #include <wx/listbox.h>
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/toolbook.h>
 #include <wx/wxsqlite3.h>
 
@@ -21,6 +22,7 @@
 #include "data/db.h"
 #include "data/webtables.h"
 #include "modules/appspanels.h"
+#include "modules/bookmarkimport.h"
 #include "platform/process.h"
 #include "settings/settingsbrowserpanel.h"
 #include "settings/settingsexpertpanel.h"
@@ -409,5 +411,72 @@ TEST_F(Pages, ClearHistoryEmptiesTheVisitsAndTheSitesNoBookmarkUses)
         sites.push_back(rs.GetAsString(0));
     EXPECT_EQ(sites, std::vector<wxString>{"https://kept.example/"});
     EXPECT_TRUE(notices.messages.empty());
+    gDB = saved;
+}
+
+TEST_F(Pages, BookmarkImportHidesTheWindowAsksForAFolderAndCancelOpensNothing)
+{
+    testutil::TempDir dir;
+    DB db(dir.File("pages.db"), SchemaDefaults());
+    ASSERT_TRUE(db.IsUsable());
+    DB* saved = gDB;
+    gDB = &db;
+    db.Update("DELETE FROM bookmarks");
+    ASSERT_TRUE(testutil::WriteFile(dir.File("favs/one.url"), "[InternetShortcut]\nURL=https://one.example/\n"));
+    ASSERT_TRUE(testutil::WriteFile(dir.File("favs/two.url"), "[InternetShortcut]\nURL=https://two.example/\n"));
+    testutil::FakeMainWindow main(frame);
+    frame->Show();
+    auto* page = new settingsBrowserPanel(frame, &main);
+
+    const struct
+    {
+        const char* folder; // what the folder question answers; empty: Cancel
+        size_t listed;      // rows of the import dialog; none when it must not open
+        bool opened;
+    } cases[] = {
+        {"", 0, false},
+        {"favs", 2, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.folder);
+        main.calls.clear();
+        std::vector<wxWindow*> askedOver;
+        const auto old = settingsBrowserPanel::SetFolderChooser([&](wxWindow* parent) {
+            askedOver.push_back(parent);
+            return *c.folder ? dir.File(c.folder) : wxString();
+        });
+        // The import dialog is modal: look at it from inside its loop, then cancel it.
+        bool seen = false;
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            for (wxWindow* w : wxTopLevelWindows)
+            {
+                auto* dialog = dynamic_cast<BookmarkImportDialog*>(w);
+                if (!dialog || !dialog->IsModal())
+                    continue;
+                timer.Stop();
+                seen = true;
+                EXPECT_EQ(dialog->GetParent(), frame);
+                EXPECT_EQ(dialog->GetSize(), app.GetSizeOnMainPanel(500.0, 0.5));
+                EXPECT_EQ(dialog->GetList()->GetItemCount(), c.listed);
+                wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+                cancel.SetEventObject(dialog);
+                dialog->GetEventHandler()->ProcessEvent(cancel);
+                return;
+            }
+        });
+        timer.Start(20);
+        Press(page, settingsBrowserPanel::ID_BOOKMARK_IMPORT);
+        timer.Stop();
+        settingsBrowserPanel::SetFolderChooser(old);
+        EXPECT_EQ(seen, c.opened);
+        EXPECT_EQ(askedOver, std::vector<wxWindow*>{frame});
+        // The settings window goes before anything is asked and is not brought back.
+        EXPECT_EQ(main.calls, std::vector<std::string>{"ShowSettings(false, -1)"});
+    }
+    wxSQLite3ResultSet rs = db.Query("SELECT COUNT(*) FROM bookmarks");
+    ASSERT_TRUE(rs.NextRow());
+    EXPECT_EQ(rs.GetInt(0), 0);
     gDB = saved;
 }
