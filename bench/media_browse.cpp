@@ -38,8 +38,14 @@ void Pump(wxEventLoopBase& loop)
     loop.DispatchTimeout(2);
 }
 
+struct Times
+{
+    double listing; // SetDirectory itself, on the GUI thread
+    double total;   // until every row on screen shows its thumbnail
+};
+
 // One cold run: seconds from SetDirectory until the rows on screen all have their thumbnail.
-double TimeFolder(wxEventLoopBase& loop, const wxString& base, const wxString& folder, int run)
+Times TimeFolder(wxEventLoopBase& loop, const wxString& base, const wxString& folder, int run)
 {
     DB db(base + wxString::Format("run%d.db", run), SchemaDefaults());
     gDB = &db;
@@ -64,6 +70,7 @@ double TimeFolder(wxEventLoopBase& loop, const wxString& base, const wxString& f
     });
     const auto start = Clock::now();
     ctrl->SetDirectory(folder, true, false);
+    const double listing = std::chrono::duration<double>(Clock::now() - start).count();
     ctrl->GetListBox()->Refresh();
     for (;;)
     {
@@ -87,7 +94,7 @@ double TimeFolder(wxEventLoopBase& loop, const wxString& base, const wxString& f
     gThumbnailCache = nullptr;
     cache.reset();
     gDB = nullptr;
-    return seconds;
+    return {listing, seconds};
 }
 
 double Median(std::vector<double> v)
@@ -131,15 +138,20 @@ int main(int argc, char** argv)
 
     wxEventLoop loop;
     wxEventLoopActivator active(&loop);
-    std::vector<double> small, large;
+    std::vector<double> small, large, smallListing, largeListing;
     for (int run = 0; run < 5; ++run)
     {
-        small.push_back(TimeFolder(loop, base, base + "f50/", run * 2));
-        large.push_back(TimeFolder(loop, base, base + "f5000/", run * 2 + 1));
+        const Times a = TimeFolder(loop, base, base + "f50/", run * 2);
+        const Times b = TimeFolder(loop, base, base + "f5000/", run * 2 + 1);
+        small.push_back(a.total);
+        smallListing.push_back(a.listing);
+        large.push_back(b.total);
+        largeListing.push_back(b.listing);
     }
     const double s = Median(small), l = Median(large);
-    std::printf("50 files:    %.3f s (median of 5)\n5000 files:  %.3f s (median of 5)\nratio:       %.2f (goal <= 1.5)\n",
-                s, l, l / s);
+    std::printf("50 files:    %.3f s (median of 5; listing %.1f ms)\n5000 files:  %.3f s (median of 5; listing %.1f ms)\n"
+                "ratio:       %.2f (goal <= 1.5)\n",
+                s, Median(smallListing) * 1000, l, Median(largeListing) * 1000, l / s);
     fs::remove_all(base.utf8_string());
     delete gIcons32;
     gIcons32 = nullptr;

@@ -43,6 +43,42 @@ bool Contains(const wxArrayString& list, const wxString& ext)
 
 } // namespace
 
+namespace {
+
+// ext: lower case, not empty. Wide literals: comparing with narrow ones converts them each time.
+FileKind ClassifyExtension(const wxString& ext, const wxArrayString& pictures, const wxArrayString& videos,
+                           const wxArrayString& audio)
+{
+    if (ext == wxS("pdf"))
+        return FILEKIND_PDF;
+    if (ext == wxS("ppt"))
+        return FILEKIND_PPT;
+    if (ext == wxS("txt") || ext == wxS("ini"))
+        return FILEKIND_TEXT;
+    if (ext == wxS("htm") || ext == wxS("html"))
+        return FILEKIND_HTML;
+    if (Contains(pictures, ext))
+        return FILEKIND_PICTURE;
+    if (Contains(videos, ext))
+        return FILEKIND_VIDEO;
+    if (Contains(audio, ext))
+        return FILEKIND_AUDIO;
+    return IsExecutableExtension(ext) ? FILEKIND_PROGRAM : FILEKIND_OTHER;
+}
+
+} // namespace
+
+FileKind ClassifyFileName(const wxString& name, const wxArrayString& pictures, const wxArrayString& videos,
+                          const wxArrayString& audio)
+{
+    // A leading dot starts a hidden name, not an extension, as for ClassifyFile.
+    const int dot = name.Find('.', true);
+    if (dot == wxNOT_FOUND || dot == 0 || dot + 1 == static_cast<int>(name.length()) ||
+        name.Find('/') != wxNOT_FOUND)
+        return FILEKIND_OTHER;
+    return ClassifyExtension(name.Mid(dot + 1).Lower(), pictures, videos, audio);
+}
+
 FileKind ClassifyFile(const wxString& path, const wxArrayString& pictures, const wxArrayString& videos,
                       const wxArrayString& audio)
 {
@@ -52,21 +88,7 @@ FileKind ClassifyFile(const wxString& path, const wxArrayString& pictures, const
     const wxString ext = wxFileName(path).GetExt().Lower();
     if (ext.empty())
         return FILEKIND_OTHER;
-    if (ext == "pdf")
-        return FILEKIND_PDF;
-    if (ext == "ppt")
-        return FILEKIND_PPT;
-    if (ext == "txt" || ext == "ini")
-        return FILEKIND_TEXT;
-    if (ext == "htm" || ext == "html")
-        return FILEKIND_HTML;
-    if (Contains(pictures, ext))
-        return FILEKIND_PICTURE;
-    if (Contains(videos, ext))
-        return FILEKIND_VIDEO;
-    if (Contains(audio, ext))
-        return FILEKIND_AUDIO;
-    return IsExecutableExtension(ext) ? FILEKIND_PROGRAM : FILEKIND_OTHER;
+    return ClassifyExtension(ext, pictures, videos, audio);
 }
 
 namespace {
@@ -163,6 +185,12 @@ FileKind GetFileKind(const wxString& path)
 {
     const lumoraApp& app = wxGetApp();
     return ClassifyFile(path, app.m_imageExtensions, app.m_videoExtensions, app.m_audioExtensions);
+}
+
+FileKind GetFileKindOfName(const wxString& name)
+{
+    const lumoraApp& app = wxGetApp();
+    return ClassifyFileName(name, app.m_imageExtensions, app.m_videoExtensions, app.m_audioExtensions);
 }
 
 namespace {

@@ -27,8 +27,15 @@ enum FileKind
 FileKind ClassifyFile(const wxString& path, const wxArrayString& pictures, const wxArrayString& videos,
                       const wxArrayString& audio);
 
+// The kind of a file of that name (a name, not a path; never FILEKIND_FOLDER) without looking
+// at the disk; the same as ClassifyFile gives for a file.
+FileKind ClassifyFileName(const wxString& name, const wxArrayString& pictures, const wxArrayString& videos,
+                          const wxArrayString& audio);
+
 // ClassifyFile with the application's extension lists.
 FileKind GetFileKind(const wxString& path);
+// ClassifyFileName with the application's extension lists.
+FileKind GetFileKindOfName(const wxString& name);
 
 // The 16 x 16 icons of common document types from the icon theme, for attachment lists.
 // Built once at start-up; GUI thread.

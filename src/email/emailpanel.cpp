@@ -761,12 +761,15 @@ void emailPanel::EmptyTrash()
         return;
     m_deleteRunning = true;
     auto* thread = new EmailDeleteThread(nullptr, GetName(), TakePop3Snapshot("EMAIL_DELETE_PROGRESS"));
-    // A thread that cannot start reports nothing: the timer must not stay off for good.
+    // A thread that cannot start reports nothing: the timer must not stay off for good, and
+    // the user is told that the trash is still full.
     if (!thread->Start())
     {
         m_deleteRunning = false;
         ReloadList(true);
         UpdateCounts();
+        ShowNotice(TextOf("EMAIL_EMPTY_TRASH_ERROR"), wxGetApp().GetDisplayName(), wxOK | wxICON_ERROR,
+                   m_owner ? m_owner->GetWindow() : this);
     }
 }
 

@@ -58,6 +58,8 @@ void EmailReceiveThread::Receive()
 
     int final = EMAIL_THREAD_DONE;
     int count = 0;
+    m_batch.clear();
+    m_batchBytes = 0;
     std::vector<std::string> uids;
     if (!box->ListUids(uids))
     {
@@ -88,19 +90,23 @@ void EmailReceiveThread::Receive()
                     DeleteOnServer(*box, uid);
                 continue;
             }
-            const Stored stored = FetchAndStore(*box, uid);
-            if (stored == Stored::CommitFailed)
+            ReceivedMail mail;
+            size_t bytes = 0;
+            if (!Fetch(*box, uid, mail, &bytes))
+                continue;
+            if (m_batch.empty())
+                m_batchSince = std::chrono::steady_clock::now();
+            m_batch.push_back(std::move(mail));
+            m_batchBytes += bytes;
+            if (BatchFull() && !StoreBatch(*box, &count))
             {
                 final = EMAIL_THREAD_FAILED;
                 break;
             }
-            if (stored == Stored::Yes)
-            {
-                ++count;
-                if (m_snapshot.deleteOnServer)
-                    DeleteOnServer(*box, uid);
-            }
         }
+        // Also after a stop request: what was fetched whole is kept.
+        if (final != EMAIL_THREAD_FAILED && !StoreBatch(*box, &count))
+            final = EMAIL_THREAD_FAILED;
     }
     // Nothing may write into the record once its status is final: the progress goes first,
     // then QUIT, then the counts, and the status last.
@@ -113,10 +119,9 @@ void EmailReceiveThread::Receive()
     SetStatus(final);
 }
 
-EmailReceiveThread::Stored EmailReceiveThread::FetchAndStore(platform::Pop3Mailbox& box, const wxString& uid)
+bool EmailReceiveThread::Fetch(platform::Pop3Mailbox& box, const wxString& uid, ReceivedMail& mail, size_t* bytes)
 {
     const std::string id(uid.utf8_str());
-    ReceivedMail mail;
     bool fetched = false, read = false;
     const wxString dir = m_snapshot.spoolDir.empty() ? wxString() : platform::PrivateDir(m_snapshot.spoolDir);
     if (!dir.empty())
@@ -125,7 +130,10 @@ EmailReceiveThread::Stored EmailReceiveThread::FetchAndStore(platform::Pop3Mailb
         wxFile file;
         if (file.Create(path, true, wxS_IRUSR | wxS_IWUSR))
         {
-            fetched = box.Fetch(id, [&file](const char* data, size_t size) { return file.Write(data, size) == size; });
+            fetched = box.Fetch(id, [&file, bytes](const char* data, size_t size) {
+                *bytes += size;
+                return file.Write(data, size) == size;
+            });
             fetched = file.Close() && fetched;
             read = fetched && ReadMailFile(path, uid, mail);
         }
@@ -138,26 +146,79 @@ EmailReceiveThread::Stored EmailReceiveThread::FetchAndStore(platform::Pop3Mailb
             raw.append(data, size);
             return true;
         });
+        *bytes = raw.size();
         read = fetched && ReadMail(raw.data(), raw.size(), uid, mail);
     }
     if (!fetched)
     {
         DLOG("mailman.FetchEmail returned NULL. lastErrorText: %s", wxString::FromUTF8(box.LastError()));
-        return Stored::No;
+        return false;
     }
     if (!read)
     {
         DLOG("EmailReceiveThread: message %s is no readable mail", uid);
-        return Stored::No;
+        return false;
     }
-    return Store(mail);
+    return true;
 }
 
-EmailReceiveThread::Stored EmailReceiveThread::Store(const ReceivedMail& mail)
+bool EmailReceiveThread::BatchFull() const
 {
+    // One COMMIT (and its sync to disk) per batch, not per mail; the limits keep the mails
+    // held in memory small and bring stored mail to the screen soon.
+    constexpr size_t kMails = 100;
+    constexpr size_t kBytes = 16 * 1024 * 1024;
+    constexpr auto kTime = std::chrono::seconds(1);
+    return m_batch.size() >= kMails || m_batchBytes >= kBytes || std::chrono::steady_clock::now() - m_batchSince >= kTime;
+}
+
+bool EmailReceiveThread::StoreBatch(platform::Pop3Mailbox& box, int* count)
+{
+    if (m_batch.empty())
+        return true;
+    std::vector<ReceivedMail> batch;
+    batch.swap(m_batch);
+    m_batchBytes = 0;
     DB* db = CurrentDB();
-    if (!db || !db->Run("BEGIN;"))
-        return Stored::No;
+    // Not stored, so not deleted: the next run fetches these again.
+    if (!db || !db->Run("BEGIN IMMEDIATE;"))
+        return true;
+    wxArrayString stored;
+    for (const ReceivedMail& mail : batch)
+    {
+        if (!db->Run("SAVEPOINT mail;"))
+            continue;
+        if (StoreOne(mail))
+        {
+            db->Run("RELEASE mail;");
+            stored.Add(mail.uid);
+        }
+        else
+        {
+            DLOG("EmailReceiveThread: message %s could not be stored", mail.uid);
+            // A failure that ended the whole transaction leaves no savepoint to go back to.
+            if (!db->Run("ROLLBACK TO mail;") || !db->Run("RELEASE mail;"))
+            {
+                db->Run("ROLLBACK;");
+                return false;
+            }
+        }
+    }
+    if (!db->Run("COMMIT;"))
+    {
+        DLOG("EmailReceiveThread: COMMIT failed: %s", db->GetLastError());
+        db->Run("ROLLBACK;");
+        return false;
+    }
+    *count += static_cast<int>(stored.size());
+    if (m_snapshot.deleteOnServer)
+        for (const wxString& uid : stored)
+            DeleteOnServer(box, uid);
+    return true;
+}
+
+bool EmailReceiveThread::StoreOne(const ReceivedMail& mail)
+{
     const int id = AddEmail(EMAIL_FOLDER_INBOX, mail.uid, FormatMailbox(mail.senderName, mail.senderAddress),
                             FormatMailbox(mail.toName, mail.toAddress), mail.subject, mail.text,
                             KeptHtmlBody(mail.text, mail.html), mail.date, m_snapshot.accountId);
@@ -168,19 +229,7 @@ EmailReceiveThread::Stored EmailReceiveThread::Store(const ReceivedMail& mail)
     for (const MailPart& part : mail.related)
         ok = ok && AddRelatedItem(id, part.fileName, part.contentId, part.data.data(),
                                   static_cast<int64_t>(part.data.size())) > 0;
-    if (!ok)
-    {
-        DLOG("EmailReceiveThread: message %s could not be stored", mail.uid);
-        db->Run("ROLLBACK;");
-        return Stored::No;
-    }
-    if (!db->Run("COMMIT;"))
-    {
-        DLOG("EmailReceiveThread: COMMIT failed: %s", db->GetLastError());
-        db->Run("ROLLBACK;");
-        return Stored::CommitFailed;
-    }
-    return Stored::Yes;
+    return ok;
 }
 
 void EmailReceiveThread::DeleteOnServer(platform::Pop3Mailbox& box, const wxString& uid)

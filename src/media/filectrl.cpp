@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include <wx/button.h>
-#include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/menu.h>
@@ -30,6 +29,7 @@
 #include "platform/files.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
+#include "ui/popupmenu.h"
 #include "ui/thumbnailcache.h"
 
 namespace fs = std::filesystem;
@@ -139,9 +139,13 @@ bool RemoveMediaFile(const wxString& path)
 // ---- pure helpers ----
 
 FileCtrlEntry::FileCtrlEntry(const wxString& p, const wxString& n, bool isFolder, int id, const wxDateTime& t)
-    : path(p), name(n), folder(isFolder), fromDatabase(id != -1), attachmentId(id), time(t)
+    : path(p), name(n), folder(isFolder), fromDatabase(id != -1), attachmentId(id), m_time(t)
 {
-    if (!time.IsValid() && !fromDatabase)
+}
+
+const wxDateTime& FileCtrlEntry::GetTime() const
+{
+    if (!m_timeRead && !m_time.IsValid() && !fromDatabase)
     {
         wxLogNull quiet;
         wxString plain = path;
@@ -149,17 +153,36 @@ FileCtrlEntry::FileCtrlEntry(const wxString& p, const wxString& n, bool isFolder
             StripTrailingSeparator(plain);
         const time_t modified = wxFileModificationTime(plain);
         if (modified > 0)
-            time = wxDateTime(modified);
+            m_time = wxDateTime(modified);
     }
+    m_timeRead = true;
+    return m_time;
 }
 
 void SortFileEntries(qxFileList& entries)
 {
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        if (a->folder != b->folder)
-            return a->folder;
-        return a->name.CmpNoCase(b->name) < 0;
+    // Each name is folded once: a case-blind comparison of every pair would look up the case
+    // of each character again, N log N times.
+    struct Key
+    {
+        bool folder;
+        wxString name;
+        size_t index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        keys.push_back({entries[i]->folder, entries[i]->name.Lower(), i});
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (a.folder != b.folder)
+            return a.folder;
+        return a.name.compare(b.name) < 0;
     });
+    qxFileList sorted;
+    sorted.reserve(entries.size());
+    for (const Key& key : keys)
+        sorted.push_back(std::move(entries[key.index]));
+    entries.swap(sorted);
 }
 
 bool FileNameMatchesMask(const wxString& name, const wxArrayString& masks)
@@ -315,8 +338,8 @@ void FileListBox::OnMouse(wxMouseEvent& event)
         {
             const FileCtrlEntry& entry = *(*m_entries)[row];
             tip = DisplayFileName(entry.name);
-            if (entry.time.IsValid())
-                tip += entry.time.Format("\n%c");
+            if (entry.GetTime().IsValid())
+                tip += entry.GetTime().Format("\n%c");
         }
         SetToolTip(tip);
     }
@@ -345,7 +368,7 @@ void FileListBox::OnRightUp(wxMouseEvent& event)
         wxMenu menu(DisplayFileName((*m_entries)[row]->name));
         menu.Append(ID_FILECTRL_DELETE, TextOf("FILE_DELETE"));
         menu.Append(ID_FILECTRL_RENAME, TextOf("FILE_RENAME"));
-        const int chosen = GetPopupMenuSelectionFromUser(menu, event.GetPosition());
+        const int chosen = ChooseFromPopupMenu(this, menu, event.GetPosition());
         if (chosen == ID_FILECTRL_DELETE)
             DeleteRow(row);
         else if (chosen == ID_FILECTRL_RENAME)
@@ -559,22 +582,19 @@ void FileCtrl::ReadRootView()
 
 void FileCtrl::ReadDisk()
 {
-    wxDir dir;
-    if (!wxDirExists(m_currentFolder) || !dir.Open(m_currentFolder) || !dir.IsOpened())
-        return;
-    wxString name;
-    for (bool more = dir.GetFirst(&name, wxString(), wxDIR_FILES | wxDIR_DIRS); more; more = dir.GetNext(&name))
-    {
-        if (name == "." || name == "..")
-            continue;
-        const wxString full = m_currentFolder + name;
-        const bool folder = wxDirExists(full);
-        if (!folder && !MatchesMask(name))
-            continue;
-        auto entry = std::make_unique<FileCtrlEntry>(folder ? full + "/" : full, name, folder, -1, wxDateTime());
-        entry->kind = folder ? FILEKIND_FOLDER : GetFileKind(full);
+    // The folder listing alone says what most entries are; only links (and file systems that
+    // do not tell) cost a look at the disk. Times are read when a row shows its tooltip.
+    const wxString folder = m_currentFolder;
+    platform::ListFolder(folder, [&](const platform::FolderEntry& found) {
+        if (found.name.StartsWith(wxS(".")) || (!found.folder && !MatchesMask(found.name)))
+            return;
+        wxString path = folder + found.name;
+        if (found.folder)
+            path += wxS('/');
+        auto entry = std::make_unique<FileCtrlEntry>(path, found.name, found.folder, -1, wxDateTime());
+        entry->kind = found.folder ? FILEKIND_FOLDER : GetFileKindOfName(found.name);
         m_entries.push_back(std::move(entry));
-    }
+    });
 }
 
 void FileCtrl::ReadAttachments()
@@ -598,7 +618,7 @@ void FileCtrl::ReadAttachments()
                 continue;
             const wxString path = wxString::Format("%s%d/%s", kAttachmentPathPrefix, id, name);
             auto entry = std::make_unique<FileCtrlEntry>(path, name, false, id, ParseDateTime(rs.GetString(3, "")));
-            entry->kind = GetFileKind(name);
+            entry->kind = GetFileKindOfName(name);
             m_entries.push_back(std::move(entry));
         }
     }

@@ -49,14 +49,21 @@ struct FileCtrlEntry
     FileCtrlEntry(const wxString& path, const wxString& name, bool folder, int attachmentId,
                   const wxDateTime& time);
 
+    // The time given, or else the file's modification time, read when first asked for: a
+    // listing of thousands of files does not wait for it.
+    const wxDateTime& GetTime() const;
+
     wxString path;
     wxString name;
     bool folder = false;
     bool fromDatabase = false;
     int attachmentId = -1;
-    wxDateTime time;
     FileKind kind = FILEKIND_OTHER;
     bool rootRow = false; // one of the five rows of the media folders' overview
+
+private:
+    mutable wxDateTime m_time;
+    mutable bool m_timeRead = false;
 };
 
 using qxFileList = std::vector<std::unique_ptr<FileCtrlEntry>>;

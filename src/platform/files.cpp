@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -239,6 +240,37 @@ int RenameNoReplace(const wxString& from, const wxString& to)
         return ::rename(from.utf8_str(), to.utf8_str()) == 0 ? RENAME_DONE : RENAME_FAILED;
     }
     return RENAME_FAILED;
+}
+
+bool ListFolder(const wxString& folder, const std::function<void(const FolderEntry& entry)>& each)
+{
+    DIR* dir = ::opendir(folder.fn_str());
+    if (!dir)
+        return false;
+    const int fd = dirfd(dir);
+    FolderEntry entry;
+    while (const dirent* e = ::readdir(dir))
+    {
+        const char* name = e->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        unsigned char type = e->d_type;
+        struct stat st;
+        if (type == DT_UNKNOWN)
+        {
+            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue; // gone since the listing
+            type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+        }
+        entry.name = wxString(name, *wxConvFileName);
+        if (entry.name.empty())
+            continue; // not readable in the file-name encoding
+        entry.link = type == DT_LNK;
+        entry.folder = entry.link ? ::fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode) : type == DT_DIR;
+        each(entry);
+    }
+    ::closedir(dir);
+    return true;
 }
 
 } // namespace platform

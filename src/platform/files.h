@@ -77,6 +77,18 @@ bool CanWriteAndReadBack(const wxString& probePath);
 enum RenameResult { RENAME_DONE = 0, RENAME_TARGET_EXISTS = 1, RENAME_FAILED = 2 };
 int RenameNoReplace(const wxString& from, const wxString& to);
 
+// One entry of a folder listing. For a link, folder describes its target.
+struct FolderEntry
+{
+    wxString name;
+    bool folder = false;
+    bool link = false;
+};
+// Hands each entry of folder other than "." and ".." to each. The listing's own type is
+// trusted; only links (followed once) and entries of unknown type are looked at on disk.
+// False when the folder cannot be opened.
+bool ListFolder(const wxString& folder, const std::function<void(const FolderEntry& entry)>& each);
+
 // access(2) for the calling user; modes is any of these or'ed together.
 enum AccessMode { ACCESS_READ = 4, ACCESS_WRITE = 2, ACCESS_EXECUTE = 1 };
 bool HasAccess(const wxString& path, int modes);

@@ -47,9 +47,11 @@ public:
         if (!Resolve(uid, &number))
             return false;
         auto it = m_sizes.find(number);
-        const bool ok = Perform(Url(number), nullptr, false, write, it == m_sizes.end() ? 0 : it->second);
-        // A connection made anew during RETR is another session: what came may be another message.
-        return ok && !Reconnected("RETR");
+        if (!Perform(Url(number), nullptr, false, write, it == m_sizes.end() ? 0 : it->second))
+            return false;
+        // Made anew, the session may number its messages otherwise: what came counts only when
+        // the number still stands for this uid.
+        return !Reconnected("RETR") || StillNumbered(uid, number, "RETR");
     }
 
     bool Delete(const std::string& uid) override
@@ -57,9 +59,14 @@ public:
         long number = 0;
         if (!Resolve(uid, &number))
             return false;
-        if (!Perform(Url(number), "DELE", true, nullptr, 0) || Reconnected("DELE"))
+        if (!Perform(Url(number), "DELE", true, nullptr, 0))
             return false;
-        return true;
+        if (!Reconnected("DELE") || StillNumbered(uid, number, "DELE"))
+            return true;
+        // The new session marked another message: unmark it (the only mark this session has).
+        Perform(BaseUrl(), "RSET", true, nullptr, 0);
+        m_error = "DELE: the connection was made anew and the message has another number";
+        return false;
     }
 
     bool Quit() override
@@ -78,14 +85,25 @@ public:
     void SetProgress(MailProgress* progress) override { m_progress = progress; }
 
 private:
+    // curl hands a POP3 body over line by line; the sink gets it in large blocks.
     static size_t WriteBlock(char* data, size_t size, size_t count, void* user)
     {
         auto* self = static_cast<CurlPop3*>(user);
         const size_t bytes = size * count;
         self->m_received += static_cast<long long>(bytes);
-        if (self->m_sink && !self->m_sink(data, bytes))
+        if (!self->m_sink)
+            return bytes;
+        self->m_block.append(data, bytes);
+        if (self->m_block.size() >= kBlockSize && !self->FlushBlock())
             return 0;
         return bytes;
+    }
+
+    bool FlushBlock()
+    {
+        const bool ok = m_block.empty() || m_sink(m_block.data(), m_block.size());
+        m_block.clear();
+        return ok;
     }
 
     static int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -127,9 +145,13 @@ private:
         curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
         SetMailSessionOptions(h, m_account, 30L);
-        const CURLcode code = curl_easy_perform(h);
+        m_block.clear();
+        CURLcode code = curl_easy_perform(h);
         curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+        if (code == CURLE_OK && m_sink && !FlushBlock())
+            code = CURLE_WRITE_ERROR;
         m_sink = nullptr;
+        m_block.clear();
         if (code == CURLE_OK)
         {
             m_error.clear();
@@ -153,16 +175,10 @@ private:
         return true;
     }
 
-    // The message number of uid in the current session, making sure the session still lives.
+    // The message number of uid in the current session. No command checks the connection
+    // first: a command that had to connect anew is found afterwards (Reconnected).
     bool Resolve(const std::string& uid, long* number)
     {
-        if (m_listed)
-        {
-            if (!Perform(BaseUrl(), "NOOP", true, nullptr, 0))
-                return false;
-            if (Reconnected("NOOP"))
-                m_session = true;
-        }
         if (!m_listed && !List())
             return false;
         auto it = m_map.find(uid);
@@ -175,7 +191,23 @@ private:
         return true;
     }
 
-    bool List()
+    // After a command ran in a session made anew: lists that session and tells whether number
+    // still stands for uid there.
+    bool StillNumbered(const std::string& uid, long number, const char* what)
+    {
+        m_session = true;
+        bool renewedAgain = false;
+        if (!List(&renewedAgain))
+            return false;
+        auto it = m_map.find(uid);
+        if (!renewedAgain && it != m_map.end() && it->second == number)
+            return true;
+        m_error = std::string(what) + ": the connection was made anew and the message has another number";
+        return false;
+    }
+
+    // renewed, when given, tells whether the listing had to connect anew itself.
+    bool List(bool* renewed = nullptr)
     {
         for (int attempt = 0; attempt < 2; ++attempt)
         {
@@ -188,13 +220,21 @@ private:
             };
             if (!Perform(BaseUrl(), "UIDL", false, into(uidl), 0))
                 return false;
+            long connects = 0;
+            curl_easy_getinfo(m_curl, CURLINFO_NUM_CONNECTS, &connects);
+            if (renewed && connects > 0)
+                *renewed = true;
             m_session = true;
             if (!Perform(BaseUrl(), nullptr, false, into(sizes), 0))
                 return false;
-            long connects = 0;
             curl_easy_getinfo(m_curl, CURLINFO_NUM_CONNECTS, &connects);
             if (connects > 0)
-                continue; // LIST ran in another session: list both again
+            {
+                // LIST ran in another session: list both again.
+                if (renewed)
+                    *renewed = true;
+                continue;
+            }
             m_map.clear();
             m_order.clear();
             m_sizes.clear();
@@ -219,7 +259,9 @@ private:
     std::map<std::string, long> m_map;
     std::vector<std::string> m_order;
     std::map<long, long long> m_sizes;
+    static constexpr size_t kBlockSize = 256 * 1024;
     std::function<bool(const char*, size_t)> m_sink;
+    std::string m_block;
     long long m_received = 0;
     long long m_expected = 0;
 };

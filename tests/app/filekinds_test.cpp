@@ -7,6 +7,7 @@
 #include <wx/filename.h>
 
 #include "app/filekinds.h"
+#include "app/fileutils.h"
 #include "app/notice.h"
 #include "platform/process.h"
 #include "support/testutil.h"
@@ -59,9 +60,18 @@ TEST(ClassifyFile, Cases)
         {"pdf", FILEKIND_OTHER},
         {dir.File("pdf"), FILEKIND_OTHER},
         {"", FILEKIND_OTHER},
+        {".jpg", FILEKIND_OTHER},
+        {"a.b.Png", FILEKIND_PICTURE},
     };
     for (const Case& c : cases)
+    {
         EXPECT_EQ(ClassifyFile(c.path, pictures, videos, audio), c.kind) << c.path;
+        // The name alone (no look at the disk) agrees for every file.
+        if (c.kind != FILEKIND_FOLDER)
+        {
+            EXPECT_EQ(ClassifyFileName(GetFileNameOfPath(c.path), pictures, videos, audio), c.kind) << c.path;
+        }
+    }
 }
 
 TEST(IsProgramFile, Cases)

@@ -3,6 +3,8 @@
 // the trash removes the rows and reloads the list.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <memory>
 
 #include "app/svmanager.h"
@@ -33,6 +35,30 @@ public:
         return true;
     }
     std::vector<wxString> played;
+};
+
+// While it lives, no new thread can be created: the default stack is larger than the address
+// space.
+class ThreadsCannotStart
+{
+public:
+    ThreadsCannotStart()
+    {
+        pthread_getattr_default_np(&m_old);
+        pthread_attr_t huge;
+        pthread_attr_init(&huge);
+        pthread_attr_setstacksize(&huge, size_t{1} << 50);
+        pthread_setattr_default_np(&huge);
+        pthread_attr_destroy(&huge);
+    }
+    ~ThreadsCannotStart()
+    {
+        pthread_setattr_default_np(&m_old);
+        pthread_attr_destroy(&m_old);
+    }
+
+private:
+    pthread_attr_t m_old;
 };
 
 std::string Mail(const std::string& subject)
@@ -128,6 +154,46 @@ TEST_F(MailScreen, EmptyTrashRemovesTheRowsAndDeletesOnTheServer)
     }));
     EXPECT_EQ(gDB->QueryInt("SELECT COUNT(*) FROM emails", -1), 0);
     EXPECT_TRUE(server.Uids().empty());
+}
+
+TEST_F(MailScreen, EmptyTrashWhoseThreadCannotStartTellsTheUserAndLeavesEverythingAsItWas)
+{
+    for (const char* uid : {"a", "b"})
+        server.Add(uid, Mail(uid));
+    ReceiveInBackground();
+    ASSERT_TRUE(gDB->Run("UPDATE emails SET deleted=1"));
+    app->frame->ShowTopic(6301);
+    panel->SetFolder(EMAIL_VIEW_TRASH);
+    ASSERT_EQ(panel->GetList()->GetItemCount(), 2u);
+    server.ClearCalls();
+
+    std::unique_ptr<ThreadsCannotStart> noThreads;
+    std::vector<wxString> notices;
+    SetNoticeHandler([&](const wxString& text, const wxString&, long style, wxWindow*) {
+        notices.push_back(text);
+        // The user has said yes; the thread is created next.
+        if (style & wxYES_NO)
+            noThreads = std::make_unique<ThreadsCannotStart>();
+        else
+            noThreads.reset();
+        return static_cast<int>(style & wxYES_NO ? wxYES : wxOK);
+    });
+    wxCommandEvent click(wxEVT_BUTTON, ID_EMAIL_EMPTY_TRASH);
+    panel->GetEventHandler()->ProcessEvent(click);
+    noThreads.reset();
+    EXPECT_EQ(notices, (std::vector<wxString>{TextOf("EMAIL_EMPTY_TRASH_QUEST"), TextOf("EMAIL_EMPTY_TRASH_ERROR")}));
+    EXPECT_FALSE(ThreadManager::Get().IsRunning("EmailDeleteThread"));
+    EXPECT_EQ(gDB->QueryInt("SELECT COUNT(*) FROM emails WHERE deleted=1", -1), 2);
+    EXPECT_EQ(gDB->QueryInt("SELECT COUNT(*) FROM email_tombstones", -1), 0);
+    EXPECT_EQ(panel->GetList()->GetItemCount(), 2u);
+    EXPECT_TRUE(server.Calls().empty());
+    EXPECT_EQ(server.Uids().size(), 2u);
+
+    // The failed start holds nothing up: the timer's receive runs again.
+    wxTimerEvent tick(const_cast<wxTimer&>(panel->GetReceiveTimer()));
+    panel->GetEventHandler()->ProcessEvent(tick);
+    ASSERT_TRUE(testutil::RunEventsUntil([] { return !ThreadManager::Get().IsRunning("EmailReceiveThread"); }));
+    EXPECT_EQ(server.Calls(), (std::vector<std::string>{"UIDL", "QUIT"}));
 }
 
 TEST_F(MailScreen, WhileAnotherMailJobRunsABackgroundReceiveIsSkipped)

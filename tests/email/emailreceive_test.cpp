@@ -94,9 +94,10 @@ TEST_F(Receive, RunsTable)
         {"server down", {"a"}, {}, true, false, {"UIDL", "QUIT"}, 3, 0, 0, 0, {"a"}},
         {"one of three stored", {"a", "b", "c"}, {"b"}, false, false, {"UIDL", "RETR a", "RETR c", "QUIT"}, 2, 3, 2, 2,
          {"a", "b", "c"}},
-        // The stored one lingered after a run that ended between its COMMIT and its DELE.
+        // The stored one lingered after a run that ended between its COMMIT and its DELE; the
+        // new ones are marked once their batch is committed.
         {"delete on server", {"a", "b", "c"}, {"b"}, false, true,
-         {"UIDL", "RETR a", "DELE a", "DELE b", "RETR c", "DELE c", "QUIT"}, 2, 3, 2, 2, {}},
+         {"UIDL", "RETR a", "DELE b", "RETR c", "DELE a", "DELE c", "QUIT"}, 2, 3, 2, 2, {}},
     };
     for (const RunCase& c : cases)
     {
@@ -133,7 +134,7 @@ TEST_F(Receive, DeletionReachesTheServerOnlyAfterTheMailIsCommitted)
             uncommittedDeletes.push_back(call);
     };
     EXPECT_EQ(ReceiveOnce(), 2);
-    EXPECT_EQ(server.Calls(), (Calls{"UIDL", "RETR m1", "DELE m1", "RETR m2", "RETR m3", "DELE m3", "QUIT"}));
+    EXPECT_EQ(server.Calls(), (Calls{"UIDL", "RETR m1", "RETR m2", "RETR m3", "DELE m1", "DELE m3", "QUIT"}));
     EXPECT_TRUE(uncommittedDeletes.empty());
     // The failed fetch is tried again by the next run and only then deleted.
     server.ClearCalls();
@@ -145,7 +146,8 @@ TEST_F(Receive, DeletionReachesTheServerOnlyAfterTheMailIsCommitted)
 
 TEST_F(Receive, AFailedCommitEndsTheRunWithoutDeletingTheMail)
 {
-    // A deferred constraint that only the COMMIT checks, broken by the second message's row.
+    // A deferred constraint that only the COMMIT checks, broken by the second message's row:
+    // the whole batch is lost to the database, so none of it may be deleted.
     ASSERT_TRUE(db->Run("CREATE TABLE parent(id INTEGER PRIMARY KEY)"));
     ASSERT_TRUE(db->Run("CREATE TABLE guard(ref INTEGER REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED)"));
     ASSERT_TRUE(db->Run("CREATE TRIGGER poison AFTER INSERT ON emails WHEN NEW.uid='bad' "
@@ -159,11 +161,32 @@ TEST_F(Receive, AFailedCommitEndsTheRunWithoutDeletingTheMail)
     snapshot.deleteOnServer = true;
     EmailThreadStatus status;
     EXPECT_EQ(ReceiveOnce(status), 3);
-    EXPECT_EQ(server.Calls(), (Calls{"UIDL", "RETR good", "DELE good", "RETR bad", "QUIT"}));
-    EXPECT_EQ(server.Uids(), (std::vector<std::string>{"bad", "later"}));
-    EXPECT_EQ(Stored("good"), 1);
-    EXPECT_EQ(Stored("bad"), 0);
-    EXPECT_EQ(status.newMailCount.load(), 1);
+    EXPECT_EQ(server.Calls(), (Calls{"UIDL", "RETR good", "RETR bad", "RETR later", "QUIT"}));
+    EXPECT_EQ(server.Uids(), (std::vector<std::string>{"good", "bad", "later"}));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), 0);
+    EXPECT_EQ(status.newMailCount.load(), 0);
+}
+
+TEST_F(Receive, AMailThatCannotBeStoredStaysOnTheServerAndTheOthersOfItsBatchAreKept)
+{
+    // The row goes in, its attachment is refused: the mail must leave nothing behind.
+    ASSERT_TRUE(db->Run("CREATE TRIGGER refuse BEFORE INSERT ON attachments WHEN NEW.filename='no.bin' "
+                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    server.Add("first", Mail("first"));
+    server.Add("refused", "From: a@example.org\r\nSubject: refused\r\nMIME-Version: 1.0\r\n"
+                          "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+                          "Content-Type: text/plain\r\n\r\ntext\r\n--b\r\nContent-Type: application/octet-stream\r\n"
+                          "Content-Disposition: attachment; filename=\"no.bin\"\r\n\r\nxyz\r\n--b--\r\n");
+    server.Add("last", Mail("last"));
+    snapshot.deleteOnServer = true;
+    EmailThreadStatus status;
+    EXPECT_EQ(ReceiveOnce(status), 2);
+    EXPECT_EQ(server.Calls(), (Calls{"UIDL", "RETR first", "RETR refused", "RETR last", "DELE first", "DELE last", "QUIT"}));
+    EXPECT_EQ(server.Uids(), (std::vector<std::string>{"refused"}));
+    EXPECT_EQ(Stored("first") + Stored("last"), 2);
+    EXPECT_EQ(Stored("refused"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM emails WHERE subject='refused'"), 0);
+    EXPECT_EQ(status.newMailCount.load(), 2);
 }
 
 TEST_F(Receive, AUidWithQuoteAndSemicolonIsStoredOnceAndSkippedNextRun)

@@ -10,7 +10,9 @@
 #include <wx/button.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
+#include <wx/textdlg.h>
 
 #include "app/app.h"
 #include "app/fileutils.h"
@@ -21,9 +23,11 @@
 #include "data/mailtables.h"
 #include "data/mediatables.h"
 #include "media/filectrl.h"
+#include "support/dialoganswer.h"
 #include "support/guiutil.h"
 #include "support/runningapp.h"
 #include "support/testutil.h"
+#include "ui/popupmenu.h"
 #include "ui/thumbnailcache.h"
 
 namespace fs = std::filesystem;
@@ -106,6 +110,44 @@ struct FileCtrlTest : ::testing::Test
             if (e[i]->name == name)
                 return static_cast<int>(i);
         return -1;
+    }
+    // What the right button over row shows: the menu's title and items ("" when no menu
+    // opened); the chooser picks the item with id choice.
+    struct Menu
+    {
+        wxString title;
+        std::vector<std::pair<int, wxString>> items;
+    };
+    Menu RightClick(int row, int choice = wxID_NONE)
+    {
+        FileListBox* list = ctrl->GetListBox();
+        Menu shown;
+        PopupMenuChooser old = SetPopupMenuChooser([&](wxWindow* window, wxMenu& menu) {
+            EXPECT_EQ(window, list);
+            shown.title = menu.GetTitle();
+            for (const wxMenuItem* item : menu.GetMenuItems())
+                if (!item->IsSeparator() && item->GetId() != wxID_NONE) // the toolkit's title line
+                    shown.items.emplace_back(item->GetId(), item->GetItemLabelText());
+            return choice;
+        });
+        // The pointer moves over the row first: the menu belongs to the row under it.
+        wxMouseEvent up(wxEVT_RIGHT_UP);
+        up.SetEventObject(list);
+        up.SetPosition(Hover(row));
+        list->GetEventHandler()->ProcessEvent(up);
+        SetPopupMenuChooser(old);
+        return shown;
+    }
+    // Moves the pointer (as events) over row; where it is now.
+    wxPoint Hover(int row)
+    {
+        FileListBox* list = ctrl->GetListBox();
+        wxMouseEvent move(wxEVT_MOTION);
+        move.SetEventObject(list);
+        move.SetPosition(list->GetItemRect(row).GetPosition() + wxPoint(10, 5));
+        list->GetEventHandler()->ProcessEvent(move);
+        EXPECT_EQ(list->m_hoverRow, row);
+        return move.GetPosition();
     }
     void PressDirUp()
     {
@@ -355,4 +397,85 @@ TEST_F(FileCtrlTest, ThumbnailsOnlyForRowsOnScreen)
     const size_t asked = requests() - before;
     EXPECT_GT(asked, 0u);
     EXPECT_LE(asked, visible + 1) << "visible rows: " << visible;
+}
+
+TEST_F(FileCtrlTest, RightButtonMenuOnlyWhereDeleteAndRenameAreAllowed)
+{
+    ASSERT_TRUE(WritePng(Dir() + "a.png"));
+    ASSERT_TRUE(wxFileName::Mkdir(Dir() + "sub", 0700));
+    Make(Pics(), Dir(), All());
+    const std::vector<std::pair<int, wxString>> deleteAndRename = {{ID_FILECTRL_DELETE, TextOf("FILE_DELETE")},
+                                                                   {ID_FILECTRL_RENAME, TextOf("FILE_RENAME")}};
+    for (const char* name : {"a.png", "sub"})
+    {
+        const Menu menu = RightClick(RowOf(name));
+        EXPECT_EQ(menu.title, name);
+        EXPECT_EQ(menu.items, deleteAndRename) << name;
+    }
+    testutil::DestroyAndWait(frame);
+
+    Make(kRootDirMarker, kRootDirMarker, All());
+    for (int row = 0; row < 5; ++row)
+        EXPECT_TRUE(RightClick(row).items.empty()) << "no menu on the overview's row " << row;
+    ctrl->GetListBox()->SelectRow(RowOf(TextOf("MEDIA_PICTURES")), true);
+    ASSERT_EQ(ctrl->GetDirectory(), Pics());
+    EXPECT_EQ(RightClick(RowOf("t")).items, deleteAndRename) << "a folder inside a media folder";
+    testutil::DestroyAndWait(frame);
+
+    const std::string bytes = "picture";
+    ASSERT_GT(AddAttachment(1, "mail.jpg", bytes.data(), bytes.size(), true, true), 0);
+    Make(Pics(), Dir(), All(), FCF_PATH_ROW | FCF_SOURCE_BUTTONS);
+    ctrl->SetSource(FILESOURCE_ATTACHMENTS);
+    ASSERT_GE(RowOf("mail.jpg"), 0);
+    EXPECT_TRUE(RightClick(RowOf("mail.jpg")).items.empty()) << "attachments have no menu";
+    gDB->Update("DELETE FROM attachments;");
+}
+
+TEST_F(FileCtrlTest, MenuChoicesActOnTheRowUnderThePointer)
+{
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        ASSERT_TRUE(WritePng(Dir() + name));
+    Make(Pics(), Dir(), All());
+    ctrl->GetListBox()->SelectRow(RowOf("a.png"), false); // the selection is not what the menu is for
+
+    wxString preset;
+    testutil::DialogAnswer rename([&](wxDialog* d) {
+        auto* entry = dynamic_cast<wxTextEntryDialog*>(d);
+        if (!entry)
+            return static_cast<int>(wxID_CANCEL);
+        preset = entry->GetValue();
+        entry->SetValue("renamed.png");
+        return static_cast<int>(wxID_OK);
+    });
+    RightClick(RowOf("b.png"), ID_FILECTRL_RENAME);
+    EXPECT_EQ(rename.shown, 1);
+    EXPECT_EQ(preset, "b.png");
+    EXPECT_TRUE(wxFileName::FileExists(Dir() + "renamed.png"));
+    EXPECT_FALSE(wxFileName::FileExists(Dir() + "b.png"));
+    EXPECT_TRUE(wxFileName::FileExists(Dir() + "a.png"));
+
+    answer = wxYES;
+    RightClick(RowOf("c.png"), ID_FILECTRL_DELETE);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0], TextOf("FILE_DELETE_FILE"));
+    EXPECT_FALSE(wxFileName::FileExists(Dir() + "c.png"));
+    EXPECT_EQ(Names(), (std::vector<wxString>{"a.png", "renamed.png"}));
+
+    RightClick(RowOf("a.png"), wxID_NONE);
+    EXPECT_EQ(answers.size(), 1u) << "a menu closed without a choice does nothing";
+    EXPECT_EQ(rename.shown, 1);
+    EXPECT_EQ(Names(), (std::vector<wxString>{"a.png", "renamed.png"}));
+}
+
+TEST_F(FileCtrlTest, TooltipShowsTheFileTimeFoldersShowNone)
+{
+    ASSERT_TRUE(WritePng(Dir() + "dated.png"));
+    ASSERT_TRUE(wxFileName::Mkdir(Dir() + "folder", 0700));
+    const wxDateTime when(1, wxDateTime::Mar, 2019, 12, 30);
+    ASSERT_TRUE(wxFileName(Dir() + "dated.png").SetTimes(nullptr, &when, nullptr));
+    Make(Pics(), Dir(), All());
+    Hover(RowOf("dated.png"));
+    EXPECT_EQ(ctrl->GetListBox()->GetToolTipText(), "dated.png" + when.Format("\n%c"));
+    Hover(RowOf("folder"));
+    EXPECT_EQ(ctrl->GetListBox()->GetToolTipText(), "");
 }

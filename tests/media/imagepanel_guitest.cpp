@@ -190,3 +190,95 @@ TEST_F(ImagePanelTest, ZoomEndsAndFittingIntoNothing)
     EXPECT_DOUBLE_EQ(panel->GetZoom(), 1.0 / 3) << "nothing fits into 0 x 0";
     panel->Update();
 }
+
+namespace {
+
+// A mouse event as the panel would get it from the pointer.
+void Mouse(ImagePanel* panel, wxEventType type, wxPoint pos, bool alt = false)
+{
+    wxMouseEvent event(type);
+    event.SetEventObject(panel);
+    event.SetPosition(pos);
+    event.m_altDown = alt;
+    event.m_leftDown = type == wxEVT_LEFT_DOWN || (type == wxEVT_MOTION && panel->HasCapture());
+    panel->GetEventHandler()->ProcessEvent(event);
+}
+
+wxPoint ViewStart(ImagePanel* panel)
+{
+    wxPoint view;
+    panel->GetViewStart(&view.x, &view.y);
+    return view;
+}
+
+} // namespace
+
+TEST_F(ImagePanelTest, DraggingMovesThePictureWithThePointerWithinItsBounds)
+{
+    wxImage image(200, 150);
+    ASSERT_TRUE(image.SaveFile(dir.File("drag.png"), wxBITMAP_TYPE_PNG));
+    ImagePanel* panel = NewPanel();
+    ASSERT_TRUE(panel->SetImagePath(dir.File("drag.png"), true));
+    panel->m_fitToWindow = false;
+    panel->SetZoom(8, 8); // 1600 x 1200 pixels in units of 16
+    panel->Scroll(20, 20);
+    ASSERT_EQ(ViewStart(panel), wxPoint(20, 20));
+
+    const wxPoint start(200, 150);
+    Mouse(panel, wxEVT_LEFT_DOWN, start);
+    EXPECT_TRUE(panel->HasCapture()) << "the drag holds the pointer";
+    Mouse(panel, wxEVT_MOTION, start + wxPoint(-160, -80));
+    EXPECT_EQ(ViewStart(panel), wxPoint(30, 25)) << "the picture follows the pointer: 160 and 80 pixels";
+    Mouse(panel, wxEVT_MOTION, start + wxPoint(10000, 10000));
+    EXPECT_EQ(ViewStart(panel), wxPoint(0, 0)) << "not past the left and top edges";
+    Mouse(panel, wxEVT_MOTION, start - wxPoint(10000, 10000));
+    const wxPoint far = ViewStart(panel) * 16;
+    const wxSize client = panel->GetClientSize();
+    EXPECT_GT(far.x, 0);
+    EXPECT_LE(far.x + client.x, 1600 + 16) << "not past the right edge";
+    EXPECT_LE(far.y + client.y, 1200 + 16) << "not past the bottom edge";
+    Mouse(panel, wxEVT_LEFT_UP, start);
+    EXPECT_FALSE(panel->HasCapture());
+    Mouse(panel, wxEVT_MOTION, start + wxPoint(320, 320));
+    EXPECT_EQ(ViewStart(panel) * 16, far) << "the drag ended with the button";
+    EXPECT_EQ(panel->GetZoom(), 8) << "a plain click does not zoom";
+
+    // The toolkit takes the pointer away (wx releases it, then tells the window).
+    Mouse(panel, wxEVT_LEFT_DOWN, start);
+    ASSERT_TRUE(panel->HasCapture());
+    panel->ReleaseMouse();
+    wxMouseCaptureLostEvent lost(panel->GetId());
+    lost.SetEventObject(panel);
+    panel->GetEventHandler()->ProcessEvent(lost);
+    Mouse(panel, wxEVT_MOTION, start + wxPoint(320, 320));
+    EXPECT_EQ(ViewStart(panel) * 16, far) << "a lost capture ends the drag";
+    panel->Update();
+}
+
+TEST_F(ImagePanelTest, AltClicksZoomAStepKeepingTheTopLeftPoint)
+{
+    wxImage image(200, 150);
+    ASSERT_TRUE(image.SaveFile(dir.File("alt.png"), wxBITMAP_TYPE_PNG));
+    ImagePanel* panel = NewPanel();
+    ASSERT_TRUE(panel->SetImagePath(dir.File("alt.png"), true));
+    ASSERT_TRUE(panel->m_fitToWindow);
+    panel->SetZoom(4, 4);
+    panel->Scroll(10, 6); // picture point (40, 24) at the top-left corner
+
+    const wxPoint at(100, 80);
+    Mouse(panel, wxEVT_LEFT_DOWN, at, true);
+    EXPECT_FALSE(panel->HasCapture()) << "no drag starts with Alt";
+    Mouse(panel, wxEVT_MOTION, at + wxPoint(-64, -64), true);
+    EXPECT_EQ(ViewStart(panel), wxPoint(10, 6));
+    Mouse(panel, wxEVT_LEFT_UP, at, true);
+    EXPECT_EQ(panel->GetZoom(), 6) << "Alt and the left button: one step in";
+    EXPECT_FALSE(panel->m_fitToWindow);
+    EXPECT_EQ(ViewStart(panel) * 16, wxPoint(240, 144)) << "the same picture point stays at the corner";
+
+    Mouse(panel, wxEVT_RIGHT_UP, at, false);
+    EXPECT_EQ(panel->GetZoom(), 6) << "the right button alone does not zoom";
+    Mouse(panel, wxEVT_RIGHT_UP, at, true);
+    EXPECT_EQ(panel->GetZoom(), 4) << "Alt and the right button: one step out";
+    EXPECT_EQ(ViewStart(panel) * 16, wxPoint(160, 96));
+    panel->Update();
+}

@@ -30,6 +30,7 @@
 #include "modules/writerpanel.h"
 #include "platform/pdfprint.h"
 #include "shell/navigation.h"
+#include "support/dialoganswer.h"
 #include "support/fakemainwindow.h"
 #include "support/runningapp.h"
 #include "support/testutil.h"
@@ -40,25 +41,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Answers the modal dialogs opened while it lives without showing them.
-class DialogAnswer : public wxModalDialogHook
-{
-public:
-    explicit DialogAnswer(std::function<int(wxDialog*)> answer) : m_answer(std::move(answer)) { Register(); }
-    ~DialogAnswer() override { Unregister(); }
-    int shown = 0;
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        ++shown;
-        return m_answer(dialog);
-    }
-    void Exit(wxDialog*) override {}
-
-private:
-    std::function<int(wxDialog*)> m_answer;
-};
+using testutil::DialogAnswer;
 
 // The save dialog: OK with name typed in folder; before runs once the dialog is set.
 std::function<int(wxDialog*)> SaveInto(const wxString& folder, const wxString& name,

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 
 #include <wx/dir.h>
@@ -146,4 +147,26 @@ TEST(PlainFiles, ProbeAndAccess)
     // Root may read and write anything, but execute only what has an execute bit.
     EXPECT_FALSE(platform::HasAccess(tmp.File("script"), platform::ACCESS_EXECUTE));
     EXPECT_FALSE(platform::HasAccess(tmp.File("missing"), platform::ACCESS_READ));
+}
+
+TEST(ListFolder, TypesOfFilesFoldersAndLinks)
+{
+    testutil::TempDir tmp;
+    ASSERT_TRUE(testutil::WriteFile(tmp.File("file.jpg"), "x"));
+    ASSERT_TRUE(testutil::WriteFile(tmp.File(".hidden"), "x"));
+    ASSERT_TRUE(testutil::WriteFile(tmp.File("dir/inner"), "x"));
+    ASSERT_EQ(symlink(tmp.File("dir").fn_str(), tmp.File("todir").fn_str()), 0);
+    ASSERT_EQ(symlink(tmp.File("file.jpg").fn_str(), tmp.File("tofile").fn_str()), 0);
+    ASSERT_EQ(symlink(tmp.File("missing").fn_str(), tmp.File("broken").fn_str()), 0);
+
+    std::map<wxString, std::pair<bool, bool>> seen; // name -> folder, link
+    ASSERT_TRUE(platform::ListFolder(tmp.Path(), [&](const platform::FolderEntry& e) {
+        seen[e.name] = {e.folder, e.link};
+    }));
+    const std::map<wxString, std::pair<bool, bool>> expected = {
+        {".hidden", {false, false}}, {"broken", {false, true}}, {"dir", {true, false}},
+        {"file.jpg", {false, false}}, {"todir", {true, true}},  {"tofile", {false, true}},
+    };
+    EXPECT_EQ(seen, expected) << "no . or .., a link is what it leads to";
+    EXPECT_FALSE(platform::ListFolder(tmp.File("missing"), [](const platform::FolderEntry&) {}));
 }
