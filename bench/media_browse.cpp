@@ -139,7 +139,9 @@ int main(int argc, char** argv)
     wxEventLoop loop;
     wxEventLoopActivator active(&loop);
     std::vector<double> small, large, smallListing, largeListing;
-    for (int run = 0; run < 5; ++run)
+    // Taking turns, so that a busy machine slows both sides alike; the medians of many runs.
+    const int runs = 9;
+    for (int run = 0; run < runs; ++run)
     {
         const Times a = TimeFolder(loop, base, base + "f50/", run * 2);
         const Times b = TimeFolder(loop, base, base + "f5000/", run * 2 + 1);
@@ -149,9 +151,9 @@ int main(int argc, char** argv)
         largeListing.push_back(b.listing);
     }
     const double s = Median(small), l = Median(large);
-    std::printf("50 files:    %.3f s (median of 5; listing %.1f ms)\n5000 files:  %.3f s (median of 5; listing %.1f ms)\n"
+    std::printf("50 files:    %.3f s (median of %d; listing %.1f ms)\n5000 files:  %.3f s (median of %d; listing %.1f ms)\n"
                 "ratio:       %.2f (goal <= 1.5)\n",
-                s, Median(smallListing) * 1000, l, Median(largeListing) * 1000, l / s);
+                s, runs, Median(smallListing) * 1000, l, runs, Median(largeListing) * 1000, l / s);
     fs::remove_all(base.utf8_string());
     delete gIcons32;
     gIcons32 = nullptr;

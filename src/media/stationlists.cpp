@@ -17,6 +17,7 @@
 #include "media/stationrules.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
+#include "ui/popupmenu.h"
 #include "ui/rearrangedialog.h"
 #include "ui/screenblur.h"
 #include "ui/thumbnailcache.h"
@@ -28,18 +29,9 @@ namespace {
 
 constexpr int kChangeOrder = 6372;
 
-StationMenuChooser gMenuChooser;
-
 int Scaled(int v)
 {
     return wxGetApp().ScaleLength(v);
-}
-
-int ChooseFromMenu(wxWindow* list, wxMenu& menu)
-{
-    if (gMenuChooser)
-        return gMenuChooser(list, menu);
-    return list->GetPopupMenuSelectionFromUser(menu, list->ScreenToClient(wxGetMousePosition()));
 }
 
 // The context menu of both lists and what its entries do. kind: 0 radio, 1 TV.
@@ -60,7 +52,7 @@ void RunStationMenu(DBVlist* list, int kind, bool offerChangeOrder)
         menu.Append(kChangeOrder, TextOf("CHANGE_ORDER"));
     }
     const wxString table = kind == 0 ? "radiostreams" : "tvstreams";
-    const int chosen = ChooseFromMenu(list, menu);
+    const int chosen = ChooseFromPopupMenu(list, menu);
     switch (chosen)
     {
     case wxID_NEW:
@@ -96,11 +88,6 @@ void RunStationMenu(DBVlist* list, int kind, bool offerChangeOrder)
 }
 
 } // namespace
-
-StationMenuChooser SetStationMenuChooser(StationMenuChooser chooser)
-{
-    return std::exchange(gMenuChooser, std::move(chooser));
-}
 
 void RegisterStationRearrangeLists()
 {

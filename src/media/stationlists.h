@@ -4,19 +4,11 @@
 // and, in the favourites view, a Remove button; the TV list shows the stations' logos. Both
 // offer editing, deleting, adding and re-ordering in a context menu and reload when the
 // station-list thread changed their table.
-#include <functional>
 
 #include <wx/panel.h>
 
 #include "app/signalbus.h"
 #include "ui/dbvlist.h"
-
-class wxMenu;
-
-// Picks an entry of a context menu (its id, or wxID_NONE); tests put their own in. Returns the
-// previous one; an empty one restores the popup.
-using StationMenuChooser = std::function<int(wxWindow* list, wxMenu& menu)>;
-StationMenuChooser SetStationMenuChooser(StationMenuChooser chooser);
 
 // The text signal 3 carries, so a receiver tells a radio station from a TV station of the same id.
 extern const char* const kPlayingRadio;

@@ -20,6 +20,7 @@
 #include "support/fakemediabackend.h"
 #include "support/runningapp.h"
 #include "support/testutil.h"
+#include "ui/popupmenu.h"
 #include "ui/richtooltip.h"
 
 namespace {
@@ -63,7 +64,7 @@ struct StationsTest : ::testing::Test
     }
     void TearDown() override
     {
-        SetStationMenuChooser(nullptr);
+        SetPopupMenuChooser(nullptr);
         wxGetApp().SetStreamCheckStarter(nullptr);
         if (panel)
         {
@@ -128,7 +129,7 @@ struct StationsTest : ::testing::Test
     static std::vector<int> Menu(DBVlist* list, int row, int choice)
     {
         std::vector<int> entries;
-        SetStationMenuChooser([&](wxWindow*, wxMenu& menu) {
+        SetPopupMenuChooser([&](wxWindow*, wxMenu& menu) {
             for (const wxMenuItem* item : menu.GetMenuItems())
                 if (!item->IsSeparator() && item->GetId() >= 0) // not the title
                     entries.push_back(item->GetId());
