@@ -576,7 +576,7 @@ private:
 // passed. GIO learns of a mount through an error condition on the mount table that is reported
 // once; a loop that first asks whether anything is pending and then dispatches (as
 // RunEventsUntil and wxYield do) can take that report in the question and dispatch the watch
-// without it, and the mount is never noticed.
+// without it, and GIO's own monitor never notices the mount. The program's main loop is this.
 bool RunMainLoopUntil(const std::function<bool()>& pred, int timeoutMs)
 {
     if (pred())
@@ -659,9 +659,11 @@ TEST_F(FileImportTest, ACardMountedUnderMediaIsOfferedOnceAndImported)
     ASSERT_TRUE(testutil::RunEventsUntil([] { return !gDriveMonitor->IsWaiting(); }));
     EXPECT_EQ(answers.offered, (std::vector<wxString>{card.Root()}));
 
-    // Taken out and put in again: offered again, and everything on it is known.
+    // Taken out and put in again, this time while the program only yields (as it does under
+    // a progress window, and as RunEventsUntil does): neither change may get lost there. Offered
+    // again, and everything on it is known.
     card.Unmount();
-    ASSERT_TRUE(RunMainLoopUntil(
+    ASSERT_TRUE(testutil::RunEventsUntil(
         [&] {
             const auto& known = gDriveMonitor->GetKnown();
             return !gDriveMonitor->IsWaiting() && std::find(known.begin(), known.end(), card.Root()) == known.end();
@@ -670,7 +672,7 @@ TEST_F(FileImportTest, ACardMountedUnderMediaIsOfferedOnceAndImported)
         << "the card was never noticed as gone";
     names.answers.push_back(wxString("Holiday"));
     ASSERT_TRUE(card.Mount()) << card.Error();
-    ASSERT_TRUE(RunMainLoopUntil([&] { return answers.closed == 2; }, 20000)) << "not offered again";
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return answers.closed == 2; }, 20000)) << "not offered again";
     EXPECT_EQ(answers.offered.back(), card.Root());
     EXPECT_EQ(notices.back(), testutil::ImportSummary(2, 2, 0));
     EXPECT_EQ(FilesBelow(Pictures()), (Files{"Holiday/IMG_0001.JPG", "Holiday/IMG_0002.JPG"}));
