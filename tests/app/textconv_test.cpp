@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
+#include <functional>
+#include <utility>
+
 #include "app/textconv.h"
 
 namespace {
@@ -49,18 +54,38 @@ TEST(PlainTextToHtml, Cases)
     }
 }
 
-TEST(PlainTextToHtml, LongInputWithManyLinksConvertsWhole)
+namespace {
+
+// Many addresses and a long run of domain letters, `scale` times as much for a larger scale:
+// the text and the page it must give.
+std::pair<wxString, wxString> ManyLinks(int scale)
 {
-    // Many addresses and a long run of domain letters: every link found, nothing lost or
-    // doubled, and the whole page comes back (a blow-up here runs into the test's time limit).
-    wxString text, expected = kHead;
-    for (int i = 0; i < 20000; ++i)
+    wxString text, page = kHead;
+    for (int i = 0; i < 5000 * scale; ++i)
     {
         text += "http://h.de/x a@b.cc ";
-        expected += "<a href=\"http://h.de/x\">http://h.de/x</a> <a href=\"mailto:a@b.cc\">a@b.cc</a> ";
+        page += "<a href=\"http://h.de/x\">http://h.de/x</a> <a href=\"mailto:a@b.cc\">a@b.cc</a> ";
     }
-    text += "q@" + wxString('a', 200000);
-    expected += "q@" + wxString('a', 200000) + kTail;
+    text += "q@" + wxString('a', 50000 * scale);
+    page += "q@" + wxString('a', 50000 * scale) + kTail;
+    return {text, page};
+}
+
+double CpuSecondsOf(const std::function<void()>& work)
+{
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    work();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    return double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
+}
+
+} // namespace
+
+TEST(PlainTextToHtml, LongInputWithManyLinksConvertsWhole)
+{
+    // Every link found, nothing lost or doubled, and the whole page comes back.
+    const auto [text, expected] = ManyLinks(4);
     const wxString html = PlainTextToHtml(text);
     EXPECT_EQ(html.length(), expected.length());
     size_t differ = 0;
@@ -68,6 +93,25 @@ TEST(PlainTextToHtml, LongInputWithManyLinksConvertsWhole)
         ++differ;
     EXPECT_EQ(differ, expected.length()) << "first difference near: "
                                          << html.Mid(differ > 40 ? differ - 40 : 0, 120).ToStdString();
+}
+
+TEST(PlainTextToHtml, FourTimesTheTextTakesAboutFourTimesTheWork)
+{
+    // Linear work grows fourfold, quadratic work sixteenfold; the bound between the two leaves
+    // room for a busy machine. The processor time of this thread, best of a few rounds.
+    const wxString small = ManyLinks(1).first, large = ManyLinks(4).first;
+    double smallSeconds = 0, largeSeconds = 0;
+    for (int round = 0; round < 3; ++round)
+    {
+        const double smallNow = CpuSecondsOf([&] { PlainTextToHtml(small); });
+        const double largeNow = CpuSecondsOf([&] { PlainTextToHtml(large); });
+        smallSeconds = round ? std::min(smallSeconds, smallNow) : smallNow;
+        largeSeconds = round ? std::min(largeSeconds, largeNow) : largeNow;
+        if (largeSeconds < 8 * smallSeconds)
+            break;
+    }
+    EXPECT_LT(largeSeconds, 8 * smallSeconds) << "small text " << smallSeconds << " s, four times as much "
+                                               << largeSeconds << " s";
 }
 
 TEST(HtmlToPlainText, Cases)

@@ -121,17 +121,31 @@ std::vector<std::string> Conversions(const std::string& text)
     return out;
 }
 
-// The literal keys of TextOf("KEY"), GetText("KEY") and GetTextCopy("KEY") calls in a source
-// text (also with wxT(...), wxS(...) or an L prefix), in order.
+// The literal keys in the arguments of TextOf(...), GetText(...) and GetTextCopy(...) calls in
+// a source text, in order: TextOf("KEY") (also with wxT(...), wxS(...) or an L prefix) and the
+// keys a call chooses between, as in TextOf(on ? "KEY_ON" : "KEY_OFF").
 std::vector<std::string> KeysAskedFor(const std::string& source)
 {
-    static const std::regex use("\\b(?:TextOf|GetText|GetTextCopy)\\s*\\(\\s*(?:wxT\\s*\\(\\s*|wxS\\s*\\(\\s*|L)?\"([^\"\\\\]*)\"");
+    static const std::regex call("\\b(?:TextOf|GetText|GetTextCopy)\\s*\\(");
     static const std::regex keyPattern("[A-Z][A-Z0-9_]*");
     std::vector<std::string> keys;
-    for (auto it = std::sregex_iterator(source.begin(), source.end(), use); it != std::sregex_iterator(); ++it) {
-        const std::string key = (*it)[1];
-        if (std::regex_match(key, keyPattern))
-            keys.push_back(key);
+    for (auto it = std::sregex_iterator(source.begin(), source.end(), call); it != std::sregex_iterator(); ++it) {
+        // The string literals up to the call's closing parenthesis.
+        int depth = 1;
+        for (size_t i = it->position() + it->length(); i < source.size() && depth > 0; ++i) {
+            const char c = source[i];
+            if (c == '(')
+                ++depth;
+            else if (c == ')')
+                --depth;
+            else if (c == '"' || c == '\'') {
+                std::string literal;
+                for (++i; i < source.size() && source[i] != c; ++i)
+                    literal += source[i] == '\\' && i + 1 < source.size() ? source[++i] : source[i];
+                if (c == '"' && std::regex_match(literal, keyPattern))
+                    keys.push_back(literal);
+            }
+        }
     }
     return keys;
 }
@@ -241,8 +255,8 @@ TEST(TextTables, NoWindowsWording)
     }
 }
 
-// Every literal key in the source tree, in the forms TextOf("KEY"), GetText("KEY") and
-// GetTextCopy("KEY") (also with wxT(...) or an L prefix), must be in both tables.
+// Every literal key the source tree asks for (the forms KeysAskedFor knows) must be in both
+// tables.
 TEST(TextTables, EveryKeyTheCodeAsksForIsInBothTables)
 {
     std::map<std::string, std::string> uses; // key -> first file
@@ -266,6 +280,8 @@ TEST(TextTables, EveryKeyTheCodeAsksForIsInBothTables)
 TEST(TextTables, KeyScanRecognisesTheCallForms)
 {
     const std::string sample = "TextOf(\"A_B\"); gTexts->GetText( wxT(\"C\") ); x.GetTextCopy(L\"D1\"); "
-                               "TextOf(wxS(\"E\")); MyGetText(\"NO\"); TextOf(\"lower\"); TextOf(name);";
-    EXPECT_EQ(std::vector<std::string>({"A_B", "C", "D1", "E"}), KeysAskedFor(sample));
+                               "TextOf(wxS(\"E\")); MyGetText(\"NO\"); TextOf(\"lower\"); TextOf(name); "
+                               "TextOf(f(on) ? \"F_ON\" : \"F_OFF\"); TextOf(key + \"_HELP\"); "
+                               "TextOf(c == ')' ? \"G\" : \"H\\\"\"); Show(\"NOT_ASKED\");";
+    EXPECT_EQ(std::vector<std::string>({"A_B", "C", "D1", "E", "F_ON", "F_OFF", "G"}), KeysAskedFor(sample));
 }

@@ -293,12 +293,16 @@ TEST(MainFrame, CtrlShiftRightClickOpensTheMenuWithSettingsAndQuit)
     testutil::Settle();
     struct Case
     {
+        const char* name;
         std::vector<int> keys;
         bool opens;
-    } cases[] = {{{}, false}, {{WXK_CONTROL}, false}, {{WXK_SHIFT}, false}, {{WXK_CONTROL, WXK_SHIFT}, true}};
+    } cases[] = {{"no key", {}, false},
+                 {"Ctrl", {WXK_CONTROL}, false},
+                 {"Shift", {WXK_SHIFT}, false},
+                 {"Ctrl+Shift", {WXK_CONTROL, WXK_SHIFT}, true}};
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.keys.size());
+        SCOPED_TRACE(c.name);
         opened.clear();
         for (int key : c.keys)
             sim.KeyDown(key);
@@ -342,15 +346,18 @@ static wxWindow* NavProgramButton(wxWindow* root, int id)
 
 TEST(MainFrame, LaunchedProgramButtonsStartTheirProgram)
 {
-    // The program writes its marker, then runs until the test lets it end.
+    // The program writes its marker, then runs until the test lets it end (at once when it is
+    // started without the file that lets it end).
     testutil::TempDir dir;
     const wxString script = dir.File("write-marker"), other = dir.File("write-other-marker");
     for (const wxString& path : {script, other})
     {
-        testutil::WriteFile(path, "#!/bin/sh\necho started > \"$1\"\nwhile [ ! -e \"$2\" ]; do sleep 0.02; done\n");
+        testutil::WriteFile(path, "#!/bin/sh\necho started > \"$1\"\nwhile [ -n \"$2\" ] && [ ! -e \"$2\" ]; do sleep 0.02; done\n");
         chmod(path.fn_str(), 0755);
     }
-    // The desktop knows the marker program by a launcher with its own icon.
+    // The desktop knows the marker program by a launcher with its own icon (written before
+    // the start-up that would register the picture formats).
+    wxInitAllImageHandlers();
     const wxString icon = dir.File("marker.png");
     wxImage red(48, 48);
     red.SetRGB(wxRect(0, 0, 48, 48), 200, 0, 0);
@@ -435,7 +442,7 @@ TEST(MainFrame, LaunchedProgramButtonsStartTheirProgram)
     SignalBus::Get().Emit(SIGNAL_EXTAPPS_CHANGED, -1, "");
     ASSERT_TRUE(testutil::RunEventsUntil([&] {
         wxWindow* b = NavProgramButton(f, EXTAPP_BUTTON_ID + 1);
-        return b && b->GetName() == other;
+        return b && b->GetLabel() == "Other";
     })) << "the buttons were not rebuilt";
     {
         SCOPED_TRACE("the second button starts the program now second in the list");

@@ -1,5 +1,6 @@
 // The test runners turn wx diagnostics into test failures: a failed wx assertion and a logged
-// error fail the running test, unless a test collects the errors it provokes on purpose.
+// error fail the running test, unless a test collects the errors it provokes on purpose. The
+// file is built for the unit runner and for the GUI runner alike.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 

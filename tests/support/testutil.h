@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the tests.
 #include <functional>
+#include <ostream>
 #include <sys/types.h>
 #include <string>
 #include <utility>
@@ -8,6 +9,12 @@
 #include <wx/string.h>
 
 #include "app/notice.h"
+
+// Failure messages show texts as text, not as lists of code points.
+inline void PrintTo(const wxString& text, std::ostream* out)
+{
+    *out << '"' << text.utf8_string() << '"';
+}
 
 namespace testutil {
 

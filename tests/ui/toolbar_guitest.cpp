@@ -152,9 +152,17 @@ TEST(Toolbar, DemoScreenWithVolumeAndOverlay)
     frame->Raise();
     ASSERT_TRUE(testutil::WaitUntilShown(frame));
     frame->Layout();
-    volume->SetVolume(60, false);
     ASSERT_TRUE(testutil::WaitUntilPlaced(overlay));
-    testutil::RunEventsUntil([] { return false; }, 300); // let everything paint
+    // Without a compositor the screen keeps old pixels until a window has painted itself: the
+    // volume control and the overlay paint after the volume is set.
+    bool volumePainted = false, overlayPainted = false;
+    volume->Bind(wxEVT_PAINT, [&](wxPaintEvent& e) { volumePainted = true; e.Skip(); });
+    overlay->Bind(wxEVT_PAINT, [&](wxPaintEvent& e) { overlayPainted = true; e.Skip(); });
+    volume->SetVolume(60, false);
+    volume->Refresh();
+    overlay->Refresh();
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return volumePainted && overlayPainted; })) << "never painted";
+    testutil::Settle();
 
     const wxRect area = frame->GetScreenRect();
     const wxImage shot = platform::GrabScreen(area);
