@@ -20,6 +20,8 @@ public:
     const std::vector<wxString>& GetKnown() const { return m_known; }
     // How many scans have run (tests count them).
     int GetScanCount() const { return m_scans; }
+    // Whether a scan is still to come.
+    bool IsWaiting() const { return m_timer.IsRunning(); }
 
 private:
     void OnTimer(wxTimerEvent& event);

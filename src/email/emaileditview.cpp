@@ -17,6 +17,7 @@
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 #include <wx/webview.h>
+#include <wx/weakref.h>
 
 #include "app/addresses.h"
 #include "app/app.h"
@@ -68,6 +69,7 @@ const char* const kOtherPageName = "panel";
 // What tests put in place of the question box and the file dialog.
 CheckedQuestion gQuestion;
 SaveTargetChooser gSaveChooser;
+MailPrintRunner gPrintRunner;
 
 int AskChecked(const wxString& message, const wxString& caption, long style, const wxString& yesLabel,
                const wxString& noLabel, const wxString& checkLabel, bool& checked, wxWindow* parent)
@@ -135,6 +137,11 @@ wxWindow* TopWindowOf(MainWindowAccess* owner)
 CheckedQuestion SetCheckedQuestion(CheckedQuestion question)
 {
     return std::exchange(gQuestion, std::move(question));
+}
+
+MailPrintRunner SetMailPrintRunner(MailPrintRunner runner)
+{
+    return std::exchange(gPrintRunner, std::move(runner));
 }
 
 EmailEditViewPanel::EmailEditViewPanel(wxWindow* parent, int editMode, int fontSize)
@@ -296,10 +303,60 @@ void EmailEditViewPanel::SetViewFlags(int flags, bool redisplay)
 
 bool EmailEditViewPanel::Print()
 {
-    if (!m_webView || m_emailId < 0)
+    if (m_editMode || m_pageHtml.empty())
         return false;
-    m_webView->Print();
+    // The page may be hidden behind the Text page or still loading: it prints once it is loaded.
+    if (!SetContentPage(m_pageHtml, true))
+        return false;
+    m_printPending = true;
+    if (m_viewLoaded)
+        RunPendingPrint();
     return true;
+}
+
+void EmailEditViewPanel::RunPendingPrint()
+{
+    if (!m_printPending || !m_webView)
+        return;
+    // A new view may still report its first, empty page after ours was set, and the engine
+    // reports a page loaded before it is laid out: print only once the page holds our mark and
+    // is complete (asking lays it out).
+    const wxString expected = wxString::Format("%d", m_pageSerial);
+    wxWeakRef<EmailEditViewPanel> self(this);
+    const bool asked = platform::RunScriptThen(
+        m_webView->GetNativeBackend(),
+        "(function(){var m=document.querySelector('meta[name=\"lumora-page\"]');"
+        "if(document.body)document.body.offsetHeight;"
+        "return m&&document.readyState=='complete'?m.content:'';})()",
+        [self, expected](const wxString& result) {
+            if (!self || result != expected || expected != wxString::Format("%d", self->m_pageSerial))
+                return; // the page's own load event comes later
+            self->CallAfter(&EmailEditViewPanel::PrintNow);
+        });
+    if (!asked)
+        PrintNow();
+}
+
+void EmailEditViewPanel::PrintNow()
+{
+    if (!m_printPending || !m_webView)
+        return;
+    m_printPending = false;
+    if (gPrintRunner)
+        gPrintRunner(m_webView);
+    else
+        m_webView->Print();
+}
+
+void EmailEditViewPanel::OnContentLoaded(wxWebViewEvent& event)
+{
+    event.Skip();
+    if (event.GetEventObject() != m_webView)
+        return;
+    m_viewLoaded = true;
+    // The print dialog runs its own loop: not inside the engine's callback.
+    if (m_printPending)
+        CallAfter(&EmailEditViewPanel::RunPendingPrint);
 }
 
 wxString EmailEditViewPanel::GetShownSubject() const
@@ -382,14 +439,40 @@ void EmailEditViewPanel::SetViewPage(wxWebView* view, const wxString& html)
         view->SetPage(html, "about:blank");
 }
 
+bool EmailEditViewPanel::SetContentPage(const wxString& html, bool create)
+{
+    if (!m_webView && create)
+    {
+        m_webView = CreateMailWebView(m_htmlPage);
+        if (m_webView)
+            m_webView->Bind(wxEVT_WEBVIEW_LOADED, &EmailEditViewPanel::OnContentLoaded, this);
+        if (m_webView && m_htmlOnly)
+        {
+            // Made for printing a mail without HTML: the text stays what is seen.
+            m_contentPanel->GetSizer()->Show(m_webView, m_hasHtml);
+            m_contentPanel->Layout();
+        }
+    }
+    if (!m_webView)
+        return false;
+    const wxString page = html.empty() ? wxString("<html><body></body></html>") : html;
+    if (page != m_viewHtml)
+    {
+        m_viewHtml = page;
+        m_viewLoaded = false;
+        // Marked at the end (a doctype stays first), so that a print can tell this page from
+        // one the view held before.
+        SetViewPage(m_webView, page + wxString::Format("<meta name=\"lumora-page\" content=\"%d\">", ++m_pageSerial));
+    }
+    return true;
+}
+
 // Sets the mail's page on the content view when that view is to be seen; the view is made then.
+// A hidden view holds an empty page, so that moving through the list fetches no pictures.
 void EmailEditViewPanel::ShowMailPage()
 {
-    const bool visible = m_htmlOnly ? m_hasHtml : m_notebook->GetSelection() == 1;
-    if (!m_webView && visible && m_emailId >= 0)
-        m_webView = CreateMailWebView(m_htmlPage);
-    if (m_webView)
-        SetViewPage(m_webView, m_pageHtml.empty() ? wxString("<html><body></body></html>") : m_pageHtml);
+    const bool visible = (m_htmlOnly ? m_hasHtml : m_notebook->GetSelection() == 1) && m_emailId >= 0;
+    SetContentPage(visible ? m_pageHtml : wxString(), visible);
     if (m_htmlOnly)
     {
         m_contentPanel->GetSizer()->Show(m_bodyText, !m_hasHtml);
@@ -426,6 +509,8 @@ void EmailEditViewPanel::ShowEmail()
         Layout();
         return;
     }
+    // A print asked for the mail shown before is dropped with it.
+    m_printPending = false;
     m_notebook->Freeze();
     while (static_cast<int>(m_notebook->GetPageCount()) > m_fixedPageCount)
         m_notebook->DeletePage(m_notebook->GetPageCount() - 1);

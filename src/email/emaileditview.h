@@ -64,7 +64,8 @@ public:
     // e-mail is shown again.
     void SetViewFlags(int flags, bool redisplay);
     int GetViewFlags() const { return m_viewFlags; }
-    // Prints the HTML page with the desktop's print dialog; false when no page is shown.
+    // Prints the mail's HTML page (in view mode also the page of a mail without HTML) with the
+    // desktop's print dialog, once the page is loaded; false when no mail is shown.
     bool Print();
 
     wxString GetShownSubject() const;
@@ -104,6 +105,12 @@ private:
     void BuildAttachmentPages();
     void PreviewAttachment();
     void ShowMailPage();
+    // Gives the content view html (empty: an empty page) unless it holds it already; makes the
+    // view when create is set. False without a view.
+    bool SetContentPage(const wxString& html, bool create);
+    void RunPendingPrint();
+    void PrintNow();
+    void OnContentLoaded(wxWebViewEvent& event);
     // A locked-down view in parent, made on first need.
     wxWebView* CreateMailWebView(wxWindow* parent);
     void SetViewPage(wxWebView* view, const wxString& html);
@@ -129,6 +136,10 @@ private:
     wxArrayString m_pageUrls;
     wxArrayString m_otherUrls;
     wxString m_pageHtml;
+    wxString m_viewHtml;        // what the content view was last given
+    bool m_viewLoaded = false;  // and has loaded
+    bool m_printPending = false;
+    int m_pageSerial = 0;       // the mark of the page last given to the content view
     qxStaticText* m_senderLabel = nullptr;
     qxStaticText* m_receiverLabel = nullptr;
     qxStaticText* m_subjectLabel = nullptr;
@@ -161,3 +172,8 @@ CheckedQuestion SetCheckedQuestion(CheckedQuestion question);
 using SaveTargetChooser = std::function<wxString(const wxString& folder, const wxString& proposedName,
                                                  const wxString& extension)>;
 SaveTargetChooser SetSaveTargetChooser(SaveTargetChooser chooser);
+
+// What prints the mail's page once it is loaded: the web view's own print with the desktop's
+// dialog by default; tests put their own in its place.
+using MailPrintRunner = std::function<void(wxWebView* view)>;
+MailPrintRunner SetMailPrintRunner(MailPrintRunner runner);

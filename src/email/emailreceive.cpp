@@ -1,7 +1,12 @@
 #include "email/emailreceive.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/file.h>
@@ -13,6 +18,266 @@
 #include "email/emailpanel.h"
 #include "email/mailread.h"
 #include "platform/paths.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A message as it came from the server: in a spool file, or in memory without a spool folder.
+struct FetchedMail
+{
+    wxString uid;
+    wxString path;
+    std::string raw;
+    size_t bytes = 0;
+};
+
+// Reads and stores the fetched messages on a thread of its own while the next ones are being
+// fetched. Mails are committed a batch at a time (one sync to disk per batch, not per mail);
+// the batch limits keep the mails held in memory small and bring stored mail to the screen
+// soon. The fetching thread learns which uids are committed, for their DELE.
+class MailStorer
+{
+public:
+    explicit MailStorer(int accountId) : m_accountId(accountId), m_thread([this] { Work(); }) {}
+    ~MailStorer() { Finish(); }
+    MailStorer(const MailStorer&) = delete;
+    MailStorer& operator=(const MailStorer&) = delete;
+
+    // Hands a fetched message over; waits while too much is waiting to be stored.
+    void Add(FetchedMail mail)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_wake.wait(lock, [this] {
+            return m_failed || (m_queue.size() < kQueuedMails && m_queuedBytes < kQueuedBytes);
+        });
+        if (m_failed)
+        {
+            Discard(mail);
+            return;
+        }
+        m_queuedBytes += mail.bytes;
+        m_queue.push_back(std::move(mail));
+        m_wake.notify_all();
+    }
+    // The uids committed since the last call.
+    std::vector<wxString> TakeCommitted()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<wxString> out;
+        out.swap(m_committed);
+        return out;
+    }
+    bool Failed()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_failed;
+    }
+    // Stores what is waiting and ends the thread; false when a COMMIT failed.
+    bool Finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+            m_wake.notify_all();
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+        return !m_failed;
+    }
+    int Stored() const { return m_stored; }
+
+    // Spool files in flight are named by a counter modulo this; more are never in flight.
+    static constexpr size_t kSpoolNames = 2 * 32 + 2;
+
+private:
+    static constexpr size_t kQueuedMails = 32;
+    static constexpr size_t kQueuedBytes = 32 * 1024 * 1024;
+    static constexpr size_t kBatchMails = 100;
+    static constexpr size_t kBatchBytes = 16 * 1024 * 1024;
+    static constexpr auto kBatchTime = std::chrono::seconds(1);
+
+    static void Discard(const FetchedMail& mail)
+    {
+        if (!mail.path.empty())
+            wxRemoveFile(mail.path);
+    }
+
+    void Work()
+    {
+        std::unique_ptr<DB> db = DB::OpenForThisThread();
+        if (!db || !db->IsUsable())
+            Fail();
+        for (;;)
+        {
+            FetchedMail fetched;
+            bool got = false, done = false;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                auto ready = [this] { return !m_queue.empty() || m_done; };
+                if (m_batch.empty())
+                    m_wake.wait(lock, ready);
+                else
+                    m_wake.wait_until(lock, m_batchSince + kBatchTime, ready);
+                if (!m_queue.empty())
+                {
+                    fetched = std::move(m_queue.front());
+                    m_queue.pop_front();
+                    m_queuedBytes -= fetched.bytes;
+                    got = true;
+                    m_wake.notify_all();
+                }
+                done = m_done && m_queue.empty();
+            }
+            if (got)
+                Read(fetched);
+            if (!m_batch.empty() && (done || BatchFull()))
+                StoreBatch();
+            if (done)
+                break;
+        }
+    }
+
+    void Read(const FetchedMail& fetched)
+    {
+        ReceivedMail mail;
+        const bool read = !fetched.path.empty() ? ReadMailFile(fetched.path, fetched.uid, mail)
+                                                : ReadMail(fetched.raw.data(), fetched.raw.size(), fetched.uid, mail);
+        Discard(fetched);
+        if (!read)
+        {
+            DLOG("EmailReceiveThread: message %s is no readable mail", fetched.uid);
+            return;
+        }
+        if (Failed())
+            return;
+        if (m_batch.empty())
+            m_batchSince = Clock::now();
+        m_batch.push_back(std::move(mail));
+        m_batchBytes += fetched.bytes;
+    }
+
+    bool BatchFull() const
+    {
+        return m_batch.size() >= kBatchMails || m_batchBytes >= kBatchBytes || Clock::now() - m_batchSince >= kBatchTime;
+    }
+
+    void Fail()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_failed = true;
+        m_wake.notify_all();
+    }
+
+    void StoreBatch()
+    {
+        std::vector<ReceivedMail> batch;
+        batch.swap(m_batch);
+        m_batchBytes = 0;
+        DB* db = CurrentDB();
+        // Not stored, so not deleted: the next run fetches these again.
+        if (Failed() || !db || !db->Run("BEGIN IMMEDIATE;"))
+            return;
+        std::vector<wxString> stored;
+        for (const ReceivedMail& mail : batch)
+        {
+            if (!db->Run("SAVEPOINT mail;"))
+                continue;
+            if (StoreOne(mail))
+            {
+                db->Run("RELEASE mail;");
+                stored.push_back(mail.uid.Clone());
+                continue;
+            }
+            DLOG("EmailReceiveThread: message %s could not be stored", mail.uid);
+            // A failure that ended the whole transaction leaves no savepoint to go back to.
+            if (!db->Run("ROLLBACK TO mail;") || !db->Run("RELEASE mail;"))
+            {
+                db->Run("ROLLBACK;");
+                Fail();
+                return;
+            }
+        }
+        if (!db->Run("COMMIT;"))
+        {
+            DLOG("EmailReceiveThread: COMMIT failed: %s", db->GetLastError());
+            db->Run("ROLLBACK;");
+            Fail();
+            return;
+        }
+        m_stored += static_cast<int>(stored.size());
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_committed.insert(m_committed.end(), stored.begin(), stored.end());
+    }
+
+    bool StoreOne(const ReceivedMail& mail)
+    {
+        const int id = AddEmail(EMAIL_FOLDER_INBOX, mail.uid, FormatMailbox(mail.senderName, mail.senderAddress),
+                                FormatMailbox(mail.toName, mail.toAddress), mail.subject, mail.text,
+                                KeptHtmlBody(mail.text, mail.html), mail.date, m_accountId);
+        bool ok = id > 0;
+        for (const MailPart& part : mail.attachments)
+            ok = ok && AddAttachment(id, part.fileName, part.data.data(), static_cast<int64_t>(part.data.size()), true,
+                                     true) > 0;
+        for (const MailPart& part : mail.related)
+            ok = ok && AddRelatedItem(id, part.fileName, part.contentId, part.data.data(),
+                                      static_cast<int64_t>(part.data.size())) > 0;
+        return ok;
+    }
+
+    const int m_accountId;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<FetchedMail> m_queue; // guarded by m_mutex, as the four below
+    size_t m_queuedBytes = 0;
+    std::vector<wxString> m_committed;
+    bool m_done = false;
+    bool m_failed = false;
+    // The storing thread's own.
+    std::vector<ReceivedMail> m_batch;
+    size_t m_batchBytes = 0;
+    Clock::time_point m_batchSince;
+    int m_stored = 0;
+    std::thread m_thread; // last: starts when everything above is in place
+};
+
+// Fetches one message into the spool file of that name (in memory without a spool folder).
+bool FetchMail(platform::Pop3Mailbox& box, const wxString& uid, const wxString& spoolFile, FetchedMail& mail)
+{
+    const std::string id(uid.utf8_str());
+    // Texts of their own for the storing thread (wxString copies may share their buffer).
+    mail.uid = uid.Clone();
+    bool fetched = false;
+    if (!spoolFile.empty())
+    {
+        wxFile file;
+        if (file.Create(spoolFile, true, wxS_IRUSR | wxS_IWUSR))
+        {
+            fetched = box.Fetch(id, [&file, &mail](const char* data, size_t size) {
+                mail.bytes += size;
+                return file.Write(data, size) == size;
+            });
+            fetched = file.Close() && fetched;
+        }
+        if (fetched)
+            mail.path = spoolFile.Clone();
+        else
+            wxRemoveFile(spoolFile);
+    }
+    else
+    {
+        fetched = box.Fetch(id, [&mail](const char* data, size_t size) {
+            mail.raw.append(data, size);
+            return true;
+        });
+        mail.bytes = mail.raw.size();
+    }
+    if (!fetched)
+        DLOG("mailman.FetchEmail returned NULL. lastErrorText: %s", wxString::FromUTF8(box.LastError()));
+    return fetched;
+}
+
+} // namespace
 
 EmailReceiveThread::EmailReceiveThread(EmailThreadStatus* status, const wxString& windowName, const Pop3Snapshot& snapshot)
     : EmailMailThread("EmailReceiveThread", status, windowName, snapshot)
@@ -58,8 +323,6 @@ void EmailReceiveThread::Receive()
 
     int final = EMAIL_THREAD_DONE;
     int count = 0;
-    m_batch.clear();
-    m_batchBytes = 0;
     std::vector<std::string> uids;
     if (!box->ListUids(uids))
     {
@@ -73,8 +336,17 @@ void EmailReceiveThread::Receive()
             listed.Add(wxString::FromUTF8(uid));
         ForgetUnlistedTombstones(m_snapshot.accountId, listed);
         st.total = static_cast<int>(uids.size());
-        for (size_t i = 0; i < listed.size() && !TestDestroy(); ++i)
+        const wxString dir = m_snapshot.spoolDir.empty() ? wxString() : platform::PrivateDir(m_snapshot.spoolDir);
+        MailStorer storer(m_snapshot.accountId);
+        auto deleteCommitted = [&] {
+            if (m_snapshot.deleteOnServer)
+                for (const wxString& uid : storer.TakeCommitted())
+                    DeleteOnServer(*box, uid);
+        };
+        size_t spooled = 0;
+        for (size_t i = 0; i < listed.size() && !TestDestroy() && !storer.Failed(); ++i)
         {
+            deleteCommitted();
             st.current = static_cast<int>(i);
             const wxString& uid = listed[i];
             // Emptied from the trash: deleted on the server whatever the account says.
@@ -90,23 +362,18 @@ void EmailReceiveThread::Receive()
                     DeleteOnServer(*box, uid);
                 continue;
             }
-            ReceivedMail mail;
-            size_t bytes = 0;
-            if (!Fetch(*box, uid, mail, &bytes))
-                continue;
-            if (m_batch.empty())
-                m_batchSince = std::chrono::steady_clock::now();
-            m_batch.push_back(std::move(mail));
-            m_batchBytes += bytes;
-            if (BatchFull() && !StoreBatch(*box, &count))
-            {
-                final = EMAIL_THREAD_FAILED;
-                break;
-            }
+            const wxString spoolFile = dir.empty() ? wxString()
+                                                   : dir + wxString::Format("receive-%zu.eml",
+                                                                            spooled++ % MailStorer::kSpoolNames);
+            FetchedMail mail;
+            if (FetchMail(*box, uid, spoolFile, mail))
+                storer.Add(std::move(mail));
         }
         // Also after a stop request: what was fetched whole is kept.
-        if (final != EMAIL_THREAD_FAILED && !StoreBatch(*box, &count))
+        if (!storer.Finish())
             final = EMAIL_THREAD_FAILED;
+        deleteCommitted();
+        count = storer.Stored();
     }
     // Nothing may write into the record once its status is final: the progress goes first,
     // then QUIT, then the counts, and the status last.
@@ -117,119 +384,6 @@ void EmailReceiveThread::Receive()
     db.reset();
     st.newMailCount = count;
     SetStatus(final);
-}
-
-bool EmailReceiveThread::Fetch(platform::Pop3Mailbox& box, const wxString& uid, ReceivedMail& mail, size_t* bytes)
-{
-    const std::string id(uid.utf8_str());
-    bool fetched = false, read = false;
-    const wxString dir = m_snapshot.spoolDir.empty() ? wxString() : platform::PrivateDir(m_snapshot.spoolDir);
-    if (!dir.empty())
-    {
-        const wxString path = dir + "receive.eml";
-        wxFile file;
-        if (file.Create(path, true, wxS_IRUSR | wxS_IWUSR))
-        {
-            fetched = box.Fetch(id, [&file, bytes](const char* data, size_t size) {
-                *bytes += size;
-                return file.Write(data, size) == size;
-            });
-            fetched = file.Close() && fetched;
-            read = fetched && ReadMailFile(path, uid, mail);
-        }
-        wxRemoveFile(path);
-    }
-    else
-    {
-        std::string raw;
-        fetched = box.Fetch(id, [&raw](const char* data, size_t size) {
-            raw.append(data, size);
-            return true;
-        });
-        *bytes = raw.size();
-        read = fetched && ReadMail(raw.data(), raw.size(), uid, mail);
-    }
-    if (!fetched)
-    {
-        DLOG("mailman.FetchEmail returned NULL. lastErrorText: %s", wxString::FromUTF8(box.LastError()));
-        return false;
-    }
-    if (!read)
-    {
-        DLOG("EmailReceiveThread: message %s is no readable mail", uid);
-        return false;
-    }
-    return true;
-}
-
-bool EmailReceiveThread::BatchFull() const
-{
-    // One COMMIT (and its sync to disk) per batch, not per mail; the limits keep the mails
-    // held in memory small and bring stored mail to the screen soon.
-    constexpr size_t kMails = 100;
-    constexpr size_t kBytes = 16 * 1024 * 1024;
-    constexpr auto kTime = std::chrono::seconds(1);
-    return m_batch.size() >= kMails || m_batchBytes >= kBytes || std::chrono::steady_clock::now() - m_batchSince >= kTime;
-}
-
-bool EmailReceiveThread::StoreBatch(platform::Pop3Mailbox& box, int* count)
-{
-    if (m_batch.empty())
-        return true;
-    std::vector<ReceivedMail> batch;
-    batch.swap(m_batch);
-    m_batchBytes = 0;
-    DB* db = CurrentDB();
-    // Not stored, so not deleted: the next run fetches these again.
-    if (!db || !db->Run("BEGIN IMMEDIATE;"))
-        return true;
-    wxArrayString stored;
-    for (const ReceivedMail& mail : batch)
-    {
-        if (!db->Run("SAVEPOINT mail;"))
-            continue;
-        if (StoreOne(mail))
-        {
-            db->Run("RELEASE mail;");
-            stored.Add(mail.uid);
-        }
-        else
-        {
-            DLOG("EmailReceiveThread: message %s could not be stored", mail.uid);
-            // A failure that ended the whole transaction leaves no savepoint to go back to.
-            if (!db->Run("ROLLBACK TO mail;") || !db->Run("RELEASE mail;"))
-            {
-                db->Run("ROLLBACK;");
-                return false;
-            }
-        }
-    }
-    if (!db->Run("COMMIT;"))
-    {
-        DLOG("EmailReceiveThread: COMMIT failed: %s", db->GetLastError());
-        db->Run("ROLLBACK;");
-        return false;
-    }
-    *count += static_cast<int>(stored.size());
-    if (m_snapshot.deleteOnServer)
-        for (const wxString& uid : stored)
-            DeleteOnServer(box, uid);
-    return true;
-}
-
-bool EmailReceiveThread::StoreOne(const ReceivedMail& mail)
-{
-    const int id = AddEmail(EMAIL_FOLDER_INBOX, mail.uid, FormatMailbox(mail.senderName, mail.senderAddress),
-                            FormatMailbox(mail.toName, mail.toAddress), mail.subject, mail.text,
-                            KeptHtmlBody(mail.text, mail.html), mail.date, m_snapshot.accountId);
-    bool ok = id > 0;
-    for (const MailPart& part : mail.attachments)
-        ok = ok && AddAttachment(id, part.fileName, part.data.data(), static_cast<int64_t>(part.data.size()), true,
-                                 true) > 0;
-    for (const MailPart& part : mail.related)
-        ok = ok && AddRelatedItem(id, part.fileName, part.contentId, part.data.data(),
-                                  static_cast<int64_t>(part.data.size())) > 0;
-    return ok;
 }
 
 void EmailReceiveThread::DeleteOnServer(platform::Pop3Mailbox& box, const wxString& uid)

@@ -51,21 +51,25 @@ public:
             return false;
         // Made anew, the session may number its messages otherwise: what came counts only when
         // the number still stands for this uid.
-        return !Reconnected("RETR") || StillNumbered(uid, number, "RETR");
+        return !Reconnected("RETR") || StillNumbered(uid, number);
     }
 
     bool Delete(const std::string& uid) override
     {
-        long number = 0;
-        if (!Resolve(uid, &number))
-            return false;
-        if (!Perform(Url(number), "DELE", true, nullptr, 0))
-            return false;
-        if (!Reconnected("DELE") || StillNumbered(uid, number, "DELE"))
-            return true;
-        // The new session marked another message: unmark it (the only mark this session has).
-        Perform(BaseUrl(), "RSET", true, nullptr, 0);
-        m_error = "DELE: the connection was made anew and the message has another number";
+        for (int attempt = 0; attempt < 2; ++attempt)
+        {
+            long number = 0;
+            if (!Resolve(uid, &number) || !Perform(Url(number), "DELE", true, nullptr, 0))
+                return false;
+            if (!Reconnected("DELE"))
+                return true;
+            // The mark went to a session made anew, by a number that session may give another
+            // message (and its listing leaves marked messages out): undo it, as that session has
+            // no other mark, then list and mark again.
+            Perform(BaseUrl(), "RSET", true, nullptr, 0);
+            Reconnected("RSET");
+        }
+        m_error = "DELE: the connection keeps being made anew";
         return false;
     }
 
@@ -191,9 +195,9 @@ private:
         return true;
     }
 
-    // After a command ran in a session made anew: lists that session and tells whether number
-    // still stands for uid there.
-    bool StillNumbered(const std::string& uid, long number, const char* what)
+    // After a RETR ran in a session made anew (which has no marks yet): lists that session and
+    // tells whether number still stands for uid there.
+    bool StillNumbered(const std::string& uid, long number)
     {
         m_session = true;
         bool renewedAgain = false;
@@ -202,7 +206,7 @@ private:
         auto it = m_map.find(uid);
         if (!renewedAgain && it != m_map.end() && it->second == number)
             return true;
-        m_error = std::string(what) + ": the connection was made anew and the message has another number";
+        m_error = "RETR: the connection was made anew and the message has another number";
         return false;
     }
 

@@ -1,6 +1,8 @@
 #include "platform/volumes.h"
 
 #include <map>
+#include <set>
+#include <string>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,6 +11,8 @@
 
 #include <gdk/gdk.h>
 #include <gio/gio.h>
+#include <gio/gunixmounts.h>
+#include <glib-unix.h>
 
 namespace platform {
 
@@ -50,22 +54,34 @@ class GioVolumeSource : public VolumeSource
 public:
     std::vector<wxString> RemovableMounts() override
     {
+        // The plain monitor learns of a change to the mount table from a report that a loop
+        // peeking before it dispatches (a yield, as under a progress window) can swallow, and
+        // its list then stays old. The table itself is read fresh: only mounts still in it
+        // count, and a mount the monitor does not know yet is judged by its folder.
+        std::set<std::string> table, judged;
+        GList* entries = g_unix_mounts_get(nullptr);
+        for (GList* l = entries; l; l = l->next)
+            table.insert(g_unix_mount_get_mount_path(static_cast<GUnixMountEntry*>(l->data)));
+
         std::vector<wxString> roots;
-        GVolumeMonitor* monitor = Monitor();
-        GList* mounts = g_volume_monitor_get_mounts(monitor);
+        GList* mounts = g_volume_monitor_get_mounts(Monitor());
         for (GList* l = mounts; l; l = l->next)
         {
             GMount* mount = G_MOUNT(l->data);
             GFile* root = g_mount_get_root(mount);
             char* path = root && g_file_is_native(root) ? g_file_get_path(root) : nullptr;
             GDrive* drive = g_mount_get_drive(mount);
-            // A stick or card reader shows as a removable drive; without udisks the plain
-            // monitor knows no drives, and a user-visible mount below the media folders
-            // stands for one. Network shares and system mounts are never offered.
-            const bool removable = drive ? (g_drive_is_removable(drive) || g_drive_is_media_removable(drive))
-                                         : (path && IsUnderMediaFolder(path));
-            if (path && removable && !g_mount_is_shadowed(mount))
-                roots.push_back(wxString::FromUTF8(path));
+            if (path && table.count(path))
+            {
+                judged.insert(path);
+                // A stick or card reader shows as a removable drive; without udisks the plain
+                // monitor knows no drives, and a user-visible mount below the media folders
+                // stands for one. Network shares and system mounts are never offered.
+                const bool removable =
+                    drive ? (g_drive_is_removable(drive) || g_drive_is_media_removable(drive)) : IsUnderMediaFolder(path);
+                if (removable && !g_mount_is_shadowed(mount))
+                    roots.push_back(wxString::FromUTF8(path));
+            }
             g_free(path);
             if (drive)
                 g_object_unref(drive);
@@ -73,6 +89,15 @@ public:
                 g_object_unref(root);
         }
         g_list_free_full(mounts, g_object_unref);
+
+        for (GList* l = entries; l; l = l->next)
+        {
+            auto* entry = static_cast<GUnixMountEntry*>(l->data);
+            const char* path = g_unix_mount_get_mount_path(entry);
+            if (!judged.count(path) && IsUnderMediaFolder(path) && g_unix_mount_guess_should_display(entry))
+                roots.push_back(wxString::FromUTF8(path));
+        }
+        g_list_free_full(entries, reinterpret_cast<GDestroyNotify>(g_unix_mount_free));
         return roots;
     }
 
@@ -91,12 +116,23 @@ private:
             m_monitor = g_volume_monitor_get();
             g_signal_connect(m_monitor, "mount-added", G_CALLBACK(OnMountChanged), this);
             g_signal_connect(m_monitor, "mount-removed", G_CALLBACK(OnMountChanged), this);
+            // The kernel marks the table with an error condition once per change.
+            const int fd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+            if (fd >= 0)
+                g_unix_fd_add(fd, G_IO_ERR, OnMountTable, this);
         }
         return m_monitor;
     }
     static void OnMountChanged(GVolumeMonitor*, GMount*, gpointer self)
     {
         static_cast<GioVolumeSource*>(self)->m_watchers.CallAll();
+    }
+    // The condition is not looked at: when a yield peeked first, the watch runs with it
+    // already cleared, and the change is real all the same.
+    static gboolean OnMountTable(gint, GIOCondition, gpointer self)
+    {
+        static_cast<GioVolumeSource*>(self)->m_watchers.CallAll();
+        return G_SOURCE_CONTINUE;
     }
 
     GVolumeMonitor* m_monitor = nullptr;

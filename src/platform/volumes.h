@@ -1,7 +1,7 @@
 #pragma once
 // Removable volumes (USB sticks, memory cards) and the display layout, as the desktop reports
-// them: GIO's volume monitor gives mount paths (Linux has no drive letters) and GDK tells when
-// monitors change. Tests put a fake volume source in place of GIO's.
+// them: GIO's volume monitor and the mount table give mount paths (Linux has no drive letters)
+// and GDK tells when monitors change. Tests put a fake volume source in place of GIO's.
 #include <functional>
 #include <memory>
 #include <vector>

@@ -1,6 +1,7 @@
 #include "platform/webkit.h"
 
 #include <map>
+#include <memory>
 
 #include <webkit2/webkit2.h>
 
@@ -11,6 +12,32 @@ bool RunScriptDetached(void* view, const wxString& script)
     if (!view || !WEBKIT_IS_WEB_VIEW(view))
         return false;
     webkit_web_view_run_javascript(WEBKIT_WEB_VIEW(view), script.utf8_str(), nullptr, nullptr, nullptr);
+    return true;
+}
+
+bool RunScriptThen(void* view, const wxString& script, std::function<void(const wxString& result)> done)
+{
+    if (!view || !WEBKIT_IS_WEB_VIEW(view))
+        return false;
+    using Done = std::function<void(const wxString&)>;
+    webkit_web_view_evaluate_javascript(
+        WEBKIT_WEB_VIEW(view), script.utf8_str(), -1, nullptr, nullptr, nullptr,
+        [](GObject* object, GAsyncResult* async, gpointer data) {
+            std::unique_ptr<Done> callback(static_cast<Done*>(data));
+            GError* error = nullptr;
+            wxString result;
+            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), async, &error))
+            {
+                char* text = jsc_value_to_string(value);
+                result = wxString::FromUTF8(text ? text : "");
+                g_free(text);
+                g_object_unref(value);
+            }
+            if (error)
+                g_error_free(error);
+            (*callback)(result);
+        },
+        new Done(std::move(done)));
     return true;
 }
 

@@ -18,6 +18,11 @@ bool LockDownWebView(void* view);
 // False when view is no WebKit view.
 bool RunScriptDetached(void* view, const wxString& script);
 
+// Runs a script in the view's page, then done on the GUI thread with its result as text once
+// the page has run it (empty when it failed). The view stays alive until then; done must check
+// whatever else it touches. False, without calling done, when view is no WebKit view.
+bool RunScriptThen(void* view, const wxString& script, std::function<void(const wxString& result)> done);
+
 // Starts watching navigation decisions of every WebKit view (once per process). While the
 // toolkit's navigating or new-window event for uri runs, WasUserNavigation tells whether
 // WebKit reported it as a link click or form submission by a user's gesture.

@@ -1,6 +1,6 @@
-// The e-mail view in a real window: hostile HTML in the locked-down WebKit view against a
-// loopback server that counts every connection, the attachment pages, Open and Save, and the
-// composer's attachment strip.
+// The e-mail view in a real window: hostile HTML in the locked-down WebKit view (the mail's and
+// an HTML attachment's) against a loopback server that counts every connection, printing, the
+// attachment pages, Open and Save, and the composer's attachment strip.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -149,6 +149,50 @@ bool Evaluate(wxWebView* web, const char* script, wxString& result)
     return mine->ok;
 }
 
+// Prints the view's page into pdf with WebKit's own print operation, without a dialog, as the
+// desktop's "Print to File" printer would, and returns the text of the pages (pdftotext).
+wxString PrintedText(wxWebView* web, const wxString& pdf)
+{
+    static bool fileBackendOnly = [] {
+        // Without a print server the other back ends would wait for one.
+        g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
+        return true;
+    }();
+    (void)fileBackendOnly;
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set_printer(settings, "Print to File");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    const std::string uri = ("file://" + pdf).utf8_string();
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri.c_str());
+    WebKitPrintOperation* operation = webkit_print_operation_new(WEBKIT_WEB_VIEW(web->GetNativeBackend()));
+    webkit_print_operation_set_print_settings(operation, settings);
+    struct State
+    {
+        int done = 0; // 1 finished, 2 failed
+        std::string error;
+    } state;
+    g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation*, gpointer s) {
+                         if (static_cast<State*>(s)->done == 0)
+                             static_cast<State*>(s)->done = 1;
+                     }),
+                     &state);
+    g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer s) {
+                         static_cast<State*>(s)->done = 2;
+                         static_cast<State*>(s)->error = error ? error->message : "";
+                     }),
+                     &state);
+    webkit_print_operation_print(operation);
+    testutil::RunEventsUntil([&] { return state.done != 0; }, 60000);
+    g_signal_handlers_disconnect_by_data(operation, &state);
+    g_object_unref(operation);
+    g_object_unref(settings);
+    EXPECT_EQ(state.done, 1) << "printing failed: " << state.error;
+    const std::string in(pdf.utf8_str()), out(in + ".txt");
+    const char* argv[] = {"pdftotext", in.c_str(), out.c_str(), nullptr};
+    EXPECT_EQ(wxExecute(const_cast<char**>(argv), wxEXEC_SYNC), 0) << "pdftotext " << in;
+    return wxString::FromUTF8(testutil::ReadFile(wxString::FromUTF8(out)));
+}
+
 struct SignalRecorder : SignalReceiver
 {
     std::vector<wxString> folders;
@@ -204,6 +248,7 @@ struct EmailView : ::testing::Test
     {
         SetCheckedQuestion(nullptr);
         SetSaveTargetChooser(nullptr);
+        SetMailPrintRunner(nullptr);
         platform::SetLaunchRecorder(nullptr);
         testutil::DestroyAndWait(frame);
         app.reset();
@@ -223,6 +268,21 @@ struct EmailView : ::testing::Test
         return static_cast<int>(db->GetLastRowId());
     }
     int ReadFlag(int mail) { return db->QueryInt(wxString::Format("SELECT read FROM emails WHERE id=%d", mail), -1); }
+
+    // Clicks at point of the page until a question comes; a click that lands before the view
+    // takes input is made again.
+    void ClickUntilAsked(wxWebView* web, const wxPoint& point)
+    {
+        wxUIActionSimulator sim;
+        for (int attempt = 0; attempt < 3 && questions == 0; ++attempt)
+        {
+            sim.MouseMove(web->ClientToScreen(point));
+            testutil::Settle();
+            sim.MouseClick();
+            // The web process answers slowly on a busy machine.
+            testutil::RunEventsUntil([&] { return questions > 0; }, 30000);
+        }
+    }
 
     template <typename T> std::vector<T*> ChildrenOf(wxWindow* parent)
     {
@@ -296,19 +356,115 @@ TEST_F(EmailView, HostileMailReachesNothingAndShowsItsInlinePicture)
     testutil::Settle();
     sim.MouseClick();
     testutil::Settle();
-    // A click that lands before the view takes input is made again.
-    for (int attempt = 0; attempt < 3 && questions == 0; ++attempt)
-    {
-        sim.MouseMove(web->ClientToScreen(wxPoint(100, 40)));
-        testutil::Settle();
-        sim.MouseClick();
-        // The web process answers slowly on a busy machine.
-        testutil::RunEventsUntil([&] { return questions > 0; }, 30000);
-    }
+    ClickUntilAsked(web, wxPoint(100, 40));
     ASSERT_GE(questions, 1);
     testutil::Settle();
     EXPECT_TRUE(owner->calls.empty());
     EXPECT_EQ(web->GetCurrentTitle(), "orig");
+    EXPECT_EQ(server.Hits(), 0);
+}
+
+TEST_F(EmailView, PrintHandsTheShownMailsLoadedPageToPrinting)
+{
+    wxArrayString out, err;
+    if (wxExecute("pdftotext -v", out, err, wxEXEC_SYNC) == -1)
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    struct Printed
+    {
+        wxString text, pictureWidth;
+    };
+    std::vector<Printed> printed;
+    SetMailPrintRunner([&](wxWebView* web) {
+        Printed p;
+        p.text = PrintedText(web, dir.File(wxString::Format("print%d.pdf", static_cast<int>(printed.size()))));
+        Evaluate(web, "String(document.images.length ? document.images[0].naturalWidth : -1)", p.pictureWidth);
+        printed.push_back(p);
+    });
+    EXPECT_FALSE(view->Print()) << "no mail, nothing to print";
+
+    // A mail without HTML, seen on its Text page: its HTML page is made for printing, pictures
+    // included, and the Text page stays in front.
+    const int plain = AddMail("Dear Bert,\nthe plan.", "");
+    AddAttachment(plain, "plan.png", SolidPng(30, 10));
+    view->SetEmailId(plain);
+    ASSERT_EQ(view->GetNotebook()->GetSelection(), 0);
+    EXPECT_EQ(view->GetWebView(), nullptr) << "a hidden page loads nothing before it is printed";
+    ASSERT_TRUE(view->Print());
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return !printed.empty(); }, 60000));
+    EXPECT_TRUE(printed[0].text.Contains("Dear Bert")) << printed[0].text;
+    EXPECT_TRUE(printed[0].text.Contains("plan.png")) << printed[0].text;
+    EXPECT_EQ(printed[0].pictureWidth, "30") << "the picture is loaded before printing";
+    EXPECT_EQ(view->GetNotebook()->GetSelection(), 0);
+
+    // A print asked for just before moving on goes with the mail; the next mail's page, asked
+    // for while it still loads, prints once it has loaded; and again when asked once more.
+    const int rich = AddMail("plain words", "<html><body><p>Rich words</p></body></html>");
+    view->SetEmailId(-1);
+    view->SetEmailId(plain);
+    ASSERT_TRUE(view->Print());
+    view->SetEmailId(rich);
+    ASSERT_TRUE(view->Print());
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return printed.size() >= 2; }, 60000));
+    testutil::Settle();
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_TRUE(printed[1].text.Contains("Rich words")) << printed[1].text;
+    EXPECT_FALSE(printed[1].text.Contains("Dear Bert")) << printed[1].text;
+    ASSERT_TRUE(view->Print());
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return printed.size() >= 3; }, 60000));
+    EXPECT_TRUE(printed[2].text.Contains("Rich words"));
+
+    // A mail deleted meanwhile shows nothing, and nothing prints.
+    view->SetEmailId(9999);
+    EXPECT_FALSE(view->Print());
+    testutil::Settle();
+    EXPECT_EQ(printed.size(), 3u);
+}
+
+TEST_F(EmailView, HtmlAttachmentShowsOnItsPageUnderTheMailsRules)
+{
+    HitCounter server;
+    ASSERT_GT(server.Port(), 0);
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
+    const std::string page =
+        "<html><head><title>attached</title>"
+        "<meta http-equiv=\"refresh\" content=\"0;url=" + base + "/refresh\">"
+        "<link rel=\"stylesheet\" href=\"" + base + "/css\"></head><body>"
+        "<p id=\"w\">Attached words</p>"
+        "<script>document.title='pwned';new Image().src='" + base + "/script';</script>"
+        "<img src=\"" + base + "/remote.png\"><iframe src=\"" + base + "/frame\"></iframe>"
+        "<a href=\"http://example.org/more\" style=\"position:fixed;left:0;top:0;width:300px;height:80px;"
+        "display:block;background:#ccc\">more</a>"
+        "</body></html>";
+    const int mail = AddMail("See the offer.", "");
+    const int id = AddAttachment(mail, "Offer.HTM", page);
+    view->SetEmailId(mail);
+    wxNotebook* book = view->GetNotebook();
+    const int fixed = view->GetFixedPageCount();
+    ASSERT_EQ(static_cast<int>(book->GetPageCount()), fixed + 1);
+    EXPECT_EQ(book->GetPageText(fixed), "Offer.HTM");
+    wxWindow* holder = book->GetPage(fixed);
+    EXPECT_TRUE(ChildrenOf<wxWebView>(holder).empty()) << "the page is read only when selected";
+
+    book->SetSelection(fixed);
+    const std::vector<wxWebView*> views = ChildrenOf<wxWebView>(holder);
+    ASSERT_EQ(views.size(), 1u);
+    wxWebView* web = views[0];
+    EXPECT_TRUE(view->IsAttachmentBarShown());
+    EXPECT_EQ(view->GetAttachmentSaveButton()->m_tagText, wxString::Format("dbfs:attachments/%d/Offer.HTM", id));
+    wxString words;
+    ASSERT_TRUE(testutil::RunEventsUntil(
+        [&] { return Evaluate(web, "document.getElementById('w').innerText", words) && words == "Attached words"; },
+        60000))
+        << words;
+    EXPECT_EQ(web->GetCurrentTitle(), "attached") << "no script ran";
+
+    // A click on its web link asks, then hands the link to the Internet screen; the page stays.
+    answer = wxYES;
+    ClickUntilAsked(web, wxPoint(100, 40));
+    ASSERT_EQ(questions, 1);
+    testutil::Settle();
+    EXPECT_EQ(owner->calls, std::vector<std::string>{"OpenInBrowser(http://example.org/more)"});
+    EXPECT_EQ(web->GetCurrentTitle(), "attached");
     EXPECT_EQ(server.Hits(), 0);
 }
 

@@ -1,5 +1,6 @@
 // Receive and empty trash against a real Dovecot on loopback: plain, STLS and pop3s under a
-// test CA, attachments arriving byte for byte, and the failures that must not log in.
+// test CA, attachments arriving byte for byte, the failures that must not log in, and a line
+// that drops in the middle of a session.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -11,6 +12,7 @@
 #include "data/tablefixture.h"
 #include "email/emaildelete.h"
 #include "email/emailreceive.h"
+#include "support/cuttingproxy.h"
 #include "support/mailrun.h"
 #include "support/dovecot.h"
 
@@ -184,4 +186,73 @@ TEST_F(DovecotReceive, EmptyTrashDeletesOnTheServerAndMailEmptiedWhileItIsDownSt
     EXPECT_EQ(newMails, 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), 0);
     EXPECT_EQ(server.Count(), 0u);
+}
+
+TEST_F(DovecotReceive, AConnectionDroppedMidSessionIsListedAnewAndNoMailIsLostOrStoredTwice)
+{
+    constexpr int kMails = 30;
+    struct Case
+    {
+        const char* name;
+        const char* command;
+        int nth;
+        bool renumber;   // another client removes the first message while the line is down
+        int firstRunNew; // stored by the run that saw the cut
+    };
+    const Case cases[] = {
+        // The message in transfer is fetched next run; the others in the new session.
+        {"during RETR", "RETR", 8, false, kMails - 1},
+        // The marks made before the cut go with the session; the next run makes them again. The
+        // next mark, made in the new session, is undone and made again by the number listed there.
+        {"during DELE", "DELE", 10, false, kMails},
+        // The new session numbers the messages otherwise: the message fetched by a stale number
+        // is not taken for the one asked for.
+        {"renumbered", "RETR", 8, true, kMails - 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(db->Run("DELETE FROM emails"));
+        ASSERT_TRUE(db->Run("DELETE FROM attachments"));
+        testutil::Dovecot server(false);
+        ASSERT_TRUE(server.Running()) << server.Log();
+        for (int i = 0; i < kMails; ++i)
+            server.Deliver("m" + std::to_string(i), Message(i));
+        testutil::CuttingProxy line(server.Port());
+        ASSERT_GT(line.Port(), 0);
+        std::string removed;
+        line.CutAt(0, c.command, c.nth, [&] {
+            if (c.renumber)
+                removed = server.RemoveFirstMessage();
+        });
+        Account(line.Port());
+        snapshot.deleteOnServer = true;
+
+        int newMails = -1;
+        EXPECT_EQ(ReceiveOnce(&newMails), 2) << server.Log();
+        EXPECT_TRUE(line.Cut());
+        EXPECT_EQ(newMails, c.firstRunNew);
+        EXPECT_EQ(line.Sent("UIDL"), 2); // once more in the new session
+        if (c.renumber)
+        {
+            EXPECT_FALSE(removed.empty());
+        }
+        if (std::string(c.command) == "DELE")
+        {
+            EXPECT_EQ(server.Count(), static_cast<size_t>(c.nth));
+            EXPECT_EQ(line.Sent("RSET"), 1);
+        }
+
+        EXPECT_EQ(ReceiveOnce(&newMails), 2) << server.Log();
+        EXPECT_EQ(server.Count(), 0u);
+        // Every message once, each under its own uid: a row holding another message's text
+        // would leave that message stored twice and its own never.
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), kMails);
+        EXPECT_EQ(Count("SELECT COUNT(DISTINCT uid) FROM emails"), kMails);
+        EXPECT_EQ(Count("SELECT COUNT(DISTINCT subject) FROM emails"), kMails);
+        for (int i = 0; i < kMails; i += 5)
+            EXPECT_EQ(Bytes("SELECT data FROM attachments WHERE filename=?", DBValue(wxString::Format("part%d.bin", i))),
+                      Payload(i, 100 * 1024))
+                << i;
+    }
 }

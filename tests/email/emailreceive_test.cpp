@@ -18,6 +18,8 @@
 #include "support/dbcheck.h"
 #include "support/fakepop3.h"
 
+#include <sqlite3.h> // after wxsqlite3.h, which names its own constants alike
+
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -144,6 +146,20 @@ TEST_F(Receive, DeletionReachesTheServerOnlyAfterTheMailIsCommitted)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), 3);
 }
 
+// Every connection opened while it lives checks foreign keys, the storing thread's too.
+class ForeignKeysEverywhere
+{
+public:
+    ForeignKeysEverywhere() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&On)); }
+    ~ForeignKeysEverywhere() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&On)); }
+
+private:
+    static int On(sqlite3* db, const char**, const sqlite3_api_routines*)
+    {
+        return sqlite3_exec(db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+    }
+};
+
 TEST_F(Receive, AFailedCommitEndsTheRunWithoutDeletingTheMail)
 {
     // A deferred constraint that only the COMMIT checks, broken by the second message's row:
@@ -152,10 +168,7 @@ TEST_F(Receive, AFailedCommitEndsTheRunWithoutDeletingTheMail)
     ASSERT_TRUE(db->Run("CREATE TABLE guard(ref INTEGER REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED)"));
     ASSERT_TRUE(db->Run("CREATE TRIGGER poison AFTER INSERT ON emails WHEN NEW.uid='bad' "
                         "BEGIN INSERT INTO guard VALUES(42); END"));
-    server.onCall = [](const std::string& call) {
-        if (call.rfind("RETR", 0) == 0)
-            CurrentDB()->Run("PRAGMA foreign_keys=ON");
-    };
+    ForeignKeysEverywhere foreignKeys;
     for (const char* uid : {"good", "bad", "later"})
         server.Add(uid, Mail(uid));
     snapshot.deleteOnServer = true;

@@ -13,14 +13,19 @@
 
 #include <wx/checkbox.h>
 #include <wx/config.h>
+#include <wx/evtloop.h>
+#include <wx/timer.h>
 
 #include "app/app.h"
 #include "app/configwriter.h"
+#include "app/drivemonitor.h"
 #include "app/notice.h"
 #include "app/progressview.h"
 #include "app/texts.h"
 #include "data/db.h"
+#include "media/filectrl.h"
 #include "media/fileimport.h"
+#include "media/mediapanel.h"
 #include "support/importfakes.h"
 #include "support/runningapp.h"
 #include "support/testutil.h"
@@ -54,7 +59,14 @@ using Files = std::vector<std::string>;
 
 struct FileImportTest : ::testing::Test
 {
-    static void SetUpTestSuite() { gApp = new testutil::RunningApp(""); }
+    static void SetUpTestSuite()
+    {
+        // GIO's volume monitor watches the mount table of the namespace the process is in when
+        // the monitor starts, so the process takes its own before the program starts.
+        if (geteuid() == 0)
+            testutil::UsePrivateMounts();
+        gApp = new testutil::RunningApp("");
+    }
     static void TearDownTestSuite()
     {
         delete gApp;
@@ -471,4 +483,197 @@ TEST_F(FileImportTest, AnotherFileSystemMountedOnTheDriveIsNotSearched)
     Put("inner/foreign.jpg", "foreign");
     ASSERT_EQ(Import(IMPORT_PICTURES, wxString("")), wxID_OK);
     EXPECT_EQ(FilesBelow(Pictures()), (Files{"own.jpg"}));
+}
+
+namespace {
+
+wxString SystemTool(const char* name)
+{
+    for (const char* dir : {"/usr/sbin/", "/sbin/", "/usr/bin/", "/bin/"})
+        if (access((std::string(dir) + name).c_str(), X_OK) == 0)
+            return wxString(dir) + name;
+    return wxString();
+}
+
+// A memory card: an ext2 image of a folder, loop-mounted read-only at /media/<name> as the
+// desktop mounts one, seen by this process only (needs root). A tmpfs over /media keeps even
+// the mount point off the machine. Unmounted, with the image removed, when the object goes.
+class CardMount
+{
+public:
+    CardMount(const wxString& content, const wxString& name) : m_root("/media/" + name)
+    {
+        const wxString mke2fs = SystemTool("mke2fs"), mountTool = SystemTool("mount");
+        m_mount = mountTool;
+        if (mke2fs.empty() || mountTool.empty())
+        {
+            m_error = "mke2fs or mount is not installed";
+            return;
+        }
+        if (!testutil::UsePrivateMounts())
+        {
+            m_error = "no mount namespace of its own for this process";
+            return;
+        }
+        std::error_code ec;
+        {
+            std::ofstream(P(Image()));
+        }
+        fs::resize_file(P(Image()), 4u << 20, ec);
+        if (ec || Run(mke2fs, {"-q", "-t", "ext2", "-d", std::string(content.utf8_str()), Image()}) != 0)
+        {
+            m_error = "mke2fs cannot make the image";
+            return;
+        }
+        fs::create_directories("/media", ec);
+        m_mediaCovered = mount("tmpfs", "/media", "tmpfs", 0, "size=64k,mode=0755") == 0;
+        if (!m_mediaCovered || !fs::create_directory(P(m_root), ec))
+            m_error = "no tmpfs over /media";
+    }
+    ~CardMount()
+    {
+        Unmount();
+        if (m_mediaCovered)
+            umount2("/media", MNT_DETACH);
+    }
+    CardMount(const CardMount&) = delete;
+    CardMount& operator=(const CardMount&) = delete;
+
+    // Plugs the card in; false with the reason in Error().
+    bool Mount()
+    {
+        if (m_error.empty() && Run(m_mount, {"-o", "loop,ro", Image(), std::string(m_root.utf8_str())}) != 0)
+            m_error = "mount -o loop fails here: " + testutil::ReadFile(m_dir.File("stderr"));
+        m_mounted = m_error.empty();
+        return m_mounted;
+    }
+    // Takes it out; the loop device goes with the mount.
+    void Unmount()
+    {
+        if (m_mounted && umount2(m_root.utf8_str(), 0) != 0)
+            umount2(m_root.utf8_str(), MNT_DETACH);
+        m_mounted = false;
+    }
+    const wxString& Root() const { return m_root; }
+    const std::string& Error() const { return m_error; }
+
+private:
+    std::string Image() const { return std::string(m_dir.File("card.img").utf8_str()); }
+    // The tool's exit code; it runs on this thread, so in this process's mount namespace.
+    int Run(const wxString& tool, const std::vector<std::string>& args)
+    {
+        return testutil::WaitExit(testutil::SpawnProgram(tool, args, m_dir.File("stderr")), 30000);
+    }
+
+    testutil::TempDir m_dir;
+    wxString m_root, m_mount;
+    std::string m_error;
+    bool m_mediaCovered = false;
+    bool m_mounted = false;
+};
+
+// Runs the toolkit's main loop, as the program does, until pred() holds or the time has
+// passed. GIO learns of a mount through an error condition on the mount table that is reported
+// once; a loop that first asks whether anything is pending and then dispatches (as
+// RunEventsUntil and wxYield do) can take that report in the question and dispatch the watch
+// without it, and GIO's own monitor never notices the mount. The program's main loop is this.
+bool RunMainLoopUntil(const std::function<bool()>& pred, int timeoutMs)
+{
+    if (pred())
+        return true;
+    const wxLongLong end = wxGetLocalTimeMillis() + timeoutMs;
+    bool held = false;
+    wxEventLoop loop;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        // Only our own loop is ended here, never a dialog's running inside it.
+        if (wxEventLoopBase::GetActive() != &loop)
+            return;
+        held = pred();
+        if (held || wxGetLocalTimeMillis() > end)
+            loop.Exit();
+    });
+    timer.Start(20);
+    loop.Run();
+    return held;
+}
+
+// Answers each import dialog the program opens with the kinds of mask and Continue, and notes
+// the volumes offered and how many dialogs have closed.
+class ImportDialogAnswers : public wxModalDialogHook
+{
+public:
+    explicit ImportDialogAnswers(int mask) : m_mask(mask) { Register(); }
+    std::vector<wxString> offered;
+    int closed = 0;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* import = dynamic_cast<FileImportDialog*>(dialog))
+        {
+            offered.push_back(import->GetMountPath());
+            wxTheApp->CallAfter([import, mask = m_mask] { testutil::ChooseKindsAndContinue(*import, mask, true); });
+        }
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override
+    {
+        if (dynamic_cast<FileImportDialog*>(dialog))
+            ++closed;
+    }
+
+private:
+    int m_mask;
+};
+
+} // namespace
+
+TEST_F(FileImportTest, ACardMountedUnderMediaIsOfferedOnceAndImported)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "loop-mounting a card image needs root";
+    testutil::TempDir content;
+    ASSERT_TRUE(testutil::WriteFile(content.File("DCIM/100CAM/IMG_0001.JPG"), "first picture"));
+    ASSERT_TRUE(testutil::WriteFile(content.File("DCIM/100CAM/IMG_0002.JPG"), "second picture"));
+    ASSERT_TRUE(testutil::WriteFile(content.File("notes.txt"), "not a picture"));
+    CardMount card(content.Path(), wxString::Format("CARD%d", static_cast<int>(getpid())));
+    ImportDialogAnswers answers(IMPORT_PICTURES);
+    names.answers.push_back(wxString("Holiday"));
+    if (!card.Mount())
+        GTEST_SKIP() << "loop mounts are unavailable: " << card.Error();
+
+    // GIO tells of the mount, the drive monitor finds it new and the program opens the dialog.
+    ASSERT_TRUE(RunMainLoopUntil([&] { return answers.closed == 1; }, 20000))
+        << "no import dialog for " << card.Root() << " (offered: " << answers.offered.size() << ")";
+    const wxString target = Pictures() + "Holiday/";
+    auto* media = dynamic_cast<mediaPanel*>(gApp->frame->GetPage(NAV_MEDIA));
+    ASSERT_NE(media, nullptr);
+    ASSERT_TRUE(testutil::RunEventsUntil([&] {
+        return gApp->frame->GetCurrentTopic() == NAV_MEDIA && media->IsShown() &&
+               media->GetTopic() == MEDIA_TOPIC_PICTURES && media->GetFileCtrl()->GetDirectory() == target;
+    })) << "the Media screen does not show the imported pictures";
+    EXPECT_EQ(FilesBelow(Pictures()), (Files{"Holiday/IMG_0001.JPG", "Holiday/IMG_0002.JPG"}));
+    EXPECT_EQ(notices.back(), testutil::ImportSummary(2, 0, 2));
+    // Offered once: nothing else is pending, and the card stays known.
+    ASSERT_TRUE(testutil::RunEventsUntil([] { return !gDriveMonitor->IsWaiting(); }));
+    EXPECT_EQ(answers.offered, (std::vector<wxString>{card.Root()}));
+
+    // Taken out and put in again, this time while the program only yields (as it does under
+    // a progress window, and as RunEventsUntil does): neither change may get lost there. Offered
+    // again, and everything on it is known.
+    card.Unmount();
+    ASSERT_TRUE(testutil::RunEventsUntil(
+        [&] {
+            const auto& known = gDriveMonitor->GetKnown();
+            return !gDriveMonitor->IsWaiting() && std::find(known.begin(), known.end(), card.Root()) == known.end();
+        },
+        20000))
+        << "the card was never noticed as gone";
+    names.answers.push_back(wxString("Holiday"));
+    ASSERT_TRUE(card.Mount()) << card.Error();
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return answers.closed == 2; }, 20000)) << "not offered again";
+    EXPECT_EQ(answers.offered.back(), card.Root());
+    EXPECT_EQ(notices.back(), testutil::ImportSummary(2, 2, 0));
+    EXPECT_EQ(FilesBelow(Pictures()), (Files{"Holiday/IMG_0001.JPG", "Holiday/IMG_0002.JPG"}));
 }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,6 +138,35 @@ public:
             n += files.size();
         }
         return n;
+    }
+
+    // Removes the message the server numbers first, as another client would; the name it was
+    // delivered under, empty when there is none.
+    std::string RemoveFirstMessage()
+    {
+        // Dovecot's own list: a header line, then "uid [fields] :file name" in uid order.
+        std::istringstream list(ReadFile(wxString::FromUTF8(Maildir() + "dovecot-uidlist")));
+        std::string line;
+        std::getline(list, line);
+        while (std::getline(list, line))
+        {
+            const size_t at = line.find(" :");
+            if (at == std::string::npos)
+                continue;
+            const std::string name = line.substr(at + 2, line.find(':', at + 2) - at - 2);
+            for (const char* sub : {"new", "cur"})
+            {
+                wxArrayString files;
+                wxDir::GetAllFiles(wxString::FromUTF8(Maildir() + sub), &files, wxEmptyString, wxDIR_FILES);
+                for (const wxString& file : files)
+                {
+                    const std::string base(wxFileName(file).GetFullName().BeforeFirst(':').utf8_str());
+                    if (base == name && wxRemoveFile(file))
+                        return name;
+                }
+            }
+        }
+        return std::string();
     }
 
 private:

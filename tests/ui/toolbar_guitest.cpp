@@ -130,6 +130,9 @@ TEST(Toolbar, DemoScreenWithVolumeAndOverlay)
     // The real start-up, for the icons, fonts and the edition's colours.
     testutil::RunningApp app("");
     ASSERT_TRUE(app.started);
+    // The full-screen main window may still come up over the demo after start-up: out of the way.
+    if (app.frame)
+        app.frame->Hide();
     auto* frame = new wxFrame(nullptr, wxID_ANY, "demo", wxPoint(0, 0), wxSize(900, 400));
     Screen screen(frame);
     auto* frameSizer = new wxBoxSizer(wxVERTICAL);
