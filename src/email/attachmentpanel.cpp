@@ -1,6 +1,5 @@
 #include "email/attachmentpanel.h"
 
-#include <utility>
 
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
@@ -15,23 +14,13 @@
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
 #include "ui/imageroutines.h"
+#include "ui/popupmenu.h"
 
 wxBEGIN_EVENT_TABLE(AttachmentPanel, wxPanel)
     EVT_BUTTON(wxID_ANY, AttachmentPanel::OnRemoveButton)
     EVT_LIST_ITEM_ACTIVATED(wxID_ANY, AttachmentPanel::OnListActivated)
     EVT_LIST_ITEM_RIGHT_CLICK(wxID_ANY, AttachmentPanel::OnListRightClick)
 wxEND_EVENT_TABLE()
-
-namespace {
-
-AttachmentMenuChooser gMenuChooser;
-
-} // namespace
-
-AttachmentMenuChooser SetAttachmentMenuChooser(AttachmentMenuChooser chooser)
-{
-    return std::exchange(gMenuChooser, std::move(chooser));
-}
 
 AttachmentPanel::AttachmentPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
     : wxPanel(parent, id, pos, size, wxNO_BORDER, "panel")
@@ -113,7 +102,7 @@ void AttachmentPanel::OnListRightClick(wxListEvent& event)
     const long index = event.GetIndex();
     wxMenu menu;
     menu.Append(wxID_DELETE, TextOf("EMAIL_REMOVE_ATTACHMENT"));
-    const int chosen = gMenuChooser ? gMenuChooser(m_list, menu) : m_list->GetPopupMenuSelectionFromUser(menu);
+    const int chosen = ChooseFromPopupMenu(m_list, menu);
     if (chosen == wxID_DELETE)
         RemoveItem(index);
 }

@@ -2,7 +2,6 @@
 // The composer's attachment strip: large file icons with names, each item one row of
 // "attachments" (its id as item data), and a button that removes the selected one. Removing
 // deletes the row first; the item goes only once the row is gone.
-#include <functional>
 
 #include <wx/panel.h>
 
@@ -40,7 +39,3 @@ private:
 
     wxDECLARE_EVENT_TABLE();
 };
-
-// Shows the item's menu and returns the chosen id (wxID_NONE when none); tests answer it.
-using AttachmentMenuChooser = std::function<int(wxWindow* window, wxMenu& menu)>;
-AttachmentMenuChooser SetAttachmentMenuChooser(AttachmentMenuChooser chooser);

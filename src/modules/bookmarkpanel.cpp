@@ -16,6 +16,7 @@
 #include "app/texts.h"
 #include "data/db.h"
 #include "ui/bitmapbutton.h"
+#include "ui/popupmenu.h"
 #include "ui/rearrangedialog.h"
 #include "ui/screenblur.h"
 #include "ui/thumbnailcache.h"
@@ -23,12 +24,6 @@
 namespace {
 
 constexpr size_t kMenuTitleLength = 32;
-
-BookmarkPanel::MenuRunner& MenuRunnerSlot()
-{
-    static BookmarkPanel::MenuRunner runner;
-    return runner;
-}
 
 } // namespace
 
@@ -147,13 +142,6 @@ bool BookmarkPanel::OnSignal(const int& code, int id, const wxString& text)
     return true;
 }
 
-BookmarkPanel::MenuRunner BookmarkPanel::SetMenuRunner(MenuRunner runner)
-{
-    MenuRunner old = std::move(MenuRunnerSlot());
-    MenuRunnerSlot() = std::move(runner);
-    return old;
-}
-
 void BookmarkPanel::OnOpen(wxCommandEvent& event)
 {
     const int id = m_list->IdAt(m_list->GetFirstSelection());
@@ -192,8 +180,7 @@ void BookmarkPanel::OnContextMenu(wxCommandEvent& event)
     menu.Append(BOOKMARK_SET_STARTPAGE, TextOf("BOOKMARK_SET_STARTPAGE"));
     menu.AppendSeparator();
     menu.Append(BOOKMARK_CHANGE_ORDER, TextOf("CHANGE_ORDER"));
-    const MenuRunner& runner = MenuRunnerSlot();
-    const int chosen = runner ? runner(this, menu) : GetPopupMenuSelectionFromUser(menu);
+    const int chosen = ChooseFromPopupMenu(this, menu);
     switch (chosen)
     {
     case BOOKMARK_EDIT: EditBookmark(id, url, label); break;

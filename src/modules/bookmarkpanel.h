@@ -57,8 +57,6 @@ class BookmarkPanel : public wxPanel, public SignalReceiver
 public:
     // Opens an address in the screen's web view; false when it was refused.
     using Opener = std::function<bool(const wxString& url)>;
-    // Shows the menu at the pointer and answers the chosen command, or wxID_NONE.
-    using MenuRunner = std::function<int(wxWindow* window, wxMenu& menu)>;
 
     BookmarkPanel(wxWindow* parent, Opener open, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
                   const wxSize& size = wxDefaultSize);
@@ -67,9 +65,6 @@ public:
     void Reload();
     bool OnSignal(const int& code, int id, const wxString& text) override;
     BookmarkListBox* GetList() const { return m_list; }
-
-    // Tests answer the context menu; an empty runner restores the real one. Returns the old one.
-    static MenuRunner SetMenuRunner(MenuRunner runner);
 
 private:
     void OnOpen(wxCommandEvent& event);

@@ -42,6 +42,7 @@
 #include "support/runningapp.h"
 #include "support/testutil.h"
 #include "ui/bitmapbutton.h"
+#include "ui/popupmenu.h"
 #include "ui/stickypanel.h"
 
 namespace {
@@ -781,12 +782,12 @@ TEST_F(AttachmentStrip, NewestFirstAndRemovalFollowsTheRow)
 
     // A right-click removes the item under the mouse, not the selected one.
     list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-    SetAttachmentMenuChooser([](wxWindow*, wxMenu&) { return static_cast<int>(wxID_DELETE); });
+    SetPopupMenuChooser([](wxWindow*, wxMenu&) { return static_cast<int>(wxID_DELETE); });
     wxListEvent click(wxEVT_LIST_ITEM_RIGHT_CLICK, list->GetId());
     click.SetEventObject(list);
     click.m_itemIndex = 1;
     list->GetEventHandler()->ProcessEvent(click);
-    SetAttachmentMenuChooser(nullptr);
+    SetPopupMenuChooser(nullptr);
     ASSERT_EQ(list->GetItemCount(), 1);
     EXPECT_EQ(list->GetItemText(0), "b.png");
     EXPECT_EQ(Rows(), 1);

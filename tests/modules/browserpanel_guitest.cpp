@@ -35,6 +35,7 @@
 #include "support/testutil.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
+#include "ui/popupmenu.h"
 #include "ui/rearrangedialog.h"
 #include "ui/thumbnailcache.h"
 #include "ui/toolbar.h"
@@ -567,7 +568,7 @@ struct ThumbnailScope
 
 struct Bookmarks : Browser
 {
-    BookmarkPanel::MenuRunner oldRunner;
+    PopupMenuChooser oldRunner;
     std::vector<wxString> menuTitles;
     int menuAnswer = wxID_NONE;
 
@@ -578,7 +579,7 @@ struct Bookmarks : Browser
             return;
         ASSERT_TRUE(db->Run("DELETE FROM bookmarks")); // the first-run bookmarks
         panel->GetBookmarkPanel()->Reload();
-        oldRunner = BookmarkPanel::SetMenuRunner([this](wxWindow*, wxMenu& menu) {
+        oldRunner = SetPopupMenuChooser([this](wxWindow*, wxMenu& menu) {
             menuTitles.push_back(menu.GetTitle());
             return menuAnswer;
         });
@@ -586,7 +587,7 @@ struct Bookmarks : Browser
     }
     void TearDown() override
     {
-        BookmarkPanel::SetMenuRunner(oldRunner);
+        SetPopupMenuChooser(oldRunner);
         Browser::TearDown();
     }
 
