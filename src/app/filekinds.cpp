@@ -112,11 +112,15 @@ void BuildFileIconList()
 
 wxImageList* GetFileIconList()
 {
+    if (!gFileIcons)
+        BuildFileIconList();
     return gFileIcons.get();
 }
 
 int GetFileIconIndex(const wxString& extension)
 {
+    if (!gFileIcons)
+        BuildFileIconList();
     const auto it = gFileIconIndex.find(extension.Lower());
     return it == gFileIconIndex.end() ? -1 : it->second;
 }

@@ -38,7 +38,7 @@ FileKind GetFileKind(const wxString& path);
 FileKind GetFileKindOfName(const wxString& name);
 
 // The 16 x 16 icons of common document types from the icon theme, for attachment lists.
-// Built once at start-up; GUI thread.
+// Built on first use (the icon theme takes a while to read); GUI thread.
 void BuildFileIconList();
 wxImageList* GetFileIconList();
 // The icon's index for an extension (any case); -1 when it has none.

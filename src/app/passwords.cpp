@@ -63,6 +63,13 @@ bool WriteCredential(const wxString& prefix, const wxString& name, const wxStrin
 
 bool MoveOldPasswords(wxConfigBase* config, const wxString& code)
 {
+    const bool iniChanged = MoveIniPassword(config, code);
+    MoveStoredOldPassword(code);
+    return iniChanged;
+}
+
+bool MoveIniPassword(wxConfigBase* config, const wxString& code)
+{
     bool iniChanged = false;
     const wxString inIni = config ? config->Read("/email_password", wxString()) : wxString();
     if (!inIni.empty())
@@ -79,7 +86,11 @@ bool MoveOldPasswords(wxConfigBase* config, const wxString& code)
             DLOG("MoveOldPasswords: the password store refused the password; it stays in the ini file for now");
         }
     }
+    return iniChanged;
+}
 
+void MoveStoredOldPassword(const wxString& code)
+{
     wxString old;
     if (ReadCredential(code, kOld, old) && !old.empty())
     {
@@ -96,7 +107,6 @@ bool MoveOldPasswords(wxConfigBase* config, const wxString& code)
         if (done)
             WriteCredential(code, kOld, wxString());
     }
-    return iniChanged;
 }
 
 bool ReadMailPassword(const wxString& code, bool smtp, wxString& password)

@@ -25,6 +25,11 @@ bool ReadMailPassword(const wxString& productCode, bool smtp, wxString& password
 // "email_password" fills empty POP3 and SMTP passwords and is then blanked. True when the ini
 // key was removed (the caller writes the file out at once, so the plaintext does not linger).
 bool MoveOldPasswords(wxConfigBase* config, const wxString& productCode);
+// Its two halves: the ini key alone (the store is asked only when the file holds a password),
+// and the stored older password alone (always a round trip to the store, so start-up leaves it
+// until the window shows; until then ReadMailPassword falls back to it anyway).
+bool MoveIniPassword(wxConfigBase* config, const wxString& productCode);
+void MoveStoredOldPassword(const wxString& productCode);
 
 // Tells the user that a password could not be saved in the password store.
 void TellPasswordNotStored(wxWindow* parent);

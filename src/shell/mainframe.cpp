@@ -1,5 +1,6 @@
 #include "shell/mainframe.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <wx/filename.h>
@@ -122,8 +123,7 @@ mainFrame::mainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
                 m_emailButton->GetBadge().fillColour = wxColour(0, 255, 0, 255);
             }
         }
-        if (wxWindow* page = MakePage(planned.topic))
-            m_contentSizer->Add(page, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
+        m_pendingPages.push_back(planned.topic);
     }
     m_topics = plan.topics;
 
@@ -167,30 +167,10 @@ mainFrame::mainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
     m_mainPanel->SetSizer(m_mainSizer);
 
     int topic = NAV_INTERNET;
-    int sx = -1, sy = -1, sw = -1, sh = -1;
     if (config)
-    {
-        sx = config->ReadLong("/UI/settingsx", -1);
-        sy = config->ReadLong("/UI/settingsy", -1);
-        sw = config->ReadLong("/UI/settingsw", 600);
-        sh = config->ReadLong("/UI/settingsh", 440);
         topic = config->ReadLong("/topic_id", NAV_INTERNET);
-        // Never larger than the displays, never off them (-1 leaves the place to the system).
-        const wxRect area = startup::StoredWindowArea(app);
-        const wxSize size = ClampSizeToArea(wxSize(sw, sh), area, wxSize(600, 440));
-        sw = size.x;
-        sh = size.y;
-        if (sx != -1 || sy != -1)
-        {
-            const wxPoint pos = KeepRectInArea(wxRect(wxPoint(sx, sy), size), area);
-            sx = pos.x;
-            sy = pos.y;
-        }
-    }
-    ModulesPageOptions modulesPage;
-    modulesPage.gamesInstalled = gamesInstalled;
-    modulesPage.keyboardEdition = variant.rehabVariant;
-    m_settings = new settingsFrame(this, sx, sy, sw, sh, modulesPage);
+    m_gamesInstalled = gamesInstalled;
+    m_keyboardEdition = variant.rehabVariant;
 
     m_currentTopic = NAV_INTERNET;
     ShowTopic(topic, true);
@@ -319,8 +299,66 @@ wxWindow* mainFrame::MakePage(int topic)
     }
 }
 
-wxWindow* mainFrame::GetPage(int topic) const
+void mainFrame::MakePendingPage(int topic)
 {
+    if (topic == NAV_MEDIA_TV || topic == NAV_MEDIA_RADIO)
+        topic = NAV_MEDIA;
+    const auto pending = std::find(m_pendingPages.begin(), m_pendingPages.end(), topic);
+    if (pending == m_pendingPages.end())
+        return;
+    m_pendingPages.erase(pending);
+    wxWindow* page = MakePage(topic);
+    if (!page)
+        return;
+    page->Hide();
+    // Above the keyboard, which stays at the bottom.
+    const size_t at = m_keyboard ? m_contentSizer->GetItemCount() - 1 : m_contentSizer->GetItemCount();
+    m_contentSizer->Insert(at, page, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
+}
+
+void mainFrame::MakeRemainingPages()
+{
+    if (m_pendingPages.empty())
+        return;
+    while (!m_pendingPages.empty())
+        MakePendingPage(m_pendingPages.front());
+    m_mainPanel->Layout();
+}
+
+settingsFrame* mainFrame::GetSettingsWindow()
+{
+    if (m_settings)
+        return m_settings;
+    lumoraApp& app = wxGetApp();
+    int sx = -1, sy = -1, sw = 600, sh = 440;
+    if (wxConfigBase* config = gConfigWriters ? gConfigWriters->GetConfig() : nullptr)
+    {
+        sx = config->ReadLong("/UI/settingsx", -1);
+        sy = config->ReadLong("/UI/settingsy", -1);
+        sw = config->ReadLong("/UI/settingsw", 600);
+        sh = config->ReadLong("/UI/settingsh", 440);
+        // Never larger than the displays, never off them (-1 leaves the place to the system).
+        const wxRect area = startup::StoredWindowArea(app);
+        const wxSize size = ClampSizeToArea(wxSize(sw, sh), area, wxSize(600, 440));
+        sw = size.x;
+        sh = size.y;
+        if (sx != -1 || sy != -1)
+        {
+            const wxPoint pos = KeepRectInArea(wxRect(wxPoint(sx, sy), size), area);
+            sx = pos.x;
+            sy = pos.y;
+        }
+    }
+    ModulesPageOptions modulesPage;
+    modulesPage.gamesInstalled = m_gamesInstalled;
+    modulesPage.keyboardEdition = m_keyboardEdition;
+    m_settings = new settingsFrame(this, sx, sy, sw, sh, modulesPage);
+    return m_settings;
+}
+
+wxWindow* mainFrame::GetPage(int topic)
+{
+    MakePendingPage(topic);
     switch (topic)
     {
     case NAV_HOME: return m_navPanel;
@@ -386,6 +424,7 @@ void mainFrame::ShowTopic(int topic, bool force)
 
 void mainFrame::ShowMediaTopic(int mediaTopic, const wxString& folder)
 {
+    MakePendingPage(NAV_MEDIA);
     if (!m_media)
         return;
     if (m_currentTopic != NAV_MEDIA)
@@ -549,6 +588,8 @@ void mainFrame::OnTimer(wxTimerEvent& event)
     }
     if (m_timerTick++ == 0)
     {
+        // The window is on screen: now the pages it does not show yet.
+        MakeRemainingPages();
         if (m_keyboard && m_keyboardVisible)
         {
             m_keyboard->Enable();
@@ -648,12 +689,14 @@ void mainFrame::UpdateQuitButton()
 
 void mainFrame::UpdateWriterLayout()
 {
+    MakePendingPage(NAV_WRITER);
     if (m_writer)
         m_writer->UpdatePageLayout();
 }
 
 void mainFrame::ComposeEmailFromMailto(const std::map<wxString, wxString>& fields)
 {
+    MakePendingPage(NAV_EMAIL);
     if (m_email)
         m_email->ComposeFromFields(fields, -1, -1);
 }
@@ -669,6 +712,7 @@ wxString mainFrame::ChooseFileToOpen(const wxString& title, int fileCtrlFlags, c
 
 bool mainFrame::ComposeEmail(const wxString& receiver, const wxString& attachment)
 {
+    MakePendingPage(NAV_EMAIL);
     return m_email && m_email->Compose(receiver, wxString(), wxString(), attachment, -1, -1);
 }
 
@@ -682,8 +726,9 @@ void mainFrame::OpenInBrowser(const wxString& url)
 
 void mainFrame::ShowSettings(bool show, int page)
 {
-    if (!m_settings)
+    if (!m_settings && !show)
         return;
+    GetSettingsWindow();
     m_settings->Show(show);
     if (page != -1)
         m_settings->SelectPage(page);
@@ -749,6 +794,10 @@ void mainFrame::OnClose(wxCloseEvent& event)
     }
     if (gThumbnailCache)
         gThumbnailCache->StopThread();
+    // A window closed right after it showed makes none of its remaining pages.
+    delete m_startupTimer;
+    m_startupTimer = nullptr;
+    m_pendingPages.clear();
     if (m_media)
         m_media->StopPositionTimer();
     if (m_settings)

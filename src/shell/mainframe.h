@@ -49,9 +49,12 @@ public:
     // The flag alone says nothing where the variant has no keyboard: then it never shows.
     bool IsKeyboardShown() const override;
     TastiaPanel* GetKeyboardPanel() const { return m_keyboard; }
-    settingsFrame* GetSettingsWindow() const { return m_settings; }
+    // Made when first needed: start-up does not wait for it.
+    settingsFrame* GetSettingsWindow();
     const std::vector<int>& GetTopics() const { return m_topics; }
-    wxWindow* GetPage(int topic) const;
+    // The page of a topic, made now if the window has not made it yet (pages other than the
+    // start page are made once the window is on screen).
+    wxWindow* GetPage(int topic);
     // The delayed start-up steps (keyboard, the first mail receive) are behind us.
     bool StartupStepsDone() const { return m_startupTimer == nullptr; }
     headerPanel* GetHeader() const { return m_header; }
@@ -90,6 +93,9 @@ public:
 private:
     // Creates the page of a planned topic and keeps it in its member.
     wxWindow* MakePage(int topic);
+    // Makes a planned page not made yet, hidden; nothing when it exists or is not planned.
+    void MakePendingPage(int topic);
+    void MakeRemainingPages();
     void BuildLaunchedAppButtons();
     bitmapButton* MakeNavButton(int id, bool radio);
     // The navigation buttons' font and their height between the minimum and the full height.
@@ -133,6 +139,8 @@ private:
     bool m_keyboardVisible = false;
     wxWindow* m_currentPage = nullptr;
     settingsFrame* m_settings = nullptr;
+    bool m_gamesInstalled = false, m_keyboardEdition = false; // for the settings window's pages
+    std::vector<int> m_pendingPages; // planned pages not made yet, in plan order
     wxTimer* m_startupTimer = nullptr;
     int m_timerTick = 0;
 

@@ -207,7 +207,6 @@ void CreateIconsAndThumbnails(lumoraApp& app)
     gIcons32 = new bitmapCache(32, 32);
     for (bitmapCache* icons : {gIcons48, gIcons16, gIcons32})
         icons->Load(wxString(), 1, IconFileTable);
-    BuildFileIconList();
     gThumbnailCache = new ThumbnailCache();
 }
 
@@ -337,7 +336,7 @@ void OpenConfiguration(lumoraApp& app)
     // A password that older versions kept in the ini file goes into the password store; once
     // the store has it, the file and its backup copy are rewritten at once, so that the
     // plaintext does not wait for the exit to disappear.
-    if (MoveOldPasswords(config, app.GetProductCode()))
+    if (MoveIniPassword(config, app.GetProductCode()))
     {
         config->Flush();
         RefreshIniBackup(app);
@@ -570,6 +569,8 @@ void StartWorkerThreads(lumoraApp& app)
     // its own, once the window is up and the first seconds are left to the user.
     if (gDB)
         gDB->StartBackgroundCheck(std::chrono::seconds(5));
+    // The older stored password moves once the window has shown: the store is a round trip.
+    app.CallAfter([code = app.GetProductCode()] { MoveStoredOldPassword(code); });
     // Nothing downloaded is started unless its signature matches the update key again.
     app.SetUpdateStarter([&app](const wxString& path) { return app.StartVerifiedSetup(path); });
     app.SetUpdateQuestion([](bool& disableChecked) {

@@ -1,9 +1,13 @@
 #include "ui/webengine.h"
 
+#include <memory>
 #include <random>
+#include <utility>
 
+#include <wx/app.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/toplevel.h>
 #include <wx/webview.h>
 
 #include "app/debuglog.h"
@@ -109,7 +113,9 @@ private:
 
 // Stands in a plain panel until the view is first needed (the panel is shown or a page is
 // loaded): a view starts the engine's processes and its script runtime, which the desktop
-// should not pay for at start-up nor at all when the Internet screen is never opened.
+// should not pay for at start-up nor at all when the Internet screen is never opened. While
+// its window is not on screen yet (the program starting on the Internet screen), the view
+// is made once the window has shown itself, and a page asked for meanwhile loads then.
 class DeferredWebEngine : public WebEngine
 {
 public:
@@ -120,7 +126,11 @@ public:
         m_slot->SetSizer(new wxBoxSizer(wxVERTICAL));
         m_parent->Bind(wxEVT_SHOW, &DeferredWebEngine::OnParentShow, this);
     }
-    ~DeferredWebEngine() override { m_parent->Unbind(wxEVT_SHOW, &DeferredWebEngine::OnParentShow, this); }
+    ~DeferredWebEngine() override
+    {
+        *m_alive = false;
+        m_parent->Unbind(wxEVT_SHOW, &DeferredWebEngine::OnParentShow, this);
+    }
 
     void SetListener(WebEngineListener* listener) override
     {
@@ -132,6 +142,8 @@ public:
     {
         if (WebEngine* real = Real())
             real->LoadURL(url);
+        else if (m_scheduled)
+            m_pendingUrl = url;
     }
     void Reload() override
     {
@@ -167,10 +179,17 @@ private:
             Real();
     }
 
-    WebEngine* Real()
+    // mayWait: a window not shown yet gets its view after it has shown itself.
+    WebEngine* Real(bool mayWait = true)
     {
         if (m_real || m_failed)
             return m_real.get();
+        const wxWindow* top = wxGetTopLevelParent(m_slot);
+        if (mayWait && (m_scheduled || (top && !top->IsShown())))
+        {
+            MakeOnceShown();
+            return nullptr;
+        }
         wxWebView* view = wxWebView::New(m_slot, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                                          wxWebViewBackendWebKit, 0, "wxWebView");
         if (!view)
@@ -188,8 +207,33 @@ private:
         return m_real.get();
     }
 
+    // Making the view takes long: it is made on the next pass of the event loop, after the
+    // window has been shown and painted (the toolkit paints before it runs queued calls).
+    void MakeOnceShown()
+    {
+        if (m_scheduled)
+            return;
+        m_scheduled = true;
+        m_slot->CallAfter([this, alive = m_alive] {
+            if (!*alive)
+                return;
+            m_scheduled = false;
+            const wxString url = std::exchange(m_pendingUrl, wxString());
+            // A window closed before its first pass of the event loop gets no view.
+            wxWindow* top = wxGetTopLevelParent(m_slot);
+            if (top && (top->IsBeingDeleted() || wxTheApp->IsScheduledForDestruction(top)))
+                return;
+            WebEngine* real = Real(false);
+            if (real && !url.empty())
+                real->LoadURL(url);
+        });
+    }
+
     wxWindow* m_parent;
     wxPanel* m_slot;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    wxString m_pendingUrl;
+    bool m_scheduled = false;
     std::unique_ptr<WebViewEngine> m_real;
     WebEngineListener* m_listener = nullptr;
     float m_zoom = 0;

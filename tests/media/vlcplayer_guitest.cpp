@@ -157,7 +157,8 @@ TEST_F(VlcPlayerTest, AFilmDrawsInsideItsControlWithTheTextOverIt)
     const wxString dir = wxGetApp().m_videosDir + "Blue/";
     fs::remove_all(fs::path(dir.utf8_string()));
     ASSERT_TRUE(wxFileName::Mkdir(dir, 0700, wxPATH_MKDIR_FULL));
-    ASSERT_TRUE(Film(dir + "blue.mp4", 3));
+    // Long enough to be still playing when a loaded machine first looks at the screen.
+    ASSERT_TRUE(Film(dir + "blue.mp4", 60));
     MakePanel(MEDIA_TOPIC_MOVIES, dir);
     wxMediaCtrlVLC* video = panel->GetVlcCtrl();
     ASSERT_TRUE(testutil::WaitUntilShown(video));

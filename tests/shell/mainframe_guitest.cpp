@@ -16,7 +16,9 @@
 #include "app/notice.h"
 #include "app/signalbus.h"
 #include "app/texts.h"
+#include "email/emailpanel.h"
 #include "media/mediapanel.h"
+#include "modules/calendarpanel.h"
 #include "modules/appspanels.h"
 #include "platform/power.h"
 #include "settings/settingsframe.h"
@@ -34,13 +36,14 @@ namespace {
 class RunningApp
 {
 public:
-    explicit RunningApp(const std::string& ini)
+    // waitUntilShown false: back straight from the start-up, before any event was handled.
+    explicit RunningApp(const std::string& ini, bool waitUntilShown = true)
     {
         if (!ini.empty())
             testutil::WriteFile(home.Ini(), ini);
         started = lifecycle.Startup(wxGetApp());
         frame = wxGetApp().m_mainFrame;
-        if (frame)
+        if (frame && waitUntilShown)
             EXPECT_TRUE(testutil::WaitUntilShown(frame));
     }
     ~RunningApp()
@@ -134,6 +137,99 @@ TEST(MainFrame, StoredTopicComesBackAndHiddenTopicFallsBack)
 
 // The window that ships is the one the plan describes: its topics and pages, the module
 // buttons in their order on the screen, and the bottom buttons.
+// The pages of a window, found without asking it (asking makes a page).
+template <class Page>
+static int PagesOf(mainFrame* f)
+{
+    int n = 0;
+    for (wxWindow* child : f->GetMainPanel()->GetChildren())
+        n += dynamic_cast<Page*>(child) != nullptr;
+    return n;
+}
+
+static bool HasSettingsWindow()
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (dynamic_cast<settingsFrame*>(w) && !w->IsBeingDeleted())
+            return true;
+    return false;
+}
+
+TEST(MainFrame, TheWindowShowsWithItsStartPageAndMakesTheOthersWhenOnScreenOrAskedFor)
+{
+    {
+        RunningApp app("topic_id=6310\n", false);
+        ASSERT_TRUE(app.started);
+        mainFrame* f = app.frame;
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(f->IsShown());
+        EXPECT_EQ(PagesOf<calendarPanel>(f), 1) << "the start page is there before the window shows";
+        EXPECT_EQ(PagesOf<emailPanel>(f), 0);
+        EXPECT_EQ(PagesOf<mediaPanel>(f), 0);
+        EXPECT_FALSE(HasSettingsWindow());
+
+        // Once on screen, the window makes its other pages by itself, each once and hidden.
+        ASSERT_TRUE(testutil::RunEventsUntil([&] { return PagesOf<emailPanel>(f) == 1; }));
+        EXPECT_EQ(PagesOf<mediaPanel>(f), 1);
+        EXPECT_EQ(PagesOf<calendarPanel>(f), 1);
+        for (int topic : f->GetTopics())
+            if (wxWindow* page = f->GetPage(topic))
+                EXPECT_EQ(page->IsShown(), page == f->GetCurrentPanel()) << topic;
+        EXPECT_FALSE(HasSettingsWindow()) << "the settings window waits until it is opened";
+        Click(f->FindWindow(NAV_SETTINGS));
+        ASSERT_NE(f->GetSettingsWindow(), nullptr);
+        EXPECT_TRUE(f->GetSettingsWindow()->IsShown());
+        f->ShowSettings(false);
+    }
+    {
+        // Something that needs a page before the window made it gets it at once, shown as asked.
+        RunningApp app("topic_id=6310\nmodule_tv_button_visible=1\n", false);
+        ASSERT_TRUE(app.started);
+        mainFrame* f = app.frame;
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(PagesOf<mediaPanel>(f), 0);
+        f->ShowTopic(NAV_MEDIA_TV, false);
+        EXPECT_EQ(PagesOf<mediaPanel>(f), 1);
+        ASSERT_NE(f->GetCurrentPanel(), nullptr);
+        EXPECT_TRUE(f->GetCurrentPanel()->IsShown());
+        EXPECT_EQ(static_cast<mediaPanel*>(f->GetCurrentPanel())->GetTopic(), MEDIA_TOPIC_TV);
+        EXPECT_EQ(PagesOf<emailPanel>(f), 0);
+        ASSERT_NE(f->GetPage(NAV_EMAIL), nullptr);
+        EXPECT_EQ(PagesOf<emailPanel>(f), 1);
+        EXPECT_FALSE(f->GetPage(NAV_EMAIL)->IsShown());
+        testutil::RunEventsUntil([&] { return f->StartupStepsDone(); }, 5000);
+        EXPECT_EQ(PagesOf<mediaPanel>(f), 1) << "made once";
+        EXPECT_EQ(PagesOf<emailPanel>(f), 1);
+    }
+}
+
+TEST(MainFrame, OnTheInternetScreenTheWebViewComesAfterTheWindowAndNotAtAllWhenClosedAtOnce)
+{
+    // Nothing listens on the discard port: the start page fails at once, without the network.
+    const std::string ini = "topic_id=6300\nbrowser_start_page=http://127.0.0.1:9/\n";
+    {
+        RunningApp app(ini, false);
+        ASSERT_TRUE(app.started);
+        ASSERT_NE(app.frame, nullptr);
+        EXPECT_TRUE(app.frame->IsShown());
+        EXPECT_EQ(wxWindow::FindWindowByName("wxWebView", app.frame), nullptr) << "the window shows first";
+        EXPECT_TRUE(testutil::RunEventsUntil(
+            [&] { return wxWindow::FindWindowByName("wxWebView", app.frame) != nullptr; }, 60000));
+    }
+    {
+        RunningApp app(ini, false);
+        ASSERT_TRUE(app.started);
+        ASSERT_NE(app.frame, nullptr);
+        app.frame->Close(true);
+        bool made = false;
+        EXPECT_TRUE(testutil::RunEventsUntil([&] {
+            made = made || wxWindow::FindWindowByName("wxWebView") != nullptr;
+            return wxGetApp().GetMainWindow() == nullptr;
+        }));
+        EXPECT_FALSE(made) << "a window closed before its first pass of the event loop starts no web engine";
+    }
+}
+
 TEST(MainFrame, TheWindowIsBuiltFromThePlan)
 {
     for (const char* ini : {"", "dedicated_navscreen=1\nmodule_writer_visible=0\n",

@@ -17,6 +17,7 @@ public:
 
     platform::CredentialRead Read(const std::string& target, std::string& secret) override
     {
+        ++calls;
         if (unavailable)
             return platform::CredentialRead::Unavailable;
         auto it = secrets.find(target);
@@ -27,6 +28,7 @@ public:
     }
     bool Write(const std::string& target, const std::string& secret) override
     {
+        ++calls;
         if (unavailable || refused.count(target))
             return false;
         secrets[target] = secret;
@@ -36,6 +38,7 @@ public:
     std::map<std::string, std::string> secrets;
     std::set<std::string> refused;
     bool unavailable = false;
+    int calls = 0; // reads and writes: each would be a round trip to a real store
 };
 
 } // namespace testutil
