@@ -243,7 +243,12 @@ TEST(StartupHostile, SecondStartSaysWhyItEnds)
     EXPECT_NE(rc, -1) << "ends once the message is answered";
     EXPECT_NE(rc, 0);
     EXPECT_NE(testutil::ReadFile(home.Path("second.txt")).find("already running"), std::string::npos);
-    EXPECT_TRUE(WindowsOf(first).size() == 1u) << "the first instance runs on undisturbed";
+    const std::vector<Window> windows = WindowsOf(first);
+    std::string shown;
+    for (const Window& w : windows)
+        shown += " [" + std::to_string(w.width) + "x" + std::to_string(w.height) + " \"" +
+                 testutil::CommandOutput("xdotool getwindowname " + std::to_string(w.id) + " 2>/dev/null") + "\"]";
+    EXPECT_EQ(windows.size(), 1u) << "the first instance runs on undisturbed:" << shown;
     Stop(first);
 }
 
