@@ -16,6 +16,7 @@
 #include "app/remotesupport.h"
 #include "app/texts.h"
 #include "platform/vncserver.h"
+#include "support/loopback.h"
 #include "support/runningapp.h"
 
 namespace {
@@ -26,14 +27,7 @@ class Viewer
 public:
     Viewer()
     {
-        m_listen = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t n = sizeof a;
-        if (bind(m_listen, reinterpret_cast<sockaddr*>(&a), n) == 0 && listen(m_listen, 4) == 0 &&
-            getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-            m_port = ntohs(a.sin_port);
+        m_listen = testutil::ListenOnLoopback(m_port, 4, SOCK_NONBLOCK | SOCK_CLOEXEC);
     }
     ~Viewer()
     {

@@ -39,6 +39,7 @@
 #include "support/fakemediabackend.h"
 #include "support/fakemainwindow.h"
 #include "support/guiutil.h"
+#include "support/loopback.h"
 #include "support/runningapp.h"
 #include "support/testutil.h"
 #include "ui/bitmapbutton.h"
@@ -53,15 +54,9 @@ class HitCounter
 public:
     HitCounter()
     {
-        m_socket = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(m_socket, 16) != 0 ||
-            getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        m_socket = testutil::ListenOnLoopback(m_port, 16);
+        if (m_socket < 0)
             return;
-        m_port = ntohs(address.sin_port);
         m_thread = std::thread([this] { Serve(); });
     }
     ~HitCounter()

@@ -24,6 +24,7 @@
 #include "media/vlcbackend.h"
 #include "support/fakemainwindow.h"
 #include "support/httpsserver.h"
+#include "support/loopback.h"
 #include "support/mediasuite.h"
 #include "support/testutil.h"
 #include "ui/richtooltip.h"
@@ -212,16 +213,9 @@ TEST_F(VlcPlayerTest, FullScreenStartedAtThreeSecondsGoesOnFromThere)
 TEST_F(VlcPlayerTest, AControlWhoseLoadHangsOnASilentServerGoesInBoundedTime)
 {
     // A server that takes the connection and never answers.
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    int port = 0;
+    const int listener = testutil::ListenOnLoopback(port, 4, SOCK_NONBLOCK);
     ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 4), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const int port = ntohs(address.sin_port);
 
     auto* frame = new wxFrame(running->frame, wxID_ANY, "stall", wxDefaultPosition, wxSize(320, 240));
     auto* video = new wxMediaCtrlVLC();

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/loopback.h"
+
 namespace testutil {
 
 class CuttingProxy
@@ -21,13 +23,9 @@ class CuttingProxy
 public:
     explicit CuttingProxy(int targetPort) : m_target(targetPort)
     {
-        m_listen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a = Loopback(0);
-        socklen_t len = sizeof a;
-        if (bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(m_listen, 8) != 0 ||
-            getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        m_listen = ListenOnLoopback(m_port, 8);
+        if (m_listen < 0)
             return;
-        m_port = ntohs(a.sin_port);
         m_acceptor = std::thread([this] { Accept(); });
     }
     ~CuttingProxy()
