@@ -61,13 +61,6 @@ bool WriteCredential(const wxString& prefix, const wxString& name, const wxStrin
     return false;
 }
 
-bool MoveOldPasswords(wxConfigBase* config, const wxString& code)
-{
-    const bool iniChanged = MoveIniPassword(config, code);
-    MoveStoredOldPassword(code);
-    return iniChanged;
-}
-
 bool MoveIniPassword(wxConfigBase* config, const wxString& code)
 {
     bool iniChanged = false;
@@ -83,7 +76,7 @@ bool MoveIniPassword(wxConfigBase* config, const wxString& code)
         }
         else
         {
-            DLOG("MoveOldPasswords: the password store refused the password; it stays in the ini file for now");
+            DLOG("MoveIniPassword: the password store refused the password; it stays in the ini file for now");
         }
     }
     return iniChanged;

@@ -20,15 +20,14 @@ bool WriteCredential(const wxString& prefix, const wxString& name, const wxStrin
 // it is empty; false as ReadCredential.
 bool ReadMailPassword(const wxString& productCode, bool smtp, wxString& password);
 
-// Moves the password of older versions into the store: the ini key "/email_password" is written
-// as the POP3 and SMTP passwords and removed only when the store took both; the stored
-// "email_password" fills empty POP3 and SMTP passwords and is then blanked. True when the ini
-// key was removed (the caller writes the file out at once, so the plaintext does not linger).
-bool MoveOldPasswords(wxConfigBase* config, const wxString& productCode);
-// Its two halves: the ini key alone (the store is asked only when the file holds a password),
-// and the stored older password alone (always a round trip to the store, so start-up leaves it
-// until the window shows; until then ReadMailPassword falls back to it anyway).
+// Moves the password of older versions into the store, in two halves. The ini key
+// "/email_password" is written as the POP3 and SMTP passwords and removed only when the store
+// took both; the store is asked only when the file holds a password. True when the key was
+// removed (the caller writes the file out at once, so the plaintext does not linger).
 bool MoveIniPassword(wxConfigBase* config, const wxString& productCode);
+// The stored "email_password" fills empty POP3 and SMTP passwords and is then blanked. Always a
+// round trip to the store, so start-up leaves it until the window shows; until then
+// ReadMailPassword falls back to it anyway.
 void MoveStoredOldPassword(const wxString& productCode);
 
 // Tells the user that a password could not be saved in the password store.

@@ -93,7 +93,7 @@ TEST(Passwords, OldIniPasswordMovesOnlyWhenTheStoreTookBoth)
         store.refused.insert(refuse);
         auto ini = IniWith("email_password=" + pw + "\nlanguage=de\n");
         const bool accepted = *refuse == 0;
-        EXPECT_EQ(MoveOldPasswords(ini.get(), "LUMRA"), accepted);
+        EXPECT_EQ(MoveIniPassword(ini.get(), "LUMRA"), accepted);
         EXPECT_EQ(ini->HasEntry("/email_password"), !accepted) << "kept while the store does not hold it";
         EXPECT_TRUE(ini->HasEntry("/language"));
         if (accepted)
@@ -105,7 +105,7 @@ TEST(Passwords, OldIniPasswordMovesOnlyWhenTheStoreTookBoth)
     FakeStore store;
     store.unavailable = true;
     auto ini = IniWith("email_password=x\n");
-    EXPECT_FALSE(MoveOldPasswords(ini.get(), "LUMRA"));
+    EXPECT_FALSE(MoveIniPassword(ini.get(), "LUMRA"));
     EXPECT_TRUE(ini->HasEntry("/email_password"));
 }
 
@@ -129,8 +129,7 @@ TEST(Passwords, OldStoredPasswordFillsOnlyEmptyOnesAndIsThenBlanked)
         FakeStore store;
         store.secrets["LUMRA/email_password"] = "old";
         store.secrets["LUMRA/email_pop3_password"] = "mine";
-        auto ini = IniWith("");
-        EXPECT_FALSE(MoveOldPasswords(ini.get(), "LUMRA"));
+        MoveStoredOldPassword("LUMRA");
         EXPECT_EQ(store.secrets["LUMRA/email_pop3_password"], "mine");
         EXPECT_EQ(store.secrets["LUMRA/email_smtp_password"], "old");
         EXPECT_EQ(store.secrets["LUMRA/email_password"], "");
@@ -140,8 +139,7 @@ TEST(Passwords, OldStoredPasswordFillsOnlyEmptyOnesAndIsThenBlanked)
         FakeStore store;
         store.secrets["LUMRA/email_password"] = "old";
         store.refused.insert("LUMRA/email_smtp_password");
-        auto ini = IniWith("");
-        MoveOldPasswords(ini.get(), "LUMRA");
+        MoveStoredOldPassword("LUMRA");
         EXPECT_EQ(store.secrets["LUMRA/email_password"], "old");
         wxString smtp;
         EXPECT_TRUE(ReadMailPassword("LUMRA", true, smtp));
