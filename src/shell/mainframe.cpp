@@ -689,7 +689,7 @@ void mainFrame::UpdateQuitButton()
 
 void mainFrame::UpdateWriterLayout()
 {
-    MakePendingPage(NAV_WRITER);
+    // A letter page made later lays itself out when it is made.
     if (m_writer)
         m_writer->UpdatePageLayout();
 }
