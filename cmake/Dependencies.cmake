@@ -26,6 +26,11 @@ pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.0)
 # (src/platform/webkit), so a layer that calls wxWebView's own functions fails to link.
 set(lumora_wx_libraries ${wxWidgets_LIBRARIES})
 list(FILTER lumora_wx_libraries EXCLUDE REGEX "webview")
+if(LUMORA_SANITIZE)
+  # UBSan's type checks name wxWebView's types in every layer that calls a view, so the
+  # sanitizer build links the web view library everywhere (its start-up time does not matter).
+  set(lumora_wx_libraries ${wxWidgets_LIBRARIES})
+endif()
 set(lumora_wx_webview_libraries ${wxWidgets_LIBRARIES})
 list(FILTER lumora_wx_webview_libraries INCLUDE REGEX "webview")
 add_library(lumora_wx INTERFACE)
