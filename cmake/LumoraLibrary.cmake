@@ -13,7 +13,11 @@
 set(LUMORA_TARGET_OF_GTK3 PkgConfig::GTK3)
 set(LUMORA_TARGET_OF_GIO PkgConfig::GIO)
 set(LUMORA_TARGET_OF_X11 X11::X11)
-set(LUMORA_TARGET_OF_CURL CURL::libcurl)
+# libcurl is loaded when the first transfer is made (src/platform/curlapi.h): its headers only.
+add_library(lumora_curl_headers INTERFACE)
+target_include_directories(lumora_curl_headers SYSTEM INTERFACE ${CURL_INCLUDE_DIRS})
+target_link_libraries(lumora_curl_headers INTERFACE ${CMAKE_DL_LIBS})
+set(LUMORA_TARGET_OF_CURL lumora_curl_headers)
 set(LUMORA_TARGET_OF_OpenMP OpenMP::OpenMP_CXX)
 set(LUMORA_TARGET_OF_LIBSECRET PkgConfig::LIBSECRET)
 set(LUMORA_TARGET_OF_CANBERRA PkgConfig::CANBERRA)

@@ -45,9 +45,6 @@ struct HttpResult
 // Runs the transfer on the calling thread.
 HttpResult HttpPerform(const HttpRequest& request);
 
-// libcurl's global set-up; the start-up calls it before any thread runs. Later calls do nothing.
-void HttpGlobalInit();
-
 // Resolves reference against base as a browser would (RFC 3986); empty when either is not a
 // usable URL.
 std::string ResolveUrl(const std::string& base, const std::string& reference);

@@ -4,7 +4,7 @@
 // proxy tunnel and the time limits. Internal to src/platform.
 #include <string>
 
-#include <curl/curl.h>
+#include "platform/curlapi.h"
 
 namespace platform {
 
@@ -21,27 +21,27 @@ std::string MailServerUrl(const char* plain, const char* tls, const Account& acc
 template <typename Account>
 void SetMailSessionOptions(CURL* h, const Account& account, long connectTimeoutSeconds)
 {
-    curl_easy_setopt(h, CURLOPT_USERNAME, account.user.c_str());
-    curl_easy_setopt(h, CURLOPT_PASSWORD, account.password.c_str());
+    Curl().easy_setopt(h, CURLOPT_USERNAME, account.user.c_str());
+    Curl().easy_setopt(h, CURLOPT_PASSWORD, account.password.c_str());
     if (!account.implicitTls && account.startTls)
-        curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        Curl().easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
     if (!account.caFile.empty())
-        curl_easy_setopt(h, CURLOPT_CAINFO, account.caFile.c_str());
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+        Curl().easy_setopt(h, CURLOPT_CAINFO, account.caFile.c_str());
+    Curl().easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl().easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!account.proxy.empty())
     {
-        curl_easy_setopt(h, CURLOPT_PROXY, account.proxy.c_str());
-        curl_easy_setopt(h, CURLOPT_HTTPPROXYTUNNEL, 1L);
+        Curl().easy_setopt(h, CURLOPT_PROXY, account.proxy.c_str());
+        Curl().easy_setopt(h, CURLOPT_HTTPPROXYTUNNEL, 1L);
     }
     else
     {
-        curl_easy_setopt(h, CURLOPT_PROXY, "");
+        Curl().easy_setopt(h, CURLOPT_PROXY, "");
     }
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, connectTimeoutSeconds);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT, connectTimeoutSeconds);
+    Curl().easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    Curl().easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
+    Curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
 }
 
 } // namespace platform

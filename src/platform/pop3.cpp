@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include <curl/curl.h>
+#include "platform/curlapi.h"
 
 #include "platform/http.h"
 #include "platform/mailcurl.h"
@@ -23,13 +23,12 @@ class CurlPop3 : public Pop3Mailbox
 public:
     explicit CurlPop3(const Pop3Account& account) : m_account(account)
     {
-        HttpGlobalInit();
-        m_curl = curl_easy_init();
+        m_curl = Curl().easy_init();
     }
     ~CurlPop3() override
     {
         if (m_curl)
-            curl_easy_cleanup(m_curl);
+            Curl().easy_cleanup(m_curl);
     }
 
     bool ListUids(std::vector<std::string>& uids) override
@@ -80,8 +79,8 @@ public:
         m_session = false;
         const bool ok = Perform(BaseUrl(), "QUIT", true, nullptr, 0) && !Reconnected("QUIT");
         // The server has closed the connection; curl must not reuse it.
-        curl_easy_cleanup(m_curl);
-        m_curl = curl_easy_init();
+        Curl().easy_cleanup(m_curl);
+        m_curl = Curl().easy_init();
         return ok;
     }
 
@@ -138,20 +137,20 @@ private:
         m_sink = sink;
         m_received = 0;
         m_expected = expected;
-        curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "pop3,pop3s");
-        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, command);
-        curl_easy_setopt(h, CURLOPT_NOBODY, noBody ? 1L : 0L);
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBlock);
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Progress);
-        curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+        Curl().easy_setopt(h, CURLOPT_URL, url.c_str());
+        Curl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, "pop3,pop3s");
+        Curl().easy_setopt(h, CURLOPT_CUSTOMREQUEST, command);
+        Curl().easy_setopt(h, CURLOPT_NOBODY, noBody ? 1L : 0L);
+        Curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBlock);
+        Curl().easy_setopt(h, CURLOPT_WRITEDATA, this);
+        Curl().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        Curl().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Progress);
+        Curl().easy_setopt(h, CURLOPT_XFERINFODATA, this);
+        Curl().easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
         SetMailSessionOptions(h, m_account, 30L);
         m_block.clear();
-        CURLcode code = curl_easy_perform(h);
-        curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+        CURLcode code = Curl().easy_perform(h);
+        Curl().easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
         if (code == CURLE_OK && m_sink && !FlushBlock())
             code = CURLE_WRITE_ERROR;
         m_sink = nullptr;
@@ -161,7 +160,7 @@ private:
             m_error.clear();
             return true;
         }
-        m_error = std::string(curl_easy_strerror(code)) + (errorText[0] ? std::string(": ") + errorText : "");
+        m_error = std::string(Curl().easy_strerror(code)) + (errorText[0] ? std::string(": ") + errorText : "");
         return false;
     }
 
@@ -170,7 +169,7 @@ private:
     bool Reconnected(const char* what)
     {
         long connects = 0;
-        curl_easy_getinfo(m_curl, CURLINFO_NUM_CONNECTS, &connects);
+        Curl().easy_getinfo(m_curl, CURLINFO_NUM_CONNECTS, &connects);
         if (connects <= 0)
             return false;
         m_error = std::string(what) + ": the connection was made anew";
@@ -225,13 +224,13 @@ private:
             if (!Perform(BaseUrl(), "UIDL", false, into(uidl), 0))
                 return false;
             long connects = 0;
-            curl_easy_getinfo(m_curl, CURLINFO_NUM_CONNECTS, &connects);
+            Curl().easy_getinfo(m_curl, CURLINFO_NUM_CONNECTS, &connects);
             if (renewed && connects > 0)
                 *renewed = true;
             m_session = true;
             if (!Perform(BaseUrl(), nullptr, false, into(sizes), 0))
                 return false;
-            curl_easy_getinfo(m_curl, CURLINFO_NUM_CONNECTS, &connects);
+            Curl().easy_getinfo(m_curl, CURLINFO_NUM_CONNECTS, &connects);
             if (connects > 0)
             {
                 // LIST ran in another session: list both again.

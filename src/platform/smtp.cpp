@@ -7,7 +7,7 @@
 
 #include <strings.h>
 
-#include <curl/curl.h>
+#include "platform/curlapi.h"
 
 #include "platform/http.h"
 #include "platform/mailcurl.h"
@@ -30,8 +30,7 @@ class CurlSmtp : public SmtpConnection
 public:
     explicit CurlSmtp(const SmtpAccount& account) : m_account(account)
     {
-        HttpGlobalInit();
-        m_curl = curl_easy_init();
+        m_curl = Curl().easy_init();
     }
     ~CurlSmtp() override { Close(); }
 
@@ -57,7 +56,7 @@ public:
     {
         // Cleaning up the handle sends QUIT on a connection that is still open.
         if (m_curl)
-            curl_easy_cleanup(m_curl);
+            Curl().easy_cleanup(m_curl);
         m_curl = nullptr;
         return true;
     }
@@ -137,44 +136,44 @@ private:
         if (m_account.host.empty())
             return Fail("NoSmtpHostname", "no SMTP server");
         if (!m_curl)
-            m_curl = curl_easy_init();
+            m_curl = Curl().easy_init();
         if (!m_curl)
             return Fail("Failed", "cannot create a transfer");
         CURL* h = m_curl;
         char errorText[CURL_ERROR_SIZE] = {0};
         curl_slist* receivers = nullptr;
         for (const std::string& address : to)
-            receivers = curl_slist_append(receivers, address.c_str());
+            receivers = Curl().slist_append(receivers, address.c_str());
         m_upload = message;
         m_uploaded = 0;
         m_lastCommand.clear();
         m_lastReply = 0;
         m_accepted = m_refused = 0;
-        curl_easy_setopt(h, CURLOPT_URL, Url().c_str());
-        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, command);
-        curl_easy_setopt(h, CURLOPT_MAIL_FROM, from ? from->c_str() : nullptr);
-        curl_easy_setopt(h, CURLOPT_MAIL_RCPT, receivers);
+        Curl().easy_setopt(h, CURLOPT_URL, Url().c_str());
+        Curl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+        Curl().easy_setopt(h, CURLOPT_CUSTOMREQUEST, command);
+        Curl().easy_setopt(h, CURLOPT_MAIL_FROM, from ? from->c_str() : nullptr);
+        Curl().easy_setopt(h, CURLOPT_MAIL_RCPT, receivers);
         // Receivers the server refuses do not stop the message to the others.
-        curl_easy_setopt(h, CURLOPT_MAIL_RCPT_ALLLOWFAILS, 1L);
-        curl_easy_setopt(h, CURLOPT_UPLOAD, message ? 1L : 0L);
-        curl_easy_setopt(h, CURLOPT_READFUNCTION, &ReadBlock);
-        curl_easy_setopt(h, CURLOPT_READDATA, this);
-        curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE,
+        Curl().easy_setopt(h, CURLOPT_MAIL_RCPT_ALLLOWFAILS, 1L);
+        Curl().easy_setopt(h, CURLOPT_UPLOAD, message ? 1L : 0L);
+        Curl().easy_setopt(h, CURLOPT_READFUNCTION, &ReadBlock);
+        Curl().easy_setopt(h, CURLOPT_READDATA, this);
+        Curl().easy_setopt(h, CURLOPT_INFILESIZE_LARGE,
                          static_cast<curl_off_t>(message ? static_cast<long long>(message->size()) : -1));
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Discard);
-        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Progress);
-        curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
-        curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &Trace);
-        curl_easy_setopt(h, CURLOPT_DEBUGDATA, this);
-        curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+        Curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, &Discard);
+        Curl().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        Curl().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Progress);
+        Curl().easy_setopt(h, CURLOPT_XFERINFODATA, this);
+        Curl().easy_setopt(h, CURLOPT_VERBOSE, 1L);
+        Curl().easy_setopt(h, CURLOPT_DEBUGFUNCTION, &Trace);
+        Curl().easy_setopt(h, CURLOPT_DEBUGDATA, this);
+        Curl().easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
         SetMailSessionOptions(h, m_account, 5L);
-        const CURLcode code = curl_easy_perform(h);
-        curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
-        curl_easy_setopt(h, CURLOPT_MAIL_RCPT, nullptr);
-        curl_slist_free_all(receivers);
+        const CURLcode code = Curl().easy_perform(h);
+        Curl().easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+        Curl().easy_setopt(h, CURLOPT_MAIL_RCPT, nullptr);
+        Curl().slist_free_all(receivers);
         m_upload = nullptr;
         m_reason = SmtpFailWord(code, m_lastCommand, m_refused, m_accepted, m_lastReply);
         if (code == CURLE_OK)
@@ -182,7 +181,7 @@ private:
             m_error = m_refused > 0 ? "the server refused a receiver" : "";
             return true;
         }
-        m_error = std::string(curl_easy_strerror(code)) + (errorText[0] ? std::string(": ") + errorText : "");
+        m_error = std::string(Curl().easy_strerror(code)) + (errorText[0] ? std::string(": ") + errorText : "");
         return false;
     }
 

@@ -87,7 +87,6 @@ void SetUpFramework(lumoraApp& app)
     }
     wxInitAllImageHandlers();
     wxSocketBase::Initialize();
-    platform::HttpGlobalInit(); // before any worker starts a download
     app.m_versionText = "2.2.6.1";
     app.m_versionCode = "02020601";
     app.m_lastKnownVersion = app.m_versionCode;

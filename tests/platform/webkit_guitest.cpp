@@ -30,12 +30,13 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
 
 } // namespace
 
-TEST(WebKitModule, TheProgramDoesNotLinkTheWebEngine)
+// Like the web engine, libcurl is loaded when first used (by the first transfer).
+TEST(WebKitModule, TheProgramLinksNeitherTheWebEngineNorCurl)
 {
     const std::string needed =
         testutil::CommandOutput("readelf -d '" + (kProgramDir + "lumora").ToStdString() + "' 2>&1");
     ASSERT_NE(needed.find("libwx_gtk3u_core"), std::string::npos) << needed;
-    for (const char* library : {"libwebkit2gtk", "libjavascriptcoregtk", "libwx_gtk3u_webview"})
+    for (const char* library : {"libwebkit2gtk", "libjavascriptcoregtk", "libwx_gtk3u_webview", "libcurl"})
         EXPECT_EQ(needed.find(library), std::string::npos) << library << " is linked into the program";
     EXPECT_TRUE(wxFileName::FileExists(kProgramDir + platform::webkit_module::kFileName));
 }
