@@ -40,6 +40,7 @@
 #include "data/dbfs.h"
 #include "modules/modulepanels.h"
 #include "platform/crashhandler.h"
+#include "platform/display.h"
 #include "platform/files.h"
 #include "media/streamcheck.h"
 #include "platform/http.h"
@@ -87,6 +88,9 @@ void SetUpFramework(lumoraApp& app)
     }
     wxInitAllImageHandlers();
     wxSocketBase::Initialize();
+    // Overlaps the steps up to the first font; after the locale, by which fontconfig reads its
+    // numbers.
+    platform::StartFontSetUp();
     platform::HttpGlobalInit(); // before any worker starts a download
     app.m_versionText = "2.2.6.1";
     app.m_versionCode = "02020601";
