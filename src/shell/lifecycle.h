@@ -14,6 +14,7 @@ namespace startup {
 void SelectVariant(lumoraApp& app);                 // 1
 void SetFixedValues(lumoraApp& app);                // 2
 void SetUpFramework(lumoraApp& app);                // 3
+void StartSystemLookups(lumoraApp& app);            // 3, then: libcurl and the proxy, on a thread
 void FindFolders(lumoraApp& app);                   // 4
 void StartDebugLog(lumoraApp& app);                 // 5
 void InstallCrashReporter(lumoraApp& app);          // 6
@@ -29,7 +30,7 @@ void PutMemoryFiles(lumoraApp& app);                // 15
 void LoadTextsAndSettings(lumoraApp& app);          // 16
 void ApplySettingsFixUps(lumoraApp& app);           // 17
 void RegisterVirtualRoots(lumoraApp& app);          // 18
-void ApplyProxy(lumoraApp& app);                    // 19
+void ApplyProxy(lumoraApp& app);                    // 19, run after 24: it waits for the lookup
 void OpenDatabase(lumoraApp& app);                  // 20
 bool CheckOsVersion(lumoraApp& app);                // 21
 void CreateFonts(lumoraApp& app);                   // 22

@@ -7,6 +7,8 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <future>
+#include <string>
 #include <thread>
 
 #include <wx/display.h>
@@ -45,6 +47,7 @@
 #include "media/streamcheck.h"
 #include "platform/http.h"
 #include "platform/paths.h"
+#include "platform/proxy.h"
 #include "platform/session.h"
 #include "shell/driveimport.h"
 #include "shell/mainframe.h"
@@ -91,13 +94,29 @@ void SetUpFramework(lumoraApp& app)
     // Overlaps the steps up to the first font; after the locale, by which fontconfig reads its
     // numbers.
     platform::StartFontSetUp();
-    platform::HttpGlobalInit(); // before any worker starts a download
     app.m_versionText = "2.2.6.1";
     app.m_versionCode = "02020601";
     app.m_lastKnownVersion = app.m_versionCode;
     app.SetAppName(app.GetDisplayName());
     app.SetAppDisplayName(app.GetDisplayName());
     app.m_titleText = app.GetDisplayName() + " " + app.m_versionText;
+}
+
+// The system's proxy, asked on a thread of its own; ApplyProxy takes the answer.
+static std::future<std::string> gSystemProxy;
+
+void StartSystemLookups(lumoraApp& app)
+{
+    // Neither needs a window, and the GUI thread need not wait for them: GIO's proxy resolver,
+    // which loads GIO's modules (the toolkit's first file look-up waits for those) and may ask
+    // a service, and libcurl's set-up (its TLS library's). Started once the locale is set,
+    // which these read. A download started before the set-up is done waits for it; ApplyProxy,
+    // just before the main window, takes the answer.
+    gSystemProxy = std::async(std::launch::async, [url = app.ProxyProbeUrl()] {
+        std::string proxy = platform::ProxyForUrl(url);
+        platform::HttpGlobalInit();
+        return proxy;
+    });
 }
 
 // Letters were once kept in the Documents folder itself and in the program's folder there.
@@ -426,7 +445,7 @@ void RegisterVirtualRoots(lumoraApp& app)
 
 void ApplyProxy(lumoraApp& app)
 {
-    app.ReadSystemProxy();
+    app.ReadSystemProxy(gSystemProxy.valid() ? gSystemProxy.get() : platform::ProxyForUrl(app.ProxyProbeUrl()));
     gProxyEnabled = app.UseProxy();
     gProxy = gProxyEnabled ? app.GetProxyString() : wxString();
     wxURL::SetDefaultProxy(gProxy);
@@ -636,6 +655,7 @@ bool ShellLifecycle::Startup(lumoraApp& app)
     SelectVariant(app);
     SetFixedValues(app);
     SetUpFramework(app);
+    StartSystemLookups(app);
     FindFolders(app);
     StartDebugLog(app);
     InstallCrashReporter(app);
@@ -652,13 +672,13 @@ bool ShellLifecycle::Startup(lumoraApp& app)
     LoadTextsAndSettings(app);
     ApplySettingsFixUps(app);
     RegisterVirtualRoots(app);
-    ApplyProxy(app);
     OpenDatabase(app);
     if (!CheckOsVersion(app))
         return false;
     CreateFonts(app);
     ShowSplash(app);
     ReadApplicationSettings(app);
+    ApplyProxy(app);
     CreateMainWindow(app);
     SetKeyHook(app);
     AskPrivacyQuestion(app);
