@@ -37,6 +37,7 @@ void CreateFonts(lumoraApp& app);                   // 22
 void ShowSplash(lumoraApp& app);                    // 23
 void ReadApplicationSettings(lumoraApp& app);       // 24
 void CreateMainWindow(lumoraApp& app);              // 25
+void WatchDrives(lumoraApp& app);                   // 25, then: the drive monitor
 void SetKeyHook(lumoraApp& app);                    // 26
 void AskPrivacyQuestion(lumoraApp& app);            // 27
 void StartWorkerThreads(lumoraApp& app);            // 28

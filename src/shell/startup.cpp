@@ -202,8 +202,6 @@ void CreateEarlyServices(lumoraApp& app)
     platform::WatchSessionEnd([&app](int signal) { ending::EndSession(app, signal); });
     platform::SetDisplayLostHandler([&app] { ending::SaveWithoutDisplay(app); });
     gAdHosts = new AdHostList();
-    // Volumes present now are known and never offered; later ones are.
-    gDriveMonitor = new DriveMonitor(&app);
     app.SetDriveImportPresenter(&OfferDriveImport);
     // The 16-pixel file-icon list comes with the file kinds.
     app.LogDisplays();
@@ -562,6 +560,14 @@ void CreateMainWindow(lumoraApp& app)
         frame->Maximize();
 }
 
+void WatchDrives(lumoraApp& app)
+{
+    // Volumes present now are known and never offered; later ones are. Made once the window is
+    // up: GIO's volume monitor takes a while to make, and nothing offers a drive before the
+    // main loop runs.
+    gDriveMonitor = new DriveMonitor(&app);
+}
+
 void SetKeyHook(lumoraApp& app)
 {
     // A grab that fails (another program holds the keys) is logged; the settings window
@@ -680,6 +686,7 @@ bool ShellLifecycle::Startup(lumoraApp& app)
     ReadApplicationSettings(app);
     ApplyProxy(app);
     CreateMainWindow(app);
+    WatchDrives(app);
     SetKeyHook(app);
     AskPrivacyQuestion(app);
     StartWorkerThreads(app);
