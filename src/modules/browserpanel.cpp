@@ -211,7 +211,9 @@ BrowserPanel::BrowserPanel(MainWindowAccess* owner, wxWindow* parent)
 
     if (app.GetBool(SETTING_BROWSER_HISTORY_ENABLED))
     {
-        m_address->AutoComplete(new URLCompleter(app));
+        // Attached on the first pass of the event loop: making the toolkit's completion costs
+        // the start-up time, and nothing is typed before the window shows.
+        CallAfter([this, &app] { m_address->AutoComplete(new URLCompleter(app)); });
         m_address->Bind(wxEVT_KEY_DOWN, &BrowserPanel::OnUrlKeyDown, this);
         FillAddressList();
     }
