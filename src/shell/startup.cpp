@@ -1,6 +1,7 @@
 // The start-up: builds the running system in a fixed order. Later steps rely on earlier ones
 // (the variant names the files, the folders hold the log, ini and database, the texts come
-// before any message), so the order of Startup() must not change.
+// before any message), so a step of Startup() never moves before what it relies on. Work that
+// needs no window runs on threads of its own while the GUI thread goes on.
 #include "shell/lifecycle.h"
 
 #include <algorithm>
