@@ -1,8 +1,10 @@
 #include "ui/bitmapcache.h"
 
 #include <algorithm>
+#include <deque>
 #include <future>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <unordered_set>
 #include <utility>
@@ -57,7 +59,7 @@ const IconFileEntry IconFileTable[] = {
 
 namespace {
 
-// One atlas per icon size, decoded when a cache of that size is first made.
+// One atlas per icon size, decoded once a cache of that size is made.
 struct Atlas
 {
     wxImage image;
@@ -72,6 +74,13 @@ struct IconPack
     bool loaded = false; // the index
     std::map<int, Atlas> atlases; // by icon size
     wxImage replacement; // given by LoadIconPack(atlas, index): stands for every size
+    // The atlases waiting for the decoding thread, which takes them one after another and ends
+    // when none is left. One thread, not one per size: the start-up's own threads need the
+    // processors more.
+    std::mutex mutex;
+    std::deque<std::pair<int, std::promise<wxImage>>> queue;
+    bool decoderRunning = false;
+    std::future<void> decoder; // last: its end waits for the thread before the queue goes
 };
 
 IconPack& Pack()
@@ -83,6 +92,26 @@ IconPack& Pack()
 wxString AtlasName(int size)
 {
     return wxString::Format("icon_pack_%d", size);
+}
+
+void DecodeQueuedAtlases()
+{
+    IconPack& pack = Pack();
+    for (;;)
+    {
+        std::pair<int, std::promise<wxImage>> job;
+        {
+            std::lock_guard<std::mutex> lock(pack.mutex);
+            if (pack.queue.empty())
+            {
+                pack.decoderRunning = false;
+                return;
+            }
+            job = std::move(pack.queue.front());
+            pack.queue.pop_front();
+        }
+        job.second.set_value(LoadResourceImage(AtlasName(job.first)));
+    }
 }
 
 // The atlas of one icon size; null while it cannot be had.
@@ -176,7 +205,15 @@ void bitmapCache::PrepareIconPack(int size)
         return;
     // Decoding is most of the icons' cost; the image handlers are registered by now and only
     // read.
-    atlas.decoding = std::async(std::launch::async, [size] { return LoadResourceImage(AtlasName(size)); });
+    std::promise<wxImage> decoded;
+    atlas.decoding = decoded.get_future();
+    std::lock_guard<std::mutex> lock(pack.mutex);
+    pack.queue.emplace_back(size, std::move(decoded));
+    if (!pack.decoderRunning)
+    {
+        pack.decoderRunning = true;
+        pack.decoder = std::async(std::launch::async, DecodeQueuedAtlases);
+    }
 }
 
 bool bitmapCache::LoadIconPack()
