@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <csignal>
 #include <string>
+#include <vector>
 #include <unistd.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -35,7 +36,12 @@ TEST(WebKitModule, TheProgramDoesNotLinkTheWebEngine)
     const std::string needed =
         testutil::CommandOutput("readelf -d '" + (kProgramDir + "lumora").ToStdString() + "' 2>&1");
     ASSERT_NE(needed.find("libwx_gtk3u_core"), std::string::npos) << needed;
-    for (const char* library : {"libwebkit2gtk", "libjavascriptcoregtk", "libwx_gtk3u_webview"})
+    std::vector<const char*> libraries = {"libwebkit2gtk", "libjavascriptcoregtk"};
+#ifndef __SANITIZE_ADDRESS__
+    // The sanitizer build links wxWidgets' web view library everywhere (cmake/Dependencies.cmake).
+    libraries.push_back("libwx_gtk3u_webview");
+#endif
+    for (const char* library : libraries)
         EXPECT_EQ(needed.find(library), std::string::npos) << library << " is linked into the program";
     EXPECT_TRUE(wxFileName::FileExists(kProgramDir + platform::webkit_module::kFileName));
 }
