@@ -17,17 +17,6 @@ namespace {
 
 const wxString kProgramDir = wxString(LUMORA_BINARY_DIR) + "/bin/";
 
-// Polls until done() holds or the time is up; the program runs as a process of its own.
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 50)
-    {
-        if (done())
-            return true;
-        usleep(50000);
-    }
-    return done();
-}
 
 } // namespace
 
@@ -75,9 +64,9 @@ TEST(WebKitModule, TheInternetScreenShowsItsStartPageWithTheModuleAndAMessageWit
         const pid_t pid = testutil::SpawnProgram(program, {"-debug"}, home.Path("stderr.txt"));
         bool shown;
         if (c.withModule)
-            shown = WaitUntil([&] { return server.Requests().find("/start.html") != std::string::npos; }, 120000);
+            shown = testutil::PollUntil([&] { return server.Requests().find("/start.html") != std::string::npos; }, 120000);
         else
-            shown = WaitUntil(
+            shown = testutil::PollUntil(
                 [&] { return testutil::ReadFile(log).find("BrowserPanel: no web view") != std::string::npos; },
                 120000);
         kill(pid, SIGTERM);
