@@ -1,6 +1,7 @@
-# lumora_library(<name> DEPS <targets...> [PUBLIC_SYSTEM <libs...>] [SYSTEM <libs...>])
+# lumora_library(<name> DEPS <targets...> [PUBLIC_SYSTEM <libs...>] [SYSTEM <libs...>] [MODULE])
 # One library per source folder (static, shared in the sanitizer build); sources are picked up by glob so that adding a file
-# needs no edit here.
+# needs no edit here. MODULE makes a shared library that the program loads on first use, put in
+# the program's folder; it exports nothing but what its sources mark visible.
 #   DEPS           the layers below and wxWidgets, linked PUBLIC
 #   PUBLIC_SYSTEM  system libraries the folder's own headers expose (linked PUBLIC)
 #   SYSTEM         system libraries used inside the folder only (linked PRIVATE: their include
@@ -37,10 +38,10 @@ function(lumora_system_targets out)
 endfunction()
 
 function(lumora_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_SYSTEM;SYSTEM" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
-  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(ARG "MODULE" "" "DEPS;PUBLIC_SYSTEM;SYSTEM" ${ARGN})
+  # The folder itself: a subfolder is a target of its own.
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
 
   set(linked ${ARG_PUBLIC_SYSTEM} ${ARG_SYSTEM})
   string(REPLACE ";" "," linked "${linked}")
@@ -52,7 +53,14 @@ function(lumora_library name)
     DEPENDS ${srcs} ${headers} ${checker}
     COMMENT "Checking the system headers of ${name}" VERBATIM)
 
-  add_library(${name} ${LUMORA_LIBRARY_TYPE} ${srcs} ${stamp})
+  if(ARG_MODULE)
+    # SHARED, not MODULE: tests link it directly, the program loads it from its folder.
+    add_library(${name} SHARED ${srcs} ${stamp})
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+                          CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  else()
+    add_library(${name} ${LUMORA_LIBRARY_TYPE} ${srcs} ${stamp})
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   lumora_system_targets(public_system ${ARG_PUBLIC_SYSTEM})
   lumora_system_targets(private_system ${ARG_SYSTEM})

@@ -54,8 +54,6 @@ wxBEGIN_EVENT_TABLE(EmailEditViewPanel, wxPanel)
     EVT_BUTTON(wxID_ANY, EmailEditViewPanel::OnButton)
     EVT_TEXT_URL(wxID_ANY, EmailEditViewPanel::OnTextUrl)
     EVT_NOTEBOOK_PAGE_CHANGED(wxID_ANY, EmailEditViewPanel::OnAttachmentSelect)
-    EVT_WEBVIEW_NAVIGATING(wxID_ANY, EmailEditViewPanel::OnWebViewNavigating)
-    EVT_WEBVIEW_NEWWINDOW(wxID_ANY, EmailEditViewPanel::OnWebViewNavigating)
     EVT_COMMAND(wxID_ANY, EVT_ZOOM_CHANGED, EmailEditViewPanel::OnZoom)
     EVT_COMMAND(wxID_ANY, EVT_FONTSIZE_CHANGED, EmailEditViewPanel::OnFontSize)
 wxEND_EVENT_TABLE()
@@ -410,10 +408,7 @@ wxWebView* EmailEditViewPanel::CreateMailWebView(wxWindow* parent)
         platform::RegisterUriScheme("dbfs", ReadDbfsLocation);
         platform::WatchNavigationGestures();
     }
-    if (!wxWebView::IsBackendAvailable(wxWebViewBackendWebKit))
-        return nullptr;
-    wxWebView* view = wxWebView::New(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
-                                     wxWebViewBackendWebKit, 0, "wxWebView");
+    wxWebView* view = platform::MakeWebView(parent);
     if (!view)
         return nullptr;
     if (!platform::LockDownWebView(view->GetNativeBackend()))
@@ -422,6 +417,9 @@ wxWebView* EmailEditViewPanel::CreateMailWebView(wxWindow* parent)
         view->Destroy();
         return nullptr;
     }
+    const platform::WebViewEventTypes& events = platform::WebViewEvents();
+    view->Bind(events.navigating, &EmailEditViewPanel::OnWebViewNavigating, this);
+    view->Bind(events.newWindow, &EmailEditViewPanel::OnWebViewNavigating, this);
     view->EnableContextMenu(false);
     view->EnableHistory(false);
     if (view->CanSetZoomType(wxWEBVIEW_ZOOM_TYPE_LAYOUT))
@@ -445,7 +443,7 @@ bool EmailEditViewPanel::SetContentPage(const wxString& html, bool create)
     {
         m_webView = CreateMailWebView(m_htmlPage);
         if (m_webView)
-            m_webView->Bind(wxEVT_WEBVIEW_LOADED, &EmailEditViewPanel::OnContentLoaded, this);
+            m_webView->Bind(platform::WebViewEvents().loaded, &EmailEditViewPanel::OnContentLoaded, this);
         if (m_webView && m_htmlOnly)
         {
             // Made for printing a mail without HTML: the text stays what is seen.
@@ -700,7 +698,7 @@ void EmailEditViewPanel::OnAttachmentSelect(wxBookCtrlEvent& event)
             // An HTML attachment is read and set as a page, under the same lock-down as the mail.
             wxWebView* view = nullptr;
             for (wxWindow* child : page->GetChildren())
-                if ((view = dynamic_cast<wxWebView*>(child)))
+                if ((view = platform::AsWebView(child)))
                     break;
             if (!view)
                 view = CreateMailWebView(page);
@@ -712,7 +710,7 @@ void EmailEditViewPanel::OnAttachmentSelect(wxBookCtrlEvent& event)
 
 void EmailEditViewPanel::OnWebViewNavigating(wxWebViewEvent& event)
 {
-    auto* view = dynamic_cast<wxWebView*>(event.GetEventObject());
+    wxWebView* view = platform::AsWebView(event.GetEventObject());
     const wxString url = event.GetURL();
     const bool user = view && platform::WasUserNavigation(view->GetNativeBackend(), url);
     const MailNavigationDecision decision = DecideMailNavigation(url, user);

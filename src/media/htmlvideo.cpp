@@ -36,7 +36,7 @@ wxString OriginOf(const wxString& address)
 
 bool HtmlVideoAvailable()
 {
-    return wxGetApp().GetBool(SETTING_USE_HTML_TVPLAYER) && wxWebView::IsBackendAvailable(wxWebViewBackendWebKit);
+    return wxGetApp().GetBool(SETTING_USE_HTML_TVPLAYER) && platform::HasWebView();
 }
 
 void wxHtmlVideoMediaBackend::SetPageBase(const wxString& base)
@@ -51,15 +51,15 @@ bool wxHtmlVideoMediaBackend::CreateControl(wxControl* ctrl, wxWindow* parent, w
     if (!CreatePlayerControl(ctrl, parent, id, pos, size, style, validator, name))
         return false;
     m_control = ctrl;
-    m_view = wxWebView::New(ctrl, wxID_ANY, "about:blank", wxDefaultPosition, wxDefaultSize, wxWebViewBackendDefault,
-                            wxBORDER_NONE, "wxWebView");
+    m_view = platform::MakeWebView(ctrl, "about:blank", wxBORDER_NONE);
     if (!m_view)
         return true; // no web view: every command does nothing
     m_view->EnableContextMenu(false);
     // The page's title is its only way back to the program.
-    m_view->Bind(wxEVT_WEBVIEW_TITLE_CHANGED, &wxHtmlVideoMediaBackend::OnTitleChanged, this);
-    m_view->Bind(wxEVT_WEBVIEW_NAVIGATING, &wxHtmlVideoMediaBackend::OnNavigating, this);
-    m_view->Bind(wxEVT_WEBVIEW_NEWWINDOW, [](wxWebViewEvent& event) { event.Veto(); });
+    const platform::WebViewEventTypes& events = platform::WebViewEvents();
+    m_view->Bind(events.titleChanged, &wxHtmlVideoMediaBackend::OnTitleChanged, this);
+    m_view->Bind(events.navigating, &wxHtmlVideoMediaBackend::OnNavigating, this);
+    m_view->Bind(events.newWindow, [](wxWebViewEvent& event) { event.Veto(); });
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(m_view, 1, wxEXPAND);
     ctrl->SetSizer(sizer);

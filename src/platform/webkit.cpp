@@ -1,157 +1,144 @@
 #include "platform/webkit.h"
 
-#include <map>
-#include <memory>
+#include <dlfcn.h>
 
-#include <webkit2/webkit2.h>
+#include <wx/filename.h>
+
+#include "platform/paths.h"
+#include "platform/webkit/table.h"
 
 namespace platform {
 
-bool RunScriptDetached(void* view, const wxString& script)
-{
-    if (!view || !WEBKIT_IS_WEB_VIEW(view))
-        return false;
-    webkit_web_view_run_javascript(WEBKIT_WEB_VIEW(view), script.utf8_str(), nullptr, nullptr, nullptr);
-    return true;
-}
-
-bool RunScriptThen(void* view, const wxString& script, std::function<void(const wxString& result)> done)
-{
-    if (!view || !WEBKIT_IS_WEB_VIEW(view))
-        return false;
-    using Done = std::function<void(const wxString&)>;
-    webkit_web_view_evaluate_javascript(
-        WEBKIT_WEB_VIEW(view), script.utf8_str(), -1, nullptr, nullptr, nullptr,
-        [](GObject* object, GAsyncResult* async, gpointer data) {
-            std::unique_ptr<Done> callback(static_cast<Done*>(data));
-            GError* error = nullptr;
-            wxString result;
-            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), async, &error))
-            {
-                char* text = jsc_value_to_string(value);
-                result = wxString::FromUTF8(text ? text : "");
-                g_free(text);
-                g_object_unref(value);
-            }
-            if (error)
-                g_error_free(error);
-            (*callback)(result);
-        },
-        new Done(std::move(done)));
-    return true;
-}
-
-bool LockDownWebView(void* view)
-{
-    if (!view || !WEBKIT_IS_WEB_VIEW(view))
-        return false;
-    WebKitSettings* s = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
-    webkit_settings_set_enable_javascript_markup(s, FALSE);
-    webkit_settings_set_javascript_can_open_windows_automatically(s, FALSE);
-    webkit_settings_set_enable_plugins(s, FALSE);
-    webkit_settings_set_enable_java(s, FALSE);
-    webkit_settings_set_enable_dns_prefetching(s, FALSE);
-    webkit_settings_set_enable_html5_local_storage(s, FALSE);
-    webkit_settings_set_enable_html5_database(s, FALSE);
-    webkit_settings_set_enable_webgl(s, FALSE);
-    webkit_settings_set_enable_webaudio(s, FALSE);
-    webkit_settings_set_enable_media_stream(s, FALSE);
-    webkit_settings_set_media_playback_requires_user_gesture(s, TRUE);
-    webkit_settings_set_allow_file_access_from_file_urls(s, FALSE);
-    webkit_settings_set_allow_universal_access_from_file_urls(s, FALSE);
-    return true;
-}
-
 namespace {
 
-struct LastNavigation
-{
-    void* view = nullptr;
-    std::string uri;
-    bool user = false;
-};
-LastNavigation gLastNavigation;
+wxString gLoadError;
+bool gLoaded = false;
 
-// Runs before the signal's handlers (the toolkit's among them), so the record is there when
-// the toolkit's navigating event is sent.
-gboolean OnDecidePolicy(GSignalInvocationHint*, guint count, const GValue* values, gpointer)
+// The module's table, loaded on the first call; null when it cannot be loaded. A process that
+// links the module itself (a test) has the table already.
+const webkit_module::Table* Module()
 {
-    if (count < 3)
-        return TRUE;
-    auto* view = g_value_get_object(&values[0]);
-    auto* decision = static_cast<WebKitPolicyDecision*>(g_value_get_object(&values[1]));
-    const int type = g_value_get_enum(&values[2]);
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
-        return TRUE;
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    if (!action)
-        return TRUE;
-    const WebKitNavigationType kind = webkit_navigation_action_get_navigation_type(action);
-    const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    gLastNavigation.view = view;
-    gLastNavigation.uri = uri ? uri : "";
-    gLastNavigation.user = webkit_navigation_action_is_user_gesture(action) &&
-                           (kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED || kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED);
-    return TRUE; // stay installed
-}
-
-std::map<std::string, SchemeReader>& Readers()
-{
-    static std::map<std::string, SchemeReader> readers;
-    return readers;
-}
-
-void OnSchemeRequest(WebKitURISchemeRequest* request, gpointer)
-{
-    const gchar* scheme = webkit_uri_scheme_request_get_scheme(request);
-    const gchar* uri = webkit_uri_scheme_request_get_uri(request);
-    auto it = Readers().find(scheme ? scheme : "");
-    std::string bytes;
-    wxString mime;
-    if (it == Readers().end() || !uri || !it->second(wxString::FromUTF8(uri), bytes, mime))
-    {
-        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
-        return;
-    }
-    const gsize length = bytes.size();
-    GInputStream* stream = g_memory_input_stream_new_from_data(g_memdup2(bytes.data(), length), length, g_free);
-    webkit_uri_scheme_request_finish(request, stream, length, mime.empty() ? nullptr : mime.utf8_str().data());
-    g_object_unref(stream);
+    static const webkit_module::Table* table = [] () -> const webkit_module::Table* {
+        auto entry = reinterpret_cast<webkit_module::Entry>(dlsym(RTLD_DEFAULT, webkit_module::kEntryName));
+        if (!entry)
+        {
+            // Only from the program's own folder: never a file a search path or the
+            // working folder could put in its place.
+            const wxString path = ProgramDir() + webkit_module::kFileName;
+            void* handle = dlopen(path.utf8_str(), RTLD_NOW | RTLD_LOCAL);
+            if (!handle)
+            {
+                const char* error = dlerror();
+                gLoadError = error ? wxString::FromUTF8(error) : path;
+                return nullptr;
+            }
+            entry = reinterpret_cast<webkit_module::Entry>(dlsym(handle, webkit_module::kEntryName));
+            if (!entry)
+            {
+                gLoadError = path + ": no " + webkit_module::kEntryName;
+                return nullptr;
+            }
+        }
+        const webkit_module::Table* loaded = entry();
+        if (!loaded || loaded->size != sizeof(webkit_module::Table))
+        {
+            gLoadError = "the web view module is of another build";
+            return nullptr;
+        }
+        gLoaded = true;
+        return loaded;
+    }();
+    return table;
 }
 
 } // namespace
 
+bool HasWebView()
+{
+    if (gLoaded || dlsym(RTLD_DEFAULT, webkit_module::kEntryName))
+        return true;
+    return wxFileName::IsFileReadable(ProgramDir() + webkit_module::kFileName);
+}
+
+bool CanMakeWebView()
+{
+    const webkit_module::Table* module = Module();
+    return module && module->available();
+}
+
+wxString WebViewUnavailableReason()
+{
+    if (!Module())
+        return gLoadError;
+    return CanMakeWebView() ? wxString() : wxString("WebKit has no web view here");
+}
+
+wxWebView* MakeWebView(wxWindow* parent, const wxString& url, long style, const wxString& name)
+{
+    return CanMakeWebView() ? Module()->make(parent, url, style, name) : nullptr;
+}
+
+wxWebView* AsWebView(wxObject* object)
+{
+    // Before the module is loaded no view exists, and asking must not load it.
+    if (!object || (!gLoaded && !dlsym(RTLD_DEFAULT, webkit_module::kEntryName)))
+        return nullptr;
+    const webkit_module::Table* module = Module();
+    return module ? module->asWebView(object) : nullptr;
+}
+
+const WebViewEventTypes& WebViewEvents()
+{
+    static const WebViewEventTypes none = {wxEVT_NULL, wxEVT_NULL, wxEVT_NULL,
+                                           wxEVT_NULL, wxEVT_NULL, wxEVT_NULL};
+    const webkit_module::Table* module = Module();
+    if (!module)
+        return none;
+    static const WebViewEventTypes types = {module->navigating, module->navigated, module->loaded,
+                                            module->error,      module->newWindow, module->titleChanged};
+    return types;
+}
+
+bool LockDownWebView(void* view)
+{
+    const webkit_module::Table* module = Module();
+    return module && module->lockDown(view);
+}
+
+bool WatchScriptMessages(void* view, const wxString& name, std::function<void(const wxString& message)> onMessage)
+{
+    const webkit_module::Table* module = Module();
+    return module && module->watchScriptMessages(view, name, std::move(onMessage));
+}
+
+bool RunScriptDetached(void* view, const wxString& script)
+{
+    const webkit_module::Table* module = Module();
+    return module && module->runScriptDetached(view, script);
+}
+
+bool RunScriptThen(void* view, const wxString& script, std::function<void(const wxString& result)> done)
+{
+    const webkit_module::Table* module = Module();
+    return module && module->runScriptThen(view, script, std::move(done));
+}
+
 void WatchNavigationGestures()
 {
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    // The signal exists once the class is made; it is kept for the life of the process.
-    g_type_class_ref(WEBKIT_TYPE_WEB_VIEW);
-    const guint id = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
-    if (id)
-        g_signal_add_emission_hook(id, 0, OnDecidePolicy, nullptr, nullptr);
+    if (const webkit_module::Table* module = Module())
+        module->watchNavigationGestures();
 }
 
 bool WasUserNavigation(void* view, const wxString& uri)
 {
-    return view && gLastNavigation.view == view && gLastNavigation.user &&
-           wxString::FromUTF8(gLastNavigation.uri) == uri;
+    const webkit_module::Table* module = Module();
+    return module && module->wasUserNavigation(view, uri);
 }
 
 bool RegisterUriScheme(const wxString& scheme, SchemeReader reader)
 {
-    const std::string name = scheme.utf8_string();
-    if (Readers().count(name))
-        return false;
-    Readers()[name] = std::move(reader);
-    webkit_web_context_register_uri_scheme(webkit_web_context_get_default(), name.c_str(), OnSchemeRequest, nullptr,
-                                           nullptr);
-    return true;
+    const webkit_module::Table* module = Module();
+    return module && module->registerUriScheme(scheme, std::move(reader));
 }
 
 } // namespace platform

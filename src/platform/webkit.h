@@ -1,17 +1,57 @@
 #pragma once
-// What wxWebView does not reach of WebKitGTK: locking a view down for hostile pages, telling a
-// user's click from a navigation the page makes by itself, and serving a scheme of our own to
-// every view. The view is the native back end of a wxWebView (GetNativeBackend()).
+// The web view: wxWebView on WebKitGTK, and what wxWebView does not reach of WebKitGTK: locking
+// a view down for hostile pages, telling a user's click from a navigation the page makes by
+// itself, and serving a scheme of our own to every view.
+// Both live in a module of their own that is loaded on first use: linked into the program, the
+// engine's libraries took a third of its start-up. So the program never names wxWebView's
+// functions, event types or type (the build has no link to them); it calls the view's virtual
+// functions and comes here for the rest. Where the module cannot be loaded there is no view.
 #include <functional>
 #include <string>
 
+#include <wx/event.h>
 #include <wx/string.h>
 
+class wxObject;
+class wxWebView;
+class wxWebViewEvent;
+class wxWindow;
+
 namespace platform {
+
+// The back end's name, as wxWebView's WebKit back end calls itself.
+inline constexpr const char* kWebViewBackendName = "wxWebViewWebKit";
+
+// Whether the program has its web view module (linked, or in its folder), without loading it.
+bool HasWebView();
+// Whether a web view can be made; the first call loads the module (GUI thread).
+bool CanMakeWebView();
+// Why no web view can be made (the module's load error); empty when one can.
+wxString WebViewUnavailableReason();
+// A new web view in parent, or null when there is none.
+wxWebView* MakeWebView(wxWindow* parent, const wxString& url = wxString(), long style = 0,
+                       const wxString& name = "wxWebView");
+// object if it is a web view, else null.
+wxWebView* AsWebView(wxObject* object);
+
+// The web view's events. Before the module is loaded (no view made yet) they are wxEVT_NULL.
+struct WebViewEventTypes
+{
+    wxEventTypeTag<wxWebViewEvent> navigating, navigated, loaded, error, newWindow, titleChanged;
+};
+const WebViewEventTypes& WebViewEvents();
+
+// The functions below take a view's native back end (wxWebView::GetNativeBackend()).
 
 // Page scripts (elements and attributes), plugins, Java, DNS prefetch, local storage, databases, WebGL, web audio, media capture and automatic media
 // playback off; file pages get no access to other files. False when view is no WebKit view.
 bool LockDownWebView(void* view);
+
+// Hands what a page posts to window.webkit.messageHandlers.<name> to onMessage, as text, on the
+// GUI thread. Unlike wxWebView's own handler it runs no script and no event loop on the way, so a
+// window closed meanwhile cannot pull the view away under its maker. False when view is no WebKit
+// view or the name is taken.
+bool WatchScriptMessages(void* view, const wxString& name, std::function<void(const wxString& message)> onMessage);
 
 // Runs a script in the view's page without waiting for or receiving its result, so the view may
 // go at any time (wxWebView's asynchronous call reports back to the view, even a destroyed one).

@@ -11,6 +11,7 @@
 #include <wx/webview.h>
 
 #include "app/debuglog.h"
+#include "platform/webkit.h"
 
 namespace {
 
@@ -52,14 +53,19 @@ public:
         if (m_view->CanSetZoomType(wxWEBVIEW_ZOOM_TYPE_LAYOUT))
             m_view->SetZoomType(wxWEBVIEW_ZOOM_TYPE_LAYOUT);
         m_view->EnableContextMenu(false);
-        if (!m_view->AddScriptMessageHandler(kClickHandler) ||
-            !m_view->AddUserScript(PageScript(m_token), wxWEBVIEW_INJECT_AT_DOCUMENT_START))
+        const bool watched = platform::WatchScriptMessages(
+            m_view->GetNativeBackend(), kClickHandler, [this, alive = m_alive](const wxString& message) {
+                if (*alive)
+                    OnScriptMessage(message);
+            });
+        if (!watched || !m_view->AddUserScript(PageScript(m_token), wxWEBVIEW_INJECT_AT_DOCUMENT_START))
             DLOG("WebViewEngine: %s", "clicks and pop-ups of pages cannot be watched");
-        for (const wxEventTypeTag<wxWebViewEvent>& type :
-             {wxEVT_WEBVIEW_NAVIGATING, wxEVT_WEBVIEW_NAVIGATED, wxEVT_WEBVIEW_LOADED, wxEVT_WEBVIEW_ERROR,
-              wxEVT_WEBVIEW_NEWWINDOW, wxEVT_WEBVIEW_TITLE_CHANGED, wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED})
+        const platform::WebViewEventTypes& events = platform::WebViewEvents();
+        for (const wxEventTypeTag<wxWebViewEvent>& type : {events.navigating, events.navigated, events.loaded,
+                                                           events.error, events.newWindow, events.titleChanged})
             m_view->Bind(type, &WebViewEngine::OnEvent, this);
     }
+    ~WebViewEngine() override { *m_alive = false; }
 
     void SetListener(WebEngineListener* listener) override { m_listener = listener; }
     void LoadURL(const wxString& url) override { m_view->LoadURL(url); }
@@ -70,42 +76,44 @@ public:
     void SetZoomFactor(float factor) override { m_view->SetZoomFactor(factor); }
     void Print() override { m_view->Print(); }
     wxWindow* GetWindow() override { return m_view; }
-    wxString GetBackendName() const override { return wxWebViewBackendWebKit; }
+    wxString GetBackendName() const override { return platform::kWebViewBackendName; }
 
 private:
     void OnEvent(wxWebViewEvent& event)
     {
         if (!m_listener)
             return;
+        const platform::WebViewEventTypes& events = platform::WebViewEvents();
         const wxEventType type = event.GetEventType();
         const wxString url = event.GetURL();
-        if (type == wxEVT_WEBVIEW_NAVIGATING)
+        if (type == events.navigating)
         {
             if (!m_listener->OnNavigating(url))
                 event.Veto();
         }
-        else if (type == wxEVT_WEBVIEW_NAVIGATED)
+        else if (type == events.navigated)
             m_listener->OnNavigated(url);
-        else if (type == wxEVT_WEBVIEW_LOADED)
+        else if (type == events.loaded)
             m_listener->OnLoaded(url);
-        else if (type == wxEVT_WEBVIEW_ERROR)
+        else if (type == events.error)
             m_listener->OnError(url);
-        else if (type == wxEVT_WEBVIEW_NEWWINDOW)
+        else if (type == events.newWindow)
             m_listener->OnNewWindow(url);
-        else if (type == wxEVT_WEBVIEW_TITLE_CHANGED)
+        else if (type == events.titleChanged)
             m_listener->OnTitleChanged(url, event.GetString());
-        else if (type == wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED)
-        {
-            wxString message = event.GetString();
-            if (message.length() >= 2 && message.StartsWith("\"") && message.EndsWith("\""))
-                message = message.Mid(1, message.length() - 2);
-            if (message == m_token)
-                m_listener->OnUserClick();
-            else if (message.StartsWith("open ", &message))
-                m_listener->OnNewWindow(message);
-        }
     }
 
+    void OnScriptMessage(wxString message)
+    {
+        if (!m_listener)
+            return;
+        if (message == m_token)
+            m_listener->OnUserClick();
+        else if (message.StartsWith("open ", &message))
+            m_listener->OnNewWindow(message);
+    }
+
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     wxWebView* m_view;
     WebEngineListener* m_listener = nullptr;
     const wxString m_token;
@@ -169,7 +177,7 @@ public:
             m_real->Print();
     }
     wxWindow* GetWindow() override { return m_slot; }
-    wxString GetBackendName() const override { return wxWebViewBackendWebKit; }
+    wxString GetBackendName() const override { return platform::kWebViewBackendName; }
 
 private:
     void OnParentShow(wxShowEvent& event)
@@ -190,12 +198,11 @@ private:
             MakeOnceShown();
             return nullptr;
         }
-        wxWebView* view = wxWebView::New(m_slot, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
-                                         wxWebViewBackendWebKit, 0, "wxWebView");
+        wxWebView* view = platform::MakeWebView(m_slot);
         if (!view)
         {
             m_failed = true;
-            DLOG("DeferredWebEngine: %s", "no web view could be made");
+            DLOG("DeferredWebEngine: no web view could be made: %s", platform::WebViewUnavailableReason());
             return nullptr;
         }
         m_slot->GetSizer()->Add(view, 1, wxEXPAND);
@@ -244,7 +251,7 @@ private:
 
 bool IsWebViewAvailable()
 {
-    return wxWebView::IsBackendAvailable(wxWebViewBackendWebKit);
+    return platform::HasWebView();
 }
 
 std::unique_ptr<WebEngine> CreateWebViewEngine(wxWindow* parent)

@@ -228,6 +228,20 @@ TEST(MainFrame, OnTheInternetScreenTheWebViewComesAfterTheWindowAndNotAtAllWhenC
         }));
         EXPECT_FALSE(made) << "a window closed before its first pass of the event loop starts no web engine";
     }
+    {
+        // Closed on the pass of the event loop that makes the view: making it runs no nested
+        // loop (which would close the window under the view's maker), so the close comes after.
+        RunningApp app(ini, false);
+        ASSERT_TRUE(app.started);
+        ASSERT_NE(app.frame, nullptr);
+        bool madeBeforeClose = false;
+        app.frame->CallAfter([&] {
+            madeBeforeClose = wxWindow::FindWindowByName("wxWebView") != nullptr;
+            wxGetApp().GetMainWindow()->Close(true);
+        });
+        EXPECT_TRUE(testutil::RunEventsUntil([&] { return wxGetApp().GetMainWindow() == nullptr; }, 60000));
+        EXPECT_TRUE(madeBeforeClose);
+    }
 }
 
 TEST(MainFrame, TheWindowIsBuiltFromThePlan)

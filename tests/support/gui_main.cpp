@@ -9,12 +9,18 @@
 #include "app/app.h"
 #include "platform/display.h"
 #include "platform/power.h"
+#include "platform/webkit/table.h"
 #include "shell/lifecycle.h"
 #include "support/testutil.h"
 #include "ui/htmlmessage.h"
 
+// The program loads the web view module from its own folder, which a test's folder is not:
+// tests link it, and this use keeps the link.
+extern "C" const platform::webkit_module::Table* lumora_webkit_module();
+
 int main(int argc, char** argv)
 {
+    [[maybe_unused]] auto* volatile webViewModule = &lumora_webkit_module;
     testing::InitGoogleTest(&argc, argv);
     // The web engine's processes outlive a test and would go on filling the GL shader cache
     // inside the test's temporary home while it is being removed.

@@ -1,0 +1,83 @@
+// The web engine is a module of its own that the program loads from its folder when a page is
+// first shown: the program itself does not link it, comes up without it when it is missing, and
+// with it shows its start page on the Internet screen.
+#include <gtest/gtest.h>
+#include <csignal>
+#include <string>
+#include <vector>
+#include <unistd.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+
+#include "platform/webkit/table.h"
+#include "support/httpsserver.h"
+#include "support/testutil.h"
+
+namespace {
+
+const wxString kProgramDir = wxString(LUMORA_BINARY_DIR) + "/bin/";
+
+
+} // namespace
+
+TEST(WebKitModule, TheProgramDoesNotLinkTheWebEngine)
+{
+    const std::string needed =
+        testutil::CommandOutput("readelf -d '" + (kProgramDir + "lumora").ToStdString() + "' 2>&1");
+    ASSERT_NE(needed.find("libwx_gtk3u_core"), std::string::npos) << needed;
+    std::vector<const char*> libraries = {"libwebkit2gtk", "libjavascriptcoregtk"};
+#ifndef __SANITIZE_ADDRESS__
+    // The sanitizer build links wxWidgets' web view library everywhere (cmake/Dependencies.cmake).
+    libraries.push_back("libwx_gtk3u_webview");
+#endif
+    for (const char* library : libraries)
+        EXPECT_EQ(needed.find(library), std::string::npos) << library << " is linked into the program";
+    EXPECT_TRUE(wxFileName::FileExists(kProgramDir + platform::webkit_module::kFileName));
+}
+
+TEST(WebKitModule, TheInternetScreenShowsItsStartPageWithTheModuleAndAMessageWithout)
+{
+    HttpsFileServer server(false);
+    server.ServeAs("/start.html", "<html><body>start</body></html>", "text/html");
+    struct Case
+    {
+        const char* what;
+        bool withModule;
+    } cases[] = {{"the module beside the program", true}, {"no module beside the program", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        testutil::HomeScope home;
+        ASSERT_TRUE(testutil::WriteFile(home.Ini(), "privacy_policy_confirmed=1\nautoupdate=0\nshowsplash=0\n"
+                                                    "browser_start_page=" +
+                                                        server.Url("/start.html").ToStdString() + "\n"));
+        // Without the module: the program alone, copied into a folder of its own.
+        testutil::TempDir alone;
+        wxString program = kProgramDir + "lumora";
+        if (!c.withModule)
+        {
+            ASSERT_TRUE(wxCopyFile(program, alone.File("lumora")));
+            ASSERT_TRUE(wxFileName(alone.File("lumora")).SetPermissions(wxS_DEFAULT | wxPOSIX_USER_EXECUTE));
+            program = alone.File("lumora");
+        }
+        const wxString log = home.Path("data/lumora/lumora-debug.txt");
+        const pid_t pid = testutil::SpawnProgram(program, {"-debug"}, home.Path("stderr.txt"));
+        bool shown;
+        if (c.withModule)
+            shown = testutil::PollUntil([&] { return server.Requests().find("/start.html") != std::string::npos; }, 120000);
+        else
+            shown = testutil::PollUntil(
+                [&] { return testutil::ReadFile(log).find("BrowserPanel: no web view") != std::string::npos; },
+                120000);
+        kill(pid, SIGTERM);
+        const int rc = testutil::WaitExit(pid, 30000);
+        if (rc == -1)
+        {
+            kill(pid, SIGKILL);
+            testutil::WaitExit(pid, 5000);
+        }
+        EXPECT_TRUE(shown) << "stderr: " << testutil::ReadFile(home.Path("stderr.txt"))
+                           << "\nlog: " << testutil::ReadFile(log);
+        EXPECT_EQ(rc, 0) << "the program ends cleanly";
+    }
+}
