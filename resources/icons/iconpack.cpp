@@ -1,7 +1,9 @@
 // Build-time tool: renders the icons listed in icons.txt with librsvg (as rsvg-convert does)
-// and packs them into one PNG atlas plus its index, one line "kind\size\name=x.y.w.h" per
-// icon (LF only). Each SVG is parsed once and drawn at all its sizes, in this process.
-//   iconpack LIST OWN_DIR THEME_DIR OUT_PNG OUT_INDEX
+// and packs them into one PNG atlas per icon size, OUT_DIR/icon_pack_<size>.png, plus one
+// index, one line "kind\size\name=x.y.w.h" per icon (LF only), the rectangle in the atlas of
+// that size. A program decodes only the sizes its screen uses. Each SVG is parsed once and
+// drawn at all its sizes, in this process.
+//   iconpack LIST OWN_DIR THEME_DIR OUT_DIR OUT_INDEX
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 #include <png.h>
@@ -26,6 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kAtlasWidth = 1024;
+// Also the sizes of the atlases: an "other" icon takes some of them.
 const int kAutoSizes[] = {16, 24, 32, 48, 64, 72, 96};
 
 struct Job
@@ -111,9 +114,9 @@ void Render(RsvgHandle* handle, Job& j)
 int main(int argc, char** argv)
 {
     if (argc != 6)
-        Fail("usage: iconpack LIST OWN_DIR THEME_DIR OUT_PNG OUT_INDEX");
-    const fs::path list = argv[1], ownDir = argv[2], themeDir = argv[3];
-    const std::string outPng = argv[4], outIndex = argv[5];
+        Fail("usage: iconpack LIST OWN_DIR THEME_DIR OUT_DIR OUT_INDEX");
+    const fs::path list = argv[1], ownDir = argv[2], themeDir = argv[3], outDir = argv[4];
+    const std::string outIndex = argv[5];
 
     std::vector<Job> jobs;
     std::ifstream in(list);
@@ -142,6 +145,8 @@ int main(int argc, char** argv)
             Fail("unknown kind " + kind);
         for (int s : sizes)
         {
+            if (std::find(std::begin(kAutoSizes), std::end(kAutoSizes), s) == std::end(kAutoSizes))
+                Fail(list.string() + ":" + std::to_string(n) + ": " + std::to_string(s) + " is not an atlas size");
             Job j;
             j.kind = kind == "auto" ? "auto" : "other";
             j.name = name;
@@ -165,44 +170,52 @@ int main(int argc, char** argv)
     for (auto& [path, h] : handles)
         g_object_unref(h);
 
-    // Shelf packing, tallest first, so that each shelf holds icons of one size.
-    std::vector<size_t> order(jobs.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return jobs[a].h != jobs[b].h ? jobs[a].h > jobs[b].h : jobs[a].w > jobs[b].w;
-    });
-    int x = 0, y = 0, shelf = 0;
-    for (size_t i : order)
+    for (int size : kAutoSizes)
     {
-        Job& j = jobs[i];
-        if (x + j.w > kAtlasWidth)
+        // Shelf packing, tallest first, so that each shelf holds icons of one height.
+        std::vector<size_t> order;
+        for (size_t i = 0; i < jobs.size(); ++i)
+            if (jobs[i].size == size)
+                order.push_back(i);
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return jobs[a].h != jobs[b].h ? jobs[a].h > jobs[b].h : jobs[a].w > jobs[b].w;
+        });
+        int x = 0, y = 0, shelf = 0;
+        for (size_t i : order)
         {
-            x = 0;
-            y += shelf;
-            shelf = 0;
+            Job& j = jobs[i];
+            if (x + j.w > kAtlasWidth)
+            {
+                x = 0;
+                y += shelf;
+                shelf = 0;
+            }
+            j.x = x;
+            j.y = y;
+            x += j.w;
+            shelf = std::max(shelf, j.h);
         }
-        j.x = x;
-        j.y = y;
-        x += j.w;
-        shelf = std::max(shelf, j.h);
-    }
-    const int height = y + shelf;
-    std::vector<unsigned char> atlas(static_cast<size_t>(kAtlasWidth) * height * 4, 0);
-    for (const Job& j : jobs)
-        for (int r = 0; r < j.h; ++r)
-            std::copy_n(j.rgba.data() + static_cast<size_t>(r) * j.w * 4, j.w * 4,
-                        atlas.data() + (static_cast<size_t>(j.y + r) * kAtlasWidth + j.x) * 4);
+        const int height = std::max(1, y + shelf);
+        std::vector<unsigned char> atlas(static_cast<size_t>(kAtlasWidth) * height * 4, 0);
+        for (size_t i : order)
+        {
+            const Job& j = jobs[i];
+            for (int r = 0; r < j.h; ++r)
+                std::copy_n(j.rgba.data() + static_cast<size_t>(r) * j.w * 4, j.w * 4,
+                            atlas.data() + (static_cast<size_t>(j.y + r) * kAtlasWidth + j.x) * 4);
+        }
 
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    img.width = kAtlasWidth;
-    img.height = height;
-    img.format = PNG_FORMAT_RGBA;
-    const std::string pngTmp = outPng + ".tmp";
-    if (!png_image_write_to_file(&img, pngTmp.c_str(), 0, atlas.data(), 0, nullptr))
-        Fail("cannot write " + outPng);
-    fs::rename(pngTmp, outPng);
+        png_image img{};
+        img.version = PNG_IMAGE_VERSION;
+        img.width = kAtlasWidth;
+        img.height = height;
+        img.format = PNG_FORMAT_RGBA;
+        const std::string outPng = (outDir / ("icon_pack_" + std::to_string(size) + ".png")).string();
+        const std::string pngTmp = outPng + ".tmp";
+        if (!png_image_write_to_file(&img, pngTmp.c_str(), 0, atlas.data(), 0, nullptr))
+            Fail("cannot write " + outPng);
+        fs::rename(pngTmp, outPng);
+    }
 
     const std::string indexTmp = outIndex + ".tmp";
     {

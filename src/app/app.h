@@ -206,8 +206,10 @@ public:
     wxString GetAutostartLinkPath() const;
     bool IsAutostartEnabled() const;
     bool SetAutostart(bool enable);
-    // The system proxy for web addresses (host, port -1 when none, enabled), read at start-up.
-    void ReadSystemProxy();
+    // The system proxy for web addresses (host, port -1 when none, enabled), read at start-up
+    // from the system's answer for ProxyProbeUrl() ("" when it names none).
+    std::string ProxyProbeUrl() const;
+    void ReadSystemProxy(const std::string& proxy);
     wxString GetProxyString() const;
     bool UseProxy() const;
     bool UseProxyForEmail() const;

@@ -17,7 +17,6 @@
 #include "app/sysutils.h"
 #include "platform/filetypes.h"
 #include "platform/paths.h"
-#include "platform/proxy.h"
 
 namespace {
 
@@ -143,12 +142,16 @@ bool lumoraApp::SetAutostart(bool enable)
     return CreateShortcut(target, link, GetDisplayName());
 }
 
-void lumoraApp::ReadSystemProxy()
+std::string lumoraApp::ProxyProbeUrl() const
 {
     // The proxy the system gives for the web; the downloads ask again per address, so that
     // the bypass list and per-protocol proxies are honoured.
     const wxString host = GetVendorHost().empty() ? wxString("www.example.com") : GetVendorHost();
-    const std::string proxy = platform::ProxyForUrl(std::string(("http://" + host + "/").utf8_str()));
+    return std::string(("http://" + host + "/").utf8_str());
+}
+
+void lumoraApp::ReadSystemProxy(const std::string& proxy)
+{
     const ProxyAddress address = ParseProxyServer(wxString::FromUTF8(proxy.c_str()), "http");
     // A proxy of another kind (SOCKS) keeps its scheme in front, so that "host:port" still
     // tells the transfer what it is.

@@ -67,27 +67,38 @@ wxString URLCompleter::GetNext()
 BrowserInfobar::BrowserInfobar(wxWindow* parent)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, "panel"), m_owner(parent)
 {
-    if (wxTheApp)
-        SetFont(wxGetApp().m_boldFont);
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK));
     SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOTEXT));
-    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    const int side = wxRIGHT | wxTOP | wxBOTTOM | wxALIGN_CENTER_VERTICAL;
-    sizer->Add(new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_OTHER),
-                                  wxDefaultPosition, wxDefaultSize, 0, "staticBitmap"),
-               0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
-    sizer->Add(new wxStaticText(this, wxID_ANY, TextOf("BROWSERINFOBAR_OPENURL")), 0, side, 4);
-    m_label = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE,
-                               "staticText");
-    sizer->Add(m_label, 1, side, 4);
-    sizer->Add(new wxButton(this, BROWSERINFOBAR_YES, TextOf("YES"), wxDefaultPosition, wxDefaultSize, 0,
-                            wxDefaultValidator, "button"),
-               0, side, 4);
-    sizer->Add(new wxButton(this, BROWSERINFOBAR_NO, TextOf("NO")), 0, side, 4);
-    SetSizer(sizer);
     m_timer.SetOwner(this);
     Bind(wxEVT_TIMER, &BrowserInfobar::OnTimer, this);
     Hide();
+}
+
+void BrowserInfobar::MakeContents()
+{
+    if (m_label)
+        return;
+    // The texts and buttons are bold whatever font the bar itself was given.
+    const wxFont font = wxTheApp ? wxGetApp().m_boldFont : wxFont();
+    auto add = [&font](wxWindow* child) {
+        if (font.IsOk())
+            child->SetFont(font);
+        return child;
+    };
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    const int side = wxRIGHT | wxTOP | wxBOTTOM | wxALIGN_CENTER_VERTICAL;
+    sizer->Add(add(new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_OTHER),
+                                      wxDefaultPosition, wxDefaultSize, 0, "staticBitmap")),
+               0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
+    sizer->Add(add(new wxStaticText(this, wxID_ANY, TextOf("BROWSERINFOBAR_OPENURL"))), 0, side, 4);
+    m_label = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE,
+                               "staticText");
+    sizer->Add(add(m_label), 1, side, 4);
+    sizer->Add(add(new wxButton(this, BROWSERINFOBAR_YES, TextOf("YES"), wxDefaultPosition, wxDefaultSize, 0,
+                                wxDefaultValidator, "button")),
+               0, side, 4);
+    sizer->Add(add(new wxButton(this, BROWSERINFOBAR_NO, TextOf("NO"))), 0, side, 4);
+    SetSizer(sizer);
 }
 
 void BrowserInfobar::AddUrl(const wxString& url)
@@ -115,7 +126,7 @@ void BrowserInfobar::OnTimer(wxTimerEvent& event)
 
 wxString BrowserInfobar::GetLabelText() const
 {
-    return m_label->GetLabelText();
+    return m_label ? m_label->GetLabelText() : wxString();
 }
 
 void BrowserInfobar::UpdateBar()
@@ -137,6 +148,7 @@ void BrowserInfobar::UpdateBar()
     // Whenever the first offer changes, the label shows it and it gets its full time: Yes
     // always opens the address the user sees.
     m_shown = first;
+    MakeContents();
     wxClientDC dc(this);
     dc.SetFont(m_label->GetFont());
     const int width = std::max(80, m_owner->GetClientSize().x - 400);
@@ -199,7 +211,9 @@ BrowserPanel::BrowserPanel(MainWindowAccess* owner, wxWindow* parent)
 
     if (app.GetBool(SETTING_BROWSER_HISTORY_ENABLED))
     {
-        m_address->AutoComplete(new URLCompleter(app));
+        // Attached on the first pass of the event loop: making the toolkit's completion costs
+        // the start-up time, and nothing is typed before the window shows.
+        CallAfter([this, &app] { m_address->AutoComplete(new URLCompleter(app)); });
         m_address->Bind(wxEVT_KEY_DOWN, &BrowserPanel::OnUrlKeyDown, this);
         FillAddressList();
     }

@@ -52,7 +52,9 @@ private:
 
 // The strip under the tool bar that offers a page's pop-up: "Open this page?" with the
 // address, Yes (7649) and No (7650), whose clicks go on to the screen. Each offer not answered
-// goes after 5 s; the label and the timer always follow the first offer.
+// goes after 5 s; the label and the timer always follow the first offer. Its contents are made
+// with the first offer: most starts never show it, and its icon is the first look-up in the
+// desktop's icon theme, which would hold up the window.
 class BrowserInfobar : public wxPanel
 {
 public:
@@ -68,9 +70,10 @@ public:
 
 private:
     void UpdateBar();
+    void MakeContents();
 
     wxWindow* m_owner;
-    wxStaticText* m_label;
+    wxStaticText* m_label = nullptr;
     PopupQueue m_queue;
     wxString m_shown; // the offer the label and timer are for
     wxTimer m_timer;

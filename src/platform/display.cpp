@@ -7,6 +7,7 @@
 
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
+#include <pango/pangocairo.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -21,6 +22,12 @@ void PrepareToolkit()
 {
     setenv("GDK_BACKEND", "x11", 1);
     XInitThreads();
+}
+
+void StartFontSetUp()
+{
+    // The default font map is per thread: this is the one the toolkit's widgets use later.
+    pango_cairo_font_map_get_default();
 }
 
 static int ScaleFactor(GdkDisplay* display)

@@ -11,6 +11,11 @@ namespace platform {
 // its own threads, so Xlib must be thread-safe.
 void PrepareToolkit();
 
+// Starts reading the font configuration and its caches, which the text library does on a thread
+// of its own, so that it overlaps the start-up instead of holding up the first font. Nothing
+// waits here; call it on the GUI thread, whose font map it makes.
+void StartFontSetUp();
+
 // Horizontal pixels per logical inch, in the toolkit's logical pixels: the desktop's
 // Xft/DPI setting when a settings daemon runs, else the "Xft.dpi" X resource, else the X
 // screen's own resolution, each divided by the toolkit's scale factor; 96 without a display.

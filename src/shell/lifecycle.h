@@ -14,6 +14,7 @@ namespace startup {
 void SelectVariant(lumoraApp& app);                 // 1
 void SetFixedValues(lumoraApp& app);                // 2
 void SetUpFramework(lumoraApp& app);                // 3
+void StartSystemLookups(lumoraApp& app);            // 3, then: the proxy, on a thread
 void FindFolders(lumoraApp& app);                   // 4
 void StartDebugLog(lumoraApp& app);                 // 5
 void InstallCrashReporter(lumoraApp& app);          // 6
@@ -29,13 +30,14 @@ void PutMemoryFiles(lumoraApp& app);                // 15
 void LoadTextsAndSettings(lumoraApp& app);          // 16
 void ApplySettingsFixUps(lumoraApp& app);           // 17
 void RegisterVirtualRoots(lumoraApp& app);          // 18
-void ApplyProxy(lumoraApp& app);                    // 19
+void ApplyProxy(lumoraApp& app);                    // 19, run after 24: it waits for the lookup
 void OpenDatabase(lumoraApp& app);                  // 20
 bool CheckOsVersion(lumoraApp& app);                // 21
 void CreateFonts(lumoraApp& app);                   // 22
 void ShowSplash(lumoraApp& app);                    // 23
 void ReadApplicationSettings(lumoraApp& app);       // 24
 void CreateMainWindow(lumoraApp& app);              // 25
+void WatchDrives(lumoraApp& app);                   // 25, then: the drive monitor
 void SetKeyHook(lumoraApp& app);                    // 26
 void AskPrivacyQuestion(lumoraApp& app);            // 27
 void StartWorkerThreads(lumoraApp& app);            // 28

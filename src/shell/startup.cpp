@@ -1,12 +1,15 @@
 // The start-up: builds the running system in a fixed order. Later steps rely on earlier ones
 // (the variant names the files, the folders hold the log, ini and database, the texts come
-// before any message), so the order of Startup() must not change.
+// before any message), so a step of Startup() never moves before what it relies on. Work that
+// needs no window runs on threads of its own while the GUI thread goes on.
 #include "shell/lifecycle.h"
 
 #include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <future>
+#include <string>
 #include <thread>
 
 #include <wx/display.h>
@@ -40,10 +43,11 @@
 #include "data/dbfs.h"
 #include "modules/modulepanels.h"
 #include "platform/crashhandler.h"
+#include "platform/display.h"
 #include "platform/files.h"
 #include "media/streamcheck.h"
-#include "platform/http.h"
 #include "platform/paths.h"
+#include "platform/proxy.h"
 #include "platform/session.h"
 #include "shell/driveimport.h"
 #include "shell/mainframe.h"
@@ -87,12 +91,28 @@ void SetUpFramework(lumoraApp& app)
     }
     wxInitAllImageHandlers();
     wxSocketBase::Initialize();
+    // Overlaps the steps up to the first font; after the locale, by which fontconfig reads its
+    // numbers.
+    platform::StartFontSetUp();
     app.m_versionText = "2.2.6.1";
     app.m_versionCode = "02020601";
     app.m_lastKnownVersion = app.m_versionCode;
     app.SetAppName(app.GetDisplayName());
     app.SetAppDisplayName(app.GetDisplayName());
     app.m_titleText = app.GetDisplayName() + " " + app.m_versionText;
+}
+
+// The system's proxy, asked on a thread of its own; ApplyProxy takes the answer.
+static std::future<std::string> gSystemProxy;
+
+void StartSystemLookups(lumoraApp& app)
+{
+    // GIO's proxy resolver loads GIO's modules (the toolkit's first file look-up waits for
+    // those) and may ask a service; the GUI thread need not wait for it. Started once the
+    // locale is set, which it reads; ApplyProxy, just before the main window, takes the answer.
+    // libcurl is not set up here: it is loaded by the first transfer.
+    gSystemProxy = std::async(std::launch::async,
+                              [url = app.ProxyProbeUrl()] { return platform::ProxyForUrl(url); });
 }
 
 // Letters were once kept in the Documents folder itself and in the program's folder there.
@@ -178,8 +198,6 @@ void CreateEarlyServices(lumoraApp& app)
     platform::WatchSessionEnd([&app](int signal) { ending::EndSession(app, signal); });
     platform::SetDisplayLostHandler([&app] { ending::SaveWithoutDisplay(app); });
     gAdHosts = new AdHostList();
-    // Volumes present now are known and never offered; later ones are.
-    gDriveMonitor = new DriveMonitor(&app);
     app.SetDriveImportPresenter(&OfferDriveImport);
     // The 16-pixel file-icon list comes with the file kinds.
     app.LogDisplays();
@@ -421,7 +439,7 @@ void RegisterVirtualRoots(lumoraApp& app)
 
 void ApplyProxy(lumoraApp& app)
 {
-    app.ReadSystemProxy();
+    app.ReadSystemProxy(gSystemProxy.valid() ? gSystemProxy.get() : platform::ProxyForUrl(app.ProxyProbeUrl()));
     gProxyEnabled = app.UseProxy();
     gProxy = gProxyEnabled ? app.GetProxyString() : wxString();
     wxURL::SetDefaultProxy(gProxy);
@@ -538,6 +556,14 @@ void CreateMainWindow(lumoraApp& app)
         frame->Maximize();
 }
 
+void WatchDrives(lumoraApp& app)
+{
+    // Volumes present now are known and never offered; later ones are. Made once the window is
+    // up: GIO's volume monitor takes a while to make, and nothing offers a drive before the
+    // main loop runs.
+    gDriveMonitor = new DriveMonitor(&app);
+}
+
 void SetKeyHook(lumoraApp& app)
 {
     // A grab that fails (another program holds the keys) is logged; the settings window
@@ -631,6 +657,7 @@ bool ShellLifecycle::Startup(lumoraApp& app)
     SelectVariant(app);
     SetFixedValues(app);
     SetUpFramework(app);
+    StartSystemLookups(app);
     FindFolders(app);
     StartDebugLog(app);
     InstallCrashReporter(app);
@@ -647,14 +674,15 @@ bool ShellLifecycle::Startup(lumoraApp& app)
     LoadTextsAndSettings(app);
     ApplySettingsFixUps(app);
     RegisterVirtualRoots(app);
-    ApplyProxy(app);
     OpenDatabase(app);
     if (!CheckOsVersion(app))
         return false;
     CreateFonts(app);
     ShowSplash(app);
     ReadApplicationSettings(app);
+    ApplyProxy(app);
     CreateMainWindow(app);
+    WatchDrives(app);
     SetKeyHook(app);
     AskPrivacyQuestion(app);
     StartWorkerThreads(app);

@@ -1,6 +1,10 @@
 #include "ui/bitmapcache.h"
 
+#include <algorithm>
+#include <deque>
 #include <future>
+#include <map>
+#include <mutex>
 #include <memory>
 #include <unordered_set>
 #include <utility>
@@ -55,19 +59,78 @@ const IconFileEntry IconFileTable[] = {
 
 namespace {
 
-// One atlas and index for all caches, for the life of the process.
+// One atlas per icon size, decoded once a cache of that size is made.
+struct Atlas
+{
+    wxImage image;
+    bool loaded = false;
+    std::future<wxImage> decoding; // started by PrepareIconPack
+};
+
+// The index and the atlases for all caches, for the life of the process.
 struct IconPack
 {
-    wxImage atlas;
     wxStringToStringHashMap index{100};
-    bool loaded = false;
-    std::future<std::pair<wxImage, wxString>> decoding; // started by PrepareIconPack
+    bool loaded = false; // the index
+    std::map<int, Atlas> atlases; // by icon size
+    wxImage replacement; // given by LoadIconPack(atlas, index): stands for every size
+    // The atlases waiting for the decoding thread, which takes them one after another and ends
+    // when none is left. One thread, not one per size: the start-up's own threads need the
+    // processors more.
+    std::mutex mutex;
+    std::deque<std::pair<int, std::promise<wxImage>>> queue;
+    bool decoderRunning = false;
+    std::future<void> decoder; // last: its end waits for the thread before the queue goes
 };
 
 IconPack& Pack()
 {
     static IconPack pack;
     return pack;
+}
+
+wxString AtlasName(int size)
+{
+    return wxString::Format("icon_pack_%d", size);
+}
+
+void DecodeQueuedAtlases()
+{
+    IconPack& pack = Pack();
+    for (;;)
+    {
+        std::pair<int, std::promise<wxImage>> job;
+        {
+            std::lock_guard<std::mutex> lock(pack.mutex);
+            if (pack.queue.empty())
+            {
+                pack.decoderRunning = false;
+                return;
+            }
+            job = std::move(pack.queue.front());
+            pack.queue.pop_front();
+        }
+        job.second.set_value(LoadResourceImage(AtlasName(job.first)));
+    }
+}
+
+// The atlas of one icon size; null while it cannot be had.
+const wxImage* AtlasOfSize(int size)
+{
+    IconPack& pack = Pack();
+    if (pack.replacement.IsOk())
+        return &pack.replacement;
+    Atlas& atlas = pack.atlases[size];
+    if (!atlas.loaded)
+    {
+        // A decode that failed is tried again on this thread, at each icon while it fails.
+        if (atlas.decoding.valid())
+            atlas.image = atlas.decoding.get();
+        if (!atlas.image.IsOk())
+            atlas.image = LoadResourceImage(AtlasName(size));
+        atlas.loaded = atlas.image.IsOk();
+    }
+    return atlas.loaded ? &atlas.image : nullptr;
 }
 
 int ScreenDpi()
@@ -121,7 +184,9 @@ bitmapCache::bitmapCache(int width, int height, int dpi)
 {
     m_width = m_height = SnapSize(width, dpi > 0 ? dpi : ScreenDpi());
     DLOG("bitmapCache %d x %d -> %d x %d", width, height, m_width, m_height);
-    PrepareIconPack();
+    // The icons are looked for at both sizes (FindRect).
+    PrepareIconPack(m_width);
+    PrepareIconPack(m_requestedWidth);
 }
 
 bitmapCache::~bitmapCache()
@@ -129,45 +194,60 @@ bitmapCache::~bitmapCache()
     Clear();
 }
 
-void bitmapCache::PrepareIconPack()
+void bitmapCache::PrepareIconPack(int size)
 {
     IconPack& pack = Pack();
-    if (pack.loaded || pack.decoding.valid())
+    const bool hasAtlas = std::find(std::begin(kAtlasSizes), std::end(kAtlasSizes), size) != std::end(kAtlasSizes);
+    if (pack.replacement.IsOk() || !hasAtlas)
         return;
-    // Decoding the atlas is most of the icons' cost; the image handlers are registered by now
-    // and only read.
-    pack.decoding = std::async(std::launch::async, [] {
-        return std::make_pair(LoadResourceImage("icon_pack"), LoadResourceText("icon_infos"));
-    });
+    Atlas& atlas = pack.atlases[size];
+    if (atlas.loaded || atlas.decoding.valid())
+        return;
+    // Decoding is most of the icons' cost; the image handlers are registered by now and only
+    // read.
+    std::promise<wxImage> decoded;
+    atlas.decoding = decoded.get_future();
+    std::lock_guard<std::mutex> lock(pack.mutex);
+    pack.queue.emplace_back(size, std::move(decoded));
+    if (!pack.decoderRunning)
+    {
+        pack.decoderRunning = true;
+        pack.decoder = std::async(std::launch::async, DecodeQueuedAtlases);
+    }
 }
 
 bool bitmapCache::LoadIconPack()
 {
     IconPack& pack = Pack();
-    if (pack.decoding.valid())
+    if (!pack.loaded)
     {
-        auto [atlas, index] = pack.decoding.get();
-        if (!pack.loaded)
-            return LoadIconPack(atlas, index);
+        pack.index = ParseIconIndex(LoadResourceText("icon_infos"));
+        // Not loaded while it is empty: the next cache tries again.
+        pack.loaded = !pack.index.empty();
     }
-    if (pack.loaded)
-        return true;
-    return LoadIconPack(LoadResourceImage("icon_pack"), LoadResourceText("icon_infos"));
+    return pack.loaded;
 }
 
 bool bitmapCache::LoadIconPack(const wxImage& atlas, const wxString& index)
 {
     IconPack& pack = Pack();
-    pack.atlas = atlas;
-    pack.index = ParseIconIndex(index);
-    // Not loaded unless both came: the next cache tries again.
-    pack.loaded = pack.atlas.IsOk() && !index.empty();
+    // Not loaded unless both came: the next cache takes the built-in ones.
+    pack.loaded = atlas.IsOk() && !index.empty();
+    pack.replacement = pack.loaded ? atlas : wxImage();
+    pack.index = pack.loaded ? ParseIconIndex(index) : wxStringToStringHashMap(100);
     return pack.loaded;
 }
 
 bool bitmapCache::IsIconPackLoaded()
 {
     return Pack().loaded;
+}
+
+bool bitmapCache::IsAtlasLoaded(int size)
+{
+    const IconPack& pack = Pack();
+    const auto it = pack.atlases.find(size);
+    return it != pack.atlases.end() && it->second.loaded;
 }
 
 void bitmapCache::Clear()
@@ -191,20 +271,21 @@ wxBitmap* bitmapCache::MakeMissingImage() const
     return new wxBitmap(image, 32);
 }
 
-bool bitmapCache::FindRect(const wxString& fileName, wxString& rect) const
+bool bitmapCache::FindRect(const wxString& fileName, wxString& rect, int& atlasSize) const
 {
     const wxStringToStringHashMap& index = Pack().index;
-    const wxString keys[] = {
-        wxString::Format("auto\\%d\\%s", m_width, fileName),
-        wxString::Format("other\\%d\\%s", m_width, fileName),
-        wxString::Format("other\\%d\\%s", m_requestedWidth, fileName),
+    const std::pair<wxString, int> keys[] = {
+        {wxString::Format("auto\\%d\\%s", m_width, fileName), m_width},
+        {wxString::Format("other\\%d\\%s", m_width, fileName), m_width},
+        {wxString::Format("other\\%d\\%s", m_requestedWidth, fileName), m_requestedWidth},
     };
-    for (const wxString& key : keys)
+    for (const auto& [key, size] : keys)
     {
         auto it = index.find(key);
         if (it != index.end())
         {
             rect = it->second;
+            atlasSize = size;
             return true;
         }
         DLOG("image_id '%s' not found", key);
@@ -242,21 +323,22 @@ wxBitmap* bitmapCache::MakeIcon(int id) const
 
 wxBitmap* bitmapCache::MakeIcon(const IconFileEntry& row) const
 {
-    const IconPack& pack = Pack();
     wxLogNull quiet;
     const wxString fileName = wxString::FromUTF8(row.fileName);
     wxString rectText;
-    if (!FindRect(fileName, rectText))
+    int atlasSize = 0;
+    if (!FindRect(fileName, rectText, atlasSize))
         return nullptr;
+    const wxImage* atlas = AtlasOfSize(atlasSize);
     const wxArrayString parts = wxSplit(rectText, '.');
     if (parts.size() != 4)
         return nullptr;
     const wxRect rect(LeadingInt(parts[0]), LeadingInt(parts[1]), LeadingInt(parts[2]), LeadingInt(parts[3]));
     // A rectangle outside the atlas (a damaged index) gives no icon rather than a fault.
     wxBitmap* bitmap = nullptr;
-    if (rect.width > 0 && rect.height > 0 && wxRect(pack.atlas.GetSize()).Contains(rect))
+    if (atlas && rect.width > 0 && rect.height > 0 && wxRect(atlas->GetSize()).Contains(rect))
     {
-        const wxImage sub = pack.atlas.GetSubImage(rect);
+        const wxImage sub = atlas->GetSubImage(rect);
         if (sub.IsOk())
         {
             if (sub.GetWidth() != m_width && sub.GetHeight() >= m_height)

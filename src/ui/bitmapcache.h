@@ -1,7 +1,8 @@
 #pragma once
-// The icon caches: icons by numeric id, cut from the built-in atlas "icon_pack" by the
-// rectangles of its index "icon_infos", at a pixel size that suits the screen's DPI. An id
-// without an icon gives the missing-image picture, so callers never get nothing.
+// The icon caches: icons by numeric id, cut from the built-in atlases "icon_pack_<size>" (one
+// per icon size) by the rectangles of their index "icon_infos", at a pixel size that suits the
+// screen's DPI. An id without an icon gives the missing-image picture, so callers never get
+// nothing.
 #include <unordered_map>
 
 #include <wx/bitmap.h>
@@ -19,6 +20,9 @@ struct IconFileEntry
 extern const IconFileEntry IconFileTable[];
 
 constexpr int ICON_MISSING = -1;
+
+// The icon sizes that have an atlas.
+constexpr int kAtlasSizes[] = {16, 24, 32, 48, 64, 72, 96};
 
 // Parses index text into key -> rectangle text. Lines split at LF (a backslash right before
 // the LF keeps it in the line); the first "=" separates key and rectangle; a later line with
@@ -50,21 +54,26 @@ public:
     // The nominal size scaled by the DPI and snapped down to 16, 24, 32, 48, 64, 72 or 96.
     static int SnapSize(int requested, int dpi);
 
-    // Starts decoding the built-in atlas on a thread of its own, so that start-up goes on.
-    static void PrepareIconPack();
-    // Loads the shared atlas and index from the built-in resources (once, while it fails),
-    // taking over a decode that PrepareIconPack started.
+    // Starts decoding the built-in atlas of one icon size on a thread of its own, so that
+    // start-up goes on; a cache does it for its sizes. The first icon of that size takes the
+    // decode over.
+    static void PrepareIconPack(int size);
+    // Loads the shared index from the built-in resources (once, while it fails).
     static bool LoadIconPack();
-    // Uses the given atlas and index instead (tests); an invalid atlas unloads them.
+    // Uses the given atlas for every size and the given index instead (tests); an invalid
+    // atlas goes back to the built-in ones.
     static bool LoadIconPack(const wxImage& atlas, const wxString& index);
     static bool IsIconPackLoaded();
+    // Whether the built-in atlas of that size has been taken into use.
+    static bool IsAtlasLoaded(int size);
 
 private:
     wxBitmap* MakeMissingImage() const;
     // The icon of the table's last row for the id that gives one; null when none does.
     wxBitmap* MakeIcon(int id) const;
     wxBitmap* MakeIcon(const IconFileEntry& row) const;
-    bool FindRect(const wxString& fileName, wxString& rect) const;
+    // The rectangle and the size of the atlas it lies in.
+    bool FindRect(const wxString& fileName, wxString& rect, int& atlasSize) const;
 
     std::unordered_map<int, wxBitmap*> m_bitmaps; // null: the id was asked for and has no icon
     const IconFileEntry* m_table = nullptr;

@@ -498,6 +498,48 @@ TEST_F(Browser, InfoBarLabelFollowsTheFirstOffer)
     EXPECT_EQ(bar->PopUrl(), "");
 }
 
+TEST_F(Browser, InfoBarIsMadeWithItsFirstOfferInTheBoldFont)
+{
+    ClosePanel();
+    const wxFont oldBold = app.m_boldFont;
+    app.m_boldFont = wxFont(wxFontInfo(13).Bold());
+    struct Restore
+    {
+        lumoraApp& app;
+        wxFont font;
+        ~Restore() { app.m_boldFont = font; }
+    } restore{app, oldBold};
+    MakePanel();
+    BrowserInfobar* bar = panel->GetInfobar();
+    EXPECT_TRUE(bar->GetChildren().empty());
+    EXPECT_EQ(bar->GetLabelText(), "");
+
+    bar->AddUrl("http://a.example/one");
+    ASSERT_TRUE(bar->IsShown());
+    EXPECT_EQ(bar->GetLabelText(), "http://a.example/one");
+    // The bar itself has the screen's font; its texts and buttons stay bold.
+    ASSERT_EQ(bar->GetChildren().size(), 5u);
+    for (wxWindow* child : bar->GetChildren())
+    {
+        EXPECT_EQ(child->GetFont().GetWeight(), wxFONTWEIGHT_BOLD) << child->GetName();
+        EXPECT_EQ(child->GetFont().GetPointSize(), 13) << child->GetName();
+    }
+    // Laid out between the tool bar and the page, tall enough for its buttons.
+    testutil::Settle();
+    wxWindow* yes = bar->FindWindow(BROWSERINFOBAR_YES);
+    ASSERT_NE(yes, nullptr);
+    EXPECT_GE(bar->GetSize().y, yes->GetSize().y);
+    EXPECT_TRUE(bar->GetClientRect().Contains(yes->GetRect()));
+    EXPECT_GE(panel->GetEngine()->GetWindow()->GetPosition().y, bar->GetRect().GetBottom());
+
+    // Shown again after it went: the same contents, not a second set.
+    EXPECT_EQ(bar->PopUrl(), "http://a.example/one");
+    EXPECT_FALSE(bar->IsShown());
+    bar->AddUrl("http://a.example/two");
+    EXPECT_EQ(bar->GetChildren().size(), 5u);
+    EXPECT_EQ(bar->GetLabelText(), "http://a.example/two");
+}
+
 TEST_F(Browser, ScreenshotOfALoopbackPage)
 {
     panel->GetInfobar()->AddUrl(Url("/title?t=Offered"));

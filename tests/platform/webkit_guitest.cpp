@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <csignal>
 #include <string>
+#include <vector>
 #include <unistd.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -16,17 +17,6 @@ namespace {
 
 const wxString kProgramDir = wxString(LUMORA_BINARY_DIR) + "/bin/";
 
-// Polls until done() holds or the time is up; the program runs as a process of its own.
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 50)
-    {
-        if (done())
-            return true;
-        usleep(50000);
-    }
-    return done();
-}
 
 } // namespace
 
@@ -36,7 +26,12 @@ TEST(WebKitModule, TheProgramLinksNeitherTheWebEngineNorCurl)
     const std::string needed =
         testutil::CommandOutput("readelf -d '" + (kProgramDir + "lumora").ToStdString() + "' 2>&1");
     ASSERT_NE(needed.find("libwx_gtk3u_core"), std::string::npos) << needed;
-    for (const char* library : {"libwebkit2gtk", "libjavascriptcoregtk", "libwx_gtk3u_webview", "libcurl"})
+    std::vector<const char*> libraries = {"libwebkit2gtk", "libjavascriptcoregtk", "libcurl"};
+#ifndef __SANITIZE_ADDRESS__
+    // The sanitizer build links wxWidgets' web view library everywhere (cmake/Dependencies.cmake).
+    libraries.push_back("libwx_gtk3u_webview");
+#endif
+    for (const char* library : libraries)
         EXPECT_EQ(needed.find(library), std::string::npos) << library << " is linked into the program";
     EXPECT_TRUE(wxFileName::FileExists(kProgramDir + platform::webkit_module::kFileName));
 }
@@ -70,9 +65,9 @@ TEST(WebKitModule, TheInternetScreenShowsItsStartPageWithTheModuleAndAMessageWit
         const pid_t pid = testutil::SpawnProgram(program, {"-debug"}, home.Path("stderr.txt"));
         bool shown;
         if (c.withModule)
-            shown = WaitUntil([&] { return server.Requests().find("/start.html") != std::string::npos; }, 120000);
+            shown = testutil::PollUntil([&] { return server.Requests().find("/start.html") != std::string::npos; }, 120000);
         else
-            shown = WaitUntil(
+            shown = testutil::PollUntil(
                 [&] { return testutil::ReadFile(log).find("BrowserPanel: no web view") != std::string::npos; },
                 120000);
         kill(pid, SIGTERM);

@@ -26,16 +26,7 @@ pid_t StartLumora(const std::vector<std::string>& args, const std::string& displ
     });
 }
 
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 20)
-    {
-        if (pred())
-            return true;
-        usleep(20000);
-    }
-    return pred();
-}
+using testutil::PollUntil;
 
 bool FileHolds(const wxString& path, const std::string& text)
 {
@@ -65,7 +56,7 @@ TEST(ShutdownProcess, TermWritesTheIniFileAndTheBackup)
     const wxString data = home.Path("data/lumora/");
     ASSERT_TRUE(testutil::WriteFile(data + "lumora.ini", kQuietIni));
     const pid_t pid = StartLumora({"-debug"});
-    ASSERT_TRUE(WaitFor([&] { return FileHolds(data + "lumora-debug.txt", "OnInit - done"); }, kStartMs))
+    ASSERT_TRUE(PollUntil([&] { return FileHolds(data + "lumora-debug.txt", "OnInit - done"); }, kStartMs))
         << "the program did not start";
     kill(pid, SIGTERM);
     EXPECT_EQ(testutil::WaitExit(pid, 30000), 0);
@@ -93,7 +84,7 @@ TEST(ShutdownProcess, CrashLeavesMarkerAndBacktraceAndTheNextStartLogsIt)
     // The next start logs without being asked, removes the marker and puts the report
     // together before it asks the user about it.
     const pid_t next = StartLumora({});
-    EXPECT_TRUE(WaitFor([&] { return wxFileName::FileExists(reports + "settings.ini"); }, kStartMs));
+    EXPECT_TRUE(PollUntil([&] { return wxFileName::FileExists(reports + "settings.ini"); }, kStartMs));
     EXPECT_TRUE(FileHolds(data + "lumora-debug.txt", "logfile enabled"));
     EXPECT_FALSE(wxFileName::FileExists(data + "lumora-lock"));
     EXPECT_TRUE(FileHolds(reports + "debug-log.txt", "logfile enabled"));
@@ -114,7 +105,7 @@ TEST(ShutdownProcess, LostDisplayStillWritesTheIniFileAndTheBackup)
     const std::string display = StartXvfb(xvfb);
     ASSERT_FALSE(display.empty()) << "Xvfb did not start";
     const pid_t pid = StartLumora({"-debug"}, display);
-    const bool started = WaitFor([&] { return FileHolds(data + "lumora-debug.txt", "OnInit - done"); }, kStartMs);
+    const bool started = PollUntil([&] { return FileHolds(data + "lumora-debug.txt", "OnInit - done"); }, kStartMs);
     kill(xvfb, SIGKILL);
     waitpid(xvfb, nullptr, 0);
     const int rc = testutil::WaitExit(pid, 30000);

@@ -1,11 +1,13 @@
-// The start-up steps that measure the displays, register the virtual roots and keep the main
-// window on a display.
+// The start-up steps that measure the displays, register the virtual roots, keep the main
+// window on a display and take the system proxy.
 #include <gtest/gtest.h>
 
 #include <wx/display.h>
+#include <wx/url.h>
 
 #include "app/app.h"
 #include "app/debuglog.h"
+#include "app/httpdownload.h"
 #include "app/notice.h"
 #include "app/sysutils.h"
 #include "app/texts.h"
@@ -103,4 +105,44 @@ TEST(StartupDisplay, SmallScreenWarningUsesTheUnionOfTheDisplays)
     }
     SetNoticeHandler(previous);
     app.m_displayRect = old;
+}
+
+TEST(StartupDisplay, SystemProxyAskedOnItsThreadIsTakenBeforeTheWindow)
+{
+    lumoraApp& app = wxGetApp();
+    app.Init(gSettingsTable, "/", false);
+    const bool oldUse = app.GetBool(SETTING_USE_PROXY);
+    setenv("http_proxy", "http://proxy.lumora-test.invalid:3128", 1);
+    unsetenv("no_proxy");
+    struct Case
+    {
+        bool lookupStarted; // else ApplyProxy asks itself
+        bool useProxy;
+        const char* proxy;
+    } cases[] = {
+        {true, true, "proxy.lumora-test.invalid:3128"},
+        {false, true, "proxy.lumora-test.invalid:3128"},
+        {true, false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        app.m_proxyHost.clear();
+        app.m_proxyPort = -1;
+        app.SetBool(SETTING_USE_PROXY, c.useProxy, false);
+        if (c.lookupStarted)
+            startup::StartSystemLookups(app);
+        startup::ApplyProxy(app);
+        EXPECT_EQ(app.m_proxyHost, "proxy.lumora-test.invalid") << c.lookupStarted;
+        EXPECT_EQ(app.m_proxyPort, 3128) << c.lookupStarted;
+        EXPECT_EQ(gProxyEnabled, c.useProxy) << c.lookupStarted;
+        EXPECT_EQ(gProxy, c.proxy) << c.lookupStarted;
+    }
+    unsetenv("http_proxy");
+    app.SetBool(SETTING_USE_PROXY, oldUse, false);
+    app.m_proxyHost.clear();
+    app.m_proxyPort = -1;
+    app.m_proxyEnabled = false;
+    gProxyEnabled = false;
+    gProxy.clear();
+    wxURL::SetDefaultProxy(wxString());
 }

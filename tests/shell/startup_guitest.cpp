@@ -54,21 +54,11 @@ int CountInFile(const wxString& path, const std::string& text)
     return n;
 }
 
-// Polls the condition until it holds or the time is up; true when it held.
-bool WaitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 20)
-    {
-        if (done())
-            return true;
-        usleep(20000);
-    }
-    return done();
-}
+using testutil::PollUntil;
 
 bool WaitForFile(const wxString& path, int timeoutMs)
 {
-    return WaitFor([&] { return wxFileName::FileExists(path); }, timeoutMs);
+    return PollUntil([&] { return wxFileName::FileExists(path); }, timeoutMs);
 }
 
 } // namespace
@@ -149,22 +139,22 @@ TEST(StartupProcess, RestartWaitsForTheOldInstance)
     testutil::HomeScope home;
     const wxString db = home.Path("data/lumora/lumora.db"), log = home.Path("data/lumora/lumora-debug.txt");
     pid_t first = Spawn(LumoraBinary(), {"-debug"});
-    ASSERT_TRUE(WaitFor([&] { return HasOpen(first, db); }, 20000)) << "first instance did not start";
+    ASSERT_TRUE(PollUntil([&] { return HasOpen(first, db); }, 20000)) << "first instance did not start";
 
     // With "-restart" the new instance waits while the old one still holds its place: it gets
     // as far as the check (its second log header and display lines), then no further while
     // the old instance stays for a known time.
     pid_t restarted = Spawn(LumoraBinary(), {"-restart", "-debug"});
-    EXPECT_TRUE(WaitFor([&] { return CountInFile(log, "Display width:") >= 2; }, 20000)) << "no start-up seen";
+    EXPECT_TRUE(PollUntil([&] { return CountInFile(log, "Display width:") >= 2; }, 20000)) << "no start-up seen";
     bool tookOverEarly = false;
-    WaitFor([&] { return (tookOverEarly = HasOpen(restarted, db)) || !Running(restarted); }, 2000);
+    PollUntil([&] { return (tookOverEarly = HasOpen(restarted, db)) || !Running(restarted); }, 2000);
     EXPECT_FALSE(tookOverEarly) << "the new instance opened the database while the old one ran";
     EXPECT_TRUE(Running(restarted)) << "still waiting for the old instance";
 
     // SIGTERM now ends the session in order (settings, threads, backup) rather than at once.
     kill(first, SIGTERM);
     EXPECT_NE(WaitExit(first, 30000), -1);
-    EXPECT_TRUE(WaitFor([&] { return HasOpen(restarted, db); }, 20000)) << "takes over once the old one is gone";
+    EXPECT_TRUE(PollUntil([&] { return HasOpen(restarted, db); }, 20000)) << "takes over once the old one is gone";
     kill(restarted, SIGTERM);
     WaitExit(restarted, 5000);
 }

@@ -283,6 +283,17 @@ ChildResult RunInChild(const std::function<std::string()>& body)
     return result;
 }
 
+bool PollUntil(const std::function<bool()>& pred, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 20)
+    {
+        if (pred())
+            return true;
+        usleep(20000);
+    }
+    return pred();
+}
+
 bool RunEventsUntil(const std::function<bool()>& pred, int timeoutMs)
 {
     std::unique_ptr<wxEventLoop> loop;

@@ -131,6 +131,10 @@ ChildResult RunInChild(const std::function<std::string()>& body);
 // The caller ends it with SIGTERM on pid.
 int StartXvfb(int dpi, pid_t& pid);
 
+// Polls pred() without running the event loop (for a process or file of another program) until
+// it holds or the timeout passes; true when it held.
+bool PollUntil(const std::function<bool()>& pred, int timeoutMs);
+
 // Runs the event loop until pred() holds or the timeout passes; true when it held.
 bool RunEventsUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
 

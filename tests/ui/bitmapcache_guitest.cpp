@@ -2,6 +2,7 @@
 // picture of the whole icon grid for looking at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <wx/dcmemory.h>
 #include <wx/filename.h>
@@ -143,8 +144,64 @@ TEST(IconCacheGui, DamagedIndexLinesGiveNoIconButNoFault)
     EXPECT_NE(log.Text().find("bitmapCache: Warning double id 5"), wxString::npos);
     EXPECT_NE(log.Text().find("bitmapCache: could not load 'outside.png from ''"), wxString::npos);
 
-    // Back to the built-in atlas for the other tests.
-    ASSERT_TRUE(bitmapCache::LoadIconPack(LoadResourceImage("icon_pack"), LoadResourceText("icon_infos")));
+    // Back to the built-in atlases for the other tests.
+    EXPECT_FALSE(bitmapCache::LoadIconPack(wxImage(), wxString()));
+    ASSERT_TRUE(bitmapCache::LoadIconPack());
+    bitmapCache builtIn(16, 16, 96);
+    builtIn.Load(wxString(), 1, table);
+    EXPECT_EQ(builtIn.GetBitmap(1), builtIn.GetBitmap(ICON_MISSING)); // no "good.png" there
+}
+
+// The pixels of a rectangle of the built-in atlas of one size.
+wxImage AtlasPart(int size, const wxString& key)
+{
+    wxStringToStringHashMap index = ParseIconIndex(LoadResourceText("icon_infos"));
+    const wxArrayString p = wxSplit(index[key], '.');
+    if (p.size() != 4)
+        return wxImage();
+    const wxImage atlas = LoadResourceImage(wxString::Format("icon_pack_%d", size));
+    return atlas.GetSubImage(wxRect(wxAtoi(p[0]), wxAtoi(p[1]), wxAtoi(p[2]), wxAtoi(p[3])));
+}
+
+bool SamePixels(const wxImage& a, const wxImage& b)
+{
+    if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize() || a.HasAlpha() != b.HasAlpha())
+        return false;
+    const size_t n = static_cast<size_t>(a.GetWidth()) * a.GetHeight();
+    return std::equal(a.GetData(), a.GetData() + 3 * n, b.GetData()) &&
+           (!a.HasAlpha() || std::equal(a.GetAlpha(), a.GetAlpha() + n, b.GetAlpha()));
+}
+
+TEST(IconCacheGui, IconsAreCutFromTheAtlasOfTheSizeFound)
+{
+    struct Case
+    {
+        int nominal, dpi, id;
+        const char* key; // the index entry the icon comes from
+        int atlas;
+    };
+    const Case cases[] = {
+        {48, 96, 6300, "auto\\48\\applications-internet.png", 48},
+        {16, 96, 6368, "other\\16\\checkbox_checked.png", 16},
+        {32, 96, 7053, "other\\32\\mail-arrow-down-icon.png", 32},
+        // At 144 dpi a 16 cache is 24: the check box exists only at the nominal 16.
+        {16, 144, 6368, "other\\16\\checkbox_checked.png", 16},
+        {16, 144, 6300, "auto\\24\\applications-internet.png", 24},
+        {48, 144, 7053, "other\\48\\mail-arrow-down-icon.png", 48},
+        {48, 192, 6300, "auto\\96\\applications-internet.png", 96},
+    };
+    for (const Case& c : cases)
+    {
+        bitmapCache cache(c.nominal, c.nominal, c.dpi);
+        cache.Load(wxString(), 1, IconFileTable);
+        const wxImage expected = AtlasPart(c.atlas, c.key);
+        ASSERT_TRUE(expected.IsOk()) << c.key;
+        const wxImage icon = cache.GetBitmap(c.id)->ConvertToImage();
+        EXPECT_TRUE(SamePixels(icon, expected)) << c.key << " at " << c.dpi;
+        EXPECT_TRUE(bitmapCache::IsAtlasLoaded(c.atlas)) << c.atlas;
+    }
+    // No cache of this binary has the size 64: its atlas is never decoded.
+    EXPECT_FALSE(bitmapCache::IsAtlasLoaded(64));
 }
 
 // Draws every icon of the table in all three caches, then the missing image for an unknown

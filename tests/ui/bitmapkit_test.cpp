@@ -2,6 +2,8 @@
 // face geometry and best size of the buttons.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "embedded_resources.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
@@ -52,15 +54,19 @@ TEST(IconCache, BuiltInIndexCoversEveryTableName)
 {
     wxStringToStringHashMap index = ParseIconIndex(LoadResourceText("icon_infos"));
     ASSERT_FALSE(index.empty());
-    const wxImage atlas = LoadResourceImage("icon_pack");
-    ASSERT_TRUE(atlas.IsOk());
-    EXPECT_TRUE(atlas.HasAlpha());
+    std::map<int, wxImage> atlases;
+    for (int size : kAtlasSizes)
+    {
+        atlases[size] = LoadResourceImage(wxString::Format("icon_pack_%d", size));
+        ASSERT_TRUE(atlases[size].IsOk()) << size;
+        EXPECT_TRUE(atlases[size].HasAlpha()) << size;
+    }
     int rows = 0;
     for (const IconFileEntry* e = IconFileTable; e->fileName; ++e, ++rows)
     {
         const wxString name = wxString::FromUTF8(e->fileName);
         bool found = false;
-        for (int size : {16, 24, 32, 48, 64, 72, 96})
+        for (int size : kAtlasSizes)
             found |= index.count(wxString::Format("auto\\%d\\%s", size, name)) ||
                      index.count(wxString::Format("other\\%d\\%s", size, name));
         EXPECT_TRUE(found) << name;
@@ -68,15 +74,19 @@ TEST(IconCache, BuiltInIndexCoversEveryTableName)
     EXPECT_EQ(rows, 105);
     EXPECT_EQ(At(index, "auto\\16\\flag_de.png").AfterFirst('.').AfterFirst('.'), "16.10");
     EXPECT_EQ(At(index, "other\\16\\checkbox_checked.png").AfterFirst('.').AfterFirst('.'), "16.16");
-    // Every rectangle lies inside the atlas.
+    // Every rectangle lies inside the atlas of its key's size.
     for (const auto& [key, rect] : index)
     {
         if (key.empty())
             continue;
+        const wxArrayString k = wxSplit(key, '\\');
+        ASSERT_EQ(k.size(), 3u) << key;
+        const auto atlas = atlases.find(wxAtoi(k[1]));
+        ASSERT_NE(atlas, atlases.end()) << key;
         const wxArrayString p = wxSplit(rect, '.');
         ASSERT_EQ(p.size(), 4u) << key;
         const wxRect r(wxAtoi(p[0]), wxAtoi(p[1]), wxAtoi(p[2]), wxAtoi(p[3]));
-        EXPECT_TRUE(wxRect(atlas.GetSize()).Contains(r)) << key;
+        EXPECT_TRUE(wxRect(atlas->second.GetSize()).Contains(r)) << key;
     }
 }
 
