@@ -50,6 +50,14 @@ public:
     std::vector<wxString> events;
 
     bool Saw(const wxString& event) const { return std::find(events.begin(), events.end(), event) != events.end(); }
+    // For failure messages: what the engine reported, in order.
+    std::string Log() const
+    {
+        wxString log;
+        for (const wxString& e : events)
+            log += "\n  " + e;
+        return log.utf8_string();
+    }
 
     bool OnNavigating(const wxString& url) override
     {
@@ -317,19 +325,33 @@ TEST_F(Browser, ClosedPortRecordsNothingUntilItAnswers)
     SilentPort closed(false);
     const wxString url = wxString::Format("http://127.0.0.1:%d/title?t=Later", closed.port);
     panel->LoadPage(url);
-    ASSERT_TRUE(WaitFor([&] { return spy.Saw("error " + url); }));
+    ASSERT_TRUE(WaitFor([&] { return spy.Saw("error " + url); })) << spy.Log();
     // Whatever the engine shows for the failure is not recorded.
-    ASSERT_TRUE(WaitFor([&] { return spy.events.back().StartsWith("loaded "); }));
+    ASSERT_TRUE(WaitFor([&] { return spy.events.back().StartsWith("loaded "); })) << spy.Log();
     EXPECT_EQ(Rows(url), 0);
     EXPECT_EQ(AllRows("url_infos"), 0);
 
     PageServer late(wxString::Format("127.0.0.1:%d", closed.port).ToStdString());
     ASSERT_EQ(late.Port(), closed.port);
     spy.events.clear();
+    const wxString before = Current();
     Press(BROWSER_RELOAD);
-    ASSERT_TRUE(WaitFor([&] { return spy.Saw("loaded " + url) && Rows(url) == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return spy.Saw("loaded " + url) && Rows(url) == 1; }))
+        << "address before the reload: " << before << spy.Log();
     EXPECT_EQ(panel->GetAddressBox()->GetValue(), url);
     EXPECT_EQ(Rows(url), 1);
+}
+
+// Loading an address again while it is still on its way cancels the first load; that is no
+// failure of the address, and the second load is recorded.
+TEST_F(Browser, AnAddressLoadedAgainWhileOnItsWayIsRecorded)
+{
+    const wxString slow = Url("/slow?t=Slow");
+    panel->LoadPage(slow);
+    ASSERT_TRUE(WaitFor([&] { return spy.Saw("go " + slow); })) << spy.Log();
+    panel->LoadPage(slow);
+    ASSERT_TRUE(WaitFor([&] { return spy.Saw("loaded " + slow) && Rows(slow) == 1; })) << spy.Log();
+    EXPECT_EQ(panel->GetAddressBox()->GetValue(), slow);
 }
 
 TEST_F(Browser, MailtoLinkReachesTheComposerAndThePageStays)

@@ -5,6 +5,7 @@
 import http.server
 import sys
 import threading
+import time
 import struct
 import urllib.parse
 import zlib
@@ -70,6 +71,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(page(t, "<script>setTimeout(function(){document.title='http second';},50);</script>"))
         elif path == "/big":
             self.send(b"<!DOCTYPE html><html><head><title>Big</title></head><body>" + BIG_BODY + b"</body></html>")
+        elif path == "/slow":
+            time.sleep(int(q.get("ms", "1500")) / 1000.0)
+            self.send(page(t, "<h1>%s</h1>" % t))
         elif path == "/favicon.ico":
             self.send(ICON, "image/png")
         elif path == "/longtitle":
