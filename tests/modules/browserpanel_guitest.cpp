@@ -401,9 +401,9 @@ TEST_F(Browser, FileAndDataLinksAndTypedScriptsDoNothing)
         const wxString page = Url("/link?to=" + Encode(to));
         ASSERT_TRUE(Open(page));
         // The engine may refuse such a link itself; either way nothing of it loads.
-        EXPECT_TRUE(ClickPageUntil([&] { return spy.Saw("click"); })) << to;
+        EXPECT_TRUE(ClickPageUntil([&] { return spy.Saw("click"); })) << to << spy.Log();
         testutil::Settle();
-        ASSERT_TRUE(Open(Url("/title?t=After")));
+        ASSERT_TRUE(Open(Url("/title?t=After"))) << to << spy.Log();
         EXPECT_FALSE(spy.Saw("go " + wxString(to))) << to;
         EXPECT_FALSE(spy.Saw("loaded " + wxString(to))) << to;
     }
