@@ -51,13 +51,18 @@ const webkit_module::Table* Module()
     return table;
 }
 
+// Whether the module is in the process already (loaded, or linked by a test); asks nothing
+// that would load it.
+bool ModuleInProcess()
+{
+    return gLoaded || dlsym(RTLD_DEFAULT, webkit_module::kEntryName);
+}
+
 } // namespace
 
 bool HasWebView()
 {
-    if (gLoaded || dlsym(RTLD_DEFAULT, webkit_module::kEntryName))
-        return true;
-    return wxFileName::IsFileReadable(ProgramDir() + webkit_module::kFileName);
+    return ModuleInProcess() || wxFileName::IsFileReadable(ProgramDir() + webkit_module::kFileName);
 }
 
 bool CanMakeWebView()
@@ -81,7 +86,7 @@ wxWebView* MakeWebView(wxWindow* parent, const wxString& url, long style, const 
 wxWebView* AsWebView(wxObject* object)
 {
     // Before the module is loaded no view exists, and asking must not load it.
-    if (!object || (!gLoaded && !dlsym(RTLD_DEFAULT, webkit_module::kEntryName)))
+    if (!object || !ModuleInProcess())
         return nullptr;
     const webkit_module::Table* module = Module();
     return module ? module->asWebView(object) : nullptr;

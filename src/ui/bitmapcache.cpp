@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <future>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <memory>
@@ -172,11 +173,11 @@ wxStringToStringHashMap ParseIconIndex(const wxString& text)
 int bitmapCache::SnapSize(int requested, int dpi)
 {
     const int scaled = requested >= 0 ? static_cast<int>(requested * static_cast<double>(dpi) / 96.0 + 0.5) : requested;
-    static const int kSizes[] = {96, 72, 64, 48, 32, 24, 16};
-    for (int s : kSizes)
-        if (s <= scaled)
-            return s;
-    return 16;
+    // The largest size with an atlas that fits, else the smallest.
+    for (auto s = std::rbegin(kAtlasSizes); s != std::rend(kAtlasSizes); ++s)
+        if (*s <= scaled)
+            return *s;
+    return kAtlasSizes[0];
 }
 
 bitmapCache::bitmapCache(int width, int height, int dpi)
