@@ -1,7 +1,6 @@
 #include "platform/http.h"
 
 #include <memory>
-#include <mutex>
 
 #include "platform/curlapi.h"
 

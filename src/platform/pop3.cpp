@@ -8,8 +8,6 @@
 #include <sstream>
 
 #include "platform/curlapi.h"
-
-#include "platform/http.h"
 #include "platform/mailcurl.h"
 
 namespace platform {

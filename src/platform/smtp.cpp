@@ -8,8 +8,6 @@
 #include <strings.h>
 
 #include "platform/curlapi.h"
-
-#include "platform/http.h"
 #include "platform/mailcurl.h"
 
 namespace platform {
@@ -160,7 +158,7 @@ private:
         Curl().easy_setopt(h, CURLOPT_READFUNCTION, &ReadBlock);
         Curl().easy_setopt(h, CURLOPT_READDATA, this);
         Curl().easy_setopt(h, CURLOPT_INFILESIZE_LARGE,
-                         static_cast<curl_off_t>(message ? static_cast<long long>(message->size()) : -1));
+                           static_cast<curl_off_t>(message ? static_cast<long long>(message->size()) : -1));
         Curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, &Discard);
         Curl().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
         Curl().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Progress);

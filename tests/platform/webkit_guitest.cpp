@@ -17,7 +17,6 @@ namespace {
 
 const wxString kProgramDir = wxString(LUMORA_BINARY_DIR) + "/bin/";
 
-
 } // namespace
 
 // Like the web engine, libcurl is loaded when first used (by the first transfer).
