@@ -219,7 +219,6 @@ public:
     bool m_proxyEnabled = false;
 
     wxFont m_boldFont, m_largeFont, m_smallFont, m_smallBoldFont;
-    std::unique_ptr<wxLocale> m_locale;
 
     bool m_portable = false;
     bool m_powerOffAtExit = false;

@@ -5,12 +5,12 @@
 #include <wx/dir.h>
 #include <wx/file.h>
 #include <wx/filesys.h>
-#include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/stream.h>
 #include <wx/thread.h>
 
 #include "app/app.h"
+#include "platform/locale.h"
 
 TextManager* gTexts = nullptr;
 
@@ -354,8 +354,7 @@ wxArrayString TextManager::GetLanguageNames(const wxArrayString& codes) const
 
 wxString GetSystemLanguageCode(bool twoLetters)
 {
-    const int lang = wxLocale::GetSystemLanguage();
-    wxString name = lang == wxLANGUAGE_UNKNOWN ? wxString() : wxLocale::GetLanguageCanonicalName(lang);
+    const wxString name = platform::MessageLocaleName();
     if (name.empty())
         return "en";
     return twoLetters ? name.Left(2) : name;

@@ -45,6 +45,7 @@
 #include "platform/crashhandler.h"
 #include "platform/display.h"
 #include "platform/files.h"
+#include "platform/locale.h"
 #include "media/streamcheck.h"
 #include "platform/paths.h"
 #include "platform/proxy.h"
@@ -83,11 +84,9 @@ void SetFixedValues(lumoraApp& app)
 void SetUpFramework(lumoraApp& app)
 {
     app.m_programDir = platform::ProgramDir();
-    wxLocale::AddCatalogLookupPathPrefix(app.m_programDir + "locale");
     {
         wxLogNull quiet; // an unsupported system locale is not worth a message
-        app.m_locale = std::make_unique<wxLocale>();
-        app.m_locale->Init(wxLANGUAGE_DEFAULT, wxLOCALE_LOAD_DEFAULT);
+        platform::SetUpLocale(app.m_programDir + "locale");
     }
     wxInitAllImageHandlers();
     wxSocketBase::Initialize();
