@@ -106,6 +106,12 @@ int lumoraApp::OnExit()
     return rc;
 }
 
+void lumoraApp::CleanUp()
+{
+    WaitForPrefetchedImages();
+    wxApp::CleanUp();
+}
+
 int lumoraApp::FilterEvent(wxEvent& event)
 {
     // Ctrl+Shift+F12 in any window makes a report on the spot; the key still goes on.

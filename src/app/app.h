@@ -56,6 +56,9 @@ public:
 
     bool OnInit() override;
     int OnExit() override;
+    // Runs when OnInit failed too: waits for pictures still being decoded ahead, which use the
+    // toolkit's image handlers that go after it.
+    void CleanUp() override;
     int FilterEvent(wxEvent& event) override;
     bool WriteConfig(wxConfigBase* config) override;
 

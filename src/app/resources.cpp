@@ -1,5 +1,11 @@
 #include "app/resources.h"
 
+#include <deque>
+#include <future>
+#include <map>
+#include <mutex>
+#include <utility>
+
 #include <wx/filesys.h>
 #include <wx/fs_mem.h>
 #include <wx/log.h>
@@ -51,17 +57,114 @@ static void EnsureImageHandlers()
         wxInitAllImageHandlers();
 }
 
+static std::unique_ptr<wxImage> DecodeResourceImage(const EmbeddedResource& r)
+{
+    auto image = std::make_unique<wxImage>();
+    wxLogNull quiet;
+    wxMemoryInputStream in(r.data, r.size);
+    image->LoadFile(in, wxBITMAP_TYPE_ANY);
+    return image;
+}
+
+namespace {
+
+using DecodedImage = std::unique_ptr<wxImage>;
+
+// Pictures decoded ahead of their first use, one after another on one thread, which ends when
+// none is left. The thread hands each picture over as its only reference and keeps no copy:
+// wxImage counts its references without atomics.
+struct Prefetcher
+{
+    std::mutex mutex;
+    std::map<wxString, std::future<DecodedImage>> pending; // by lower-case name
+    std::deque<std::pair<const EmbeddedResource*, std::promise<DecodedImage>>> queue;
+    bool running = false;
+    std::future<void> decoder; // last: its end waits for the thread before the queue goes
+};
+
+Prefetcher& ThePrefetcher()
+{
+    static Prefetcher prefetcher;
+    return prefetcher;
+}
+
+void DecodeQueuedImages()
+{
+    Prefetcher& p = ThePrefetcher();
+    for (;;)
+    {
+        std::pair<const EmbeddedResource*, std::promise<DecodedImage>> job;
+        {
+            std::lock_guard<std::mutex> lock(p.mutex);
+            if (p.queue.empty())
+            {
+                p.running = false;
+                return;
+            }
+            job = std::move(p.queue.front());
+            p.queue.pop_front();
+        }
+        job.second.set_value(DecodeResourceImage(*job.first));
+    }
+}
+
+} // namespace
+
+void PrefetchResourceImages(const std::vector<wxString>& names)
+{
+    // Registered here, on the calling thread: the decoding thread only reads the handlers.
+    EnsureImageHandlers();
+    Prefetcher& p = ThePrefetcher();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    for (const wxString& name : names)
+    {
+        const EmbeddedResource* r = FindEmbeddedResource(name);
+        const wxString key = name.Lower();
+        if (!r || p.pending.count(key))
+            continue;
+        std::promise<DecodedImage> decoded;
+        p.pending[key] = decoded.get_future();
+        p.queue.emplace_back(r, std::move(decoded));
+    }
+    if (!p.running && !p.queue.empty())
+    {
+        p.running = true;
+        p.decoder = std::async(std::launch::async, DecodeQueuedImages);
+    }
+}
+
+void WaitForPrefetchedImages()
+{
+    Prefetcher& p = ThePrefetcher();
+    std::future<void> decoder;
+    {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        decoder = std::move(p.decoder);
+    }
+    if (decoder.valid())
+        decoder.wait();
+}
+
 std::unique_ptr<wxImage> NewResourceImage(const wxString& name)
 {
+    std::future<DecodedImage> ahead;
+    {
+        Prefetcher& p = ThePrefetcher();
+        std::lock_guard<std::mutex> lock(p.mutex);
+        auto it = p.pending.find(name.Lower());
+        if (it != p.pending.end())
+        {
+            ahead = std::move(it->second);
+            p.pending.erase(it);
+        }
+    }
+    if (ahead.valid())
+        return ahead.get();
     const EmbeddedResource* r = FindEmbeddedResource(name);
     if (!r)
         return nullptr;
     EnsureImageHandlers();
-    auto image = std::make_unique<wxImage>();
-    wxLogNull quiet;
-    wxMemoryInputStream in(r->data, r->size);
-    image->LoadFile(in, wxBITMAP_TYPE_ANY);
-    return image;
+    return DecodeResourceImage(*r);
 }
 
 wxImage LoadResourceImage(const wxString& name)

@@ -3,6 +3,7 @@
 // name without regard to case, and the memory files that HTML pages and the text tables use.
 #include <cstddef>
 #include <memory>
+#include <vector>
 #include <wx/bitmap.h>
 #include <wx/image.h>
 #include <wx/string.h>
@@ -31,6 +32,12 @@ std::unique_ptr<wxBitmap> NewResourceBitmap(const wxString& name);
 std::unique_ptr<wxImage> NewResourceImage(const wxString& name);
 // The decoded picture; an image that is not valid when it is missing or undecodable.
 wxImage LoadResourceImage(const wxString& name);
+// Starts decoding these pictures on a thread of their own, one after another; the next
+// NewResourceImage of each name (and the functions built on it) takes the decoded picture
+// instead of decoding it again, waiting for it if need be. Missing names are left out.
+void PrefetchResourceImages(const std::vector<wxString>& names);
+// Waits until the decoding thread has no picture left to decode.
+void WaitForPrefetchedImages();
 
 // A 1 x 1 GIF whose only colour is transparent: a spacer for HTML pages ("memory:null.gif").
 extern const unsigned char kNullGif[43];

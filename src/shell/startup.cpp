@@ -226,6 +226,15 @@ void CreateIconsAndThumbnails(lumoraApp& app)
     gThumbnailCache = new ThumbnailCache();
 }
 
+static void PrefetchMainWindowPictures(lumoraApp& app)
+{
+    // Decoded on a thread of their own while the start-up goes on; the main window takes them.
+    // Only once this instance goes on: one that ends at the single-instance check needs none.
+    if (const EditionInfo* edition = app.GetEdition())
+        PrefetchResourceImages({wxString::FromUTF8(edition->headerBackground), app.GetEditionLogoName()});
+    bitmapButton::PrefetchBackgroundImages();
+}
+
 void FillExtensionLists(lumoraApp& app)
 {
     app.m_imageExtensions = wxSplit("jpg,jpeg,bmp,png,gif,tif,tiff,tga", ',');
@@ -667,6 +676,7 @@ bool ShellLifecycle::Startup(lumoraApp& app)
     ReadOsVersion(app);
     if (!CheckSingleInstance(app))
         return false;
+    PrefetchMainWindowPictures(app);
     CopyFileSets(app);
     OpenConfiguration(app);
     PutMemoryFiles(app);

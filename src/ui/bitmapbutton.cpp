@@ -1,7 +1,9 @@
 #include "ui/bitmapbutton.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include <wx/control.h>
 #include <wx/dcbuffer.h>
@@ -235,6 +237,12 @@ void bitmapButton::LoadBackgroundImages()
         gBackgrounds[i]->SetCacheCapacity(16);
     }
     gBackgroundsLoaded = true;
+}
+
+void bitmapButton::PrefetchBackgroundImages()
+{
+    if (!gBackgroundsLoaded)
+        PrefetchResourceImages(std::vector<wxString>(std::begin(kBackgroundNames), std::end(kBackgroundNames)));
 }
 
 void bitmapButton::FreeBackgroundImages()

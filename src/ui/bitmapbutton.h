@@ -111,6 +111,8 @@ public:
     wxString m_tagText;
 
     static void LoadBackgroundImages();
+    // Starts decoding the backgrounds on the resources' own thread, ahead of the first button.
+    static void PrefetchBackgroundImages();
     static void FreeBackgroundImages();
     static bool AreBackgroundImagesLoaded();
     // 0 normal, 1 hover, 2 loaded but unused, 3 pressed.

@@ -1,11 +1,8 @@
 #include "ui/bitmapcache.h"
 
 #include <algorithm>
-#include <deque>
-#include <future>
 #include <iterator>
 #include <map>
-#include <mutex>
 #include <memory>
 #include <unordered_set>
 #include <utility>
@@ -65,7 +62,7 @@ struct Atlas
 {
     wxImage image;
     bool loaded = false;
-    std::future<wxImage> decoding; // started by PrepareIconPack
+    bool prefetched = false; // handed to the resources' decoding thread by PrepareIconPack
 };
 
 // The index and the atlases for all caches, for the life of the process.
@@ -75,13 +72,6 @@ struct IconPack
     bool loaded = false; // the index
     std::map<int, Atlas> atlases; // by icon size
     wxImage replacement; // given by LoadIconPack(atlas, index): stands for every size
-    // The atlases waiting for the decoding thread, which takes them one after another and ends
-    // when none is left. One thread, not one per size: the start-up's own threads need the
-    // processors more.
-    std::mutex mutex;
-    std::deque<std::pair<int, std::promise<wxImage>>> queue;
-    bool decoderRunning = false;
-    std::future<void> decoder; // last: its end waits for the thread before the queue goes
 };
 
 IconPack& Pack()
@@ -95,26 +85,6 @@ wxString AtlasName(int size)
     return wxString::Format("icon_pack_%d", size);
 }
 
-void DecodeQueuedAtlases()
-{
-    IconPack& pack = Pack();
-    for (;;)
-    {
-        std::pair<int, std::promise<wxImage>> job;
-        {
-            std::lock_guard<std::mutex> lock(pack.mutex);
-            if (pack.queue.empty())
-            {
-                pack.decoderRunning = false;
-                return;
-            }
-            job = std::move(pack.queue.front());
-            pack.queue.pop_front();
-        }
-        job.second.set_value(LoadResourceImage(AtlasName(job.first)));
-    }
-}
-
 // The atlas of one icon size; null while it cannot be had.
 const wxImage* AtlasOfSize(int size)
 {
@@ -124,11 +94,9 @@ const wxImage* AtlasOfSize(int size)
     Atlas& atlas = pack.atlases[size];
     if (!atlas.loaded)
     {
-        // A decode that failed is tried again on this thread, at each icon while it fails.
-        if (atlas.decoding.valid())
-            atlas.image = atlas.decoding.get();
-        if (!atlas.image.IsOk())
-            atlas.image = LoadResourceImage(AtlasName(size));
+        // Takes the prefetched atlas; one that failed is decoded again on this thread, at each
+        // icon while it fails.
+        atlas.image = LoadResourceImage(AtlasName(size));
         atlas.loaded = atlas.image.IsOk();
     }
     return atlas.loaded ? &atlas.image : nullptr;
@@ -202,19 +170,11 @@ void bitmapCache::PrepareIconPack(int size)
     if (pack.replacement.IsOk() || !hasAtlas)
         return;
     Atlas& atlas = pack.atlases[size];
-    if (atlas.loaded || atlas.decoding.valid())
+    if (atlas.loaded || atlas.prefetched)
         return;
-    // Decoding is most of the icons' cost; the image handlers are registered by now and only
-    // read.
-    std::promise<wxImage> decoded;
-    atlas.decoding = decoded.get_future();
-    std::lock_guard<std::mutex> lock(pack.mutex);
-    pack.queue.emplace_back(size, std::move(decoded));
-    if (!pack.decoderRunning)
-    {
-        pack.decoderRunning = true;
-        pack.decoder = std::async(std::launch::async, DecodeQueuedAtlases);
-    }
+    // Decoding is most of the icons' cost.
+    atlas.prefetched = true;
+    PrefetchResourceImages({AtlasName(size)});
 }
 
 bool bitmapCache::LoadIconPack()

@@ -1,7 +1,9 @@
 // The built-in resources: lookup by name, texts, pictures that decode, and the memory files
 // of the start-up.
 #include <gtest/gtest.h>
+#include <cstring>
 #include <memory>
+#include <vector>
 #include <wx/filesys.h>
 #include <wx/mstream.h>
 
@@ -124,4 +126,40 @@ TEST(Resources, StartupMemoryFiles)
     ASSERT_TRUE(image.LoadFile(in, wxBITMAP_TYPE_GIF));
     EXPECT_EQ(image.GetSize(), wxSize(1, 1));
     EXPECT_TRUE(image.IsTransparent(0, 0));
+}
+
+// Pictures decoded ahead on the decoding thread are handed over once, whole and under any
+// spelling of their name (run under ThreadSanitizer too, for the queue and the hand-over).
+TEST(Resources, PrefetchedPicturesAreTakenOnceAndEqualTheirDirectDecode)
+{
+    const std::vector<wxString> names = {"button00", "HEADER_BACKGROUND", "no_such_picture", "privacy_en",
+                                         "icon_pack_16"};
+    PrefetchResourceImages(names);
+    PrefetchResourceImages({"button00"}); // asked again while pending: decoded once
+
+    for (const char* name : {"Button00", "header_background", "icon_pack_16"})
+    {
+        std::unique_ptr<wxImage> ahead = NewResourceImage(name);
+        ASSERT_NE(ahead, nullptr) << name;
+        ASSERT_TRUE(ahead->IsOk()) << name;
+        // Taken: the next call decodes anew, on this thread.
+        std::unique_ptr<wxImage> again = NewResourceImage(name);
+        ASSERT_NE(again, nullptr) << name;
+        ASSERT_EQ(again->GetSize(), ahead->GetSize()) << name;
+        const size_t bytes = static_cast<size_t>(ahead->GetWidth()) * ahead->GetHeight() * 3;
+        EXPECT_EQ(memcmp(again->GetData(), ahead->GetData(), bytes), 0) << name;
+        EXPECT_EQ(ahead->HasAlpha(), again->HasAlpha()) << name;
+    }
+    EXPECT_EQ(NewResourceImage("no_such_picture"), nullptr);
+    std::unique_ptr<wxImage> text = NewResourceImage("privacy_en");
+    ASSERT_NE(text, nullptr);
+    EXPECT_FALSE(text->IsOk());
+    WaitForPrefetchedImages();
+
+    // A prefetch after the thread ended starts it again; waiting leaves the picture to be taken.
+    PrefetchResourceImages({"splash"});
+    WaitForPrefetchedImages();
+    std::unique_ptr<wxImage> splash = NewResourceImage("splash");
+    ASSERT_NE(splash, nullptr);
+    EXPECT_EQ(splash->GetSize(), wxSize(480, 300));
 }
