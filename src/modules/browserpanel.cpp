@@ -243,12 +243,10 @@ BrowserPanel::BrowserPanel(MainWindowAccess* owner, wxWindow* parent)
     m_controller = std::make_unique<BrowserController>(*m_engine, static_cast<BrowserScreen&>(*this), m_owner, app,
                                                       app.GetDisplayName());
     m_controller->SetZoomIndex(zoomIndex);
-    m_bookmarks = new BookmarkPanel(
-        this, [this](const wxString& url) { return m_controller->LoadPage(url); }, wxID_ANY, wxDefaultPosition,
-        wxSize(app.ScaleLength(250), -1));
-    row->Add(m_bookmarks, 0, wxEXPAND);
+    m_bookmarkRow = row;
     column->Add(row, 1, wxEXPAND);
-    m_bookmarks->Show(m_showBookmarks);
+    if (m_showBookmarks)
+        GetBookmarkPanel();
     // This screen's own toggle, not the first of its id in the program.
     if (bitmapButton* toggle = Toolbar::FindButton(m_toolbar, BROWSER_TOGGLE_BOOKMARKS))
         toggle->SetValue(m_showBookmarks, false);
@@ -349,13 +347,28 @@ void BrowserPanel::AddBookmark()
     if (dialog.ShowModal() != wxID_OK)
         return;
     ::AddBookmark(dialog.GetUrl(), dialog.GetBookmarkLabel(), m_engine->GetCurrentTitle());
-    m_bookmarks->Reload();
+    if (m_bookmarks)
+        m_bookmarks->Reload();
+}
+
+BookmarkPanel* BrowserPanel::GetBookmarkPanel()
+{
+    if (!m_bookmarks)
+    {
+        m_bookmarks = new BookmarkPanel(
+            this, [this](const wxString& url) { return m_controller->LoadPage(url); }, wxID_ANY, wxDefaultPosition,
+            wxSize(wxGetApp().ScaleLength(250), -1));
+        m_bookmarks->Show(m_showBookmarks);
+        m_bookmarkRow->Add(m_bookmarks, 0, wxEXPAND);
+    }
+    return m_bookmarks;
 }
 
 void BrowserPanel::ShowBookmarkColumn(bool show)
 {
     m_showBookmarks = show;
-    m_bookmarks->Show(show);
+    if (show || m_bookmarks)
+        GetBookmarkPanel()->Show(show);
     Layout();
 }
 

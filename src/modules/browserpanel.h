@@ -101,7 +101,8 @@ public:
     Toolbar* GetToolbar() { return m_toolbar; }
     const wxString& GetBackend() const { return m_backend; }
     bool IsBookmarkColumnShown() const { return m_showBookmarks; }
-    BookmarkPanel* GetBookmarkPanel() { return m_bookmarks; }
+    // Made when the column is first shown or asked for: most starts never show it.
+    BookmarkPanel* GetBookmarkPanel();
 
 private:
     void OnCommand(wxCommandEvent& event);
@@ -126,6 +127,7 @@ private:
     wxComboBox* m_address = nullptr;
     BrowserInfobar* m_infobar = nullptr;
     BookmarkPanel* m_bookmarks = nullptr;
+    wxBoxSizer* m_bookmarkRow = nullptr; // the web view's row, which the column ends
     std::unique_ptr<WebEngine> m_engine;
     std::unique_ptr<BrowserController> m_controller;
     bool m_showBookmarks = false;
