@@ -14,6 +14,7 @@
 class BookmarkPanel;
 class MainWindowAccess;
 class Toolbar;
+class wxBoxSizer;
 class wxComboBox;
 class wxStaticText;
 
