@@ -62,7 +62,6 @@ struct Atlas
 {
     wxImage image;
     bool loaded = false;
-    bool prefetched = false; // handed to the resources' decoding thread by PrepareIconPack
 };
 
 // The index and the atlases for all caches, for the life of the process.
@@ -170,10 +169,9 @@ void bitmapCache::PrepareIconPack(int size)
     if (pack.replacement.IsOk() || !hasAtlas)
         return;
     Atlas& atlas = pack.atlases[size];
-    if (atlas.loaded || atlas.prefetched)
+    if (atlas.loaded)
         return;
-    // Decoding is most of the icons' cost.
-    atlas.prefetched = true;
+    // Decoding is most of the icons' cost. An atlas still being decoded is not queued again.
     PrefetchResourceImages({AtlasName(size)});
 }
 
