@@ -140,6 +140,12 @@ bool WasUserNavigation(void* view, const wxString& uri)
     return module && module->wasUserNavigation(view, uri);
 }
 
+bool WasLoadCancelled(void* view, const wxString& uri)
+{
+    const webkit_module::Table* module = Module();
+    return module && module->wasLoadCancelled(view, uri);
+}
+
 bool RegisterUriScheme(const wxString& scheme, SchemeReader reader)
 {
     const webkit_module::Table* module = Module();

@@ -69,6 +69,10 @@ bool RunScriptThen(void* view, const wxString& script, std::function<void(const 
 void WatchNavigationGestures();
 bool WasUserNavigation(void* view, const wxString& uri);
 
+// While the toolkit's error event for uri runs, whether WebKit reported the load as cancelled
+// (stopped, or replaced by a newer load) rather than failed. Views made by MakeWebView only.
+bool WasLoadCancelled(void* view, const wxString& uri);
+
 // Serves "<scheme>:..." to every WebKit view of the process from reader, which fills the bytes
 // and their MIME type or returns false (the load then fails). The first registration of a
 // scheme holds; later ones return false. GUI thread.

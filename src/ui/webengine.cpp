@@ -81,11 +81,23 @@ public:
 private:
     void OnEvent(wxWebViewEvent& event)
     {
-        if (!m_listener)
-            return;
         const platform::WebViewEventTypes& events = platform::WebViewEvents();
         const wxEventType type = event.GetEventType();
         const wxString url = event.GetURL();
+        // A load cut short by Stop or by a newer load is no failure of its address, and the
+        // engine ends it with a "loaded" that belongs to no page. Both may come after the
+        // newer load has begun, so they are kept from the listener.
+        if (type == events.error && platform::WasLoadCancelled(m_view->GetNativeBackend(), url))
+        {
+            m_cancelledLoadEnding = true;
+            return;
+        }
+        if (type == events.navigated)
+            m_cancelledLoadEnding = false;
+        else if (type == events.loaded && std::exchange(m_cancelledLoadEnding, false))
+            return;
+        if (!m_listener)
+            return;
         if (type == events.navigating)
         {
             if (!m_listener->OnNavigating(url))
@@ -117,6 +129,8 @@ private:
     wxWebView* m_view;
     WebEngineListener* m_listener = nullptr;
     const wxString m_token;
+    // A cancelled load was reported; its closing "loaded" is still to come.
+    bool m_cancelledLoadEnding = false;
 };
 
 // Stands in a plain panel until the view is first needed (the panel is shown or a page is

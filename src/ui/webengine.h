@@ -16,6 +16,8 @@ public:
     virtual bool OnNavigating(const wxString& url) = 0;
     virtual void OnNavigated(const wxString& url) {}
     virtual void OnLoaded(const wxString& url) = 0;
+    // Loading url failed. A load that was stopped or replaced by a newer one reports neither
+    // this nor OnLoaded.
     virtual void OnError(const wxString& url) = 0;
     // The page asked for a new window; none is ever opened.
     virtual void OnNewWindow(const wxString& url) = 0;

@@ -354,6 +354,23 @@ TEST_F(Browser, AnAddressLoadedAgainWhileOnItsWayIsRecorded)
     EXPECT_EQ(panel->GetAddressBox()->GetValue(), slow);
 }
 
+// Stop cuts the load short: no failure of the address (a new load of it would be ignored) and
+// no visit of a page that never came.
+TEST_F(Browser, AStoppedLoadIsNeitherAFailureNorAVisit)
+{
+    const wxString slow = Url("/slow?t=Stopped");
+    panel->LoadPage(slow);
+    ASSERT_TRUE(WaitFor([&] { return spy.Saw("go " + slow); })) << spy.Log();
+    Press(BROWSER_STOP);
+    const wxString after = Url("/title?t=After");
+    ASSERT_TRUE(Open(after)) << spy.Log();
+    EXPECT_FALSE(spy.Saw("error " + slow)) << spy.Log();
+    EXPECT_FALSE(spy.Saw("loaded " + slow)) << spy.Log();
+    EXPECT_EQ(Rows(slow), 0);
+    EXPECT_EQ(panel->GetController()->GetFailedUrl(), "");
+    EXPECT_EQ(Rows(after), 1);
+}
+
 TEST_F(Browser, MailtoLinkReachesTheComposerAndThePageStays)
 {
     const wxString link = "mailto:jo@example.org?subject=Hi%20there%26x&body=Line&attachment=%2Fetc%2Fpasswd";

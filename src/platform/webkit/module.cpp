@@ -165,6 +165,45 @@ bool WasUserNavigation(void* view, const wxString& uri)
            wxString::FromUTF8(gLastNavigation.uri) == uri;
 }
 
+struct LastFailure
+{
+    void* view = nullptr;
+    std::string uri;
+    bool cancelled = false;
+};
+LastFailure gLastFailure;
+
+// Runs before the toolkit's handler, which reports every failure alike (it does not know
+// WebKit's error domain by its current name), so the record is there for its error event.
+gboolean OnLoadFailed(GSignalInvocationHint*, guint count, const GValue* values, gpointer)
+{
+    if (count < 4)
+        return TRUE;
+    const gchar* uri = g_value_get_string(&values[2]);
+    const auto* error = static_cast<const GError*>(g_value_get_boxed(&values[3]));
+    gLastFailure.view = g_value_get_object(&values[0]);
+    gLastFailure.uri = uri ? uri : "";
+    gLastFailure.cancelled = error && g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+    return TRUE; // stay installed
+}
+
+void WatchLoadFailures()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    g_type_class_ref(WEBKIT_TYPE_WEB_VIEW);
+    const guint id = g_signal_lookup("load-failed", WEBKIT_TYPE_WEB_VIEW);
+    if (id)
+        g_signal_add_emission_hook(id, 0, OnLoadFailed, nullptr, nullptr);
+}
+
+bool WasLoadCancelled(void* view, const wxString& uri)
+{
+    return view && gLastFailure.view == view && gLastFailure.cancelled && wxString::FromUTF8(gLastFailure.uri) == uri;
+}
+
 bool RegisterUriScheme(const wxString& scheme, SchemeReader reader)
 {
     const std::string name = scheme.utf8_string();
@@ -183,6 +222,7 @@ bool Available()
 
 wxWebView* Make(wxWindow* parent, const wxString& url, long style, const wxString& name)
 {
+    WatchLoadFailures();
     return wxWebView::New(parent, wxID_ANY, url, wxDefaultPosition, wxDefaultSize, wxWebViewBackendWebKit, style,
                           name);
 }
@@ -216,6 +256,7 @@ extern "C" __attribute__((visibility("default"))) const platform::webkit_module:
         WatchNavigationGestures,
         WasUserNavigation,
         RegisterUriScheme,
+        WasLoadCancelled,
     };
     return &table;
 }

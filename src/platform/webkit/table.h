@@ -30,6 +30,7 @@ struct Table
     void (*watchNavigationGestures)();
     bool (*wasUserNavigation)(void* view, const wxString& uri);
     bool (*registerUriScheme)(const wxString& scheme, SchemeReader reader);
+    bool (*wasLoadCancelled)(void* view, const wxString& uri);
 };
 
 // The module's file, in the program's folder, and the name of its one exported function.
