@@ -24,6 +24,7 @@ guint g_pipeSource = 0;
 GDBusConnection* g_systemBus = nullptr;
 guint g_logindSubscription = 0;
 GCancellable* g_busCancel = nullptr;
+guint g_busAsk = 0;
 int g_delayLock = -1; // logind waits for us while we hold it; it goes with the process
 
 std::function<void(int)>& EndHandler()
@@ -132,7 +133,15 @@ void WatchSessionEnd(std::function<void(int)> onEnd)
     for (int s : kSignals)
         sigaction(s, &sa, nullptr);
     g_busCancel = g_cancellable_new();
-    g_bus_get(G_BUS_TYPE_SYSTEM, g_busCancel, OnSystemBus, nullptr);
+    // GIO's first use of D-Bus sets up its machinery for some milliseconds; the logind
+    // notice is only ever handled by the main loop anyway, so the bus is asked for from there.
+    g_busAsk = g_idle_add(
+        [](gpointer) -> gboolean {
+            g_busAsk = 0;
+            g_bus_get(G_BUS_TYPE_SYSTEM, g_busCancel, OnSystemBus, nullptr);
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
 }
 
 void StopWatchingSessionEnd()
@@ -152,6 +161,9 @@ void StopWatchingSessionEnd()
             ::close(fd);
         fd = -1;
     }
+    if (g_busAsk)
+        g_source_remove(g_busAsk);
+    g_busAsk = 0;
     if (g_busCancel)
     {
         g_cancellable_cancel(g_busCancel);
