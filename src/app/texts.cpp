@@ -2,6 +2,9 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
+
 #include <wx/dir.h>
 #include <wx/file.h>
 #include <wx/filesys.h>
@@ -88,36 +91,50 @@ bool ReadMemoryFile(const wxString& location, wxString* text)
     return true;
 }
 
-// Enters the lines of a table file into table; see the layout of the built-in tables.
+// Enters the lines of a table file into table; see the layout of the built-in tables. Runs on
+// the characters themselves: the built-in table is read at every start.
 void ParseTable(const wxString& text, TextTable& table)
 {
+    const std::wstring_view all(text.wc_str(), text.length());
+    const size_t len = all.size();
+    std::wstring line;
     size_t pos = 0;
-    const size_t len = text.length();
     while (pos <= len)
     {
-        size_t end = text.find_first_of("\r\n", pos);
-        if (end == wxString::npos)
+        size_t end = all.find_first_of(L"\r\n", pos);
+        if (end == std::wstring_view::npos)
             end = len;
-        wxString line = text.substr(pos, end - pos);
+        const std::wstring_view raw = all.substr(pos, end - pos);
         pos = end + 1;
-        if (end < len && text[end] == '\r' && end + 1 < len && text[end + 1] == '\n')
+        if (end < len && all[end] == '\r' && end + 1 < len && all[end + 1] == '\n')
             ++pos;
-        if (line.empty())
+        if (raw.empty())
             continue;
-        const wxUniChar first = line[0];
+        const wchar_t first = raw[0];
         if (first == '\t' || first == ' ' || first == '#' || first == '/')
             continue;
-        line.Replace("\\n", "\n");
-        size_t eq = line.find('=');
-        if (eq == wxString::npos)
+        // "\n" stands for a line break, on the whole line.
+        line.clear();
+        for (size_t i = 0; i < raw.size(); ++i)
+        {
+            if (raw[i] == '\\' && i + 1 < raw.size() && raw[i + 1] == 'n')
+            {
+                line += '\n';
+                ++i;
+            }
+            else
+                line += raw[i];
+        }
+        const size_t eq = line.find('=');
+        if (eq == std::wstring::npos)
             continue;
-        wxString value = line.substr(eq + 1);
-        if (value.Contains("#APPNAME#"))
+        wxString value(line.data() + eq + 1, line.size() - eq - 1);
+        if (line.find(L"#APPNAME#", eq + 1) != std::wstring::npos)
         {
             auto it = table.find("OEMAPPNAME");
             value.Replace("#APPNAME#", it != table.end() ? it->second : wxString());
         }
-        table[line.substr(0, eq)] = value;
+        table[wxString(line.data(), eq)] = std::move(value);
     }
 }
 
