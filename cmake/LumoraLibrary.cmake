@@ -13,17 +13,18 @@
 set(LUMORA_TARGET_OF_GTK3 PkgConfig::GTK3)
 set(LUMORA_TARGET_OF_GIO PkgConfig::GIO)
 set(LUMORA_TARGET_OF_X11 X11::X11)
-# libcurl is loaded when the first transfer is made (src/platform/curlapi.h): its headers only.
-add_library(lumora_curl_headers INTERFACE)
-target_include_directories(lumora_curl_headers SYSTEM INTERFACE ${CURL_INCLUDE_DIRS})
-target_link_libraries(lumora_curl_headers INTERFACE ${CMAKE_DL_LIBS})
-set(LUMORA_TARGET_OF_CURL lumora_curl_headers)
+# Libraries loaded on first use (src/platform/systemlibrary.h): their headers only, no link.
+# libcurl with the first transfer, libcanberra with the first sound, libvlc with the first
+# player, libsodium with the first signature check or installation id.
+foreach(lib CURL CANBERRA LIBVLC SODIUM)
+  string(TOLOWER ${lib} lower)
+  add_library(lumora_${lower}_headers INTERFACE)
+  target_include_directories(lumora_${lower}_headers SYSTEM INTERFACE ${${lib}_INCLUDE_DIRS})
+  set(LUMORA_TARGET_OF_${lib} lumora_${lower}_headers)
+endforeach()
 set(LUMORA_TARGET_OF_OpenMP OpenMP::OpenMP_CXX)
 set(LUMORA_TARGET_OF_LIBSECRET PkgConfig::LIBSECRET)
-set(LUMORA_TARGET_OF_CANBERRA PkgConfig::CANBERRA)
-set(LUMORA_TARGET_OF_LIBVLC PkgConfig::LIBVLC)
 set(LUMORA_TARGET_OF_GMIME PkgConfig::GMIME)
-set(LUMORA_TARGET_OF_SODIUM PkgConfig::SODIUM)
 set(LUMORA_TARGET_OF_ZLIB ZLIB::ZLIB)
 set(LUMORA_TARGET_OF_JPEG JPEG::JPEG)
 set(LUMORA_TARGET_OF_WEBKIT PkgConfig::WEBKIT)

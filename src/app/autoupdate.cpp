@@ -23,6 +23,7 @@
 #include "app/texts.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/systemlibrary.h"
 
 const char* const kNoVersionOffered = "09090909";
 
@@ -34,9 +35,29 @@ constexpr size_t kMaxReplyRead = 1024;
 constexpr long kQueryConnectSeconds = 20, kQueryStallSeconds = 20;
 constexpr long kDownloadConnectSeconds = 30, kDownloadStallSeconds = 30;
 
-bool SodiumReady()
+// libsodium, loaded with the first signature check or installation id.
+struct Sodium
 {
-    static const bool ready = sodium_init() >= 0;
+    decltype(&sodium_init) init = nullptr;
+    decltype(&crypto_sign_verify_detached) verifyDetached = nullptr;
+    decltype(&sodium_hex2bin) hex2bin = nullptr;
+    decltype(&sodium_bin2hex) bin2hex = nullptr;
+    decltype(&randombytes_buf) random = nullptr;
+};
+
+// The library, set up; null when it cannot be loaded or set up.
+const Sodium* SodiumReady()
+{
+    static const Sodium* ready = [] () -> const Sodium* {
+        static Sodium api;
+        void* library = platform::LoadSystemLibrary("libsodium.so.23");
+        const bool complete = platform::FindFunction(library, "sodium_init", api.init) &&
+                              platform::FindFunction(library, "crypto_sign_verify_detached", api.verifyDetached) &&
+                              platform::FindFunction(library, "sodium_hex2bin", api.hex2bin) &&
+                              platform::FindFunction(library, "sodium_bin2hex", api.bin2hex) &&
+                              platform::FindFunction(library, "randombytes_buf", api.random);
+        return complete && api.init() >= 0 ? &api : nullptr;
+    }();
     return ready;
 }
 
@@ -105,17 +126,18 @@ bool QueryUpdateServer(const UpdateServer& server, const wxString& installationI
 
 bool VerifyUpdateSignature(const std::string& data, const std::string& signature, const wxString& publicKeyHex)
 {
-    if (!SodiumReady() || signature.size() != crypto_sign_BYTES)
+    const Sodium* sodium = SodiumReady();
+    if (!sodium || signature.size() != crypto_sign_BYTES)
         return false;
     const std::string hex(publicKeyHex.Strip(wxString::both).ToAscii());
     unsigned char key[crypto_sign_PUBLICKEYBYTES];
     size_t keyLength = 0;
     if (hex.size() != 2 * sizeof key ||
-        sodium_hex2bin(key, sizeof key, hex.c_str(), hex.size(), nullptr, &keyLength, nullptr) != 0 ||
+        sodium->hex2bin(key, sizeof key, hex.c_str(), hex.size(), nullptr, &keyLength, nullptr) != 0 ||
         keyLength != sizeof key)
         return false;
-    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
-                                       reinterpret_cast<const unsigned char*>(data.data()), data.size(), key) == 0;
+    return sodium->verifyDetached(reinterpret_cast<const unsigned char*>(signature.data()),
+                                  reinterpret_cast<const unsigned char*>(data.data()), data.size(), key) == 0;
 }
 
 bool VerifySetupFile(const wxString& path, const wxString& signaturePath, const wxString& publicKeyHex)
@@ -135,11 +157,12 @@ bool VerifySetupFile(const wxString& path, const wxString& signaturePath, const 
 wxString MakeInstallationId()
 {
     unsigned char bytes[16];
-    if (!SodiumReady())
+    const Sodium* sodium = SodiumReady();
+    if (!sodium)
         return wxString();
-    randombytes_buf(bytes, sizeof bytes);
+    sodium->random(bytes, sizeof bytes);
     char hex[2 * sizeof bytes + 1];
-    sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
+    sodium->bin2hex(hex, sizeof hex, bytes, sizeof bytes);
     return wxString::FromAscii(hex);
 }
 

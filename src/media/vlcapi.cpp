@@ -5,11 +5,75 @@
 
 #include <vlc/vlc.h>
 
+#include "platform/systemlibrary.h"
+
 namespace {
 
 void Deliver(const libvlc_event_t* event, void* data)
 {
     static_cast<VlcEventSink*>(data)->OnVlcEvent(event->type);
+}
+
+// libvlc, loaded when the first player is made: linked, it cost every start its loading.
+#define LUMORA_VLC_FUNCTIONS(X) \
+    X(libvlc_audio_get_volume) \
+    X(libvlc_audio_set_volume) \
+    X(libvlc_event_attach) \
+    X(libvlc_event_detach) \
+    X(libvlc_media_add_option) \
+    X(libvlc_media_new_location) \
+    X(libvlc_media_new_path) \
+    X(libvlc_media_player_event_manager) \
+    X(libvlc_media_player_get_length) \
+    X(libvlc_media_player_get_rate) \
+    X(libvlc_media_player_get_state) \
+    X(libvlc_media_player_get_time) \
+    X(libvlc_media_player_is_seekable) \
+    X(libvlc_media_player_new) \
+    X(libvlc_media_player_play) \
+    X(libvlc_media_player_release) \
+    X(libvlc_media_player_set_media) \
+    X(libvlc_media_player_set_pause) \
+    X(libvlc_media_player_set_rate) \
+    X(libvlc_media_player_set_time) \
+    X(libvlc_media_player_set_xwindow) \
+    X(libvlc_media_player_stop) \
+    X(libvlc_media_release) \
+    X(libvlc_new) \
+    X(libvlc_release) \
+    X(libvlc_video_get_size) \
+    X(libvlc_video_set_key_input) \
+    X(libvlc_video_set_marquee_int) \
+    X(libvlc_video_set_marquee_string) \
+    X(libvlc_video_set_mouse_input) \
+    X(libvlc_get_version)
+
+struct VlcFunctions
+{
+#define LUMORA_VLC_POINTER(f) decltype(&::f) f = nullptr;
+    LUMORA_VLC_FUNCTIONS(LUMORA_VLC_POINTER)
+#undef LUMORA_VLC_POINTER
+};
+
+// The functions, or null when the library or one of them is missing. Any thread, once.
+const VlcFunctions* LoadVlc()
+{
+    static const VlcFunctions* loaded = [] () -> const VlcFunctions* {
+        static VlcFunctions functions;
+        void* library = platform::LoadSystemLibrary("libvlc.so.5");
+        bool complete = library != nullptr;
+#define LUMORA_VLC_FIND(f) complete = platform::FindFunction(library, #f, functions.f) && complete;
+        LUMORA_VLC_FUNCTIONS(LUMORA_VLC_FIND)
+#undef LUMORA_VLC_FIND
+        return complete ? &functions : nullptr;
+    }();
+    return loaded;
+}
+
+// Only after LoadVlc succeeded: every handle the player calls with comes from libvlc_new.
+const VlcFunctions& Vlc()
+{
+    return *LoadVlc();
 }
 
 class LibVlc final : public VlcApi
@@ -20,80 +84,85 @@ public:
         std::vector<const char*> argv;
         for (const std::string& a : args)
             argv.push_back(a.c_str());
-        return libvlc_new(static_cast<int>(argv.size()), argv.data());
+        if (!LoadVlc())
+            return nullptr;
+        return Vlc().libvlc_new(static_cast<int>(argv.size()), argv.data());
     }
-    void ReleaseInstance(libvlc_instance_t* instance) override { libvlc_release(instance); }
+    void ReleaseInstance(libvlc_instance_t* instance) override { Vlc().libvlc_release(instance); }
     libvlc_media_player_t* NewPlayer(libvlc_instance_t* instance) override
     {
-        return libvlc_media_player_new(instance);
+        return Vlc().libvlc_media_player_new(instance);
     }
-    void ReleasePlayer(libvlc_media_player_t* player) override { libvlc_media_player_release(player); }
+    void ReleasePlayer(libvlc_media_player_t* player) override { Vlc().libvlc_media_player_release(player); }
     bool Attach(libvlc_media_player_t* player, int type, VlcEventSink* sink) override
     {
-        return libvlc_event_attach(libvlc_media_player_event_manager(player), type, Deliver, sink) == 0;
+        return Vlc().libvlc_event_attach(Vlc().libvlc_media_player_event_manager(player), type, Deliver, sink) == 0;
     }
     void Detach(libvlc_media_player_t* player, int type, VlcEventSink* sink) override
     {
-        libvlc_event_detach(libvlc_media_player_event_manager(player), type, Deliver, sink);
+        Vlc().libvlc_event_detach(Vlc().libvlc_media_player_event_manager(player), type, Deliver, sink);
     }
-    void Stop(libvlc_media_player_t* player) override { libvlc_media_player_stop(player); }
-    void Play(libvlc_media_player_t* player) override { libvlc_media_player_play(player); }
+    void Stop(libvlc_media_player_t* player) override { Vlc().libvlc_media_player_stop(player); }
+    void Play(libvlc_media_player_t* player) override { Vlc().libvlc_media_player_play(player); }
     void SetPause(libvlc_media_player_t* player, bool pause) override
     {
-        libvlc_media_player_set_pause(player, pause ? 1 : 0);
+        Vlc().libvlc_media_player_set_pause(player, pause ? 1 : 0);
     }
     libvlc_media_t* NewMediaPath(libvlc_instance_t* instance, const std::string& path) override
     {
-        return libvlc_media_new_path(instance, path.c_str());
+        return Vlc().libvlc_media_new_path(instance, path.c_str());
     }
     libvlc_media_t* NewMediaLocation(libvlc_instance_t* instance, const std::string& uri) override
     {
-        return libvlc_media_new_location(instance, uri.c_str());
+        return Vlc().libvlc_media_new_location(instance, uri.c_str());
     }
     void AddOption(libvlc_media_t* media, const std::string& option) override
     {
-        libvlc_media_add_option(media, option.c_str());
+        Vlc().libvlc_media_add_option(media, option.c_str());
     }
     void SetMedia(libvlc_media_player_t* player, libvlc_media_t* media) override
     {
-        libvlc_media_player_set_media(player, media);
+        Vlc().libvlc_media_player_set_media(player, media);
     }
-    void ReleaseMedia(libvlc_media_t* media) override { libvlc_media_release(media); }
-    bool IsSeekable(libvlc_media_player_t* player) override { return libvlc_media_player_is_seekable(player) != 0; }
-    int64_t GetTime(libvlc_media_player_t* player) override { return libvlc_media_player_get_time(player); }
-    void SetTime(libvlc_media_player_t* player, int64_t ms) override { libvlc_media_player_set_time(player, ms); }
-    int64_t GetLength(libvlc_media_player_t* player) override { return libvlc_media_player_get_length(player); }
-    int GetState(libvlc_media_player_t* player) override { return libvlc_media_player_get_state(player); }
-    int GetVolume(libvlc_media_player_t* player) override { return libvlc_audio_get_volume(player); }
+    void ReleaseMedia(libvlc_media_t* media) override { Vlc().libvlc_media_release(media); }
+    bool IsSeekable(libvlc_media_player_t* player) override
+    {
+        return Vlc().libvlc_media_player_is_seekable(player) != 0;
+    }
+    int64_t GetTime(libvlc_media_player_t* player) override { return Vlc().libvlc_media_player_get_time(player); }
+    void SetTime(libvlc_media_player_t* player, int64_t ms) override { Vlc().libvlc_media_player_set_time(player, ms); }
+    int64_t GetLength(libvlc_media_player_t* player) override { return Vlc().libvlc_media_player_get_length(player); }
+    int GetState(libvlc_media_player_t* player) override { return Vlc().libvlc_media_player_get_state(player); }
+    int GetVolume(libvlc_media_player_t* player) override { return Vlc().libvlc_audio_get_volume(player); }
     bool SetVolume(libvlc_media_player_t* player, int volume) override
     {
-        return libvlc_audio_set_volume(player, volume) == 0;
+        return Vlc().libvlc_audio_set_volume(player, volume) == 0;
     }
-    float GetRate(libvlc_media_player_t* player) override { return libvlc_media_player_get_rate(player); }
+    float GetRate(libvlc_media_player_t* player) override { return Vlc().libvlc_media_player_get_rate(player); }
     bool SetRate(libvlc_media_player_t* player, float rate) override
     {
-        return libvlc_media_player_set_rate(player, rate) == 0;
+        return Vlc().libvlc_media_player_set_rate(player, rate) == 0;
     }
     bool GetVideoSize(libvlc_media_player_t* player, unsigned& width, unsigned& height) override
     {
-        return libvlc_video_get_size(player, 0, &width, &height) == 0;
+        return Vlc().libvlc_video_get_size(player, 0, &width, &height) == 0;
     }
     void SetXWindow(libvlc_media_player_t* player, uint32_t xid) override
     {
-        libvlc_media_player_set_xwindow(player, xid);
+        Vlc().libvlc_media_player_set_xwindow(player, xid);
     }
     void SetInput(libvlc_media_player_t* player, bool mouse, bool keys) override
     {
-        libvlc_video_set_mouse_input(player, mouse ? 1 : 0);
-        libvlc_video_set_key_input(player, keys ? 1 : 0);
+        Vlc().libvlc_video_set_mouse_input(player, mouse ? 1 : 0);
+        Vlc().libvlc_video_set_key_input(player, keys ? 1 : 0);
     }
     void MarqueeInt(libvlc_media_player_t* player, int option, int value) override
     {
-        libvlc_video_set_marquee_int(player, static_cast<unsigned>(option), value);
+        Vlc().libvlc_video_set_marquee_int(player, static_cast<unsigned>(option), value);
     }
     void MarqueeString(libvlc_media_player_t* player, int option, const std::string& text) override
     {
-        libvlc_video_set_marquee_string(player, static_cast<unsigned>(option), text.c_str());
+        Vlc().libvlc_video_set_marquee_string(player, static_cast<unsigned>(option), text.c_str());
     }
 };
 
@@ -233,4 +302,11 @@ int64_t ClampSeek(int64_t position, int64_t length)
     if (position < 0)
         return 0;
     return length > 0 && position > length ? length : position;
+}
+
+std::string LibVlcVersion()
+{
+    const VlcFunctions* vlc = LoadVlc();
+    const char* version = vlc ? vlc->libvlc_get_version() : nullptr;
+    return version ? version : "";
 }

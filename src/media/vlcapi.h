@@ -59,6 +59,8 @@ public:
 };
 
 VlcApi& RealVlcApi();
+// libvlc's version text; empty when the library cannot be loaded.
+std::string LibVlcVersion();
 
 // libvlc's numbers of the events and marquee options the back end uses.
 enum VlcEventType

@@ -1,8 +1,8 @@
 #include "platform/curlapi.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
+
+#include "platform/systemlibrary.h"
 
 namespace platform {
 
@@ -39,31 +39,29 @@ curlapi::Api Missing()
     return api;
 }
 
-template <typename F>
-bool Find(void* library, const char* name, F& function)
-{
-    function = reinterpret_cast<F>(dlsym(library, name));
-    return function != nullptr;
-}
-
 curlapi::Api Load()
 {
     // The soname of the libcurl the program was built against, from the system's library path.
-    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    void* library = LoadSystemLibrary("libcurl.so.4");
     if (!library)
         return Missing();
     curlapi::Api api{};
     CURLcode (*globalInit)(long) = nullptr;
     const bool complete =
-        Find(library, "curl_global_init", globalInit) && Find(library, "curl_easy_init", api.easy_init) &&
-        Find(library, "curl_easy_setopt", api.easy_setopt) && Find(library, "curl_easy_getinfo", api.easy_getinfo) &&
-        Find(library, "curl_easy_perform", api.easy_perform) &&
-        Find(library, "curl_easy_cleanup", api.easy_cleanup) &&
-        Find(library, "curl_easy_strerror", api.easy_strerror) &&
-        Find(library, "curl_slist_append", api.slist_append) &&
-        Find(library, "curl_slist_free_all", api.slist_free_all) && Find(library, "curl_url", api.url) &&
-        Find(library, "curl_url_set", api.url_set) && Find(library, "curl_url_get", api.url_get) &&
-        Find(library, "curl_url_cleanup", api.url_cleanup) && Find(library, "curl_free", api.free);
+        FindFunction(library, "curl_global_init", globalInit) &&
+        FindFunction(library, "curl_easy_init", api.easy_init) &&
+        FindFunction(library, "curl_easy_setopt", api.easy_setopt) &&
+        FindFunction(library, "curl_easy_getinfo", api.easy_getinfo) &&
+        FindFunction(library, "curl_easy_perform", api.easy_perform) &&
+        FindFunction(library, "curl_easy_cleanup", api.easy_cleanup) &&
+        FindFunction(library, "curl_easy_strerror", api.easy_strerror) &&
+        FindFunction(library, "curl_slist_append", api.slist_append) &&
+        FindFunction(library, "curl_slist_free_all", api.slist_free_all) &&
+        FindFunction(library, "curl_url", api.url) &&
+        FindFunction(library, "curl_url_set", api.url_set) &&
+        FindFunction(library, "curl_url_get", api.url_get) &&
+        FindFunction(library, "curl_url_cleanup", api.url_cleanup) &&
+        FindFunction(library, "curl_free", api.free);
     // Once, before the first transfer, on whichever thread makes it: this libcurl's global
     // set-up is thread-safe (it reports CURL_VERSION_THREADSAFE), so other threads may run.
     if (!complete || globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)

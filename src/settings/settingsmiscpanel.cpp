@@ -1,7 +1,5 @@
 #include "settings/settingsmiscpanel.h"
 
-#include <vlc/vlc.h>
-
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -14,6 +12,7 @@
 #include "app/debuglog.h"
 #include "app/notice.h"
 #include "app/texts.h"
+#include "media/vlcapi.h"
 #include "settings/pagekit.h"
 #include "ui/mainwindow_access.h"
 
@@ -75,8 +74,9 @@ wxString RunningVersionLine()
         system = OsReleaseName("/usr/lib/os-release");
     if (system.empty())
         system = wxGetOsDescription();
-    const char* vlc = libvlc_get_version();
-    return wxString::Format("OS Version: %s, libVLC: %s", system, vlc ? wxString::FromUTF8(vlc) : wxString("-"));
+    const std::string vlc = LibVlcVersion();
+    return wxString::Format("OS Version: %s, libVLC: %s", system,
+                            vlc.empty() ? wxString("-") : wxString::FromUTF8(vlc));
 }
 
 wxBEGIN_EVENT_TABLE(settingsMiscPanel, wxPanel)

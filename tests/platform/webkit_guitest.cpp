@@ -20,12 +20,14 @@ const wxString kProgramDir = wxString(LUMORA_BINARY_DIR) + "/bin/";
 } // namespace
 
 // Like the web engine, libcurl is loaded when first used (by the first transfer).
-TEST(WebKitModule, TheProgramLinksNeitherTheWebEngineNorCurl)
+// The web engine and the libraries loaded on first use stay out of every start.
+TEST(WebKitModule, TheProgramLinksNoLibraryItLoadsOnFirstUse)
 {
     const std::string needed =
         testutil::CommandOutput("readelf -d '" + (kProgramDir + "lumora").ToStdString() + "' 2>&1");
     ASSERT_NE(needed.find("libwx_gtk3u_core"), std::string::npos) << needed;
-    std::vector<const char*> libraries = {"libwebkit2gtk", "libjavascriptcoregtk", "libcurl"};
+    std::vector<const char*> libraries = {"libwebkit2gtk", "libjavascriptcoregtk", "libcurl",
+                                          "libvlc",        "libcanberra",          "libsodium"};
 #ifndef __SANITIZE_ADDRESS__
     // The sanitizer build links wxWidgets' web view library everywhere (cmake/Dependencies.cmake).
     libraries.push_back("libwx_gtk3u_webview");
