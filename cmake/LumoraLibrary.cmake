@@ -15,15 +15,15 @@ set(LUMORA_TARGET_OF_GIO PkgConfig::GIO)
 set(LUMORA_TARGET_OF_X11 X11::X11)
 # Libraries loaded on first use (src/platform/systemlibrary.h): their headers only, no link.
 # libcurl with the first transfer, libcanberra with the first sound, libvlc with the first
-# player, libsodium with the first signature check or installation id.
-foreach(lib CURL CANBERRA LIBVLC SODIUM)
+# player, libsodium with the first signature check or installation id, libsecret with the
+# first password.
+foreach(lib CURL CANBERRA LIBVLC SODIUM LIBSECRET)
   string(TOLOWER ${lib} lower)
   add_library(lumora_${lower}_headers INTERFACE)
   target_include_directories(lumora_${lower}_headers SYSTEM INTERFACE ${${lib}_INCLUDE_DIRS})
   set(LUMORA_TARGET_OF_${lib} lumora_${lower}_headers)
 endforeach()
 set(LUMORA_TARGET_OF_OpenMP OpenMP::OpenMP_CXX)
-set(LUMORA_TARGET_OF_LIBSECRET PkgConfig::LIBSECRET)
 set(LUMORA_TARGET_OF_GMIME PkgConfig::GMIME)
 set(LUMORA_TARGET_OF_ZLIB ZLIB::ZLIB)
 set(LUMORA_TARGET_OF_JPEG JPEG::JPEG)

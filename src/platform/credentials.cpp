@@ -5,9 +5,35 @@
 
 #include <libsecret/secret.h>
 
+#include "platform/systemlibrary.h"
+
 namespace platform {
 
 namespace {
+
+// libsecret, loaded with the first password read or written.
+struct Secret
+{
+    decltype(&secret_password_lookup_sync) lookup = nullptr;
+    decltype(&secret_password_store_sync) store = nullptr;
+    decltype(&secret_password_free) free = nullptr;
+};
+
+// The functions, or null when the library cannot be loaded. Any thread, once.
+const Secret* LoadSecret()
+{
+    static const Secret* loaded = [] () -> const Secret* {
+        static Secret api;
+        void* library = LoadSystemLibrary("libsecret-1.so.0");
+        const bool complete = FindFunction(library, "secret_password_lookup_sync", api.lookup) &&
+                              FindFunction(library, "secret_password_store_sync", api.store) &&
+                              FindFunction(library, "secret_password_free", api.free);
+        return complete ? &api : nullptr;
+    }();
+    return loaded;
+}
+
+constexpr const char* kNoLibrary = "libsecret cannot be loaded";
 
 const SecretSchema* Schema()
 {
@@ -27,8 +53,14 @@ class SecretServiceStore : public CredentialStore
 public:
     CredentialRead Read(const std::string& target, std::string& secret) override
     {
+        const Secret* api = LoadSecret();
+        if (!api)
+        {
+            Remember(kNoLibrary);
+            return CredentialRead::Unavailable;
+        }
         GError* error = nullptr;
-        gchar* text = secret_password_lookup_sync(Schema(), nullptr, &error, "target", target.c_str(), nullptr);
+        gchar* text = api->lookup(Schema(), nullptr, &error, "target", target.c_str(), nullptr);
         if (error)
         {
             Remember(error);
@@ -37,16 +69,21 @@ public:
         if (!text)
             return CredentialRead::NotFound;
         secret = text;
-        secret_password_free(text);
+        api->free(text);
         return CredentialRead::Found;
     }
 
     bool Write(const std::string& target, const std::string& secret) override
     {
+        const Secret* api = LoadSecret();
+        if (!api)
+        {
+            Remember(kNoLibrary);
+            return false;
+        }
         GError* error = nullptr;
-        const gboolean ok = secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, target.c_str(),
-                                                       secret.c_str(), nullptr, &error, "target", target.c_str(),
-                                                       nullptr);
+        const gboolean ok = api->store(Schema(), SECRET_COLLECTION_DEFAULT, target.c_str(), secret.c_str(), nullptr,
+                                       &error, "target", target.c_str(), nullptr);
         if (error)
         {
             Remember(error);
@@ -64,9 +101,13 @@ public:
 private:
     void Remember(GError* error)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_lastError = error->message ? error->message : "unknown error";
+        Remember(error->message ? error->message : "unknown error");
         g_error_free(error);
+    }
+    void Remember(const char* message)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lastError = message;
     }
 
     mutable std::mutex m_mutex;

@@ -27,7 +27,8 @@ TEST(WebKitModule, TheProgramLinksNoLibraryItLoadsOnFirstUse)
         testutil::CommandOutput("readelf -d '" + (kProgramDir + "lumora").ToStdString() + "' 2>&1");
     ASSERT_NE(needed.find("libwx_gtk3u_core"), std::string::npos) << needed;
     std::vector<const char*> libraries = {"libwebkit2gtk", "libjavascriptcoregtk", "libcurl",
-                                          "libvlc",        "libcanberra",          "libsodium"};
+                                          "libvlc",        "libcanberra",          "libsodium",
+                                          "libsecret"};
 #ifndef __SANITIZE_ADDRESS__
     // The sanitizer build links wxWidgets' web view library everywhere (cmake/Dependencies.cmake).
     libraries.push_back("libwx_gtk3u_webview");
