@@ -2,6 +2,7 @@
 // The program loads it on first use (see platform/webkit.h); only its table is exported.
 #include <map>
 #include <memory>
+#include <utility>
 
 #include <webkit2/webkit2.h>
 #include <wx/webview.h>
@@ -88,13 +89,19 @@ bool LockDownWebView(void* view)
     return true;
 }
 
-struct LastNavigation
+// What the latest signal of a kind said about a view's address.
+struct LastOfView
 {
     void* view = nullptr;
     std::string uri;
-    bool user = false;
+    bool yes = false;
+
+    bool Says(void* v, const wxString& u) const { return v && view == v && yes && wxString::FromUTF8(uri) == u; }
 };
-LastNavigation gLastNavigation;
+// Whether the latest navigation was a user's click or form submission.
+LastOfView gLastNavigation;
+// Whether the latest failed load was cancelled.
+LastOfView gLastFailure;
 
 // Runs before the signal's handlers (the toolkit's among them), so the record is there when
 // the toolkit's navigating event is sent.
@@ -115,7 +122,7 @@ gboolean OnDecidePolicy(GSignalInvocationHint*, guint count, const GValue* value
     const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     gLastNavigation.view = view;
     gLastNavigation.uri = uri ? uri : "";
-    gLastNavigation.user = webkit_navigation_action_is_user_gesture(action) &&
+    gLastNavigation.yes = webkit_navigation_action_is_user_gesture(action) &&
                            (kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED || kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED);
     return TRUE; // stay installed
 }
@@ -146,32 +153,27 @@ void OnSchemeRequest(WebKitURISchemeRequest* request, gpointer)
     g_object_unref(stream);
 }
 
+// Hooks every view's signal for the life of the process; hooks run before any handler.
+void AddViewSignalHook(const char* signal, GSignalEmissionHook hook)
+{
+    // The signal exists once the class is made; it is kept for the life of the process.
+    g_type_class_ref(WEBKIT_TYPE_WEB_VIEW);
+    const guint id = g_signal_lookup(signal, WEBKIT_TYPE_WEB_VIEW);
+    if (id)
+        g_signal_add_emission_hook(id, 0, hook, nullptr, nullptr);
+}
+
 void WatchNavigationGestures()
 {
     static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    // The signal exists once the class is made; it is kept for the life of the process.
-    g_type_class_ref(WEBKIT_TYPE_WEB_VIEW);
-    const guint id = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
-    if (id)
-        g_signal_add_emission_hook(id, 0, OnDecidePolicy, nullptr, nullptr);
+    if (!std::exchange(installed, true))
+        AddViewSignalHook("decide-policy", OnDecidePolicy);
 }
 
 bool WasUserNavigation(void* view, const wxString& uri)
 {
-    return view && gLastNavigation.view == view && gLastNavigation.user &&
-           wxString::FromUTF8(gLastNavigation.uri) == uri;
+    return gLastNavigation.Says(view, uri);
 }
-
-struct LastFailure
-{
-    void* view = nullptr;
-    std::string uri;
-    bool cancelled = false;
-};
-LastFailure gLastFailure;
 
 // Runs before the toolkit's handler, which reports every failure alike (it does not know
 // WebKit's error domain by its current name), so the record is there for its error event.
@@ -183,25 +185,20 @@ gboolean OnLoadFailed(GSignalInvocationHint*, guint count, const GValue* values,
     const auto* error = static_cast<const GError*>(g_value_get_boxed(&values[3]));
     gLastFailure.view = g_value_get_object(&values[0]);
     gLastFailure.uri = uri ? uri : "";
-    gLastFailure.cancelled = error && g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+    gLastFailure.yes = error && g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
     return TRUE; // stay installed
 }
 
 void WatchLoadFailures()
 {
     static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    g_type_class_ref(WEBKIT_TYPE_WEB_VIEW);
-    const guint id = g_signal_lookup("load-failed", WEBKIT_TYPE_WEB_VIEW);
-    if (id)
-        g_signal_add_emission_hook(id, 0, OnLoadFailed, nullptr, nullptr);
+    if (!std::exchange(installed, true))
+        AddViewSignalHook("load-failed", OnLoadFailed);
 }
 
 bool WasLoadCancelled(void* view, const wxString& uri)
 {
-    return view && gLastFailure.view == view && gLastFailure.cancelled && wxString::FromUTF8(gLastFailure.uri) == uri;
+    return gLastFailure.Says(view, uri);
 }
 
 bool RegisterUriScheme(const wxString& scheme, SchemeReader reader)
