@@ -16,15 +16,16 @@ set(LUMORA_TARGET_OF_X11 X11::X11)
 # Libraries loaded on first use (src/platform/systemlibrary.h): their headers only, no link.
 # libcurl with the first transfer, libcanberra with the first sound, libvlc with the first
 # player, libsodium with the first signature check or installation id, libsecret with the
-# first password.
-foreach(lib CURL CANBERRA LIBVLC SODIUM LIBSECRET)
+# first password, GMime with the first mail read or written.
+foreach(lib CURL CANBERRA LIBVLC SODIUM LIBSECRET GMIME)
   string(TOLOWER ${lib} lower)
   add_library(lumora_${lower}_headers INTERFACE)
   target_include_directories(lumora_${lower}_headers SYSTEM INTERFACE ${${lib}_INCLUDE_DIRS})
   set(LUMORA_TARGET_OF_${lib} lumora_${lower}_headers)
 endforeach()
+# The mail code frees GMime's objects and strings with GLib's own calls.
+target_link_libraries(lumora_gmime_headers INTERFACE PkgConfig::GIO)
 set(LUMORA_TARGET_OF_OpenMP OpenMP::OpenMP_CXX)
-set(LUMORA_TARGET_OF_GMIME PkgConfig::GMIME)
 set(LUMORA_TARGET_OF_ZLIB ZLIB::ZLIB)
 set(LUMORA_TARGET_OF_JPEG JPEG::JPEG)
 set(LUMORA_TARGET_OF_WEBKIT PkgConfig::WEBKIT)

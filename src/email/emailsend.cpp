@@ -281,7 +281,13 @@ bool EmailSendThread::SendOne(platform::SmtpConnection& smtp, int id, int& error
     std::vector<std::string> to;
     for (const MailAddress& receiverAddress : mail.to)
         to.push_back(std::string(receiverAddress.address.utf8_str()));
-    const bool sent = smtp.Send(std::string(mail.from.address.utf8_str()), to, BuildMail(mail));
+    const std::string message = BuildMail(mail);
+    if (message.empty())
+    {
+        DLOG("EmailSendThread: %s", "the mail could not be built (GMime cannot be loaded)");
+        return false;
+    }
+    const bool sent = smtp.Send(std::string(mail.from.address.utf8_str()), to, message);
     DLOG("mailman.SendEmail smtpFailReason: %d %s", sent ? 1 : 0, wxString::FromUTF8(smtp.FailReason()));
     NoteFailReason(smtp.FailReason(), errorCode);
     if (!sent)

@@ -3,7 +3,7 @@
 #include <memory>
 #include <mutex>
 
-#include <gmime/gmime.h>
+#include "email/gmimeapi.h"
 
 #include "data/blobs.h"
 
@@ -18,12 +18,16 @@ bool gInitDone = false;
 
 } // namespace
 
-void MailKitInit()
+bool MailKitInit()
 {
     std::lock_guard<std::mutex> lock(gInitMutex);
-    if (!gInitDone)
-        g_mime_init();
+    if (gInitDone)
+        return true;
+    if (!LoadGMime())
+        return false;
+    g_mime_init();
     gInitDone = true;
+    return true;
 }
 
 namespace {
@@ -272,14 +276,16 @@ bool ReadFromStream(GMimeStream* stream, const wxString& uid, ReceivedMail& mail
 
 bool ReadMail(const char* data, size_t size, const wxString& uid, ReceivedMail& mail)
 {
-    MailKitInit();
+    if (!MailKitInit())
+        return false;
     GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(data, size));
     return ReadFromStream(stream.get(), uid, mail);
 }
 
 bool ReadMailFile(const wxString& path, const wxString& uid, ReceivedMail& mail)
 {
-    MailKitInit();
+    if (!MailKitInit())
+        return false;
     GPtr<GMimeStream> stream(g_mime_stream_file_open(path.utf8_str(), "rb", nullptr));
     if (!stream)
         return false;

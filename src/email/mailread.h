@@ -38,7 +38,8 @@ wxString FormatMailbox(const wxString& name, const wxString& address);
 // the HTML doctype, any letter case); without one it is always kept.
 wxString KeptHtmlBody(const wxString& text, const wxString& html);
 
-// Sets GMime up once (reading and building mail both need it).
-void MailKitInit();
+// Loads and sets GMime up once (reading and building mail both need it); false when the
+// library cannot be loaded.
+bool MailKitInit();
 // GMime's global clean-up, once at exit after every thread that reads mail has ended.
 void MailReaderShutdown();

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include <gmime/gmime.h>
+#include "email/gmimeapi.h"
 
 namespace {
 
@@ -72,7 +72,8 @@ void AddMailbox(GMimeMessage* message, GMimeAddressType type, const MailAddress&
 
 std::string BuildMail(const OutgoingMail& mail)
 {
-    MailKitInit();
+    if (!MailKitInit())
+        return std::string();
     GPtr<GMimeMessage> message(g_mime_message_new(TRUE));
     GMimeObject* headers = GMIME_OBJECT(message.get());
 

@@ -29,4 +29,5 @@ struct OutgoingMail
 
 // The whole message. Names and addresses go to GMime as structured values; a line break in
 // the subject or the mailer becomes a blank (the caller refuses names and addresses holding one).
+// Empty when GMime cannot be loaded.
 std::string BuildMail(const OutgoingMail& mail);

@@ -28,7 +28,7 @@ TEST(WebKitModule, TheProgramLinksNoLibraryItLoadsOnFirstUse)
     ASSERT_NE(needed.find("libwx_gtk3u_core"), std::string::npos) << needed;
     std::vector<const char*> libraries = {"libwebkit2gtk", "libjavascriptcoregtk", "libcurl",
                                           "libvlc",        "libcanberra",          "libsodium",
-                                          "libsecret"};
+                                          "libsecret",     "libgmime"};
 #ifndef __SANITIZE_ADDRESS__
     // The sanitizer build links wxWidgets' web view library everywhere (cmake/Dependencies.cmake).
     libraries.push_back("libwx_gtk3u_webview");
