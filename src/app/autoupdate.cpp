@@ -48,17 +48,13 @@ struct Sodium
 // The library, set up; null when it cannot be loaded or set up.
 const Sodium* SodiumReady()
 {
-    static const Sodium* ready = [] () -> const Sodium* {
-        static Sodium api;
-        void* library = platform::LoadSystemLibrary("libsodium.so.23");
-        const bool complete = platform::FindFunction(library, "sodium_init", api.init) &&
-                              platform::FindFunction(library, "crypto_sign_verify_detached", api.verifyDetached) &&
-                              platform::FindFunction(library, "sodium_hex2bin", api.hex2bin) &&
-                              platform::FindFunction(library, "sodium_bin2hex", api.bin2hex) &&
-                              platform::FindFunction(library, "randombytes_buf", api.random);
-        return complete && api.init() >= 0 ? &api : nullptr;
-    }();
-    return ready;
+    return platform::LoadFunctionTable<Sodium>("libsodium.so.23", [](void* library, Sodium& api) {
+        return platform::FindFunction(library, "sodium_init", api.init) &&
+               platform::FindFunction(library, "crypto_sign_verify_detached", api.verifyDetached) &&
+               platform::FindFunction(library, "sodium_hex2bin", api.hex2bin) &&
+               platform::FindFunction(library, "sodium_bin2hex", api.bin2hex) &&
+               platform::FindFunction(library, "randombytes_buf", api.random) && api.init() >= 0;
+    });
 }
 
 bool IsFinal(int status)

@@ -58,16 +58,13 @@ struct VlcFunctions
 // The functions, or null when the library or one of them is missing. Any thread, once.
 const VlcFunctions* LoadVlc()
 {
-    static const VlcFunctions* loaded = [] () -> const VlcFunctions* {
-        static VlcFunctions functions;
-        void* library = platform::LoadSystemLibrary("libvlc.so.5");
-        bool complete = library != nullptr;
+    return platform::LoadFunctionTable<VlcFunctions>("libvlc.so.5", [](void* library, VlcFunctions& functions) {
+        bool complete = true;
 #define LUMORA_VLC_FIND(f) complete = platform::FindFunction(library, #f, functions.f) && complete;
         LUMORA_VLC_FUNCTIONS(LUMORA_VLC_FIND)
 #undef LUMORA_VLC_FIND
-        return complete ? &functions : nullptr;
-    }();
-    return loaded;
+        return complete;
+    });
 }
 
 // Only after LoadVlc succeeded: every handle the player calls with comes from libvlc_new.

@@ -22,15 +22,11 @@ struct Secret
 // The functions, or null when the library cannot be loaded. Any thread, once.
 const Secret* LoadSecret()
 {
-    static const Secret* loaded = [] () -> const Secret* {
-        static Secret api;
-        void* library = LoadSystemLibrary("libsecret-1.so.0");
-        const bool complete = FindFunction(library, "secret_password_lookup_sync", api.lookup) &&
-                              FindFunction(library, "secret_password_store_sync", api.store) &&
-                              FindFunction(library, "secret_password_free", api.free);
-        return complete ? &api : nullptr;
-    }();
-    return loaded;
+    return LoadFunctionTable<Secret>("libsecret-1.so.0", [](void* library, Secret& api) {
+        return FindFunction(library, "secret_password_lookup_sync", api.lookup) &&
+               FindFunction(library, "secret_password_store_sync", api.store) &&
+               FindFunction(library, "secret_password_free", api.free);
+    });
 }
 
 constexpr const char* kNoLibrary = "libsecret cannot be loaded";

@@ -19,4 +19,18 @@ bool FindFunction(void* library, const char* name, F& function)
     return function != nullptr;
 }
 
+// The library's functions in a Table, loaded once for the life of the process: the library by its
+// soname, then find(library, table), which fills the table and says whether everything was
+// found. Null when the library cannot be loaded or find says no. Any thread; the first call loads.
+template <typename Table, typename Find>
+const Table* LoadFunctionTable(const char* soname, Find find)
+{
+    static const Table* const loaded = [soname, &find]() -> const Table* {
+        static Table table;
+        void* library = LoadSystemLibrary(soname);
+        return library && find(library, table) ? &table : nullptr;
+    }();
+    return loaded;
+}
+
 } // namespace platform
