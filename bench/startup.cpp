@@ -1,6 +1,7 @@
 // Start-up time to the mapped main window: the built program against an empty database, one of
 // 100,000 e-mails and one of about 1 GB, and a minimal full-screen wxWidgets frame as the floor,
-// all in one run, taking turns. Prints the medians and the ratios.
+// all in one run, taking turns. Prints the medians of the times and of the page faults until the
+// window mapped, and the ratios of the times.
 // Goals: empty database at most 1.5 x the minimal frame; the large databases within 1.1 x of
 // the empty one.
 // Run by hand, on a display and a session bus of its own:
@@ -135,7 +136,8 @@ public:
     }
 
     // Seconds from the start of the process until its main window is mapped; < 0 on failure.
-    double StartAndClose(const Case& c)
+    // faults: the process's page faults until then.
+    double StartAndClose(const Case& c, long* faults = nullptr)
     {
         XSync(m_display, False);
         while (XPending(m_display))
@@ -164,13 +166,40 @@ public:
         Window window = 0;
         const double seconds = WaitForMainWindow(start, &window);
         if (window)
+        {
+            if (faults)
+                *faults = PageFaults(pid);
             Close(window);
+        }
         if (!WaitForExit(pid, window ? 60 : 0))
             return -1;
         return window ? seconds : -1;
     }
 
 private:
+    // Minor and major page faults of all the process's threads so far: on a virtual machine a
+    // first touch of a page can cost more than the instructions around it, and the count, unlike
+    // the time, does not move with the machine's load.
+    static long PageFaults(pid_t pid)
+    {
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+        FILE* f = std::fopen(path, "r");
+        if (!f)
+            return -1;
+        char line[4096];
+        const size_t n = std::fread(line, 1, sizeof line - 1, f);
+        std::fclose(f);
+        line[n] = '\0';
+        // After the command's closing parenthesis: state, ppid, pgrp, session, tty, tpgid,
+        // flags, minflt, cminflt, majflt.
+        const char* p = std::strrchr(line, ')');
+        long minflt = 0, cminflt = 0, majflt = 0;
+        if (!p || std::sscanf(p + 1, " %*c %*d %*d %*d %*d %*d %*u %ld %ld %ld", &minflt, &cminflt, &majflt) != 3)
+            return -1;
+        return minflt + majflt;
+    }
+
     double WaitForMainWindow(Clock::time_point start, Window* window)
     {
         const Clock::time_point deadline = start + std::chrono::seconds(60);
@@ -292,23 +321,26 @@ int main(int argc, char** argv)
             return 1;
         }
 
-    std::map<std::string, std::vector<double>> times;
+    std::map<std::string, std::vector<double>> times, faults;
     for (int r = 0; r < rounds; ++r)
         for (size_t i = 0; i < cases.size(); ++i)
         {
             const Case& c = cases[(i + r) % cases.size()]; // a different order each round
-            const double t = starter.StartAndClose(c);
+            long f = -1;
+            const double t = starter.StartAndClose(c, &f);
             if (t < 0)
             {
                 std::fprintf(stderr, "startup: %s failed\n", c.name.c_str());
                 return 1;
             }
             times[c.name].push_back(t);
+            faults[c.name].push_back(static_cast<double>(f));
         }
 
     std::printf("median of %d interleaved starts, to the mapped main window:\n", rounds);
     for (const Case& c : cases)
-        std::printf("  %-18s %7.1f ms\n", c.name.c_str(), Median(times[c.name]) * 1e3);
+        std::printf("  %-18s %7.1f ms %7.0f page faults\n", c.name.c_str(), Median(times[c.name]) * 1e3,
+                    Median(faults[c.name]));
     const double minimal = Median(times["minimal frame"]), empty = Median(times["empty database"]);
     const double mails = Median(times["100,000 e-mails"]), large = Median(times["1 GB database"]);
     std::printf("empty database / minimal frame: %.2f (goal: at most 1.50) %s\n", empty / minimal,
