@@ -214,8 +214,7 @@ TEST(PlacementAtDpi, SizesAndPlacementsOnDisplaysOf96And144Dpi)
         const int display = testutil::StartXvfb(dpi, xvfb);
         ASSERT_GE(display, 0) << "Xvfb did not start";
         const int rc = RunChild({"DISPLAY=:" + std::to_string(display), "LUMORA_EXPECT_DPI=" + std::to_string(dpi)});
-        kill(xvfb, SIGTERM);
-        waitpid(xvfb, nullptr, 0);
+        testutil::StopXvfb(xvfb);
         EXPECT_EQ(rc, 0) << "the PlacementOnDisplay tests failed at " << dpi << " DPI (output above)";
     }
 }

@@ -12,10 +12,12 @@
 
 namespace {
 
-// The top-level windows of the display as xwininfo lists them.
+// The top-level windows of the display as xwininfo lists them; a server that does not answer
+// within 10 s gives nothing rather than holding the test.
 std::string TopLevelWindows(int display)
 {
-    return testutil::CommandOutput("xwininfo -root -children -display :" + std::to_string(display) + " 2>/dev/null");
+    return testutil::CommandOutput("timeout 10 xwininfo -root -children -display :" + std::to_string(display) +
+                                   " 2>/dev/null");
 }
 
 } // namespace
@@ -59,8 +61,7 @@ TEST(SplashAtStartup, ShownAtTheDisplaysDpi)
                 kill(program, SIGKILL);
                 waitpid(program, nullptr, 0);
             }
-            kill(xvfb, SIGTERM);
-            waitpid(xvfb, nullptr, 0);
+            testutil::StopXvfb(xvfb);
             EXPECT_FALSE(ended) << "the program ended before its splash showed";
         }
         EXPECT_TRUE(shown) << "no window of " << size << " among:\n" << windows;

@@ -432,4 +432,19 @@ int StartXvfb(int dpi, pid_t& pid)
     return number.empty() ? -1 : std::atoi(number.c_str());
 }
 
+void StopXvfb(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    for (int waited = 0; waited < 10000; waited += 20)
+    {
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return;
+        usleep(20000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
 } // namespace testutil

@@ -128,8 +128,11 @@ struct ChildResult
 ChildResult RunInChild(const std::function<std::string()>& body);
 
 // Starts a private Xvfb (1280x800) with the given DPI on a free display; its number, or -1.
-// The caller ends it with SIGTERM on pid.
+// The caller ends it with StopXvfb.
 int StartXvfb(int dpi, pid_t& pid);
+
+// Ends an Xvfb of StartXvfb: SIGTERM, and SIGKILL when it is still there after 10 s.
+void StopXvfb(pid_t pid);
 
 // Polls pred() without running the event loop (for a process or file of another program) until
 // it holds or the timeout passes; true when it held.
