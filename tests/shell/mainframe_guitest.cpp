@@ -507,6 +507,8 @@ TEST(MainFrame, LaunchedProgramButtonsStartTheirProgram)
 
     // While the program runs the window is iconized and disabled, and its events keep being
     // handled: a timer of the test sees that and lets the program end. It comes back then.
+    // The toolkit's iconize events are recorded as well as sampled, so a state that held only
+    // between two ticks is not missed, and one that came back early is seen.
     testutil::IconifyOnRequest windowManager;
     const auto iconized = [&] {
         windowManager.Poll();
@@ -516,27 +518,47 @@ TEST(MainFrame, LaunchedProgramButtonsStartTheirProgram)
         ASSERT_NE(b, nullptr);
         std::remove(release.fn_str()); // it may not be there yet
         const int requests = windowManager.Requests();
-        bool sawIconized = false, sawDisabled = false;
-        const wxMilliClock_t giveUp = wxGetLocalTimeMillis().GetValue() + 10000;
+        const long long begin = wxGetLocalTimeMillis().GetValue(), giveUp = begin + 10000;
+        bool sawIconized = false, sawDisabled = false, released = false, restoredEarly = false;
+        std::string timeline; // for a failure's message
+        const auto note = [&](const std::string& what) {
+            timeline += "  +" + std::to_string(wxGetLocalTimeMillis().GetValue() - begin) + " ms " + what + "\n";
+        };
+        const auto onIconize = [&](wxIconizeEvent& event) {
+            event.Skip();
+            note(event.IsIconized() ? "iconized" : "restored");
+            if (event.IsIconized())
+                sawIconized = true;
+            else if (!released)
+                restoredEarly = true;
+        };
+        f->Bind(wxEVT_ICONIZE, onIconize);
         wxTimer timer;
         timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-            if (!wxFileName::FileExists(started) && wxGetLocalTimeMillis().GetValue() < giveUp)
+            if (released || (!wxFileName::FileExists(started) && wxGetLocalTimeMillis().GetValue() < giveUp))
                 return;
-            sawIconized = sawIconized || iconized();
+            sawIconized = iconized() || sawIconized;
             sawDisabled = sawDisabled || !f->IsEnabled();
             if ((sawIconized && sawDisabled) || wxGetLocalTimeMillis().GetValue() >= giveUp)
+            {
+                note(std::string("release: started ") + (wxFileName::FileExists(started) ? "yes" : "no") +
+                     ", iconize requests " + std::to_string(windowManager.Requests() - requests));
+                released = true;
                 testutil::WriteFile(release, "");
+            }
         });
         timer.Start(20);
         Click(b);
         EXPECT_TRUE(testutil::RunEventsUntil([&] { return wxFileName::FileExists(release); }, 15000));
         timer.Stop();
         EXPECT_TRUE(wxFileName::FileExists(started)) << "the program did not start";
-        EXPECT_TRUE(sawIconized) << "iconized while the program runs";
+        EXPECT_TRUE(sawIconized) << "iconized while the program runs\n" << timeline;
+        EXPECT_FALSE(restoredEarly) << "restored before the program ended\n" << timeline;
         EXPECT_TRUE(sawDisabled) << "disabled while the program runs";
         EXPECT_EQ(windowManager.Requests(), requests + 1);
         EXPECT_TRUE(testutil::RunEventsUntil([&] { return !iconized(); })) << "back when it ends";
         EXPECT_TRUE(f->IsEnabled());
+        f->Unbind(wxEVT_ICONIZE, onIconize);
     };
     launch(button, marker);
 
