@@ -437,12 +437,8 @@ void StopXvfb(pid_t pid)
     if (pid <= 0)
         return;
     kill(pid, SIGTERM);
-    for (int waited = 0; waited < 10000; waited += 20)
-    {
-        if (waitpid(pid, nullptr, WNOHANG) == pid)
-            return;
-        usleep(20000);
-    }
+    if (WaitExit(pid, 10000) >= 0)
+        return;
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
 }
