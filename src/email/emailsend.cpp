@@ -284,7 +284,7 @@ bool EmailSendThread::SendOne(platform::SmtpConnection& smtp, int id, int& error
     const std::string message = BuildMail(mail);
     if (message.empty())
     {
-        DLOG("EmailSendThread: %s", "the mail could not be built (GMime cannot be loaded)");
+        DLOG("EmailSendThread: the mail could not be built (GMime cannot be loaded)");
         return false;
     }
     const bool sent = smtp.Send(std::string(mail.from.address.utf8_str()), to, message);
