@@ -49,6 +49,14 @@ ConnectionStatus::ConnectionStatus(wxWindow* header)
     : m_header(header), m_shared(std::make_shared<ConnectionShared>())
 {
     m_shared->network = platform::GetNetworkState();
+}
+
+void ConnectionStatus::Enable()
+{
+    m_shared->enabled.store(true);
+    if (m_started)
+        return;
+    m_started = true; // one that could not start is not tried again
     auto* thread = new ConnectionStatusThread(m_shared);
     m_thread = thread;
     m_running = thread->Start();

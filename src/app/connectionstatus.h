@@ -63,14 +63,16 @@ private:
 class ConnectionStatus
 {
 public:
-    // The network state in use (platform::GetNetworkState) is asked; the thread starts disabled.
+    // The network state in use (platform::GetNetworkState) is asked by a thread that starts
+    // with the first Enable: most headers never show the state, and none needs it before the
+    // window is up.
     explicit ConnectionStatus(wxWindow* header);
     ~ConnectionStatus();
     ConnectionStatus(const ConnectionStatus&) = delete;
     ConnectionStatus& operator=(const ConnectionStatus&) = delete;
 
     // The first check follows within 200 ms of enabling when one is due.
-    void Enable() { m_shared->enabled.store(true); }
+    void Enable();
     void Disable() { m_shared->enabled.store(false); }
     bool IsEnabled() const { return m_shared->enabled.load(); }
     bool IsConnected() const { return m_shared->connected.load(); }
@@ -82,5 +84,6 @@ private:
     wxWindow* m_header;
     std::shared_ptr<ConnectionShared> m_shared;
     ManagedThread* m_thread = nullptr; // compared only: the thread deletes itself
+    bool m_started = false;
     bool m_running = false;
 };

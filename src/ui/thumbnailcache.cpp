@@ -123,6 +123,13 @@ size_t ThumbnailRequestQueue::Size() const
 
 ThumbnailCache::ThumbnailCache() : wxThreadHelper(wxTHREAD_JOINABLE), m_self(std::make_shared<ThumbnailCache*>(this))
 {
+}
+
+void ThumbnailCache::StartWorker()
+{
+    if (m_workerTried || m_stopped)
+        return;
+    m_workerTried = true; // one that could not start is not tried again
     wxLogNull quiet; // a refused priority is no error worth a message
     if (CreateThread(wxTHREAD_JOINABLE) != wxTHREAD_NO_ERROR)
     {
@@ -148,12 +155,11 @@ ThumbnailCache::~ThumbnailCache()
 void ThumbnailCache::StopThread()
 {
     m_requests.Close();
-    wxThread* thread = GetThread();
-    if (thread && !m_stopped)
-    {
-        m_stopped = true;
+    if (m_stopped)
+        return;
+    m_stopped = true; // no worker starts after this
+    if (wxThread* thread = GetThread())
         thread->Delete(nullptr, wxTHREAD_WAIT_BLOCK); // a download notices through TestDestroy
-    }
 }
 
 wxString ThumbnailCache::MakeTag(const wxString& path, int width, int height)
@@ -252,6 +258,7 @@ wxBitmap ThumbnailCache::GetThumbnail(const wxString& path, int width, int heigh
         request.windowName = wxString(windowName.wc_str());
         request.requestId = requestId;
         ++m_posted;
+        StartWorker();
         m_requests.Post(std::move(request));
         return entry.m_bitmap;
     }

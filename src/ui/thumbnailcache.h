@@ -69,7 +69,8 @@ private:
 class ThumbnailCache : public wxThreadHelper
 {
 public:
-    // Starts the worker; without one the cache still answers from memory and the database.
+    // The worker starts with the first request it is given; without one the cache still
+    // answers from memory and the database.
     ThumbnailCache();
     ~ThumbnailCache() override;
     ThumbnailCache(const ThumbnailCache&) = delete;
@@ -113,6 +114,8 @@ private:
     void Prune();
     wxBitmap MakePlaceholder(ThumbnailKind kind, int width, int height) const;
     wxImage Build(const ThumbnailRequest& request) const;
+    // GUI thread: the worker, once, unless the cache was stopped.
+    void StartWorker();
     // GUI thread: takes over what the worker built and tells the asking windows.
     void Deliver(const ThumbnailRequest& request, const wxImage& image, bool stored);
 
@@ -122,6 +125,7 @@ private:
     std::atomic<int> m_builds{0};
     std::atomic<int> m_posted{0};
     bool m_stopped = false;
+    bool m_workerTried = false;
     // Deliveries queued on the GUI thread check this before they touch the cache.
     std::shared_ptr<ThumbnailCache*> m_self;
 };

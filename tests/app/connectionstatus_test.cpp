@@ -69,19 +69,19 @@ TEST(ConnectionSchedule, FiveSecondsOfflineThirtyOnlineAndNoBurstAfterAPause)
     EXPECT_EQ(s.GetDue(), later + 30000);
 }
 
-TEST(ConnectionStatus, DisabledAsksNothingEnabledFollowsTheNetworkAndTheOwnerStopsTheThread)
+TEST(ConnectionStatus, ThreadStartsWithTheFirstEnableFollowsTheNetworkAndTheOwnerStopsIt)
 {
     FakeNetworkScope net;
     net.fake->online = false;
     {
         ConnectionStatus status(nullptr);
-        ASSERT_TRUE(status.IsThreadRunning());
-        EXPECT_TRUE(ThreadManager::Get().IsRunning("ConnectionStatusThread"));
-        ASSERT_TRUE(WaitFor([&] { return status.GetLoopCount() >= 3; }));
-        EXPECT_EQ(net.fake->asked.load(), 0) << "disabled: the network is not asked";
+        EXPECT_FALSE(status.IsThreadRunning()) << "no thread while nothing is shown";
+        EXPECT_FALSE(ThreadManager::Get().IsRunning("ConnectionStatusThread"));
         EXPECT_TRUE(status.IsConnected()) << "online until a check says otherwise";
 
         status.Enable();
+        ASSERT_TRUE(status.IsThreadRunning());
+        EXPECT_TRUE(ThreadManager::Get().IsRunning("ConnectionStatusThread"));
         ASSERT_TRUE(WaitFor([&] { return !status.IsConnected(); }, 2000)) << "first check follows within 200 ms";
         EXPECT_EQ(status.GetCheckCount(), 1);
 
@@ -91,7 +91,10 @@ TEST(ConnectionStatus, DisabledAsksNothingEnabledFollowsTheNetworkAndTheOwnerSto
         ASSERT_TRUE(WaitFor([&] { return status.GetLoopCount() >= loops + 3; }));
         EXPECT_FALSE(status.IsConnected()) << "disabled: the last value stays";
         EXPECT_EQ(status.GetCheckCount(), 1);
-        status.Enable(); // the owner goes while its thread is enabled
+        EXPECT_EQ(net.fake->asked.load(), 1) << "disabled: the network is not asked";
+
+        status.Enable(); // the same thread goes on; the owner then goes while it is enabled
+        EXPECT_EQ(ThreadManager::Get().GetCount(), 1u);
     }
     EXPECT_FALSE(ThreadManager::Get().IsRunning("ConnectionStatusThread")) << "stopped before the owner went";
     EXPECT_EQ(ThreadManager::Get().GetCount(), 0u);

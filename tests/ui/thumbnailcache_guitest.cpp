@@ -115,6 +115,7 @@ TEST_F(ThumbnailCacheTest, PlaceholderTurnsIntoThePictureForEveryWindowOfTheName
 {
     const wxString path = Pics() + "photo.png";
     ASSERT_TRUE(WritePng(path, 64, 48, 255, 0, 0));
+    EXPECT_EQ(cache->GetThread(), nullptr) << "the worker starts with the first request";
 
     const wxBitmap placeholder = cache->GetThumbnail(path, 32, 32, true, "thumbtarget", 7);
     ASSERT_TRUE(placeholder.IsOk());
@@ -139,6 +140,7 @@ TEST_F(ThumbnailCacheTest, PlaceholderTurnsIntoThePictureForEveryWindowOfTheName
     gThumbnailCache = cache.get();
     EXPECT_EQ(cache->GetThumbnail(path, 32, 32, true, "thumbtarget", 7).GetSize(), wxSize(32, 24));
     EXPECT_EQ(cache->GetQueueLength(), 0u);
+    EXPECT_EQ(cache->GetThread(), nullptr) << "nothing to build: no worker";
 
     // A picture replaced under the same name gets a new thumbnail.
     ASSERT_TRUE(WritePng(path, 40, 40, 0, 0, 255));
@@ -149,6 +151,15 @@ TEST_F(ThumbnailCacheTest, PlaceholderTurnsIntoThePictureForEveryWindowOfTheName
     const wxBitmap replaced = cache->GetThumbnail(path, 32, 32, true, "thumbtarget", 9);
     EXPECT_EQ(replaced.GetSize(), wxSize(32, 32));
     EXPECT_EQ(CentreOf(replaced), *wxBLUE);
+
+    // A stopped cache starts no worker: the request gets its placeholder and stays unbuilt.
+    cache = std::make_unique<ThumbnailCache>();
+    gThumbnailCache = cache.get();
+    cache->StopThread();
+    ASSERT_TRUE(WritePng(Pics() + "late.png", 8, 8, 1, 2, 3));
+    EXPECT_TRUE(cache->GetThumbnail(Pics() + "late.png", 32, 32, true, "thumbtarget", 10).IsOk());
+    EXPECT_EQ(cache->GetThread(), nullptr);
+    EXPECT_EQ(cache->GetQueueLength(), 0u);
 }
 
 TEST_F(ThumbnailCacheTest, LocationsOutsideTheMediaFoldersGiveNothing)
