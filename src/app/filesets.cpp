@@ -5,6 +5,8 @@
 
 #include <wx/app.h>
 #include <wx/dir.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/utils.h>
 
 #include "app/checksum.h"
@@ -134,6 +136,14 @@ int CopyFileSet(const FileCopyRule* rules, const wxString& sourceDir, const wxSt
         targetName.Replace("#FILENAMEPREFIX#", prefix);
 
         wxArrayString matches;
+        if (!wxIsWild(pattern))
+        {
+            // One look-up instead of a stat of every entry: the program's own folder may be
+            // /usr/bin.
+            if (wxFileName::FileExists(sourceDir + pattern))
+                matches.push_back(pattern);
+        }
+        else
         {
             wxDir dir(sourceDir);
             wxString name;

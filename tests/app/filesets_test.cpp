@@ -123,6 +123,30 @@ TEST(FileSets, FailedCopyKeepsTheSourceOfAMove)
     chmod(to.fn_str(), 0700);
 }
 
+TEST(FileSets, NamedFilesAreLookedUpWithoutListingTheFolderPatternsByListing)
+{
+    // A named file is found by its name alone: the program's own folder may be /usr/bin, and
+    // a folder that cannot be listed shows that none was.
+    TempDir root;
+    const wxString from = root.File("program/"), to = root.File("data/");
+    ASSERT_TRUE(WriteFile(from + "lumora.ini", "[x]\na=1\n"));
+    {
+        testutil::Unprivileged nobody(root.Path());
+        ASSERT_EQ(chmod(from.fn_str(), 0311), 0);
+        EXPECT_EQ(CopyFileSet(kProgramFolderRules, from, to, false, false, "lumora"), 1);
+        chmod(from.fn_str(), 0700);
+    }
+    EXPECT_EQ(ReadFile(to + "lumora.ini"), "[x]\na=1\n");
+
+    // A pattern is matched against the folder's entries.
+    const FileCopyRule kPatterns[] = {{"#FILENAMEPREFIX#*.i?i", "found.ini", 1}, {"*.none", "none.ini", 1}, {"", "", -1}};
+    TempDir other;
+    ASSERT_TRUE(WriteFile(from + "lumora.txt", "not matched"));
+    EXPECT_EQ(CopyFileSet(kPatterns, from, other.Path(), false, false, "lumora"), 1);
+    EXPECT_EQ(ReadFile(other.File("found.ini")), "[x]\na=1\n");
+    EXPECT_FALSE(Exists(other.File("none.ini")));
+}
+
 TEST(FileSets, UnreadableTargetIsNeverTakenForEmpty)
 {
     TempDir from, to;
