@@ -6,6 +6,7 @@ find_package(ZLIB REQUIRED)
 find_package(CURL REQUIRED)
 find_package(X11 REQUIRED)
 find_package(JPEG REQUIRED)
+find_package(PNG REQUIRED)
 
 set(wxWidgets_CONFIG_OPTIONS --toolkit=gtk3 --unicode=yes)
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview media richtext html xml aui net core base)

@@ -7,7 +7,7 @@
 #   SYSTEM         system libraries used inside the folder only (linked PRIVATE: their include
 #                  folders and flags stay in this library)
 # System libraries are named as in cmake/CheckSystemHeaders.cmake (GTK3, GIO, X11, CURL, OpenMP,
-# LIBSECRET, CANBERRA, LIBVLC, GMIME, SODIUM, ZLIB, JPEG, WEBKIT, WXSQLITE3, and POSIX for the plain system calls).
+# LIBSECRET, CANBERRA, LIBVLC, GMIME, SODIUM, ZLIB, JPEG, PNG, WEBKIT, WXSQLITE3, and POSIX for the plain system calls).
 # A source of the folder that includes a system library's header without naming that library
 # here fails the build.
 set(LUMORA_TARGET_OF_GTK3 PkgConfig::GTK3)
@@ -28,6 +28,7 @@ target_link_libraries(lumora_gmime_headers INTERFACE PkgConfig::GIO)
 set(LUMORA_TARGET_OF_OpenMP OpenMP::OpenMP_CXX)
 set(LUMORA_TARGET_OF_ZLIB ZLIB::ZLIB)
 set(LUMORA_TARGET_OF_JPEG JPEG::JPEG)
+set(LUMORA_TARGET_OF_PNG PNG::PNG)
 set(LUMORA_TARGET_OF_WEBKIT PkgConfig::WEBKIT)
 set(LUMORA_TARGET_OF_WXSQLITE3 PkgConfig::WXSQLITE3)
 set(LUMORA_TARGET_OF_POSIX "") # the C library: nothing to link, only to permit

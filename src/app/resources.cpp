@@ -11,6 +11,8 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
+#include "platform/pngdecode.h"
+
 const unsigned char kNullGif[43] = {
     'G', 'I', 'F', '8', '9', 'a', 0x01, 0x00, 0x01, 0x00, // 1 x 1
     0x80, 0x00, 0x00,                                     // two-colour table, background 0
@@ -60,6 +62,9 @@ static void EnsureImageHandlers()
 static std::unique_ptr<wxImage> DecodeResourceImage(const EmbeddedResource& r)
 {
     auto image = std::make_unique<wxImage>();
+    // The pictures made by the build are plain 8-bit PNGs; anything else goes to the toolkit.
+    if (platform::DecodePlainPng(r.data, r.size, 1LL << 26, *image))
+        return image;
     wxLogNull quiet;
     wxMemoryInputStream in(r.data, r.size);
     image->LoadFile(in, wxBITMAP_TYPE_ANY);
