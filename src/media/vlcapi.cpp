@@ -228,17 +228,28 @@ const EventName kEventNames[] = {
 };
 #undef VLC_NAME
 
-static_assert(VLC_EV_MEDIA_CHANGED == libvlc_MediaPlayerMediaChanged && VLC_EV_PLAYING == libvlc_MediaPlayerPlaying &&
-              VLC_EV_PAUSED == libvlc_MediaPlayerPaused && VLC_EV_STOPPED == libvlc_MediaPlayerStopped &&
-              VLC_EV_END_REACHED == libvlc_MediaPlayerEndReached &&
-              VLC_EV_ERROR == libvlc_MediaPlayerEncounteredError &&
-              VLC_EV_SEEKABLE_CHANGED == libvlc_MediaPlayerSeekableChanged &&
-              VLC_EV_LENGTH_CHANGED == libvlc_MediaPlayerLengthChanged &&
-              VLC_EV_MEDIA_DURATION_CHANGED == libvlc_MediaDurationChanged);
-static_assert(VLC_MARQ_TEXT == libvlc_marquee_Text && VLC_MARQ_COLOR == libvlc_marquee_Color &&
-              VLC_MARQ_POSITION == libvlc_marquee_Position && VLC_MARQ_SIZE == libvlc_marquee_Size &&
-              VLC_MARQ_TIMEOUT == libvlc_marquee_Timeout && VLC_MARQ_X == libvlc_marquee_X &&
-              VLC_MARQ_Y == libvlc_marquee_Y && VLC_MARQ_ENABLE == libvlc_marquee_Enable);
+// Our copies of libvlc's numbers must stay its numbers (compared as plain ints: two enum types).
+constexpr bool Same(int ours, int libvlcs)
+{
+    return ours == libvlcs;
+}
+static_assert(Same(VLC_EV_MEDIA_CHANGED, libvlc_MediaPlayerMediaChanged) &&
+              Same(VLC_EV_PLAYING, libvlc_MediaPlayerPlaying) &&
+              Same(VLC_EV_PAUSED, libvlc_MediaPlayerPaused) &&
+              Same(VLC_EV_STOPPED, libvlc_MediaPlayerStopped) &&
+              Same(VLC_EV_END_REACHED, libvlc_MediaPlayerEndReached) &&
+              Same(VLC_EV_ERROR, libvlc_MediaPlayerEncounteredError) &&
+              Same(VLC_EV_SEEKABLE_CHANGED, libvlc_MediaPlayerSeekableChanged) &&
+              Same(VLC_EV_LENGTH_CHANGED, libvlc_MediaPlayerLengthChanged) &&
+              Same(VLC_EV_MEDIA_DURATION_CHANGED, libvlc_MediaDurationChanged));
+static_assert(Same(VLC_MARQ_TEXT, libvlc_marquee_Text) &&
+              Same(VLC_MARQ_COLOR, libvlc_marquee_Color) &&
+              Same(VLC_MARQ_POSITION, libvlc_marquee_Position) &&
+              Same(VLC_MARQ_SIZE, libvlc_marquee_Size) &&
+              Same(VLC_MARQ_TIMEOUT, libvlc_marquee_Timeout) &&
+              Same(VLC_MARQ_X, libvlc_marquee_X) &&
+              Same(VLC_MARQ_Y, libvlc_marquee_Y) &&
+              Same(VLC_MARQ_ENABLE, libvlc_marquee_Enable));
 
 } // namespace
 

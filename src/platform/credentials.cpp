@@ -33,14 +33,14 @@ constexpr const char* kNoLibrary = "libsecret cannot be loaded";
 
 const SecretSchema* Schema()
 {
-    static const SecretSchema schema = {
-        "org.lumora.Password",
-        SECRET_SCHEMA_NONE,
-        {
-            {"target", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-    };
+    // Everything not named stays zero: the attribute list's end and libsecret's reserved fields.
+    static const SecretSchema schema = [] {
+        SecretSchema s{};
+        s.name = "org.lumora.Password";
+        s.flags = SECRET_SCHEMA_NONE;
+        s.attributes[0] = {"target", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return s;
+    }();
     return &schema;
 }
 

@@ -46,7 +46,9 @@ TEST(CrashReportKey, OnlyCtrlShiftF12MakesAReport)
         EXPECT_EQ(wxFileName::FileExists(backtrace), c.report) << c.name;
         EXPECT_EQ(notices.messages.size(), c.report ? 1u : 0u) << c.name;
         if (c.report)
+        {
             EXPECT_NE(testutil::ReadFile(backtrace).find("requested by the user"), std::string::npos) << c.name;
+        }
     }
     app.m_crashReportDir = oldDir;
 }

@@ -97,7 +97,9 @@ TEST_P(FileSetCase, CopiesByTheRules)
         EXPECT_FALSE(Exists(target));
     EXPECT_EQ(Exists(source), c.source.has_value() && c.expectSourceKept);
     if (c.source && c.expectSourceKept)
+    {
         EXPECT_EQ(ReadFile(source), *c.source);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, FileSetCase, testing::ValuesIn(kCases), [](const auto& info) {

@@ -144,7 +144,9 @@ TEST(Placement, WithoutMainPanelOrMainWindow)
     EXPECT_EQ(f->GetSize(), wxSize(100, 100));
     EXPECT_EQ(f->GetPosition(), wxPoint(40, 30));
     if (!app.GetMainWindow())
+    {
         EXPECT_EQ(app.GetSizeOnDisplay(0.7, 0.7), wxSize(640, 480));
+    }
     EXPECT_FALSE(app.IsWindowOnScreen(nullptr));
     f->Destroy();
 }

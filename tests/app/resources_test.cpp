@@ -81,7 +81,9 @@ TEST(Resources, EveryPictureDecodes)
     for (const EditionInfo* e = gEditions; e->id != -1; ++e)
         for (const char* name : {e->headerBackground, e->logo, e->secondLogo})
             if (*name)
+            {
                 EXPECT_NE(FindEmbeddedResource(name), nullptr) << "edition " << e->key << ": " << name;
+            }
 }
 
 TEST(Resources, ImageOfMissingOrNonImageResource)

@@ -312,7 +312,9 @@ TEST_F(DBFixture, UnwritableDatabaseIsOpenedForReadingAndTheUserIsTold)
         EXPECT_TRUE(WIFEXITED(child.status));
         EXPECT_TRUE(testutil::ReadFile(file) == bytes) << "the file was changed";
         if (!c.walLeftOver)
+        {
             EXPECT_FALSE(wxFileName::FileExists(file + "-wal"));
+        }
         chmod(folder.fn_str(), 0755);
     }
 }

@@ -125,7 +125,9 @@ TEST(MailNavigationRules, AllowListByScheme)
         const MailNavigationDecision d = DecideMailNavigation(c.url, c.userClick);
         EXPECT_EQ(d.action, c.action) << c.url << " click " << c.userClick;
         if (c.action != MailNavigation::Veto)
+        {
             EXPECT_EQ(d.target, c.target) << c.url;
+        }
     }
 }
 

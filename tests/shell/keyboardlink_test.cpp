@@ -177,6 +177,8 @@ TEST(KeyboardLink, PlacementCommandsParse)
         wxRect r;
         EXPECT_EQ(platform::ParsePlacementCommand(c.text, r), c.ok) << c.text;
         if (c.ok)
+        {
             EXPECT_EQ(r, c.rect) << c.text;
+        }
     }
 }

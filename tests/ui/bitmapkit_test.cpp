@@ -124,7 +124,9 @@ TEST(ButtonFace, Layout)
         const BitmapButtonLayout l = LayoutBitmapButton(R, c.style, c.bitmap, c.label, 0, 0, 0, 0, c.column);
         EXPECT_EQ(l.bitmapDrawn, c.bitmapDrawn) << c.what;
         if (c.bitmapDrawn)
+        {
             EXPECT_EQ(l.bitmapPos, c.bitmapPos) << c.what;
+        }
         EXPECT_EQ(l.labelDrawn, c.labelDrawn) << c.what;
         if (c.labelDrawn)
         {
