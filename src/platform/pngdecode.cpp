@@ -64,6 +64,9 @@ bool Run(Decode& d, Source& source, long long maxPixels, int& width, int& height
     const bool hasAlpha = colour == PNG_COLOR_TYPE_RGB_ALPHA;
     if (depth != 8 || (colour != PNG_COLOR_TYPE_RGB && !hasAlpha) || interlace != PNG_INTERLACE_NONE)
         return false;
+    if (png_get_valid(d.png, d.info, PNG_INFO_tRNS))
+        return false; // a transparent colour: the toolkit makes its alpha
+
     if (w == 0 || h == 0 || static_cast<long long>(w) * h > maxPixels)
         return false;
     const size_t pixels = size_t(w) * h;

@@ -11,10 +11,10 @@ namespace platform {
 // True for data that starts with the PNG signature.
 bool LooksLikePng(const void* data, size_t length);
 
-// Decodes an 8-bit RGB or RGBA PNG that is not interlaced, with alpha where an RGBA picture is
-// not opaque everywhere (as the toolkit's decoder gives it). False, with image left untouched,
-// for any other kind, for more than maxPixels pixels and for damaged data: the toolkit's
-// decoder handles those.
+// Decodes an 8-bit RGB (without a transparent colour) or RGBA PNG that is not interlaced, with
+// alpha where an RGBA picture is not opaque everywhere (as the toolkit's decoder gives it).
+// False, with image left untouched, for any other kind, for more than maxPixels pixels and for
+// damaged data: the toolkit's decoder handles those.
 bool DecodePlainPng(const void* data, size_t length, long long maxPixels, wxImage& image);
 
 } // namespace platform

@@ -8,6 +8,7 @@
 #include <wx/image.h>
 #include <wx/mstream.h>
 
+#include "app/checksum.h"
 #include "platform/pngdecode.h"
 
 namespace {
@@ -51,6 +52,17 @@ wxImage Pattern(int w, int h, Alpha alpha = Alpha::Graded)
     return image;
 }
 
+// The PNG with a chunk put right after its header chunk (which is 25 bytes after the signature).
+std::string WithChunk(const std::string& png, const std::string& type, const std::string& body)
+{
+    auto be32 = [](uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    const std::string typed = type + body;
+    const std::string chunk = be32(uint32_t(body.size())) + typed + be32(UpdateCrc32(typed.data(), typed.size(), 0));
+    return png.substr(0, 33) + chunk + png.substr(33);
+}
+
 void ExpectSamePixels(const wxImage& got, const wxImage& want)
 {
     ASSERT_TRUE(got.IsOk());
@@ -59,7 +71,9 @@ void ExpectSamePixels(const wxImage& got, const wxImage& want)
     EXPECT_EQ(std::memcmp(got.GetData(), want.GetData(), pixels * 3), 0);
     ASSERT_EQ(got.HasAlpha(), want.HasAlpha());
     if (want.HasAlpha())
+    {
         EXPECT_EQ(std::memcmp(got.GetAlpha(), want.GetAlpha(), pixels), 0);
+    }
 }
 
 } // namespace
@@ -96,6 +110,8 @@ TEST(PngDecode, OtherKindsLimitsAndDamageAreLeftToTheToolkit)
         {"grey", EncodePng(Pattern(40, 30, Alpha::None), wxPNG_TYPE_GREY), 1 << 20},
         {"palette", EncodePng(Pattern(4, 4, Alpha::None), wxPNG_TYPE_PALETTE), 1 << 20},
         {"16 bits", EncodePng(picture, -1, 16), 1 << 20},
+        {"a transparent colour", WithChunk(EncodePng(Pattern(40, 30, Alpha::None)), "tRNS", std::string(6, '\0')),
+         1 << 20},
         {"more pixels than allowed", plain, 40 * 30 - 1},
         {"cut short", plain.substr(0, plain.size() / 2), 1 << 20},
         {"damaged data", badCrc, 1 << 20},
@@ -109,6 +125,9 @@ TEST(PngDecode, OtherKindsLimitsAndDamageAreLeftToTheToolkit)
         EXPECT_FALSE(platform::DecodePlainPng(c.bytes.data(), c.bytes.size(), c.maxPixels, image)) << c.name;
         EXPECT_EQ(image.GetSize(), wxSize(2, 2)) << c.name << ": the image is left as it was";
     }
+    const std::string& transparent = cases[3].bytes;
+    wxMemoryInputStream in(transparent.data(), transparent.size());
+    EXPECT_TRUE(wxImage(in, wxBITMAP_TYPE_PNG).IsOk()) << "the toolkit reads the one with a transparent colour";
     wxImage exact;
     EXPECT_TRUE(platform::DecodePlainPng(plain.data(), plain.size(), 40 * 30, exact)) << "exactly the limit";
 }
