@@ -44,7 +44,9 @@ public:
         started = lifecycle.Startup(wxGetApp());
         frame = wxGetApp().m_mainFrame;
         if (frame && waitUntilShown)
+        {
             EXPECT_TRUE(testutil::WaitUntilShown(frame));
+        }
     }
     ~RunningApp()
     {
@@ -100,7 +102,9 @@ TEST(MainFrame, PagesButtonsAndClicksFollowTheSettings)
         EXPECT_TRUE(f->GetCurrentPanel()->IsShown());
         for (int other : f->GetTopics())
             if (f->GetPage(other) && f->GetPage(other) != f->GetCurrentPanel())
+            {
                 EXPECT_FALSE(f->GetPage(other)->IsShown()) << other;
+            }
         EXPECT_TRUE(static_cast<bitmapButton*>(button)->GetValue()) << "its radio button is checked";
     }
     Click(f->FindWindow(NAV_MEDIA_TV));
@@ -174,7 +178,9 @@ TEST(MainFrame, TheWindowShowsWithItsStartPageAndMakesTheOthersWhenOnScreenOrAsk
         EXPECT_EQ(PagesOf<calendarPanel>(f), 1);
         for (int topic : f->GetTopics())
             if (wxWindow* page = f->GetPage(topic))
+            {
                 EXPECT_EQ(page->IsShown(), page == f->GetCurrentPanel()) << topic;
+            }
         EXPECT_FALSE(HasSettingsWindow()) << "the settings window waits until it is opened";
         Click(f->FindWindow(NAV_SETTINGS));
         ASSERT_NE(f->GetSettingsWindow(), nullptr);

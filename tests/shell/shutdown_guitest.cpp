@@ -132,7 +132,9 @@ TEST(Shutdown, RestartStartsWhatTheReasonAsksFor)
         platform::SetLaunchRecorder(old);
         EXPECT_EQ(launched, c.expectedLaunch) << c.reason;
         if (!c.expectedLaunch.empty())
+        {
             EXPECT_EQ(launchedFrom, dir.Path()) << "started from the program folder";
+        }
         EXPECT_EQ(wxGetCwd(), cwd) << c.reason;
         EXPECT_EQ(setupStarted, c.expectedSetupStarted) << c.reason;
     }
