@@ -54,9 +54,8 @@ ConnectionStatus::ConnectionStatus(wxWindow* header)
 void ConnectionStatus::Enable()
 {
     m_shared->enabled.store(true);
-    if (m_started)
-        return;
-    m_started = true; // one that could not start is not tried again
+    if (m_thread)
+        return; // started already, or could not start: not tried again
     auto* thread = new ConnectionStatusThread(m_shared);
     m_thread = thread;
     m_running = thread->Start();

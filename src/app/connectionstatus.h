@@ -83,7 +83,6 @@ public:
 private:
     wxWindow* m_header;
     std::shared_ptr<ConnectionShared> m_shared;
-    ManagedThread* m_thread = nullptr; // compared only: the thread deletes itself
-    bool m_started = false;
+    ManagedThread* m_thread = nullptr; // set once a start was tried; compared only: the thread deletes itself
     bool m_running = false;
 };
