@@ -19,7 +19,7 @@
 
 #include "app/app.h"
 #include "app/sysutils.h"
-#include "modules/writerpanel.h"
+#include "modules/letter/writerpanel.h"
 #include "platform/display.h"
 
 using Clock = std::chrono::steady_clock;

@@ -22,22 +22,26 @@ pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 # WebKitGTK itself, for the settings and signals wxWebView does not reach.
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.0)
 
-# wxWidgets as one interface target, so libraries just link it. Its web view library is not part
-# of it: that and WebKit are loaded on first use, by the web view module alone
-# (src/platform/webkit), so a layer that calls wxWebView's own functions fails to link.
+# wxWidgets as one interface target, so libraries just link it. Its web view, media and rich-text
+# libraries are not part of it: each is linked by the one module that uses it, and the program
+# loads that module on first use (the web view: src/platform/webkit; the players and the Media
+# screen: src/media/player; the Letter screen: src/modules/letter), so a layer that calls their
+# functions fails to link.
 set(lumora_wx_libraries ${wxWidgets_LIBRARIES})
-list(FILTER lumora_wx_libraries EXCLUDE REGEX "webview")
+list(FILTER lumora_wx_libraries EXCLUDE REGEX "webview|media|richtext")
 if(LUMORA_SANITIZE)
   # UBSan's type checks name wxWebView's types in every layer that calls a view, so the
   # sanitizer build links the web view library everywhere (its start-up time does not matter).
   set(lumora_wx_libraries ${wxWidgets_LIBRARIES})
 endif()
-set(lumora_wx_webview_libraries ${wxWidgets_LIBRARIES})
-list(FILTER lumora_wx_webview_libraries INCLUDE REGEX "webview")
 add_library(lumora_wx INTERFACE)
 target_include_directories(lumora_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
 target_compile_definitions(lumora_wx INTERFACE ${wxWidgets_DEFINITIONS})
 target_compile_options(lumora_wx INTERFACE ${wxWidgets_CXX_FLAGS})
 target_link_libraries(lumora_wx INTERFACE ${lumora_wx_libraries})
-add_library(lumora_wx_webview INTERFACE)
-target_link_libraries(lumora_wx_webview INTERFACE lumora_wx ${lumora_wx_webview_libraries})
+foreach(part webview media richtext)
+  set(libs ${wxWidgets_LIBRARIES})
+  list(FILTER libs INCLUDE REGEX "${part}")
+  add_library(lumora_wx_${part} INTERFACE)
+  target_link_libraries(lumora_wx_${part} INTERFACE lumora_wx ${libs})
+endforeach()

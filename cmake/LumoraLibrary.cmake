@@ -1,7 +1,13 @@
-# lumora_library(<name> DEPS <targets...> [PUBLIC_SYSTEM <libs...>] [SYSTEM <libs...>] [MODULE])
+# lumora_library(<name> DEPS <targets...> [PUBLIC_SYSTEM <libs...>] [SYSTEM <libs...>]
+#                [MODULE | PROGRAM_MODULE <layers...>])
 # One library per source folder (static, shared in the sanitizer build); sources are picked up by glob so that adding a file
 # needs no edit here. MODULE makes a shared library that the program loads on first use, put in
 # the program's folder; it exports nothing but what its sources mark visible.
+# PROGRAM_MODULE is a module built on the program's own layers: it uses their headers but links
+# none of them (that would give it copies of the program's code and data); when the program
+# loads it, the program's copies serve it (the program exports what its modules use, see
+# lumora_export_to_modules). It exports all it defines, so that tests that link it can reach
+# its classes; a test gets the layers linked after it.
 #   DEPS           the layers below and wxWidgets, linked PUBLIC
 #   PUBLIC_SYSTEM  system libraries the folder's own headers expose (linked PUBLIC)
 #   SYSTEM         system libraries used inside the folder only (linked PRIVATE: their include
@@ -45,7 +51,7 @@ function(lumora_system_targets out)
 endfunction()
 
 function(lumora_library name)
-  cmake_parse_arguments(ARG "MODULE" "" "DEPS;PUBLIC_SYSTEM;SYSTEM" ${ARGN})
+  cmake_parse_arguments(ARG "MODULE" "" "DEPS;PUBLIC_SYSTEM;SYSTEM;PROGRAM_MODULE" ${ARGN})
   # The folder itself: a subfolder is a target of its own.
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -65,12 +71,59 @@ function(lumora_library name)
     add_library(${name} SHARED ${srcs} ${stamp})
     set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin
                           CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  elseif(ARG_PROGRAM_MODULE)
+    add_library(${name} SHARED ${srcs} ${stamp})
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    if(LUMORA_LIBRARY_TYPE STREQUAL "SHARED")
+      # Shared layers are one copy in the process however many libraries link them.
+      target_link_libraries(${name} PUBLIC ${ARG_PROGRAM_MODULE})
+    else()
+      foreach(layer IN LISTS ARG_PROGRAM_MODULE)
+        foreach(prop INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
+          set_property(TARGET ${name} APPEND PROPERTY ${prop} $<TARGET_PROPERTY:${layer},INTERFACE_${prop}>)
+        endforeach()
+      endforeach()
+      target_link_libraries(${name} INTERFACE ${ARG_PROGRAM_MODULE})
+      set_property(GLOBAL APPEND PROPERTY LUMORA_PROGRAM_MODULES ${name})
+    endif()
   else()
     add_library(${name} ${LUMORA_LIBRARY_TYPE} ${srcs} ${stamp})
+    set_property(GLOBAL APPEND PROPERTY LUMORA_LAYERS ${name})
   endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   lumora_system_targets(public_system ${ARG_PUBLIC_SYSTEM})
   lumora_system_targets(private_system ${ARG_SYSTEM})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${public_system} PRIVATE ${private_system})
   target_precompile_headers(${name} PRIVATE <wx/wx.h> <string> <vector>)
+endfunction()
+
+# Makes the program export what its program modules use of it (functions, data, the type
+# information of its classes) and take it from its layers though nothing else of the program
+# uses it: the list comes from the built modules and layers, so it follows the code.
+function(lumora_export_to_modules program)
+  get_property(modules GLOBAL PROPERTY LUMORA_PROGRAM_MODULES)
+  if(NOT modules)
+    return()
+  endif()
+  get_property(layers GLOBAL PROPERTY LUMORA_LAYERS)
+  set(exports ${CMAKE_CURRENT_BINARY_DIR}/${program}.exports)
+  set(undefined ${CMAKE_CURRENT_BINARY_DIR}/${program}.undefined)
+  set(module_files "")
+  foreach(m IN LISTS modules)
+    list(APPEND module_files $<TARGET_FILE:${m}>)
+  endforeach()
+  set(layer_files "")
+  foreach(l IN LISTS layers)
+    list(APPEND layer_files $<TARGET_FILE:${l}>)
+  endforeach()
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_custom_command(OUTPUT ${exports} ${undefined}
+    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/cmake/module_exports.py ${CMAKE_NM}
+            ${exports} ${undefined} --modules ${module_files} --layers ${layer_files}
+    DEPENDS ${modules} ${layers} ${PROJECT_SOURCE_DIR}/cmake/module_exports.py
+    COMMENT "Listing what ${program} exports to its modules" VERBATIM)
+  add_custom_target(${program}_exports DEPENDS ${exports} ${undefined})
+  add_dependencies(${program} ${program}_exports)
+  target_link_options(${program} PRIVATE "LINKER:--dynamic-list=${exports}" "LINKER:@${undefined}")
+  set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${exports} ${undefined})
 endfunction()

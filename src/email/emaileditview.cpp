@@ -40,7 +40,7 @@
 #include "email/emailviewrules.h"
 #include "media/filedialog.h"
 #include "media/imagepanel.h"
-#include "media/playerdialog.h"
+#include "media/mediascreen.h"
 #include "platform/files.h"
 #include "platform/webkit.h"
 #include "ui/bitmapbutton.h"
@@ -825,9 +825,9 @@ void EmailEditViewPanel::OpenAttachment(const wxString& location)
     {
         // Sound and film play in our own player window, never in another program.
         ScreenBlurScope blur;
-        MediaPlayerDialog player(blur.GetParent() ? blur.GetParent() : TopWindowOf(m_owner), path, false, 0,
-                                 MPD_CONTROLS);
-        player.ShowModal();
+        if (!PlayInPlayerWindow(blur.GetParent() ? blur.GetParent() : TopWindowOf(m_owner), path))
+            ShowNotice(TextOf("EMAIL_ATTACHMENT_OPEN_ERROR"), TextOf("ERROR"), wxOK | wxICON_ERROR,
+                       TopWindowOf(m_owner));
         return;
     }
     const wxString command = path.empty() || path == location ? wxString() : GetOpenCommand(path);

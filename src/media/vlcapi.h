@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <wx/event.h>
-#include <wx/mediactrl.h>
 
 struct libvlc_instance_t;
 struct libvlc_media_player_t;
@@ -87,11 +86,6 @@ enum VlcMarqueeOption
     VLC_MARQ_Y = 9,
 };
 
-// libvlc's state 3 (playing) and 4 (paused); every other is stopped.
-wxMediaState MediaStateOfVlc(int vlcState);
-// The media event a libvlc event raises; wxEVT_NULL for those only logged. 266 (an error) is
-// not among them: it raises the program's own error event.
-wxEventType MediaEventOfVlc(int vlcEvent);
 // libvlc's enumerator name of an event, "?" for a number without one.
 const char* VLCEventName(int vlcEvent);
 // 0..1 to libvlc's 0..100, rounded and kept inside.

@@ -4,7 +4,7 @@
 #include "modules/browserpanel.h"
 #include "modules/calendarpanel.h"
 #include "modules/contactspanel.h"
-#include "modules/writerpanel.h"
+#include "modules/letterscreen.h"
 #include "ui/placeholderpanel.h"
 
 class MainWindowAccess;

@@ -1,10 +1,9 @@
 #include "platform/webkit.h"
 
-#include <dlfcn.h>
-
 #include <wx/filename.h>
 
 #include "platform/paths.h"
+#include "platform/programmodule.h"
 #include "platform/webkit/table.h"
 
 namespace platform {
@@ -18,34 +17,10 @@ bool gLoaded = false;
 // links the module itself (a test) has the table already.
 const webkit_module::Table* Module()
 {
-    static const webkit_module::Table* table = [] () -> const webkit_module::Table* {
-        auto entry = reinterpret_cast<webkit_module::Entry>(dlsym(RTLD_DEFAULT, webkit_module::kEntryName));
-        if (!entry)
-        {
-            // Only from the program's own folder: never a file a search path or the
-            // working folder could put in its place.
-            const wxString path = ProgramDir() + webkit_module::kFileName;
-            void* handle = dlopen(path.utf8_str(), RTLD_NOW | RTLD_LOCAL);
-            if (!handle)
-            {
-                const char* error = dlerror();
-                gLoadError = error ? wxString::FromUTF8(error) : path;
-                return nullptr;
-            }
-            entry = reinterpret_cast<webkit_module::Entry>(dlsym(handle, webkit_module::kEntryName));
-            if (!entry)
-            {
-                gLoadError = path + ": no " + webkit_module::kEntryName;
-                return nullptr;
-            }
-        }
-        const webkit_module::Table* loaded = entry();
-        if (!loaded || loaded->size != sizeof(webkit_module::Table))
-        {
-            gLoadError = "the web view module is of another build";
-            return nullptr;
-        }
-        gLoaded = true;
+    static const webkit_module::Table* table = [] {
+        const auto* loaded = LoadModuleTable<webkit_module::Table>(webkit_module::kFileName,
+                                                                   webkit_module::kEntryName, gLoadError);
+        gLoaded = loaded != nullptr;
         return loaded;
     }();
     return table;
@@ -55,7 +30,7 @@ const webkit_module::Table* Module()
 // that would load it.
 bool ModuleInProcess()
 {
-    return gLoaded || dlsym(RTLD_DEFAULT, webkit_module::kEntryName);
+    return gLoaded || ProgramModuleLinked(webkit_module::kEntryName);
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "app/fileutils.h"
 #include "app/texts.h"
 #include "media/fileimport.h"
-#include "media/mediapanel.h"
+#include "media/mediascreen.h"
 #include "shell/mainframe.h"
 #include "ui/screenblur.h"
 

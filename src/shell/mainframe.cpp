@@ -19,7 +19,7 @@
 #include "app/texts.h"
 #include "email/emailpanel.h"
 #include "media/filedialog.h"
-#include "media/mediapanel.h"
+#include "media/mediascreen.h"
 #include "modules/modulepanels.h"
 #include "platform/filetypes.h"
 #include "platform/volumes.h"
@@ -283,14 +283,20 @@ void mainFrame::BuildLaunchedAppButtons()
         m_mainPanel->Layout();
 }
 
+wxWindow* mainFrame::OrPlaceholder(wxWindow* page, int topic)
+{
+    // A screen whose module cannot be loaded (a damaged installation) still shows its title.
+    return page ? page : new PlaceholderPanel(m_mainPanel, TextOf(TopicTitleKey(topic)));
+}
+
 wxWindow* mainFrame::MakePage(int topic)
 {
     switch (topic)
     {
     case NAV_INTERNET: return m_browser = new BrowserPanel(this, m_mainPanel);
     case NAV_EMAIL: return m_email = new emailPanel(this, m_mainPanel);
-    case NAV_WRITER: return m_writer = new writerPanel(this, m_mainPanel);
-    case NAV_MEDIA: return m_media = new mediaPanel(this, m_mainPanel);
+    case NAV_WRITER: return m_writer = OrPlaceholder(MakeLetterScreen(this, m_mainPanel, m_writerScreen), topic);
+    case NAV_MEDIA: return m_media = OrPlaceholder(MakeMediaScreen(this, m_mainPanel, m_mediaScreen), topic);
     case NAV_CALENDAR: return m_calendar = new calendarPanel(this, m_mainPanel);
     case NAV_CONTACTS: return m_contacts = new contactsPanel(this, m_mainPanel);
     case NAV_GAMES: return m_games = new gamesPanel(m_mainPanel);
@@ -399,10 +405,10 @@ void mainFrame::ShowTopic(int topic, bool force)
                                                            m_contacts, m_games, m_extApps})
         if (page)
             page->Show(page == m_currentPage);
-    if (m_media && topic == NAV_MEDIA_TV)
-        m_media->SetTopic(MEDIA_TOPIC_TV, wxString());
-    else if (m_media && topic == NAV_MEDIA_RADIO)
-        m_media->SetTopic(MEDIA_TOPIC_RADIO, wxString());
+    if (m_mediaScreen && topic == NAV_MEDIA_TV)
+        m_mediaScreen->SetTopic(MEDIA_TOPIC_TV, wxString());
+    else if (m_mediaScreen && topic == NAV_MEDIA_RADIO)
+        m_mediaScreen->SetTopic(MEDIA_TOPIC_RADIO, wxString());
 
     const wxString titleKey = TopicTitleKey(topic);
     m_header->SetTitle(titleKey.empty() ? wxString() : TextOf(titleKey));
@@ -425,11 +431,11 @@ void mainFrame::ShowTopic(int topic, bool force)
 void mainFrame::ShowMediaTopic(int mediaTopic, const wxString& folder)
 {
     MakePendingPage(NAV_MEDIA);
-    if (!m_media)
+    if (!m_mediaScreen)
         return;
     if (m_currentTopic != NAV_MEDIA)
         ShowTopic(NAV_MEDIA, false);
-    m_media->SetTopic(mediaTopic, folder);
+    m_mediaScreen->SetTopic(mediaTopic, folder);
 }
 
 void mainFrame::CheckCurrentNavButton()
@@ -549,7 +555,7 @@ void mainFrame::Quit()
     }
     // An unsaved letter is offered for saving while the window still shows; Cancel keeps the
     // program running.
-    if (m_writer && !m_writer->QuerySave())
+    if (m_writerScreen && !m_writerScreen->QuerySave())
     {
         app.m_powerOffAtExit = false;
         return;
@@ -690,8 +696,8 @@ void mainFrame::UpdateQuitButton()
 void mainFrame::UpdateWriterLayout()
 {
     // A letter page made later lays itself out when it is made.
-    if (m_writer)
-        m_writer->UpdatePageLayout();
+    if (m_writerScreen)
+        m_writerScreen->UpdatePageLayout();
 }
 
 void mainFrame::ComposeEmailFromMailto(const std::map<wxString, wxString>& fields)
@@ -783,7 +789,7 @@ void mainFrame::OnClose(wxCloseEvent& event)
     DLOG("mainFrame::OnClose. can veto=%d", event.CanVeto() ? 1 : 0);
     // A restart, or a close from outside, asks for an unsaved letter as Quit does; Cancel keeps
     // the program running, and then no restart happens.
-    if (event.CanVeto() && !m_letterQueried && m_writer && !m_writer->QuerySave())
+    if (event.CanVeto() && !m_letterQueried && m_writerScreen && !m_writerScreen->QuerySave())
     {
         lumoraApp& app = wxGetApp();
         app.m_restartRequested = false;
@@ -798,8 +804,8 @@ void mainFrame::OnClose(wxCloseEvent& event)
     delete m_startupTimer;
     m_startupTimer = nullptr;
     m_pendingPages.clear();
-    if (m_media)
-        m_media->StopPositionTimer();
+    if (m_mediaScreen)
+        m_mediaScreen->StopPositionTimer();
     if (m_settings)
         m_settings->Hide();
     Destroy();

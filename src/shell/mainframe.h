@@ -22,10 +22,10 @@ class emailPanel;
 class extAppsPanel;
 class gamesPanel;
 class headerPanel;
-class mediaPanel;
+class MediaScreen;
+class LetterScreen;
 class navigationPanel;
 class settingsFrame;
-class writerPanel;
 class wxBoxSizer;
 class wxSizer;
 
@@ -93,6 +93,8 @@ public:
 private:
     // Creates the page of a planned topic and keeps it in its member.
     wxWindow* MakePage(int topic);
+    // page, or a placeholder with the topic's title where its module could not make it.
+    wxWindow* OrPlaceholder(wxWindow* page, int topic);
     // Makes a planned page not made yet, hidden; nothing when it exists or is not planned.
     void MakePendingPage(int topic);
     void MakeRemainingPages();
@@ -122,10 +124,14 @@ private:
     navigationPanel* m_navPanel = nullptr;
     BrowserPanel* m_browser = nullptr;
     emailPanel* m_email = nullptr;
-    writerPanel* m_writer = nullptr;
+    // The Letter and Media screens come from modules loaded on first use: their windows, and
+    // the faces the main window calls them through.
+    wxWindow* m_writer = nullptr;
+    LetterScreen* m_writerScreen = nullptr;
     calendarPanel* m_calendar = nullptr;
     contactsPanel* m_contacts = nullptr;
-    mediaPanel* m_media = nullptr;
+    wxWindow* m_media = nullptr;
+    MediaScreen* m_mediaScreen = nullptr;
     gamesPanel* m_games = nullptr;
     extAppsPanel* m_extApps = nullptr;
     bitmapButton* m_quitButton = nullptr;

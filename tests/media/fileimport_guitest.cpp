@@ -25,7 +25,7 @@
 #include "data/db.h"
 #include "media/filectrl.h"
 #include "media/fileimport.h"
-#include "media/mediapanel.h"
+#include "media/player/mediapanel.h"
 #include "support/importfakes.h"
 #include "support/runningapp.h"
 #include "support/testutil.h"

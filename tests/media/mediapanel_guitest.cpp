@@ -19,7 +19,7 @@
 #include "data/mediatables.h"
 #include "media/filectrl.h"
 #include "media/imagepanel.h"
-#include "media/mediapanel.h"
+#include "media/player/mediapanel.h"
 #include "shell/navigation.h"
 #include "support/fakemainwindow.h"
 #include "support/runningapp.h"

@@ -5,7 +5,7 @@
 #include <wx/filename.h>
 
 #include "app/virtualroots.h"
-#include "media/mediapanel.h"
+#include "media/player/mediapanel.h"
 #include "support/testutil.h"
 
 TEST(MediaTopics, EachTopicShowsItsParts)

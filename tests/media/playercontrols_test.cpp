@@ -8,8 +8,8 @@
 #include <wx/mediactrl.h>
 
 #include "media/channeloverlay.h"
-#include "media/mediacontrols.h"
-#include "media/playerdialog.h"
+#include "media/player/mediacontrols.h"
+#include "media/player/playerdialog.h"
 
 TEST(PlayerControlsTest, SliderMovementsAskForTheirSeeks)
 {

@@ -13,7 +13,7 @@
 #include "app/signalbus.h"
 #include "app/texts.h"
 #include "data/db.h"
-#include "media/mediapanel.h"
+#include "media/player/mediapanel.h"
 #include "media/stationedit.h"
 #include "media/stationlists.h"
 #include "support/fakemainwindow.h"

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "app/threads.h"
-#include "media/vlcbackend.h"
+#include "media/player/vlcbackend.h"
 #include "support/testutil.h"
 
 namespace {

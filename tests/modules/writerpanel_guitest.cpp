@@ -27,7 +27,7 @@
 #include "app/texts.h"
 #include "media/filectrl.h"
 #include "media/filedialog.h"
-#include "modules/writerpanel.h"
+#include "modules/letter/writerpanel.h"
 #include "platform/pdfprint.h"
 #include "shell/navigation.h"
 #include "support/dialoganswer.h"

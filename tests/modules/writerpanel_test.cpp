@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/fileutils.h"
-#include "modules/writerpanel.h"
+#include "modules/letter/writerpanel.h"
 
 TEST(WriterLayout, TheColumnIsAnA4PageLessItsMarginsAtTheScreensDpi)
 {

@@ -30,12 +30,15 @@ TEST(WebKitModule, TheProgramLinksNoLibraryItLoadsOnFirstUse)
                                           "libvlc",        "libcanberra",          "libsodium",
                                           "libsecret",     "libgmime"};
 #ifndef __SANITIZE_ADDRESS__
-    // The sanitizer build links wxWidgets' web view library everywhere (cmake/Dependencies.cmake).
-    libraries.push_back("libwx_gtk3u_webview");
+    // The sanitizer build links wxWidgets' web view library everywhere (cmake/Dependencies.cmake);
+    // the media and rich-text libraries come with the player and letter modules.
+    for (const char* library : {"libwx_gtk3u_webview", "libwx_gtk3u_media", "libwx_gtk3u_richtext"})
+        libraries.push_back(library);
 #endif
     for (const char* library : libraries)
         EXPECT_EQ(needed.find(library), std::string::npos) << library << " is linked into the program";
-    EXPECT_TRUE(wxFileName::FileExists(kProgramDir + platform::webkit_module::kFileName));
+    for (const char* module : {platform::webkit_module::kFileName, "liblumora_player.so", "liblumora_letter.so"})
+        EXPECT_TRUE(wxFileName::FileExists(kProgramDir + module)) << module;
 }
 
 TEST(WebKitModule, TheInternetScreenShowsItsStartPageWithTheModuleAndAMessageWithout)

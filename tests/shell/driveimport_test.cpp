@@ -3,7 +3,7 @@
 
 #include "app/texts.h"
 #include "media/fileimport.h"
-#include "media/mediapanel.h"
+#include "media/player/mediapanel.h"
 #include "shell/driveimport.h"
 
 TEST(DriveImport, ViewFollowsTheImportedCategories)

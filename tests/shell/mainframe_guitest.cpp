@@ -17,7 +17,7 @@
 #include "app/signalbus.h"
 #include "app/texts.h"
 #include "email/emailpanel.h"
-#include "media/mediapanel.h"
+#include "media/player/mediapanel.h"
 #include "modules/calendarpanel.h"
 #include "modules/appspanels.h"
 #include "platform/power.h"

@@ -173,6 +173,33 @@ TEST(StartupProcess, SymlinkedVariantUsesItsOwnFileNames)
     EXPECT_FALSE(wxFileName::FileExists(home.Path("data/lumora/lumora-debug.txt")));
 }
 
+// The Letter and Media screens come from modules the program loads once its window shows; the
+// program itself does not link their libraries. A module that needs something the program does
+// not export fails to load, and its screen would be a bare title.
+TEST(StartupProcess, TheLetterAndMediaScreensComeFromTheirModules)
+{
+    testutil::HomeScope home;
+    ASSERT_TRUE(testutil::WriteFile(home.Ini(), "autoupdate=0\nquitask=0\ntopic_id=6310\n"));
+    const pid_t pid = Spawn(LumoraBinary(), {"-debug"});
+    const auto mapped = [pid](const std::string& file) {
+        return testutil::ReadFile("/proc/" + std::to_string(pid) + "/maps").find(file) != std::string::npos;
+    };
+    const wxString log = home.Path("data/lumora/lumora-debug.txt");
+    PollUntil(
+        [&] {
+            return (mapped("/liblumora_letter.so") && mapped("/liblumora_player.so")) ||
+                   CountInFile(log, "cannot be loaded") > 0;
+        },
+        120000);
+    const bool loaded = mapped("/liblumora_letter.so") && mapped("/liblumora_player.so");
+    const bool mediaLibrary = mapped("/libwx_gtk3u_media-3.2.so") && mapped("/libwx_gtk3u_richtext-3.2.so");
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, 30000), 0);
+    EXPECT_TRUE(loaded) << "the screen modules were not loaded";
+    EXPECT_TRUE(mediaLibrary) << "the modules bring the toolkit's media and rich-text libraries";
+    EXPECT_EQ(CountInFile(log, "cannot be loaded"), 0) << testutil::ReadFile(log);
+}
+
 TEST(Startup, OldIniPasswordMovesIntoTheKeyringAndLeavesTheFilesAtOnce)
 {
     testutil::HomeScope home;

@@ -10,7 +10,7 @@
 #include <wx/mediactrl.h>
 #include <wx/uri.h>
 
-#include "media/vlcbackend.h"
+#include "media/player/vlcbackend.h"
 
 class wxFakeMediaBackend : public wxMediaBackend, public MediaBackendExtras
 {

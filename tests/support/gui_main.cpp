@@ -7,6 +7,8 @@
 #include <wx/log.h>
 
 #include "app/app.h"
+#include "media/player/module.h"
+#include "modules/letter/module.h"
 #include "platform/display.h"
 #include "platform/power.h"
 #include "platform/webkit/table.h"
@@ -14,13 +16,15 @@
 #include "support/testutil.h"
 #include "ui/htmlmessage.h"
 
-// The program loads the web view module from its own folder, which a test's folder is not:
-// tests link it, and this use keeps the link.
+// The program loads its modules from its own folder, which a test's folder is not: tests link
+// them, and these uses keep the links, so a test that makes a screen gets the real one.
 extern "C" const platform::webkit_module::Table* lumora_webkit_module();
 
 int main(int argc, char** argv)
 {
     [[maybe_unused]] auto* volatile webViewModule = &lumora_webkit_module;
+    [[maybe_unused]] auto* volatile playerModule = &lumora_player_module;
+    [[maybe_unused]] auto* volatile letterModule = &lumora_letter_module;
     testing::InitGoogleTest(&argc, argv);
     // The web engine's processes outlive a test and would go on filling the GL shader cache
     // inside the test's temporary home while it is being removed.

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "media/filectrl.h"
-#include "media/mediapanel.h"
-#include "media/vlcbackend.h"
+#include "media/player/mediapanel.h"
+#include "media/player/vlcbackend.h"
 #include "support/fakemainwindow.h"
 #include "support/guiutil.h"
 #include "support/runningapp.h"

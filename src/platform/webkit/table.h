@@ -36,6 +36,5 @@ struct Table
 // The module's file, in the program's folder, and the name of its one exported function.
 inline constexpr const char* kFileName = "liblumora_webkit.so";
 inline constexpr const char* kEntryName = "lumora_webkit_module";
-using Entry = const Table* (*)();
 
 } // namespace platform::webkit_module

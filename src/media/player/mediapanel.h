@@ -11,6 +11,7 @@
 
 #include "app/configwriter.h"
 #include "app/signalbus.h"
+#include "media/mediascreen.h"
 
 class FileCtrl;
 class ImagePanel;
@@ -27,15 +28,6 @@ class wxMediaCtrl;
 class wxMediaCtrlVLC;
 class wxMediaEvent;
 class wxScrollEvent;
-
-enum MediaTopic
-{
-    MEDIA_TOPIC_PICTURES = 7350,
-    MEDIA_TOPIC_MUSIC = 7351,
-    MEDIA_TOPIC_MOVIES = 7352,
-    MEDIA_TOPIC_RADIO = 7353,
-    MEDIA_TOPIC_TV = 7354,
-};
 
 enum
 {
@@ -93,15 +85,15 @@ int ValidRadioFilter(long stored);
 // A stored folder that is empty, missing or outside the media folders gives the fallback.
 wxString ValidMediaFolder(const wxString& stored, const wxString& fallback);
 
-class mediaPanel : public wxPanel, public ConfigWriter, public SignalReceiver
+class mediaPanel : public wxPanel, public ConfigWriter, public SignalReceiver, public MediaScreen
 {
 public:
     mediaPanel(MainWindowAccess* owner, wxWindow* parent);
     ~mediaPanel() override;
 
-    void SetTopic(int mediaTopic, const wxString& folder);
+    void SetTopic(int mediaTopic, const wxString& folder) override;
     int GetTopic() const { return m_topic; }
-    void StopPositionTimer();
+    void StopPositionTimer() override;
     bool WriteConfig(wxConfigBase* config) override;
     bool OnSignal(const int& code, int id, const wxString& text) override;
     // Plays a radio (kind 0) or TV (kind 1) station.

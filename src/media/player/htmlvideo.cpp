@@ -1,4 +1,4 @@
-#include "media/htmlvideo.h"
+#include "media/player/htmlvideo.h"
 
 #include <wx/sizer.h>
 #include <wx/uri.h>
@@ -8,7 +8,7 @@
 #include "app/debuglog.h"
 #include "app/svmanager.h"
 #include "media/stationrules.h"
-#include "media/vlcbackend.h"
+#include "media/player/vlcbackend.h"
 #include "platform/webkit.h"
 
 wxDEFINE_EVENT(EVT_HTML_VIDEO_FULLSCREEN_ENTER, wxCommandEvent);

@@ -8,6 +8,7 @@
 #include <wx/richtext/richtextbuffer.h>
 
 #include "app/configwriter.h"
+#include "modules/letterscreen.h"
 
 class MainWindowAccess;
 class Toolbar;
@@ -63,17 +64,15 @@ int WriterClientWidth(int marginLeftMm, int marginRightMm, int dpi, int scrollBa
 int ValidWriterFontIndex(long stored);
 int ValidWriterSizeIndex(long stored);
 
-class writerPanel : public wxPanel, public ConfigWriter
+class writerPanel : public wxPanel, public ConfigWriter, public LetterScreen
 {
 public:
     writerPanel(MainWindowAccess* owner, wxWindow* parent);
     ~writerPanel() override;
 
     bool WriteConfig(wxConfigBase* config) override;
-    // Margins and width of the text column from the letter's margins and the screen's DPI.
-    void UpdatePageLayout();
-    // Asks to save a modified letter: false when the user cancelled or the save failed.
-    bool QuerySave();
+    void UpdatePageLayout() override;
+    bool QuerySave() override;
 
     // Handlers, public so that tests can drive them as the toolkit would.
     void OnCommand(wxCommandEvent& event);

@@ -1,4 +1,4 @@
-#include "media/playerdialog.h"
+#include "media/player/playerdialog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,10 +13,10 @@
 #include "app/texts.h"
 #include "data/mediatables.h"
 #include "media/channeloverlay.h"
-#include "media/htmlvideo.h"
+#include "media/player/htmlvideo.h"
 #include "media/stationrules.h"
-#include "media/mediacontrols.h"
-#include "media/vlcbackend.h"
+#include "media/player/mediacontrols.h"
+#include "media/player/vlcbackend.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "modules/writerpanel.h"
+#include "modules/letter/writerpanel.h"
 
 #include <algorithm>
 #include <string>

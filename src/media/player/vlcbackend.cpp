@@ -1,10 +1,12 @@
-#include "media/vlcbackend.h"
+#include "media/player/vlcbackend.h"
 
 #include <chrono>
 #include <cmath>
 
 #include <wx/control.h>
 #include <wx/uri.h>
+
+#include <vlc/vlc.h>
 
 #include "app/debuglog.h"
 #include "platform/videowindow.h"
@@ -33,6 +35,30 @@ wxString& BackendName()
 }
 
 } // namespace
+
+wxMediaState MediaStateOfVlc(int vlcState)
+{
+    switch (vlcState)
+    {
+    case libvlc_Playing: return wxMEDIASTATE_PLAYING;
+    case libvlc_Paused: return wxMEDIASTATE_PAUSED;
+    default: return wxMEDIASTATE_STOPPED;
+    }
+}
+
+wxEventType MediaEventOfVlc(int vlcEvent)
+{
+    switch (vlcEvent)
+    {
+    case VLC_EV_MEDIA_CHANGED: return wxEVT_MEDIA_LOADED;
+    case VLC_EV_PLAYING: return wxEVT_MEDIA_PLAY;
+    case VLC_EV_PAUSED: return wxEVT_MEDIA_PAUSE;
+    case VLC_EV_STOPPED: return wxEVT_MEDIA_STOP;
+    case VLC_EV_END_REACHED: return wxEVT_MEDIA_FINISHED;
+    case VLC_EV_LENGTH_CHANGED: return wxEVT_MEDIA_STATECHANGED;
+    default: return wxEVT_NULL;
+    }
+}
 
 wxString PlayerBackendName()
 {

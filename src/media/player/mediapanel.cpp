@@ -1,4 +1,4 @@
-#include "media/mediapanel.h"
+#include "media/player/mediapanel.h"
 
 #include <wx/config.h>
 #include <wx/filename.h>
@@ -20,13 +20,13 @@
 #include "data/blobs.h"
 #include "data/db.h"
 #include "media/filectrl.h"
-#include "media/htmlvideo.h"
+#include "media/player/htmlvideo.h"
 #include "media/imagepanel.h"
-#include "media/mediacontrols.h"
-#include "media/playerdialog.h"
+#include "media/player/mediacontrols.h"
+#include "media/player/playerdialog.h"
 #include "media/stationlists.h"
 #include "media/stationrules.h"
-#include "media/vlcbackend.h"
+#include "media/player/vlcbackend.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
 #include "ui/mainwindow_access.h"

@@ -1,4 +1,4 @@
-#include "media/mediacontrols.h"
+#include "media/player/mediacontrols.h"
 
 #include <wx/mediactrl.h>
 #include <wx/sizer.h>

@@ -22,6 +22,12 @@
 // A playback error; the event's text is the location that failed.
 wxDECLARE_EVENT(EVT_VLC_ERROR, wxMediaEvent);
 
+// libvlc's state 3 (playing) and 4 (paused); every other is stopped.
+wxMediaState MediaStateOfVlc(int vlcState);
+// The media event a libvlc event raises; wxEVT_NULL for those only logged. 266 (an error) is
+// not among them: it raises the program's own error event.
+wxEventType MediaEventOfVlc(int vlcEvent);
+
 enum VLCCommandCode
 {
     VLC_CMD_STOP = 0,
