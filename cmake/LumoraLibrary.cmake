@@ -21,7 +21,7 @@ set(LUMORA_TARGET_OF_GIO PkgConfig::GIO)
 set(LUMORA_TARGET_OF_X11 X11::X11)
 # Libraries loaded on first use (src/platform/systemlibrary.h): their headers only, no link.
 # libcurl with the first transfer, libcanberra with the first sound, libvlc with the first
-# player, libsodium with the first signature check or installation id, libsecret with the
+# player, libsodium with the first signature check, libsecret with the
 # first password, GMime with the first mail read or written.
 foreach(lib CURL CANBERRA LIBVLC SODIUM LIBSECRET GMIME)
   string(TOLOWER ${lib} lower)

@@ -22,6 +22,7 @@
 #include "app/textconv.h"
 #include "app/texts.h"
 #include "platform/files.h"
+#include "platform/random.h"
 #include "platform/process.h"
 #include "platform/systemlibrary.h"
 
@@ -35,14 +36,12 @@ constexpr size_t kMaxReplyRead = 1024;
 constexpr long kQueryConnectSeconds = 20, kQueryStallSeconds = 20;
 constexpr long kDownloadConnectSeconds = 30, kDownloadStallSeconds = 30;
 
-// libsodium, loaded with the first signature check or installation id.
+// libsodium, loaded with the first signature check.
 struct Sodium
 {
     decltype(&sodium_init) init = nullptr;
     decltype(&crypto_sign_verify_detached) verifyDetached = nullptr;
     decltype(&sodium_hex2bin) hex2bin = nullptr;
-    decltype(&sodium_bin2hex) bin2hex = nullptr;
-    decltype(&randombytes_buf) random = nullptr;
 };
 
 // The library, set up; null when it cannot be loaded or set up.
@@ -51,9 +50,7 @@ const Sodium* SodiumReady()
     return platform::LoadFunctionTable<Sodium>("libsodium.so.23", [](void* library, Sodium& api) {
         return platform::FindFunction(library, "sodium_init", api.init) &&
                platform::FindFunction(library, "crypto_sign_verify_detached", api.verifyDetached) &&
-               platform::FindFunction(library, "sodium_hex2bin", api.hex2bin) &&
-               platform::FindFunction(library, "sodium_bin2hex", api.bin2hex) &&
-               platform::FindFunction(library, "randombytes_buf", api.random) && api.init() >= 0;
+               platform::FindFunction(library, "sodium_hex2bin", api.hex2bin) && api.init() >= 0;
     });
 }
 
@@ -152,14 +149,14 @@ bool VerifySetupFile(const wxString& path, const wxString& signaturePath, const 
 
 wxString MakeInstallationId()
 {
+    // From the kernel, not libsodium: loading that library took every first start 3.5 ms.
     unsigned char bytes[16];
-    const Sodium* sodium = SodiumReady();
-    if (!sodium)
+    if (!platform::RandomBytes(bytes, sizeof bytes))
         return wxString();
-    sodium->random(bytes, sizeof bytes);
-    char hex[2 * sizeof bytes + 1];
-    sodium->bin2hex(hex, sizeof hex, bytes, sizeof bytes);
-    return wxString::FromAscii(hex);
+    wxString id;
+    for (unsigned char b : bytes)
+        id += wxString::Format("%02x", b);
+    return id;
 }
 
 bool IsInstallationId(const wxString& id)

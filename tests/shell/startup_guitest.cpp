@@ -2,6 +2,7 @@
 // process: folders, window, single instance and the variant chosen by a symlink.
 #include <gtest/gtest.h>
 #include <csignal>
+#include <dlfcn.h>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <wx/utils.h>
 
 #include "app/app.h"
+#include "app/autoupdate.h"
 #include "app/debuglog.h"
 #include "shell/lifecycle.h"
 #include "shell/mainframe.h"
@@ -83,6 +85,12 @@ TEST(Startup, BuildsFoldersWindowAndConfiguration)
     EXPECT_EQ(app.m_titleText, app.GetDisplayName() + " 2.2.6.1");
     ASSERT_NE(gConfigWriters, nullptr);
     EXPECT_TRUE(gConfigWriters->IsFileBacked());
+    // The first start makes the installation id without the signature library.
+    EXPECT_TRUE(IsInstallationId(app.m_installationId)) << app.m_installationId;
+    void* sodium = dlopen("libsodium.so.23", RTLD_LAZY | RTLD_NOLOAD);
+    EXPECT_EQ(sodium, nullptr) << "the start loaded libsodium";
+    if (sodium)
+        dlclose(sodium);
 
     wxWindow* main = app.GetMainWindow();
     ASSERT_NE(main, nullptr);
