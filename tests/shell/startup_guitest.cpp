@@ -189,8 +189,13 @@ TEST(StartupProcess, TheLetterAndMediaScreensComeFromTheirModules)
     testutil::HomeScope home;
     ASSERT_TRUE(testutil::WriteFile(home.Ini(), "autoupdate=0\nquitask=0\ntopic_id=6310\n"));
     const pid_t pid = Spawn(LumoraBinary(), {"-debug"});
+    // Only once the program runs: the forked test before its exec has the modules too.
     const auto mapped = [pid](const std::string& file) {
-        return testutil::ReadFile("/proc/" + std::to_string(pid) + "/maps").find(file) != std::string::npos;
+        const std::string proc = "/proc/" + std::to_string(pid);
+        std::error_code ec;
+        return std::filesystem::read_symlink(proc + "/exe", ec) ==
+                   std::filesystem::weakly_canonical(std::string(LumoraBinary().utf8_str()), ec) &&
+               testutil::ReadFile(proc + "/maps").find(file) != std::string::npos;
     };
     const wxString log = home.Path("data/lumora/lumora-debug.txt");
     PollUntil(
