@@ -2,7 +2,6 @@
 // process: folders, window, single instance and the variant chosen by a symlink.
 #include <gtest/gtest.h>
 #include <csignal>
-#include <dlfcn.h>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
@@ -85,12 +84,7 @@ TEST(Startup, BuildsFoldersWindowAndConfiguration)
     EXPECT_EQ(app.m_titleText, app.GetDisplayName() + " 2.2.6.1");
     ASSERT_NE(gConfigWriters, nullptr);
     EXPECT_TRUE(gConfigWriters->IsFileBacked());
-    // The first start makes the installation id without the signature library.
     EXPECT_TRUE(IsInstallationId(app.m_installationId)) << app.m_installationId;
-    void* sodium = dlopen("libsodium.so.23", RTLD_LAZY | RTLD_NOLOAD);
-    EXPECT_EQ(sodium, nullptr) << "the start loaded libsodium";
-    if (sodium)
-        dlclose(sodium);
 
     wxWindow* main = app.GetMainWindow();
     ASSERT_NE(main, nullptr);
@@ -183,8 +177,9 @@ TEST(StartupProcess, SymlinkedVariantUsesItsOwnFileNames)
 
 // The Letter and Media screens come from modules the program loads once its window shows; the
 // program itself does not link their libraries. A module that needs something the program does
-// not export fails to load, and its screen would be a bare title.
-TEST(StartupProcess, TheLetterAndMediaScreensComeFromTheirModules)
+// not export fails to load, and its screen would be a bare title. A first start (an ini without
+// an installation id) makes its id without loading the signature library.
+TEST(StartupProcess, LoadsTheScreenModulesButNotTheSignatureLibrary)
 {
     testutil::HomeScope home;
     ASSERT_TRUE(testutil::WriteFile(home.Ini(), "autoupdate=0\nquitask=0\ntopic_id=6310\n"));
@@ -206,10 +201,12 @@ TEST(StartupProcess, TheLetterAndMediaScreensComeFromTheirModules)
         120000);
     const bool loaded = mapped("/liblumora_letter.so") && mapped("/liblumora_player.so");
     const bool mediaLibrary = mapped("/libwx_gtk3u_media-3.2.so") && mapped("/libwx_gtk3u_richtext-3.2.so");
+    const bool sodium = mapped("/libsodium.so");
     kill(pid, SIGTERM);
     EXPECT_EQ(WaitExit(pid, 30000), 0);
     EXPECT_TRUE(loaded) << "the screen modules were not loaded";
     EXPECT_TRUE(mediaLibrary) << "the modules bring the toolkit's media and rich-text libraries";
+    EXPECT_FALSE(sodium) << "the start loaded libsodium";
     EXPECT_EQ(CountInFile(log, "cannot be loaded"), 0) << testutil::ReadFile(log);
 }
 
