@@ -24,13 +24,7 @@ const media_player_module::Table* Module()
 wxWindow* MakeMediaScreen(MainWindowAccess* owner, wxWindow* parent, MediaScreen*& screen)
 {
     const media_player_module::Table* module = Module();
-    if (!module)
-        return nullptr;
-    MediaScreen* made = nullptr;
-    wxWindow* window = module->makeScreen(owner, parent, &made);
-    if (window)
-        screen = made;
-    return window;
+    return module ? module->makeScreen(owner, parent, &screen) : nullptr;
 }
 
 bool PlayInPlayerWindow(wxWindow* parent, const wxString& path)

@@ -14,11 +14,5 @@ wxWindow* MakeLetterScreen(MainWindowAccess* owner, wxWindow* parent, LetterScre
             DLOG("The letter module cannot be loaded: %s", error);
         return loaded;
     }();
-    if (!module)
-        return nullptr;
-    LetterScreen* made = nullptr;
-    wxWindow* window = module->makeScreen(owner, parent, &made);
-    if (window)
-        screen = made;
-    return window;
+    return module ? module->makeScreen(owner, parent, &screen) : nullptr;
 }

@@ -10,6 +10,7 @@ namespace media_player_module {
 struct Table
 {
     std::size_t size;
+    // The new screen's window; its face goes into *screen.
     wxWindow* (*makeScreen)(MainWindowAccess* owner, wxWindow* parent, MediaScreen** screen);
     void (*play)(wxWindow* parent, const wxString& path);
 };

@@ -10,6 +10,7 @@ namespace letter_module {
 struct Table
 {
     std::size_t size;
+    // The new screen's window; its face goes into *screen.
     wxWindow* (*makeScreen)(MainWindowAccess* owner, wxWindow* parent, LetterScreen** screen);
 };
 
