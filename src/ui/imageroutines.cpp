@@ -18,6 +18,11 @@ namespace {
 
 std::atomic<bool> gParallelOn{false};
 std::atomic<int> gThreads{0};
+// Jobs that read and write fewer pixels than this run on the calling thread: a small icon
+// takes microseconds, while waking the team and letting it spin afterwards costs every core
+// milliseconds (the start-up scales a dozen icons).
+constexpr long kDefaultMinimumPixels = 1L << 18;
+std::atomic<long> gMinimumPixels{kDefaultMinimumPixels};
 std::atomic<bool> gVectorUnits{true};
 
 // The four-lane paths do per lane exactly what the plain code does per channel (the same
@@ -78,17 +83,25 @@ __attribute__((target("avx2"))) inline uint32_t LaneBytes(__m256d v)
 }
 #endif
 
-// Runs body(i) for i in [0, n): with the switch on, as one contiguous block of indices per
-// thread; with it off, on the calling thread. Each step writes only its own output.
+// The pixels a job reads and writes, the measure of its work.
+long Pixels(const wxImage& from, const wxImage& to)
+{
+    return static_cast<long>(from.GetWidth()) * from.GetHeight() + static_cast<long>(to.GetWidth()) * to.GetHeight();
+}
+
+// Runs body(i) for i in [0, n): with the switch on and a job of at least the minimum pixels,
+// as one contiguous block of indices per thread; otherwise on the calling thread. Each step
+// writes only its own output.
 template <typename Body>
-void ForEachStep(long n, const Body& body)
+void ForEachStep(long n, long pixels, const Body& body)
 {
     if (n <= 0)
         return;
     int threads = gThreads.load(std::memory_order_relaxed);
     if (threads <= 0)
         threads = omp_get_max_threads();
-    if (!gParallelOn.load(std::memory_order_relaxed) || threads <= 1 || n == 1)
+    if (!gParallelOn.load(std::memory_order_relaxed) || threads <= 1 || n == 1 ||
+        pixels < gMinimumPixels.load(std::memory_order_relaxed))
     {
         for (long i = 0; i < n; ++i)
             body(i);
@@ -140,7 +153,7 @@ wxImage ResampleNearest(const wxImage& src, int width, int height)
     // 16.16 fixed point in 64 bits, so that pictures above 32767 pixels do not overflow.
     const uint64_t xDelta = (oldW << 16) / width;
     const uint64_t yDelta = (oldH << 16) / height;
-    ForEachStep(height, [&](long j) {
+    ForEachStep(height, Pixels(src, out), [&](long j) {
         const uint64_t sy = (j * yDelta) >> 16;
         const unsigned char* sLine = sData + sy * oldW * 3;
         const unsigned char* aLine = sAlpha ? sAlpha + sy * oldW : nullptr;
@@ -235,7 +248,7 @@ wxImage DoShrinkBy(const wxImage& src, int xFactor, int yFactor)
     if (!hasMask && static_cast<uint64_t>(yFactor) * 255 <= UINT32_MAX)
     {
         // Without a mask every pixel counts: sum the columns of the block's rows first.
-        ForEachStep(height, [&](long y) {
+        ForEachStep(height, Pixels(src, out), [&](long y) {
             unsigned char* d = dData + static_cast<size_t>(y) * width * 3;
             unsigned char* da = dAlpha ? dAlpha + static_cast<size_t>(y) * width : nullptr;
             ShrinkRow(sData, sAlpha, oldW, y * yFactor, xFactor, yFactor, width, d, da);
@@ -243,7 +256,7 @@ wxImage DoShrinkBy(const wxImage& src, int xFactor, int yFactor)
         ScaleHotSpot(src, out, width, height);
         return out;
     }
-    ForEachStep(height, [&](long y) {
+    ForEachStep(height, Pixels(src, out), [&](long y) {
         unsigned char* d = dData + static_cast<size_t>(y) * width * 3;
         unsigned char* da = dAlpha ? dAlpha + static_cast<size_t>(y) * width : nullptr;
         for (long x = 0; x < width; ++x)
@@ -368,7 +381,7 @@ wxImage ResampleBilinear(const wxImage& src, int width, int height)
     const std::vector<LinearTap> hTaps = LinearTaps(width, srcW);
     const bool avx2 = UseAvx2();
     const int lastRow = src.GetHeight() - 1;
-    ForEachStep(height, [&](long y) {
+    ForEachStep(height, Pixels(src, out), [&](long y) {
         const LinearTap& v = vTaps[y];
         const long row1 = v.offset1 * srcW, row2 = v.offset2 * srcW;
         const double dy = v.dd, dy1 = v.dd1;
@@ -557,7 +570,7 @@ wxImage ResampleBicubic(const wxImage& src, int width, int height)
     if (UseAvx2())
     {
         const int lastRow = src.GetHeight() - 1;
-        ForEachStep(height, [&](long y) {
+        ForEachStep(height, Pixels(src, out), [&](long y) {
             const CubicTap& v = vTaps[y];
             unsigned char* d = dData + static_cast<size_t>(y) * width * 3;
             unsigned char* da = sAlpha ? dAlpha + static_cast<size_t>(y) * width : nullptr;
@@ -569,9 +582,9 @@ wxImage ResampleBicubic(const wxImage& src, int width, int height)
     }
 #endif
     if (sAlpha)
-        ForEachStep(height, [&](long y) { row.template operator()<true>(y); });
+        ForEachStep(height, Pixels(src, out), [&](long y) { row.template operator()<true>(y); });
     else
-        ForEachStep(height, [&](long y) { row.template operator()<false>(y); });
+        ForEachStep(height, Pixels(src, out), [&](long y) { row.template operator()<false>(y); });
     return out;
 }
 
@@ -665,7 +678,7 @@ wxImage ResampleBox(const wxImage& src, int width, int height)
         tallest = std::max(tallest, v.end - v.start + 1);
     // 32-bit column sums are faster; a column of 255 * 255 per row must fit.
     const bool narrow = static_cast<uint64_t>(tallest) * 255 * 255 <= UINT32_MAX;
-    ForEachStep(height, [&](long y) {
+    ForEachStep(height, Pixels(src, out), [&](long y) {
         unsigned char* d = dData + static_cast<size_t>(y) * width * 3;
         unsigned char* da = dAlpha ? dAlpha + static_cast<size_t>(y) * width : nullptr;
         const BoxRange& v = vBoxes[y];
@@ -728,7 +741,7 @@ void BlurRows(const wxImage& src, wxImage& out, int radius)
     unsigned char* dData = out.GetData();
     unsigned char* dAlpha = out.GetAlpha();
     const Quotients quotient(radius * 2L + 1);
-    ForEachStep(src.GetHeight(), [&](long y) {
+    ForEachStep(src.GetHeight(), Pixels(src, out), [&](long y) {
         const long base = y * w;
         auto at = [&](long k) { return base + std::clamp(k, 0L, w - 1); };
         long r = 0, g = 0, b = 0, a = 0;
@@ -773,7 +786,7 @@ void BlurColumns(const wxImage& src, wxImage& out, int radius)
     unsigned char* dData = out.GetData();
     unsigned char* dAlpha = out.GetAlpha();
     const Quotients quotient(radius * 2L + 1);
-    ForEachStep((w + kBand - 1) / kBand, [&](long band) {
+    ForEachStep((w + kBand - 1) / kBand, Pixels(src, out), [&](long band) {
         const long x0 = band * kBand, n = std::min(kBand, w - x0);
         long sums[kBand * 3] = {}, alphas[kBand] = {};
         auto row = [&](long k) { return std::clamp(k, 0L, h - 1) * w + x0; };
@@ -822,6 +835,7 @@ void LoadParallelImageSwitch()
 void SetParallelImageSwitch(bool on) { gParallelOn = on; }
 bool IsParallelImageSwitchOn() { return gParallelOn; }
 void SetParallelImageThreads(int threads) { gThreads = std::max(0, threads); }
+void SetParallelImageMinimumPixels(long pixels) { gMinimumPixels = pixels < 0 ? kDefaultMinimumPixels : pixels; }
 void SetParallelImageVectorUnits(bool use) { gVectorUnits = use; }
 int GetParallelImageThreads()
 {
@@ -927,7 +941,7 @@ wxImage ParallelRotate90(const wxImage& image, bool clockwise)
     }
     unsigned char* dData = out.GetData();
     // Destination row r (of width h) comes from source column w-1-r (clockwise: column r).
-    ForEachStep(w, [&](long r) {
+    ForEachStep(w, Pixels(image, out), [&](long r) {
         for (long c = 0; c < h; ++c)
         {
             const long sx = clockwise ? r : w - 1 - r;
@@ -963,7 +977,7 @@ wxImage ParallelRotate180(const wxImage& image)
     unsigned char* dAlpha = GiveAlpha(out, sAlpha != nullptr);
     CopyMask(image, out);
     unsigned char* dData = out.GetData();
-    ForEachStep(h, [&](long y) {
+    ForEachStep(h, Pixels(image, out), [&](long y) {
         for (long x = 0; x < w; ++x)
         {
             const long s = (h - 1 - y) * w + (w - 1 - x), d = y * w + x;

@@ -14,6 +14,9 @@ bool IsParallelImageSwitchOn();
 // Threads per call; 0 (the default) takes the runtime's maximum. For tests and benchmarks.
 void SetParallelImageThreads(int threads);
 int GetParallelImageThreads();
+// Jobs that read and write fewer pixels than this run on the calling thread; a negative
+// value restores the default (about a quarter of a million). For tests and benchmarks.
+void SetParallelImageMinimumPixels(long pixels);
 // Whether the wide vector instructions are used where the processor has them (the default);
 // off runs the plain path. For tests and benchmarks.
 void SetParallelImageVectorUnits(bool use);

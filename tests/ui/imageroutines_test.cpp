@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <wx/sysopt.h>
 
@@ -74,7 +77,8 @@ wxImage RandomImage(int w, int h, Extra extra, unsigned seed)
 }
 
 // Runs the routine with the switch off and on at 1, 2 and 7 threads, each with and without
-// the wide vector path; all must agree with the expected image.
+// the wide vector path; all must agree with the expected image. The test pictures are small,
+// so the threads are used here whatever the size.
 template <typename F>
 void ExpectAllModes(const wxImage& expected, F routine, const std::string& what)
 {
@@ -89,12 +93,14 @@ void ExpectAllModes(const wxImage& expected, F routine, const std::string& what)
             SetParallelImageVectorUnits(vector);
             SetParallelImageSwitch(m.on);
             SetParallelImageThreads(m.threads);
+            SetParallelImageMinimumPixels(0);
             EXPECT_TRUE(Same(routine(), expected))
                 << what << " switch " << m.on << " threads " << m.threads << " vector " << vector;
         }
     SetParallelImageVectorUnits(true);
     SetParallelImageSwitch(false);
     SetParallelImageThreads(0);
+    SetParallelImageMinimumPixels(-1);
 }
 
 struct Shape
@@ -293,6 +299,43 @@ TEST(ParallelImage, TallBoxesSumInWideColumns)
         for (wxImageResizeQuality q : {wxIMAGE_QUALITY_BOX_AVERAGE, wxIMAGE_QUALITY_HIGH})
             ExpectAllModes(src.Scale(2, 1, q), [&] { return ParallelScale(src, 2, 1, q); }, "tall box");
     }
+}
+
+size_t ThreadsOfThisProcess()
+{
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+TEST(ParallelImage, SmallPicturesAreScaledWithoutWakingTheOtherCores)
+{
+    if (GetParallelImageThreads() < 2)
+        GTEST_SKIP() << "one core: there is no team of threads to start";
+    // In a fresh process, where no earlier test has started the team of threads.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SetParallelImageSwitch(true);
+            const size_t before = ThreadsOfThisProcess();
+            const wxImage icon = RandomImage(256, 256, Extra::Alpha, 7);
+            for (wxImageResizeQuality q : kQualities)
+                (void)ParallelScale(icon, 58, 58, q);
+            (void)ParallelBlur(icon, 2);
+            (void)ParallelRotate90(icon, true);
+            if (ThreadsOfThisProcess() != before)
+            {
+                std::fprintf(stderr, "an icon started %zu threads\n", ThreadsOfThisProcess() - before);
+                std::_Exit(1);
+            }
+            (void)ParallelScale(RandomImage(1024, 768, Extra::None, 8), 512, 384, wxIMAGE_QUALITY_BILINEAR);
+            if (ThreadsOfThisProcess() == before)
+            {
+                std::fprintf(stderr, "a large picture was scaled on one thread\n");
+                std::_Exit(2);
+            }
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ParallelImage, SwitchIsReadFromTheSystemOption)
