@@ -1,7 +1,9 @@
 // Start-up time to the mapped main window: the built program against an empty database, one of
 // 100,000 e-mails and one of about 1 GB, and a minimal full-screen wxWidgets frame as the floor,
 // all in one run, taking turns. Prints the medians of the times and of the page faults until the
-// window mapped, and the ratios of the times.
+// window mapped, and the ratios of the times: the median of each round's ratio, judged against
+// the goal (the starts of one round run side by side, so a busy moment of the machine slows both
+// sides of a ratio alike), and the ratio of the medians beside it.
 // Goals: empty database at most 1.5 x the minimal frame; the large databases within 1.1 x of
 // the empty one.
 // Run by hand, on a display and a session bus of its own:
@@ -268,6 +270,15 @@ double Median(std::vector<double> v)
     return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+// The median of the rounds' ratios a[i] / b[i].
+double MedianRatio(const std::vector<double>& a, const std::vector<double>& b)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        ratios.push_back(a[i] / b[i]);
+    return Median(ratios);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -341,14 +352,20 @@ int main(int argc, char** argv)
     for (const Case& c : cases)
         std::printf("  %-18s %7.1f ms %7.0f page faults\n", c.name.c_str(), Median(times[c.name]) * 1e3,
                     Median(faults[c.name]));
-    const double minimal = Median(times["minimal frame"]), empty = Median(times["empty database"]);
-    const double mails = Median(times["100,000 e-mails"]), large = Median(times["1 GB database"]);
-    std::printf("empty database / minimal frame: %.2f (goal: at most 1.50) %s\n", empty / minimal,
-                empty / minimal <= 1.5 ? "ok" : "OVER");
-    std::printf("100,000 e-mails / empty database: %.2f (goal: at most 1.10) %s\n", mails / empty,
-                mails / empty <= 1.1 ? "ok" : "OVER");
-    std::printf("1 GB database / empty database: %.2f (goal: at most 1.10) %s\n", large / empty,
-                large / empty <= 1.1 ? "ok" : "OVER");
+    std::printf("ratios, the median of the rounds' ratios (the ratio of the medians in brackets):\n");
+    struct Goal
+    {
+        const char* ours;
+        const char* floor;
+        double most;
+    };
+    for (const Goal& g : {Goal{"empty database", "minimal frame", 1.5}, Goal{"100,000 e-mails", "empty database", 1.1},
+                          Goal{"1 GB database", "empty database", 1.1}})
+    {
+        const double paired = MedianRatio(times[g.ours], times[g.floor]);
+        std::printf("  %s / %s: %.2f (%.2f) (goal: at most %.2f) %s\n", g.ours, g.floor, paired,
+                    Median(times[g.ours]) / Median(times[g.floor]), g.most, paired <= g.most ? "ok" : "OVER");
+    }
     XCloseDisplay(display);
     return 0;
 }
