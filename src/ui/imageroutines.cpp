@@ -20,7 +20,7 @@ std::atomic<bool> gParallelOn{false};
 std::atomic<int> gThreads{0};
 // Jobs that read and write fewer pixels than this run on the calling thread: a small icon
 // takes microseconds, while waking the team and letting it spin afterwards costs every core
-// milliseconds (the start-up scales a dozen icons).
+// milliseconds (the main window's first paint scales a face for each of its buttons).
 constexpr long kDefaultMinimumPixels = 1L << 18;
 std::atomic<long> gMinimumPixels{kDefaultMinimumPixels};
 std::atomic<bool> gVectorUnits{true};

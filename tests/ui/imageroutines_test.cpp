@@ -87,13 +87,13 @@ void ExpectAllModes(const wxImage& expected, F routine, const std::string& what)
         bool on;
         int threads;
     };
+    SetParallelImageMinimumPixels(0);
     for (bool vector : {true, false})
         for (Mode m : {Mode{false, 0}, Mode{true, 1}, Mode{true, 2}, Mode{true, 7}})
         {
             SetParallelImageVectorUnits(vector);
             SetParallelImageSwitch(m.on);
             SetParallelImageThreads(m.threads);
-            SetParallelImageMinimumPixels(0);
             EXPECT_TRUE(Same(routine(), expected))
                 << what << " switch " << m.on << " threads " << m.threads << " vector " << vector;
         }
