@@ -448,8 +448,13 @@ TEST_F(EmailView, HtmlAttachmentShowsOnItsPageUnderTheMailsRules)
     EXPECT_TRUE(view->IsAttachmentBarShown());
     EXPECT_EQ(view->GetAttachmentSaveButton()->m_tagText, wxString::Format("dbfs:attachments/%d/Offer.HTM", id));
     wxString words;
+    // The title reaches the view in a message of its own, which may come after the answer
+    // about the text: wait for both.
     ASSERT_TRUE(testutil::RunEventsUntil(
-        [&] { return Evaluate(web, "document.getElementById('w').innerText", words) && words == "Attached words"; },
+        [&] {
+            return Evaluate(web, "document.getElementById('w').innerText", words) && words == "Attached words" &&
+                !web->GetCurrentTitle().empty();
+        },
         60000))
         << words;
     EXPECT_EQ(web->GetCurrentTitle(), "attached") << "no script ran";
