@@ -332,7 +332,8 @@ TEST_F(EmailView, HostileMailReachesNothingAndShowsItsInlinePicture)
     wxString width;
     ASSERT_TRUE(testutil::RunEventsUntil(
         [&] {
-            return Evaluate(web, "document.getElementById('c').naturalWidth", width) && width == "20";
+            return Evaluate(web, "document.getElementById('c').naturalWidth", width) && width == "20" &&
+                !web->GetCurrentTitle().empty(); // the title comes in a message of its own
         },
         30000))
         << width;
