@@ -52,10 +52,23 @@ struct Window
 std::vector<Window> WindowsOf(pid_t pid)
 {
     std::vector<Window> windows;
-    std::istringstream ids(testutil::CommandOutput("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null"));
-    long id;
-    while (ids >> id)
+    // Other tests share the display: a window that goes away during the search ends xdotool
+    // with an X error and no list at all, so such a search is made again.
+    std::string found;
+    for (int attempt = 0; attempt < 20; ++attempt)
     {
+        found = testutil::CommandOutput("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>&1");
+        if (found.find("X Error") == std::string::npos)
+            break;
+        found.clear();
+        usleep(50000);
+    }
+    std::istringstream listed(found);
+    for (std::string entry; std::getline(listed, entry);)
+    {
+        if (entry.empty() || entry.find_first_not_of("0123456789") != std::string::npos)
+            continue; // a warning of xdotool's, not a window
+        const long id = std::stol(entry);
         const std::string geometry = testutil::CommandOutput("xdotool getwindowgeometry --shell " + std::to_string(id) + " 2>/dev/null");
         Window w{id, 0, 0};
         std::istringstream lines(geometry);
@@ -248,7 +261,9 @@ TEST(StartupHostile, SecondStartSaysWhyItEnds)
     for (const Window& w : windows)
         shown += " [" + std::to_string(w.width) + "x" + std::to_string(w.height) + " \"" +
                  testutil::CommandOutput("xdotool getwindowname " + std::to_string(w.id) + " 2>/dev/null") + "\"]";
-    EXPECT_EQ(windows.size(), 1u) << "the first instance runs on undisturbed:" << shown;
+    EXPECT_EQ(windows.size(), 1u) << "the first instance runs on undisturbed:" << shown
+                                  << (kill(first, 0) == 0 ? " (it runs)" : " (it has ended)")
+                                  << ", stderr: " << testutil::ReadFile(home.Path("first.txt"));
     Stop(first);
 }
 
