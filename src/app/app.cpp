@@ -18,6 +18,7 @@
 #include "app/threads.h"
 #include "platform/crashhandler.h"
 #include "platform/files.h"
+#include "platform/locale.h"
 #include "platform/process.h"
 #include "platform/volumes.h"
 
@@ -110,6 +111,11 @@ void lumoraApp::CleanUp()
 {
     WaitForPrefetchedImages();
     wxApp::CleanUp();
+}
+
+wxLayoutDirection lumoraApp::GetLayoutDirection() const
+{
+    return platform::LocaleReadsRightToLeft() ? wxLayout_RightToLeft : wxLayout_LeftToRight;
 }
 
 int lumoraApp::FilterEvent(wxEvent& event)

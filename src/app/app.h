@@ -61,6 +61,8 @@ public:
     void CleanUp() override;
     int FilterEvent(wxEvent& event) override;
     bool WriteConfig(wxConfigBase* config) override;
+    // The toolkit's direction for the user's locale.
+    wxLayoutDirection GetLayoutDirection() const override;
 
     void SetLifecycle(AppLifecycle* lifecycle) { m_lifecycle = lifecycle; }
 

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include <gtk/gtk.h>
+
 #include <wx/filename.h>
 #include <wx/translation.h>
 #include <wx/uilocale.h>
@@ -92,6 +94,11 @@ void SetUpLocale(const wxString& programLocaleDir)
     if (!FindCatalogFiles(prefixes, languages, "wxstd-3.2").empty() ||
         !FindCatalogFiles(prefixes, languages, "wxstd").empty())
         translations->AddStdCatalog();
+}
+
+bool LocaleReadsRightToLeft()
+{
+    return gtk_widget_get_default_direction() == GTK_TEXT_DIR_RTL;
 }
 
 } // namespace platform

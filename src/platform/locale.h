@@ -21,4 +21,9 @@ wxArrayString FindCatalogFiles(const wxArrayString& prefixes, const wxArrayStrin
 // of the system cost more than the rest of the start-up's framework set-up.
 void SetUpLocale(const wxString& programLocaleDir);
 
+// Whether the user's locale reads right to left, as the toolkit decided when it started (its
+// widgets are laid out that way). Asking the framework instead builds its table of every
+// language, about a sixth of the time the main window takes to make.
+bool LocaleReadsRightToLeft();
+
 } // namespace platform

@@ -1,8 +1,11 @@
 // The application object's own operations, on the live application object of the test runner.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <sys/stat.h>
+#include <utility>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
+#include <wx/frame.h>
 #include <wx/sstream.h>
 
 #include "app/app.h"
@@ -152,6 +155,22 @@ TEST(AppObject, TrademarkLineOnlyForProductOne)
         EXPECT_EQ(app.GetTrademarkHtml().empty(), v->productId != 1) << v->exeName;
     }
     app.SelectVariant("/x/lumora");
+}
+
+// Windows are laid out in the direction the toolkit chose for the user's locale.
+TEST(AppObject, WindowsTakeTheToolkitsReadingDirection)
+{
+    const GtkTextDirection before = gtk_widget_get_default_direction();
+    for (const auto& [toolkit, expected] : {std::pair{GTK_TEXT_DIR_RTL, wxLayout_RightToLeft},
+                                            std::pair{GTK_TEXT_DIR_LTR, wxLayout_LeftToRight}})
+    {
+        gtk_widget_set_default_direction(toolkit);
+        EXPECT_EQ(wxGetApp().GetLayoutDirection(), expected);
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "direction");
+        EXPECT_EQ(frame->GetLayoutDirection(), expected);
+        frame->Destroy();
+    }
+    gtk_widget_set_default_direction(before);
 }
 
 // The result says whether something was started; the launches are recorded, not made.
