@@ -23,7 +23,7 @@ void SetUpLocale(const wxString& programLocaleDir);
 
 // Whether the user's locale reads right to left, as the toolkit decided when it started (its
 // widgets are laid out that way). Asking the framework instead builds its table of every
-// language, about a sixth of the time the main window takes to make.
+// language: a sixth of the instructions that make the main window.
 bool LocaleReadsRightToLeft();
 
 } // namespace platform
