@@ -274,6 +274,16 @@ bool bitmapButton::Enable(bool enable)
     return changed;
 }
 
+bool bitmapButton::SetBackgroundColour(const wxColour& colour)
+{
+    // OnPaint draws every pixel in this colour (wxBG_STYLE_PAINT): the toolkit's style sheet for
+    // it would never show, and making one per button was a twentieth of the main window's making.
+    if (!wxWindowBase::SetBackgroundColour(colour))
+        return false;
+    Refresh();
+    return true;
+}
+
 void bitmapButton::SetLabel(const wxString& label)
 {
     m_label = label;

@@ -85,6 +85,7 @@ public:
     void SetId(wxWindowID id) override;
     int GetEventId() const { return m_eventId; }
     bool Enable(bool enable = true) override;
+    bool SetBackgroundColour(const wxColour& colour) override;
 
     void SetBitmap(wxBitmap* bitmap, bool own);
     wxBitmap* GetBitmap() const { return m_bitmap; }
