@@ -1,5 +1,6 @@
 #include "app/resources.h"
 
+#include <algorithm>
 #include <deque>
 #include <future>
 #include <map>
@@ -205,7 +206,12 @@ wxString LoadResourceText(const wxString& name)
     const EmbeddedResource* r = FindEmbeddedResource(name);
     if (!r)
         return wxString();
-    return wxString::FromUTF8(reinterpret_cast<const char*>(r->data), r->size);
+    const char* text = reinterpret_cast<const char*>(r->data);
+    // Most are plain ASCII, which widens directly; the general UTF-8 converter costs some fifty
+    // instructions a byte.
+    if (std::all_of(r->data, r->data + r->size, [](unsigned char c) { return c < 0x80; }))
+        return wxString::FromAscii(text, r->size);
+    return wxString::FromUTF8(text, r->size);
 }
 
 void PutBuiltInMemoryFiles(const wxString& logoResource)

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <string>
 #include <unordered_set>
 #include <utility>
 
@@ -125,16 +126,40 @@ int LeadingInt(const wxString& s)
 
 wxStringToStringHashMap ParseIconIndex(const wxString& text)
 {
+    // Cut straight out of the text: splitting it into an array of lines first and copying each
+    // into parts took most of the time the main window's icons need.
     wxStringToStringHashMap index(100);
-    for (const wxString& line : wxSplit(text, '\n'))
+    if (text.empty())
+        return index;
+    const auto add = [&index](const wchar_t* begin, const wchar_t* end) {
+        const wchar_t* eq = std::find(begin, end, L'=');
+        index[wxString(begin, eq - begin)] = eq == end ? wxString() : wxString(eq + 1, end - eq - 1);
+    };
+    const wchar_t* p = text.wc_str();
+    const wchar_t* const end = p + text.length();
+    std::wstring escaped; // a line that holds escaped LFs, put together
+    for (;;)
     {
-        const int eq = line.Find('=');
-        if (eq == wxNOT_FOUND)
-            index[line] = wxString();
+        const wchar_t* lf = std::find(p, end, L'\n');
+        if (lf != end && lf != p && lf[-1] == L'\\')
+        {
+            // An escaped LF stays in the line, without its backslash.
+            escaped.append(p, lf - 1).push_back(L'\n');
+            p = lf + 1;
+            continue;
+        }
+        if (escaped.empty())
+            add(p, lf);
         else
-            index[line.Left(eq)] = line.Mid(eq + 1);
+        {
+            escaped.append(p, lf);
+            add(escaped.data(), escaped.data() + escaped.size());
+            escaped.clear();
+        }
+        if (lf == end)
+            return index;
+        p = lf + 1;
     }
-    return index;
 }
 
 int bitmapCache::SnapSize(int requested, int dpi)

@@ -1,14 +1,17 @@
 // The built-in resources: lookup by name, texts, pictures that decode, and the memory files
 // of the start-up.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 #include <wx/filesys.h>
 #include <wx/mstream.h>
 
 #include "app/resources.h"
 #include "app/variants.h"
+#include "embedded_resources.h"
 
 namespace {
 
@@ -53,6 +56,22 @@ TEST(Resources, Texts)
         EXPECT_TRUE(html.Contains("memory:app_logo.png")) << name;
     }
     EXPECT_FALSE(LoadResourceText("TEXTS_EN").empty());
+}
+
+// Plain ASCII texts take a shorter way than the others: every resource reads as its UTF-8.
+TEST(Resources, TextsReadAsTheirUtf8)
+{
+    bool sawAscii = false, sawWider = false;
+    for (const EmbeddedResource& r : EmbeddedResources())
+    {
+        const std::string_view bytes(reinterpret_cast<const char*>(r.data), r.size);
+        const wxString expected = wxString::FromUTF8(bytes.data(), bytes.size());
+        EXPECT_EQ(LoadResourceText(r.name), expected) << r.name;
+        const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](unsigned char c) { return c < 0x80; });
+        sawAscii |= ascii && !bytes.empty();
+        sawWider |= !ascii && !expected.empty();
+    }
+    EXPECT_TRUE(sawAscii && sawWider) << "both kinds of text are among the resources";
 }
 
 // Every picture that the program asks for by name exists and decodes at its size.

@@ -39,7 +39,8 @@ TEST(IconCache, ParsesTheIndex)
                           "no-equals-line\n"
                           "auto\\16\\a.png=32.0.16.16\n" // a later line wins
                           "auto\\16\\c.png=1.2.3.4=5\n"  // the first "=" splits
-                          "auto\\16\\d.png=7.7.7.7\\\nstill-d\n";
+                          "auto\\16\\d.png=7.7.7.7\\\nstill-d\n"
+                          "auto\\16\\e.png=8.8.8.8\\\n"; // an escaped LF ends the text
     wxStringToStringHashMap index = ParseIconIndex(text);
     EXPECT_EQ(At(index, "auto\\16\\a.png"), "32.0.16.16");
     EXPECT_EQ(At(index, "other\\16\\b.png"), "16.0.16.16");
@@ -48,6 +49,9 @@ TEST(IconCache, ParsesTheIndex)
     // A backslash right before the LF keeps the next line in this one.
     EXPECT_EQ(At(index, "auto\\16\\d.png"), "7.7.7.7\nstill-d");
     EXPECT_EQ(index.count("still-d"), 0u);
+    EXPECT_EQ(At(index, "auto\\16\\e.png"), "8.8.8.8\n");
+    EXPECT_EQ(index.size(), 6u) << "the six keys above, no empty one";
+    EXPECT_TRUE(ParseIconIndex(wxString()).empty());
 }
 
 TEST(IconCache, BuiltInIndexCoversEveryTableName)
