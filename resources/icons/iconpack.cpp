@@ -28,6 +28,34 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kAtlasWidth = 1024;
+
+// An 8-bit RGBA PNG whose rows carry no filter. The atlases are decoded at every start; the
+// filters libpng picks by default (Paeth mostly) made undoing them two thirds of the decoding,
+// while on these mostly transparent pictures they saved only some 2 % of the file.
+bool WriteUnfilteredPng(const std::string& path, const std::vector<unsigned char>& rgba, int width, int height)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool written = false;
+    if (info && setjmp(png_jmpbuf(png)) == 0)
+    {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        png_set_compression_level(png, 9);
+        png_write_info(png, info);
+        for (int y = 0; y < height; ++y)
+            png_write_row(png, rgba.data() + static_cast<size_t>(y) * width * 4);
+        png_write_end(png, nullptr);
+        written = true;
+    }
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return std::fclose(file) == 0 && written;
+}
 // Also the sizes of the atlases: an "other" icon takes some of them.
 const int kAutoSizes[] = {16, 24, 32, 48, 64, 72, 96};
 
@@ -205,14 +233,9 @@ int main(int argc, char** argv)
                             atlas.data() + (static_cast<size_t>(j.y + r) * kAtlasWidth + j.x) * 4);
         }
 
-        png_image img{};
-        img.version = PNG_IMAGE_VERSION;
-        img.width = kAtlasWidth;
-        img.height = height;
-        img.format = PNG_FORMAT_RGBA;
         const std::string outPng = (outDir / ("icon_pack_" + std::to_string(size) + ".png")).string();
         const std::string pngTmp = outPng + ".tmp";
-        if (!png_image_write_to_file(&img, pngTmp.c_str(), 0, atlas.data(), 0, nullptr))
+        if (!WriteUnfilteredPng(pngTmp, atlas, kAtlasWidth, height))
             Fail("cannot write " + outPng);
         fs::rename(pngTmp, outPng);
     }
