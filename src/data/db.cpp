@@ -138,6 +138,26 @@ DB::DB(const wxString& path) : DB(path, SchemaDefaults::FromApp()) {}
 
 DB::DB(const wxString& path, const SchemaDefaults& defaults) : m_path(path), m_defaults(defaults)
 {
+    Open();
+}
+
+DB::DB(const wxString& path, const SchemaDefaults& defaults, OffGuiThread)
+    : ConfigWriter(Unlisted()), m_path(path), m_defaults(defaults), m_holdNotice(true)
+{
+    Open();
+}
+
+void DB::FinishOpening()
+{
+    if (ConfigWriter::s_joinList && !GetList())
+        ConfigWriter::s_joinList->Register(this, true);
+    m_holdNotice = false;
+    if (m_noticeDue)
+        TellUserOnce();
+}
+
+void DB::Open()
+{
     m_search = std::make_unique<StringSearchFunction>();
     m_db = std::make_unique<Connection>();
     OpenFile(true);
@@ -358,6 +378,11 @@ void DB::TellUserOnce()
 {
     if (m_told || m_worker)
         return;
+    if (m_holdNotice)
+    {
+        m_noticeDue = true;
+        return;
+    }
     m_told = true;
     const wxString caption = wxApp::GetInstance() ? wxApp::GetInstance()->GetAppDisplayName() : wxString();
     const wxString text = m_state == State::Damaged ? TextOf("DB_DAMAGED")

@@ -84,6 +84,12 @@ public:
     // that can be read but not written is opened for reading only, and the user is told once.
     explicit DB(const wxString& path);
     DB(const wxString& path, const SchemaDefaults& defaults);
+    // The same opening on another thread, while the GUI thread goes on: the object joins no
+    // writer list and tells the user nothing until FinishOpening, on the GUI thread, takes it
+    // over. Nothing may use it in between.
+    struct OffGuiThread {};
+    DB(const wxString& path, const SchemaDefaults& defaults, OffGuiThread);
+    void FinishOpening();
     ~DB() override;
 
     DB(const DB&) = delete;
@@ -206,6 +212,7 @@ private:
     struct WorkerTag {};
     DB(const wxString& path, WorkerTag);
 
+    void Open();
     void OpenFile(bool check);
     bool ClosedCleanlyLastTime();
     void LeaveCleanCloseMark();
@@ -259,6 +266,9 @@ private:
     bool m_worker = false;
     bool m_readOnly = false;
     bool m_told = false;
+    // Opened off the GUI thread: a notice waits for FinishOpening.
+    bool m_holdNotice = false;
+    bool m_noticeDue = false;
     bool m_lastFailed = false;
     wxString m_lastError;
 };

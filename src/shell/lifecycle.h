@@ -31,9 +31,10 @@ void LoadTextsAndSettings(lumoraApp& app);          // 16
 void ApplySettingsFixUps(lumoraApp& app);           // 17
 void RegisterVirtualRoots(lumoraApp& app);          // 18
 void ApplyProxy(lumoraApp& app);                    // 19, run after 24: it waits for the lookup
-void OpenDatabase(lumoraApp& app);                  // 20
+void StartOpeningDatabase(lumoraApp& app);          // 20, on a thread
 bool CheckOsVersion(lumoraApp& app);                // 21
 void CreateFonts(lumoraApp& app);                   // 22
+void FinishOpeningDatabase(lumoraApp& app);         // 20, then: gDB, and the user told of a fault
 void ShowSplash(lumoraApp& app);                    // 23
 void ReadApplicationSettings(lumoraApp& app);       // 24
 void CreateMainWindow(lumoraApp& app);              // 25

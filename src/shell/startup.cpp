@@ -453,12 +453,27 @@ void ApplyProxy(lumoraApp& app)
     wxURL::SetDefaultProxy(gProxy);
 }
 
-void OpenDatabase(lumoraApp& app)
+static std::future<std::unique_ptr<DB>> gDatabaseOpening;
+
+void StartOpeningDatabase(lumoraApp& app)
 {
-    // The constructor opens and checks the file and creates or upgrades its tables. A file that
-    // cannot be opened, is damaged or cannot take the schema stays closed for this run: the user
-    // has been told, every operation gives its "not open" value, and the exit backup skips it.
-    gDB = new DB(app.m_dataDir + app.GetExeName() + ".db");
+    // The constructor opens and checks the file and creates or upgrades its tables, on a thread
+    // while the GUI thread loads the toolkit's theme (CreateFonts). A file that cannot be
+    // opened, is damaged or cannot take the schema stays closed for this run: the user is told
+    // once the GUI thread takes it over, every operation gives its "not open" value, and the
+    // exit backup skips it.
+    gDatabaseOpening =
+        std::async(std::launch::async, [path = app.m_dataDir + app.GetExeName() + ".db", defaults = SchemaDefaults::FromApp()] {
+            return std::make_unique<DB>(path, defaults, DB::OffGuiThread());
+        });
+}
+
+void FinishOpeningDatabase(lumoraApp& app)
+{
+    if (!gDatabaseOpening.valid())
+        return;
+    gDB = gDatabaseOpening.get().release();
+    gDB->FinishOpening();
     if (!gDB->IsUsable())
         DLOG("OpenDatabase: the database is unusable (state %d)", static_cast<int>(gDB->GetState()));
 }
@@ -683,10 +698,11 @@ bool ShellLifecycle::Startup(lumoraApp& app)
     LoadTextsAndSettings(app);
     ApplySettingsFixUps(app);
     RegisterVirtualRoots(app);
-    OpenDatabase(app);
+    StartOpeningDatabase(app);
     if (!CheckOsVersion(app))
         return false;
     CreateFonts(app);
+    FinishOpeningDatabase(app);
     ShowSplash(app);
     ReadApplicationSettings(app);
     ApplyProxy(app);

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <semaphore>
 #include <thread>
 #include <vector>
@@ -197,6 +198,21 @@ TEST_F(DBFixture, UnopenablePathTellsTheUserAndEveryOperationFails)
     EXPECT_FALSE(db.CreateSchema());
     EXPECT_EQ(db.GetConnection(), nullptr);
     EXPECT_FALSE(wxFileName::Exists(dir.File("no-such-folder")));
+    EXPECT_EQ(notices.messages.size(), 1u);
+}
+
+// Opened on another thread, the object keeps its notice until the GUI thread takes it over.
+TEST_F(DBFixture, OpenedOffTheGuiThreadTellsTheUserOnlyWhenTakenOver)
+{
+    std::unique_ptr<DB> db;
+    std::thread([&] { db = std::make_unique<DB>(dir.File("no-such-folder/test.db"), SchemaDefaults(), DB::OffGuiThread()); })
+        .join();
+    EXPECT_EQ(db->GetState(), DB::State::NotOpened);
+    EXPECT_TRUE(notices.messages.empty());
+    db->FinishOpening();
+    ASSERT_EQ(notices.messages.size(), 1u);
+    EXPECT_EQ(notices.messages[0], "DB_COULD_NOT_OPEN");
+    db->FinishOpening();
     EXPECT_EQ(notices.messages.size(), 1u);
 }
 

@@ -1,7 +1,9 @@
 // The start-up's database step in the real application object: a first start creates the
-// database; a damaged file is reported once, left alone and kept out of the exit backup.
+// database; a damaged file is reported once, on the GUI thread although the file is opened on
+// another, left alone and kept out of the exit backup.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <wx/thread.h>
 
 #include "app/app.h"
 #include "app/notice.h"
@@ -18,6 +20,7 @@ struct OpenDatabaseStep : ::testing::Test
         m_oldHandler = SetNoticeHandler([this](const wxString& message, const wxString& caption, long, wxWindow*) {
             notices.push_back(message);
             captions.push_back(caption);
+            onGuiThread.push_back(wxIsMainThread());
             return wxOK;
         });
         m_oldDataDir = wxGetApp().m_dataDir;
@@ -31,9 +34,15 @@ struct OpenDatabaseStep : ::testing::Test
         SetNoticeHandler(m_oldHandler);
     }
     wxString DatabasePath() const { return dir.Path() + wxGetApp().GetExeName() + ".db"; }
+    static void OpenDatabase()
+    {
+        startup::StartOpeningDatabase(wxGetApp());
+        startup::FinishOpeningDatabase(wxGetApp());
+    }
 
     testutil::TempDir dir;
     std::vector<wxString> notices, captions;
+    std::vector<bool> onGuiThread;
 
 private:
     NoticeHandler m_oldHandler;
@@ -42,7 +51,7 @@ private:
 
 TEST_F(OpenDatabaseStep, FirstStartCreatesThePrivateDatabase)
 {
-    startup::OpenDatabase(wxGetApp());
+    OpenDatabase();
     ASSERT_NE(gDB, nullptr);
     EXPECT_TRUE(gDB->IsUsable());
     EXPECT_TRUE(gDB->MayBeBackedUp());
@@ -62,7 +71,7 @@ TEST_F(OpenDatabaseStep, DamagedDatabaseIsReportedOnceAndLeftAlone)
 {
     const std::string bytes = "SQLite format 3" + std::string(5000, '\x7f');
     ASSERT_TRUE(testutil::WriteFile(DatabasePath(), bytes));
-    startup::OpenDatabase(wxGetApp());
+    OpenDatabase();
     ASSERT_NE(gDB, nullptr);
     EXPECT_FALSE(gDB->IsUsable());
     EXPECT_FALSE(gDB->MayBeBackedUp());
@@ -70,6 +79,7 @@ TEST_F(OpenDatabaseStep, DamagedDatabaseIsReportedOnceAndLeftAlone)
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0], "DB_DAMAGED");
     EXPECT_EQ(captions[0], wxGetApp().GetAppDisplayName());
+    EXPECT_TRUE(onGuiThread[0]);
     delete gDB;
     gDB = nullptr;
     EXPECT_TRUE(testutil::ReadFile(DatabasePath()) == bytes);
