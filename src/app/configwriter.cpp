@@ -17,6 +17,11 @@ ConfigWriterList* ConfigWriter::s_joinList = nullptr;
 
 ConfigWriter::ConfigWriter()
 {
+    JoinCurrentList();
+}
+
+void ConfigWriter::JoinCurrentList()
+{
     if (s_joinList)
         s_joinList->Register(this, true);
 }

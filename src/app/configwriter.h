@@ -26,6 +26,8 @@ protected:
     // For writers made on worker threads: they join no list, since the list is the GUI thread's.
     struct Unlisted {};
     explicit ConfigWriter(Unlisted) {}
+    // Joins the list that new writers join, if there is one (what the default constructor does).
+    void JoinCurrentList();
 
 private:
     friend class ConfigWriterList;

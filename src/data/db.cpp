@@ -149,8 +149,7 @@ DB::DB(const wxString& path, const SchemaDefaults& defaults, OffGuiThread)
 
 void DB::FinishOpening()
 {
-    if (ConfigWriter::s_joinList && !GetList())
-        ConfigWriter::s_joinList->Register(this, true);
+    JoinCurrentList();
     m_holdNotice = false;
     if (m_noticeDue)
         TellUserOnce();
