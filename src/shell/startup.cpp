@@ -475,7 +475,7 @@ void FinishOpeningDatabase(lumoraApp& app)
     gDB = gDatabaseOpening.get().release();
     gDB->FinishOpening();
     if (!gDB->IsUsable())
-        DLOG("OpenDatabase: the database is unusable (state %d)", static_cast<int>(gDB->GetState()));
+        DLOG("FinishOpeningDatabase: the database is unusable (state %d)", static_cast<int>(gDB->GetState()));
 }
 
 bool CheckOsVersion(lumoraApp& app)
