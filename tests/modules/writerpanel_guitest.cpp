@@ -16,6 +16,7 @@
 #include <wx/prntbase.h>
 #include <wx/richtext/richtextctrl.h>
 #include <wx/richtext/richtextprint.h>
+#include <wx/richtext/richtextxml.h>
 #include <wx/settings.h>
 #include <wx/textctrl.h>
 
@@ -411,6 +412,56 @@ TEST_F(WriterTest, ACorruptLetterLeavesTheShownOneAndItsFile)
     Open();
     EXPECT_EQ(Text()->GetValue(), "the good letter") << "the next save wrote the shown letter";
     EXPECT_EQ(Margins(), (std::vector<int>{20, 10, 10, 10}));
+}
+
+// The XML loader as it is when its library's own set-up never ran (a library loaded after the
+// toolkit started): it knows no element, so every letter reads as an empty one.
+TEST_F(WriterTest, ALetterReadWithoutItsParagraphsIsRefusedAndNeverSavedOver)
+{
+    Open();
+    SaveNewLetter(Letters(), "kept", "written before");
+    const wxString kept = Letters() + "kept.xml";
+    const std::string keptBytes = testutil::ReadFile(kept);
+    ASSERT_NE(keptBytes.find("written before"), std::string::npos);
+    SaveNewLetter(Letters(), "shown", "the shown letter");
+    const wxString shown = Letters() + "shown.xml";
+
+    struct NodeNames : wxRichTextXMLHandler
+    {
+        static wxStringToStringHashMap& Known() { return sm_nodeNameToClassMap; }
+    };
+    struct Restore
+    {
+        wxStringToStringHashMap names = NodeNames::Known();
+        ~Restore() { NodeNames::Known() = names; }
+    } restore;
+    ASSERT_FALSE(restore.names.empty());
+    wxRichTextXMLHandler::ClearNodeToClassMap();
+
+    {
+        DialogAnswer answer(OpenFrom(Letters(), "kept.xml"));
+        Command(ID_WRITER_LOAD);
+        EXPECT_EQ(answer.shown, 1);
+    }
+    EXPECT_EQ(notices.messages, (std::vector<wxString>{TextOf("WRITER_LOAD_ERROR")}));
+    EXPECT_EQ(Text()->GetValue(), "the shown letter");
+    EXPECT_EQ(panel->GetDocumentPath(), shown);
+    Command(ID_WRITER_SAVE);
+    EXPECT_EQ(testutil::ReadFile(kept), keptBytes);
+
+    // Reopened at the start: a new letter, and Save asks for a name instead of writing over it.
+    Config()->Write("/writer/richtext_path", kept);
+    Close();
+    Open();
+    EXPECT_EQ(panel->GetCaption(), Caption(""));
+    EXPECT_EQ(Text()->GetValue(), "");
+    {
+        DialogAnswer answer([](wxDialog*) { return static_cast<int>(wxID_CANCEL); });
+        Command(ID_WRITER_SAVE);
+        EXPECT_EQ(answer.shown, 1);
+    }
+    Close();
+    EXPECT_EQ(testutil::ReadFile(kept), keptBytes);
 }
 
 TEST_F(WriterTest, AtStartACorruptLetterAndBadIndexesGiveANewLetterWithDefaults)

@@ -7,14 +7,20 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <gdk/gdk.h>
 #include <wx/filename.h>
+#include <wx/richtext/richtextbuffer.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include "app/app.h"
 #include "app/autoupdate.h"
 #include "app/debuglog.h"
+#include "modules/letter/writerpanel.h"
+#include "platform/files.h"
 #include "shell/lifecycle.h"
 #include "shell/mainframe.h"
+#include "support/runningapp.h"
 #include "support/testutil.h"
 
 namespace {
@@ -208,6 +214,81 @@ TEST(StartupProcess, LoadsTheScreenModulesButNotTheSignatureLibrary)
     EXPECT_TRUE(mediaLibrary) << "the modules bring the toolkit's media and rich-text libraries";
     EXPECT_FALSE(sodium) << "the start loaded libsodium";
     EXPECT_EQ(CountInFile(log, "cannot be loaded"), 0) << testutil::ReadFile(log);
+}
+
+// The letter screen is a module the program loads after the toolkit started, with the toolkit's
+// rich-text library under it. The last letter comes back at the start with its text, and a Save
+// of it writes the same bytes again.
+TEST(StartupProcess, ReopensTheLastLetterWithItsTextAndSavesItUnchanged)
+{
+    testutil::HomeScope home;
+    const std::string ini = "autoupdate=0\nquitask=0\ntopic_id=6302\n";
+    // Where the program's window has the letter's Save button: the same window, built here.
+    wxPoint save;
+    {
+        testutil::RunningApp app(ini);
+        ASSERT_NE(app.frame, nullptr);
+        wxWindow* button = app.frame->FindWindow(ID_WRITER_SAVE);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(testutil::WaitUntilPlaced(button));
+        save = button->GetScreenRect().GetPosition() + button->GetSize() / 2;
+    }
+
+    // Text in a colour nothing else on the screen has, large enough to be seen at once.
+    const unsigned char ink[3] = {0x13, 0xa7, 0x5c};
+    const wxString letter = home.Path("letter.xml");
+    {
+        wxRichTextBuffer text;
+        wxRichTextAttr style;
+        style.SetTextColour(wxColour(ink[0], ink[1], ink[2]));
+        style.SetFontPointSize(48);
+        style.SetFontWeight(wxFONTWEIGHT_BOLD);
+        for (int line = 0; line < 3; ++line)
+            text.AddParagraph("MMMMMM", &style);
+        ASSERT_TRUE(text.SaveFile(letter, wxRICHTEXT_TYPE_XML));
+    }
+    ASSERT_TRUE(testutil::WriteFile(home.Ini(), ini + "[writer]\nrichtext_path=" + std::string(letter.utf8_str()) + "\n"));
+    const auto inkShown = [&] {
+        GdkWindow* root = gdk_get_default_root_window();
+        GdkPixbuf* screen =
+            gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
+        if (!screen)
+            return false;
+        const int rowBytes = gdk_pixbuf_get_rowstride(screen), step = gdk_pixbuf_get_n_channels(screen);
+        const guchar* pixels = gdk_pixbuf_get_pixels(screen);
+        int count = 0;
+        for (int y = 0; y < gdk_pixbuf_get_height(screen); ++y)
+            for (int x = 0; x < gdk_pixbuf_get_width(screen); ++x)
+            {
+                const guchar* p = pixels + y * rowBytes + x * step;
+                count += p[0] == ink[0] && p[1] == ink[1] && p[2] == ink[2];
+            }
+        g_object_unref(screen);
+        return count > 1000;
+    };
+    // Starts the program, waits for the letter's text and saves it with a click on Save.
+    const auto startAndSave = [&](const char* run) {
+        SCOPED_TRACE(run);
+        const std::string before = platform::FileIdentity(letter);
+        const pid_t pid = Spawn(LumoraBinary(), {"-debug"});
+        const bool shown = PollUntil(inkShown, 60000);
+        EXPECT_TRUE(shown) << "the letter shows no text";
+        if (shown)
+        {
+            wxUIActionSimulator sim;
+            sim.MouseMove(save);
+            sim.MouseClick();
+            EXPECT_TRUE(PollUntil([&] { return platform::FileIdentity(letter) != before; }, 30000))
+                << "Save wrote nothing";
+        }
+        kill(pid, SIGTERM);
+        EXPECT_EQ(WaitExit(pid, 30000), 0);
+    };
+    startAndSave("first start");
+    const std::string saved = testutil::ReadFile(letter);
+    EXPECT_EQ(CountInFile(letter, "MMMMMM"), 3) << saved;
+    startAndSave("restart");
+    EXPECT_EQ(testutil::ReadFile(letter), saved) << "the same letter saved again";
 }
 
 TEST(Startup, OldIniPasswordMovesIntoTheKeyringAndLeavesTheFilesAtOnce)

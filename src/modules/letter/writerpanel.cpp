@@ -1,6 +1,7 @@
 #include "modules/letter/writerpanel.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include <wx/choice.h>
@@ -74,6 +75,23 @@ template <typename Fn> void WithoutScreenMargins(wxRichTextCtrl* text, Fn fn)
     text->SetMargins(0, 0);
     fn();
     text->SetMargins(margins);
+}
+
+// Whether the letter file holds a paragraph element: the loader's class names are not needed to
+// see one (text never holds a raw "<").
+bool HasParagraphElement(const wxString& path)
+{
+    std::string bytes;
+    bool exists = false;
+    if (!platform::ReadFileBytes(path, bytes, exists))
+        return false;
+    for (size_t at = bytes.find("<paragraph"); at != std::string::npos; at = bytes.find("<paragraph", at + 1))
+    {
+        const size_t next = at + std::strlen("<paragraph");
+        if (next < bytes.size() && std::strchr(" \t\r\n/>", bytes[next]))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -566,6 +584,13 @@ bool writerPanel::LoadFrom(const wxString& path)
         wxRichTextBuffer scratch;
         if (!scratch.LoadFile(path, wxRICHTEXT_TYPE_ANY))
             return false;
+        // The XML loader skips every element it has no class for: without its library's set-up
+        // a whole letter reads as an empty one, which a Save would then write over it.
+        if (scratch.GetChildCount() == 0 && HasParagraphElement(path))
+        {
+            DLOG("writerPanel: '%s' has paragraphs, none loaded", path);
+            return false;
+        }
     }
     RemoveMarginProperties();
     bool ok;
