@@ -408,7 +408,7 @@ wxWebView* EmailEditViewPanel::CreateMailWebView(wxWindow* parent)
         platform::RegisterUriScheme("dbfs", ReadDbfsLocation);
         platform::WatchNavigationGestures();
     }
-    wxWebView* view = platform::MakeWebView(parent);
+    wxWebView* view = platform::MakeOwnContentWebView(parent);
     if (!view)
         return nullptr;
     if (!platform::LockDownWebView(view->GetNativeBackend()))

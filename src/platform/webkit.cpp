@@ -58,6 +58,11 @@ wxWebView* MakeWebView(wxWindow* parent, const wxString& url, long style, const 
     return CanMakeWebView() ? Module()->make(parent, url, style, name) : nullptr;
 }
 
+wxWebView* MakeOwnContentWebView(wxWindow* parent)
+{
+    return CanMakeWebView() ? Module()->makeOwnContent(parent) : nullptr;
+}
+
 wxWebView* AsWebView(wxObject* object)
 {
     // Before the module is loaded no view exists, and asking must not load it.

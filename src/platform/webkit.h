@@ -1,7 +1,7 @@
 #pragma once
 // The web view: wxWebView on WebKitGTK, and what wxWebView does not reach of WebKitGTK: locking
 // a view down for hostile pages, telling a user's click from a navigation the page makes by
-// itself, and serving a scheme of our own to every view.
+// itself, and serving a scheme of our own to the views that show the program's own content.
 // Both live in a module of their own that is loaded on first use: linked into the program, the
 // engine's libraries took a third of its start-up. So the program never names wxWebView's
 // functions, event types or type (the build has no link to them); it calls the view's virtual
@@ -31,6 +31,9 @@ wxString WebViewUnavailableReason();
 // A new web view in parent, or null when there is none.
 wxWebView* MakeWebView(wxWindow* parent, const wxString& url = wxString(), long style = 0,
                        const wxString& name = "wxWebView");
+// A new view for the program's own content (mail): in a WebKit context of its own, which keeps
+// nothing on disk and alone serves the schemes of RegisterUriScheme. Null when there is none.
+wxWebView* MakeOwnContentWebView(wxWindow* parent);
 // object if it is a web view, else null.
 wxWebView* AsWebView(wxObject* object);
 
@@ -73,9 +76,10 @@ bool WasUserNavigation(void* view, const wxString& uri);
 // (stopped, or replaced by a newer load) rather than failed. Views made by MakeWebView only.
 bool WasLoadCancelled(void* view, const wxString& uri);
 
-// Serves "<scheme>:..." to every WebKit view of the process from reader, which fills the bytes
-// and their MIME type or returns false (the load then fails). The first registration of a
-// scheme holds; later ones return false. GUI thread.
+// Serves "<scheme>:..." to the views made by MakeOwnContentWebView from reader, which fills the
+// bytes and their MIME type or returns false (the load then fails); other views (web pages)
+// cannot resolve the scheme. The first registration of a scheme holds; later ones return
+// false. GUI thread.
 using SchemeReader = std::function<bool(const wxString& uri, std::string& bytes, wxString& mimeType)>;
 bool RegisterUriScheme(const wxString& scheme, SchemeReader reader);
 

@@ -34,11 +34,13 @@
 #include "email/emaileditview.h"
 #include "media/imagepanel.h"
 #include "platform/process.h"
+#include "platform/webkit.h"
 #include "media/player/playerdialog.h"
 #include "media/player/vlcbackend.h"
 #include "support/fakemediabackend.h"
 #include "support/fakemainwindow.h"
 #include "support/guiutil.h"
+#include "support/httpsserver.h"
 #include "support/loopback.h"
 #include "support/runningapp.h"
 #include "support/testutil.h"
@@ -359,6 +361,67 @@ TEST_F(EmailView, HostileMailReachesNothingAndShowsItsInlinePicture)
     EXPECT_TRUE(owner->calls.empty());
     EXPECT_EQ(web->GetCurrentTitle(), "orig");
     EXPECT_EQ(server.Hits(), 0);
+}
+
+// A web page asks for the attachments of a shown mail as pictures, a script and a frame, in the
+// Internet screen's view made before the mail was shown and in a view made after it: neither
+// can resolve them, while the mail's own view shows its inline picture.
+TEST_F(EmailView, WebPagesCannotReachTheAttachmentsOfAShownMail)
+{
+    const std::string png = SolidPng(20, 10);
+    const int mail = AddMail("text", "<html><body><img id=\"c\" src=\"cid:pic1\"></body></html>");
+    ASSERT_TRUE(db->Run("INSERT INTO related_items (email_id, filename, cid, data) VALUES (?, 'p.png', '<pic1>', ?)",
+                        mail, DBValue(png.data(), static_cast<int>(png.size()))));
+    const int picture = AddAttachment(mail, "a.png", png);
+    const int script = AddAttachment(mail, "s.js", "found.push('leak-SECRET42');");
+    const int secret = AddAttachment(mail, "secret.txt", "SECRET42");
+    HttpsFileServer server(false);
+    const std::string probe = wxString::Format(
+        "<html><body><script>var found = [];</script>"
+        "<img src=\"dbfs:attachments/%d/a.png\" onload=\"found.push('img-' + this.naturalWidth)\" "
+        "onerror=\"found.push('img-none')\">"
+        "<script src=\"dbfs:attachments/%d/s.js\"></script>"
+        "<iframe id=\"f\" src=\"dbfs:attachments/%d/secret.txt\"></iframe>"
+        "<script>window.addEventListener('load', function() {"
+        "  var frame; try { var d = document.getElementById('f').contentDocument;"
+        "    frame = d ? d.URL + ':' + d.body.innerText : 'closed'; } catch (e) { frame = 'closed'; }"
+        "  new Image().src = '/done?' + encodeURIComponent(location.search + ',' + found.join(',') + ',frame-' + frame);"
+        "});</script></body></html>",
+        picture, script, secret).ToStdString();
+    server.ServeAs("/probe.html", probe, "text/html");
+    const auto probed = [&](const char* round) {
+        const std::string requests = server.Requests();
+        const std::size_t at = requests.find(std::string("/done?%3Fround%3D") + round);
+        return at == std::string::npos ? std::string() : requests.substr(at, requests.find('\n', at) - at);
+    };
+
+    // The Internet screen's view is made by the first page it shows.
+    app->frame->OpenInBrowser(server.Url("/probe.html?round=1"));
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return !probed("1").empty(); }, 60000)) << server.Requests();
+
+    view->SetEmailId(mail);
+    wxWebView* web = view->GetWebView();
+    ASSERT_NE(web, nullptr);
+    wxString width;
+    ASSERT_TRUE(testutil::RunEventsUntil(
+        [&] { return Evaluate(web, "document.getElementById('c').naturalWidth", width) && width == "20"; }, 60000))
+        << "the mail's own view shows its inline picture: " << width;
+
+    app->frame->OpenInBrowser(server.Url("/probe.html?round=2"));
+    wxWebView* later = platform::MakeWebView(frame);
+    ASSERT_NE(later, nullptr);
+    later->LoadURL(server.Url("/probe.html?round=3"));
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return !probed("2").empty() && !probed("3").empty(); }, 60000))
+        << server.Requests();
+    for (const char* round : {"1", "2", "3"})
+    {
+        SCOPED_TRACE(round);
+        const std::string seen = probed(round);
+        EXPECT_NE(seen.find("img-none"), std::string::npos) << seen;
+        EXPECT_NE(seen.find("frame-about%3Ablank"), std::string::npos) << seen;
+    }
+    EXPECT_EQ(server.Requests().find("SECRET42"), std::string::npos) << server.Requests();
+    later->Destroy();
 }
 
 TEST_F(EmailView, PrintHandsTheShownMailsLoadedPageToPrinting)

@@ -1,8 +1,10 @@
 // The web view module: wxWebView's WebKit back end and what it does not reach of WebKitGTK.
 // The program loads it on first use (see platform/webkit.h); only its table is exported.
+#include <cstring>
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include <webkit2/webkit2.h>
 #include <wx/webview.h>
@@ -133,14 +135,25 @@ std::map<std::string, SchemeReader>& Readers()
     return readers;
 }
 
+// The context of the views that show the program's own content: ephemeral, and the only one
+// that serves the program's schemes. Views of the default context (web pages) cannot resolve
+// them at all, whatever order views are made in.
+WebKitWebContext* OwnContentContext()
+{
+    static WebKitWebContext* context = webkit_web_context_new_ephemeral();
+    return context;
+}
+
 void OnSchemeRequest(WebKitURISchemeRequest* request, gpointer)
 {
     const gchar* scheme = webkit_uri_scheme_request_get_scheme(request);
     const gchar* uri = webkit_uri_scheme_request_get_uri(request);
     auto it = Readers().find(scheme ? scheme : "");
+    WebKitWebView* asking = webkit_uri_scheme_request_get_web_view(request);
     std::string bytes;
     wxString mime;
-    if (it == Readers().end() || !uri || !it->second(wxString::FromUTF8(uri), bytes, mime))
+    if (it == Readers().end() || !uri || !asking || webkit_web_view_get_context(asking) != OwnContentContext() ||
+        !it->second(wxString::FromUTF8(uri), bytes, mime))
     {
         GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
         webkit_uri_scheme_request_finish_error(request, error);
@@ -207,9 +220,35 @@ bool RegisterUriScheme(const wxString& scheme, SchemeReader reader)
     if (Readers().count(name))
         return false;
     Readers()[name] = std::move(reader);
-    webkit_web_context_register_uri_scheme(webkit_web_context_get_default(), name.c_str(), OnSchemeRequest, nullptr,
-                                           nullptr);
+    webkit_web_context_register_uri_scheme(OwnContentContext(), name.c_str(), OnSchemeRequest, nullptr, nullptr);
     return true;
+}
+
+// The toolkit makes its view with webkit_web_view_new(), always in the default context. While
+// this is set, the view's construction takes it instead: both are construct-only properties.
+WebKitWebContext* gContextOfNextView = nullptr;
+GObject* (*gViewConstructor)(GType, guint, GObjectConstructParam*) = nullptr;
+
+GObject* ConstructView(GType type, guint count, GObjectConstructParam* params)
+{
+    WebKitWebContext* context = std::exchange(gContextOfNextView, nullptr);
+    if (!context)
+        return gViewConstructor(type, count, params);
+    std::vector<GObjectConstructParam> changed(params, params + count);
+    GValue contextValue = G_VALUE_INIT, ephemeral = G_VALUE_INIT;
+    g_value_init(&contextValue, WEBKIT_TYPE_WEB_CONTEXT);
+    g_value_set_object(&contextValue, context);
+    g_value_init(&ephemeral, G_TYPE_BOOLEAN);
+    g_value_set_boolean(&ephemeral, webkit_web_context_is_ephemeral(context));
+    for (GObjectConstructParam& param : changed)
+        if (!std::strcmp(param.pspec->name, "web-context"))
+            param.value = &contextValue;
+        else if (!std::strcmp(param.pspec->name, "is-ephemeral"))
+            param.value = &ephemeral;
+    GObject* made = gViewConstructor(type, count, changed.data());
+    g_value_unset(&contextValue);
+    g_value_unset(&ephemeral);
+    return made;
 }
 
 bool Available()
@@ -222,6 +261,28 @@ wxWebView* Make(wxWindow* parent, const wxString& url, long style, const wxStrin
     WatchLoadFailures();
     return wxWebView::New(parent, wxID_ANY, url, wxDefaultPosition, wxDefaultSize, wxWebViewBackendWebKit, style,
                           name);
+}
+
+wxWebView* MakeOwnContent(wxWindow* parent)
+{
+    static const bool hooked = [] {
+        // The class is kept for the life of the process.
+        auto* viewClass = G_OBJECT_CLASS(g_type_class_ref(WEBKIT_TYPE_WEB_VIEW));
+        gViewConstructor = viewClass->constructor;
+        viewClass->constructor = ConstructView;
+        return true;
+    }();
+    (void)hooked;
+    gContextOfNextView = OwnContentContext();
+    wxWebView* view = Make(parent, wxString(), 0, "wxWebView");
+    gContextOfNextView = nullptr;
+    if (view && webkit_web_view_get_context(WEBKIT_WEB_VIEW(view->GetNativeBackend())) != OwnContentContext())
+    {
+        // Never show the program's content in a view that web pages share.
+        view->Destroy();
+        return nullptr;
+    }
+    return view;
 }
 
 wxWebView* AsWebView(wxObject* object)
@@ -239,6 +300,7 @@ extern "C" __attribute__((visibility("default"))) const platform::webkit_module:
         sizeof(Table),
         Available,
         Make,
+        MakeOwnContent,
         AsWebView,
         wxEVT_WEBVIEW_NAVIGATING,
         wxEVT_WEBVIEW_NAVIGATED,

@@ -21,6 +21,7 @@ struct Table
     std::size_t size;
     bool (*available)();
     wxWebView* (*make)(wxWindow* parent, const wxString& url, long style, const wxString& name);
+    wxWebView* (*makeOwnContent)(wxWindow* parent);
     wxWebView* (*asWebView)(wxObject* object);
     wxEventType navigating, navigated, loaded, error, newWindow, titleChanged;
     bool (*lockDown)(void* view);
