@@ -97,7 +97,13 @@ int64_t GetLocationSize(const wxString& location)
     return end == wxInvalidOffset ? 0 : static_cast<int64_t>(end);
 }
 
-bool LoadImageFromLocation(const wxString& location, wxImage& image, wxBitmapType type)
+namespace {
+
+// Loads with the decoder the header names, never a guess among all of them. A JPEG goes to our
+// own decoder (a cap on scans, cancellation, decoded at a reduced scale for a box); pictures of
+// other formats, which cannot be scaled while decoding, are refused above maxWholePixels.
+bool LoadImageFittingBox(const wxString& location, wxImage& image, wxBitmapType type, int width, int height,
+                         long long maxWholePixels)
 {
     wxLogNull quiet;
     image = wxImage();
@@ -129,7 +135,6 @@ bool LoadImageFromLocation(const wxString& location, wxImage& image, wxBitmapTyp
     in->Reset();
     if (in->SeekI(0) == wxInvalidOffset)
         return false;
-    // The decoder of the format the header names, never a guess among all of them.
     wxBitmapType byHeader = wxBITMAP_TYPE_INVALID;
     switch (info.format)
     {
@@ -143,39 +148,34 @@ bool LoadImageFromLocation(const wxString& location, wxImage& image, wxBitmapTyp
     }
     if (type != wxBITMAP_TYPE_ANY && type != byHeader)
         return false;
+    if (info.format == ImageFormat::Jpeg)
+    {
+        if (!memory)
+        {
+            const wxFileOffset size = in->GetLength();
+            if (size > 0 && size < (wxFileOffset(1) << 31))
+                data.SetBufSize(static_cast<size_t>(size) + 1); // read without growing
+            if (!ReadStream(*in, data))
+                return false;
+        }
+        return platform::DecodeJpegForBox(data.GetData(), data.GetDataLen(), width, height, kMaxImagePixels, image);
+    }
+    if (maxWholePixels > 0 && info.width * info.height > maxWholePixels)
+        return false;
     image.LoadFile(*in, byHeader);
     return image.IsOk();
 }
 
+} // namespace
+
+bool LoadImageFromLocation(const wxString& location, wxImage& image, wxBitmapType type)
+{
+    return LoadImageFittingBox(location, image, type, 0, 0, 0);
+}
+
 bool LoadImageFromLocationForBox(const wxString& location, wxImage& image, int width, int height)
 {
-    {
-        wxLogNull quiet;
-        LocationStream f(location);
-        if (!f.Get())
-            return false;
-        wxInputStream& in = *f.Get();
-        unsigned char magic[3] = {};
-        in.Read(magic, sizeof magic);
-        if (in.LastRead() == sizeof magic && platform::LooksLikeJpeg(magic, sizeof magic))
-        {
-            wxMemoryBuffer data;
-            const wxFileOffset size = in.GetLength();
-            if (size > 0 && size < (wxFileOffset(1) << 31))
-                data.SetBufSize(static_cast<size_t>(size) + 65536); // read without growing
-            data.AppendData(magic, sizeof magic);
-            if (!ReadStream(in, data))
-                return false;
-            // The same header check as every other picture: a cut-off JPEG is refused here
-            // too, not shown half grey.
-            ImageHeaderInfo info;
-            if (!ReadImageHeader(MemoryByteReader(data.GetData(), data.GetDataLen()), info) || !IsDecodableImage(info, kMaxImagePixels))
-                return false;
-            if (platform::DecodeJpegForBox(data.GetData(), data.GetDataLen(), width, height, kMaxImagePixels, image))
-                return true;
-        }
-    }
-    return LoadImageFromLocation(location, image);
+    return LoadImageFittingBox(location, image, wxBITMAP_TYPE_ANY, width, height, kMaxUnscaledPixels);
 }
 
 int64_t GetFileSize(const wxString& path)

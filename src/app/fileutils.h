@@ -17,14 +17,17 @@ bool ReadLocationData(const wxString& location, wxMemoryBuffer& buffer);
 // UTF-8, or the local 8-bit encoding when the data is not UTF-8; empty when unreadable.
 wxString ReadLocationText(const wxString& location);
 int64_t GetLocationSize(const wxString& location);
-// Silences the framework's log for the calling thread while loading.
+// Silences the framework's log for the calling thread while loading. JPEGs are decoded by
+// platform::DecodeJpegForBox (its cap on scans and its cancellation hold).
 bool LoadImageFromLocation(const wxString& location, wxImage& image, wxBitmapType type = wxBITMAP_TYPE_ANY);
 // For a picture that will be scaled into a width x height box: a JPEG is decoded at the
-// smallest reduced scale that still covers the box (much less work for photos); anything
-// else, and a JPEG that decoder cannot read, loads as LoadImageFromLocation does.
+// smallest reduced scale that still covers the box (much less work for photos); other formats
+// cannot be scaled while decoding and are refused above kMaxUnscaledPixels.
 bool LoadImageFromLocationForBox(const wxString& location, wxImage& image, int width, int height);
 // Pictures larger than this many pixels are not decoded (memory for one is 3 bytes a pixel).
 constexpr long long kMaxImagePixels = 100'000'000;
+// The most a picture that is shown in a box may cost when it must be decoded whole.
+constexpr long long kMaxUnscaledPixels = 32'000'000;
 int64_t GetFileSize(const wxString& path);
 
 // Unpacks the top-level files of a zip archive into folder (given with its trailing

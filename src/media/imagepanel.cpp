@@ -1,13 +1,19 @@
 #include "media/imagepanel.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
+#include <wx/app.h>
 #include <wx/dcbuffer.h>
+#include <wx/display.h>
 #include <wx/log.h>
 
 #include "app/fileutils.h"
+#include "app/threads.h"
+#include "data/db.h"
 #include "data/mediatables.h"
+#include "platform/jpegdecode.h"
 
 namespace {
 
@@ -15,6 +21,60 @@ const double kLadder[kZoomStepCount] = {1.0 / 64, 1.0 / 48, 1.0 / 32, 1.0 / 24, 
                                         1.0 / 10, 1.0 / 8,  1.0 / 6,  1.0 / 4,  1.0 / 3,  1.0 / 2,  1,
                                         2,        3,        4,        6,        8,        10,       12,
                                         14,       16,       24,       32,       48,       64};
+
+// Decodes one picture for a box and hands it to the GUI thread, unless cancelled first.
+class PictureDecodeThread : public ManagedThread
+{
+public:
+    using Done = std::function<void(const wxImage& image)>;
+    PictureDecodeThread(const wxString& path, wxSize box, std::shared_ptr<std::atomic<bool>> cancelled, Done done)
+        : ManagedThread("PictureDecode"), m_path(path.wc_str()), m_box(box), m_cancelled(std::move(cancelled)),
+          m_done(std::move(done))
+    {
+    }
+
+protected:
+    ExitCode Entry() override
+    {
+        const auto stopped = [this] { return TestDestroy() || m_cancelled->load(); };
+        // A stored attachment is read through this thread's own connection.
+        std::unique_ptr<DB> db;
+        if (m_path.StartsWith("dbfs:"))
+            db = DB::OpenForThisThread();
+        wxImage image;
+        {
+            platform::JpegCancelScope cancel(stopped);
+            LoadImageFromLocationForBox(m_path, image, m_box.x, m_box.y);
+        }
+        db.reset();
+        if (stopped())
+            return nullptr;
+        // The picture crosses to the GUI thread as the only reference to its data: wx's
+        // reference counts are not atomic.
+        auto built = std::make_shared<wxImage>(image);
+        image = wxImage();
+        wxTheApp->CallAfter([built, cancelled = m_cancelled, done = std::move(m_done)] {
+            if (!cancelled->load())
+                done(*built);
+        });
+        return nullptr;
+    }
+
+private:
+    const wxString m_path;
+    const wxSize m_box;
+    std::shared_ptr<std::atomic<bool>> m_cancelled;
+    Done m_done;
+};
+
+// The box a picture is decoded for: twice the display, so that fitting it and the first zoom
+// steps lose nothing, while a picture of 100 megapixels costs a few.
+wxSize DecodeBox(const wxWindow* window)
+{
+    const int index = wxDisplay::GetFromWindow(window);
+    const wxRect area = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetGeometry();
+    return wxSize(std::max(640, area.width) * 2, std::max(480, area.height) * 2);
+}
 
 } // namespace
 
@@ -64,6 +124,18 @@ ImagePanel::ImagePanel(wxWindow* parent)
     SetZoom(1.0, 1.0);
 }
 
+ImagePanel::~ImagePanel()
+{
+    CancelDecode();
+}
+
+void ImagePanel::CancelDecode()
+{
+    if (m_decoding)
+        m_decoding->store(true);
+    m_decoding.reset();
+}
+
 bool ImagePanel::SetImagePath(const wxString& path, bool load)
 {
     if (path != m_path)
@@ -74,22 +146,32 @@ bool ImagePanel::SetImagePath(const wxString& path, bool load)
 
 bool ImagePanel::LoadImage()
 {
-    if (!m_changed && m_pictureWidth > 0 && m_pictureHeight > 0)
+    if (!m_changed && ((m_pictureWidth > 0 && m_pictureHeight > 0) || m_decoding))
         return true;
+    CancelDecode();
     m_pictureWidth = m_pictureHeight = -1;
     m_picture = wxGraphicsBitmap();
-    bool ok = false;
-    if (!m_path.empty() && LocationExists(m_path))
-    {
-        wxImage image;
-        ++m_loadCount;
-        if (LoadImageFromLocation(m_path, image))
-            ok = SetImage(image, GetImageOrientation(m_path, 0));
-    }
     m_changed = false;
-    if (!ok)
+    Refresh();
+    if (m_path.empty() || !LocationExists(m_path))
+        return false;
+    ++m_loadCount;
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    const int orientation = GetImageOrientation(m_path, 0);
+    // The flag is raised before the panel goes, so a delivery never reaches a panel that went.
+    auto* thread = new PictureDecodeThread(m_path, DecodeBox(this), cancelled,
+                                           [this, orientation](const wxImage& image) { TakeDecoded(image, orientation); });
+    if (!thread->Start())
+        return false;
+    m_decoding = cancelled;
+    return true;
+}
+
+void ImagePanel::TakeDecoded(const wxImage& image, int orientation)
+{
+    m_decoding.reset();
+    if (!SetImage(image, orientation))
         Refresh();
-    return ok;
 }
 
 bool ImagePanel::SetImage(const wxImage& image, int orientation)
@@ -120,6 +202,7 @@ bool ImagePanel::SetImage(const wxImage& image, int orientation)
 
 void ImagePanel::Clear()
 {
+    CancelDecode();
     m_picture = wxGraphicsBitmap();
     m_pictureWidth = m_pictureHeight = -1;
     m_path.clear();

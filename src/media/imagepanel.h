@@ -1,7 +1,12 @@
 #pragma once
 // Shows one picture: fitted to the window or zoomed in fixed steps with scroll bars, moved by
-// dragging, turned by quarter turns. The turn is kept in the database under the picture's
+// dragging, turned by quarter turns. Pictures are decoded on a thread of their own, at the size
+// the display can show, so the window stays usable meanwhile; another picture, or the panel
+// going, cancels a decode in work. The turn is kept in the database under the picture's
 // location, so the picture shows turned the same way everywhere and after a restart.
+#include <atomic>
+#include <memory>
+
 #include <wx/bitmap.h>
 #include <wx/graphics.h>
 #include <wx/image.h>
@@ -19,9 +24,13 @@ class ImagePanel : public wxScrolledWindow
 {
 public:
     explicit ImagePanel(wxWindow* parent);
+    ~ImagePanel() override;
 
+    // With load: true when the picture is shown or its decode has started.
     bool SetImagePath(const wxString& path, bool load);
     bool LoadImage();
+    // Whether a decode is in work; the picture shows (or stays empty) when it ends.
+    bool IsDecoding() const { return m_decoding != nullptr; }
     bool SetImage(const wxImage& image, int orientation);
     void Clear();
     bool RotateLeft();
@@ -50,6 +59,8 @@ private:
     void OnMotion(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     bool Rotate(int delta);
+    void CancelDecode();
+    void TakeDecoded(const wxImage& image, int orientation);
 
     wxString m_path;
     bool m_changed = false;
@@ -64,5 +75,7 @@ private:
     wxPoint m_dragMouse;
     wxPoint m_dragView;
     int m_loadCount = 0;
+    // The cancel flag of the decode in work, shared with its thread; null when none runs.
+    std::shared_ptr<std::atomic<bool>> m_decoding;
     wxDECLARE_EVENT_TABLE();
 };

@@ -4,6 +4,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -25,7 +27,37 @@ void OnError(j_common_ptr info)
 
 void OnMessage(j_common_ptr, int) {} // warnings about damaged data are not shown anywhere
 
+thread_local JpegCancelScope* tCancelScope = nullptr;
+thread_local const std::function<bool()>* tCancelled = nullptr;
+
+// Called by libjpeg between scans and rows: ends a decode that costs more than a picture may.
+void OnProgress(j_common_ptr info)
+{
+    if (info->is_decompressor)
+    {
+        const auto* d = reinterpret_cast<j_decompress_ptr>(info);
+        const long long scans = d->input_scan_number;
+        if (scans > kMaxJpegScans || scans * d->image_width * d->image_height > kMaxJpegScanPixels)
+            std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+    }
+    if (tCancelled && (*tCancelled)())
+        std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+}
+
 } // namespace
+
+JpegCancelScope::JpegCancelScope(std::function<bool()> cancelled)
+    : m_cancelled(std::move(cancelled)), m_outer(tCancelScope)
+{
+    tCancelScope = this;
+    tCancelled = &m_cancelled;
+}
+
+JpegCancelScope::~JpegCancelScope()
+{
+    tCancelScope = m_outer;
+    tCancelled = m_outer ? &m_outer->m_cancelled : nullptr;
+}
 
 bool LooksLikeJpeg(const void* data, size_t length)
 {
@@ -57,6 +89,8 @@ struct Decode
 {
     jpeg_decompress_struct info;
     ErrorManager err;
+    jpeg_progress_mgr progress{};
+    std::vector<unsigned char> cmykRow;
     bool created = false;
     ~Decode()
     {
@@ -76,6 +110,8 @@ bool Run(Decode& d, const void* data, size_t length, int width, int height, long
         return false;
     jpeg_create_decompress(&d.info);
     d.created = true;
+    d.progress.progress_monitor = OnProgress;
+    d.info.progress = &d.progress;
     jpeg_mem_src(&d.info, static_cast<const unsigned char*>(data), static_cast<unsigned long>(length));
     if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK)
         return false;
@@ -90,14 +126,14 @@ bool Run(Decode& d, const void* data, size_t length, int width, int height, long
     }
     if (maxPixels > 0 && fullW * fullH > maxPixels)
         return false;
-    if (d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK)
-        return false; // no RGB conversion for these in libjpeg: the general loader handles them
-    d.info.out_color_space = JCS_RGB;
+    // libjpeg has no RGB conversion for CMYK: those come out as CMYK and are converted here.
+    const bool cmyk = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
+    d.info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     d.info.scale_num = 1;
     d.info.scale_denom = static_cast<unsigned>(JpegScaleForBox(int(fullW), int(fullH), width, height));
     d.info.dct_method = JDCT_ISLOW;
     jpeg_start_decompress(&d.info);
-    if (d.info.output_components != 3)
+    if (d.info.output_components != (cmyk ? 4 : 3))
         return false;
     outW = static_cast<int>(d.info.output_width);
     outH = static_cast<int>(d.info.output_height);
@@ -105,10 +141,21 @@ bool Run(Decode& d, const void* data, size_t length, int width, int height, long
     pixels = static_cast<unsigned char*>(std::malloc(size_t(outW) * size_t(outH) * 3));
     if (!pixels)
         return false;
+    d.cmykRow.resize(cmyk ? size_t(outW) * 4 : 0);
+    // Adobe's encoders write CMYK inverted.
+    const bool inverted = d.info.saw_Adobe_marker;
     while (d.info.output_scanline < d.info.output_height)
     {
-        JSAMPROW row = pixels + size_t(d.info.output_scanline) * size_t(outW) * 3;
+        unsigned char* out = pixels + size_t(d.info.output_scanline) * size_t(outW) * 3;
+        JSAMPROW row = cmyk ? d.cmykRow.data() : out;
         jpeg_read_scanlines(&d.info, &row, 1);
+        for (size_t x = 0; cmyk && x < size_t(outW); ++x)
+        {
+            const unsigned char* in = &d.cmykRow[x * 4];
+            const unsigned k = inverted ? in[3] : 255u - in[3];
+            for (int c = 0; c < 3; ++c)
+                out[x * 3 + c] = static_cast<unsigned char>((inverted ? in[c] : 255u - in[c]) * k / 255u);
+        }
     }
     jpeg_finish_decompress(&d.info);
     return true;

@@ -2,6 +2,7 @@
 // JPEG decoding at a reduced scale: libjpeg-turbo can leave out most of the work for a picture
 // that is only wanted small (thumbnails), decoding directly at 1/2, 1/4 or 1/8 of its size.
 #include <cstddef>
+#include <functional>
 
 #include <wx/image.h>
 
@@ -13,10 +14,32 @@ bool LooksLikeJpeg(const void* data, size_t length);
 // Width and height from the JPEG's header, without decoding; false for data that is no JPEG.
 bool ReadJpegSize(const void* data, size_t length, int& width, int& height);
 
+// A progressive picture may repeat its scans thousands of times, each a pass over the whole
+// picture: one with more scans than any encoder writes, or whose scans cover more pixels in all
+// than 15 scans of the largest picture allowed, is refused.
+inline constexpr int kMaxJpegScans = 100;
+inline constexpr long long kMaxJpegScanPixels = 1'500'000'000;
+
+// While one exists, JPEG decodes on its thread stop (as failed) once cancelled returns true;
+// it is asked between scans and rows. Nested scopes: the innermost holds.
+class JpegCancelScope
+{
+public:
+    explicit JpegCancelScope(std::function<bool()> cancelled);
+    ~JpegCancelScope();
+    JpegCancelScope(const JpegCancelScope&) = delete;
+    JpegCancelScope& operator=(const JpegCancelScope&) = delete;
+
+private:
+    std::function<bool()> m_cancelled;
+    JpegCancelScope* m_outer;
+};
+
 // Decodes at the smallest of 1/1, 1/2, 1/4, 1/8 of the size that still fits a width x height
 // box no smaller than fitting the whole picture would: scaling it into that box afterwards
-// loses nothing. Pictures of more than maxPixels (full size) are refused. False, with image
-// left untouched, for anything that is not a JPEG this decoder can read (CMYK, damaged...).
+// loses nothing (no box, 0 x 0: full size). CMYK pictures come out as RGB. Pictures of more
+// than maxPixels (full size) or kMaxJpegScans scans, and cancelled decodes, are refused. False,
+// with image left untouched, for anything that is not a JPEG this decoder can read.
 bool DecodeJpegForBox(const void* data, size_t length, int width, int height, long long maxPixels,
                       wxImage& image);
 

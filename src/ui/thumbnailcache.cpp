@@ -15,9 +15,11 @@
 #include "app/debuglog.h"
 #include "app/fileutils.h"
 #include "app/httpdownload.h"
+#include "app/resources.h"
 #include "app/virtualroots.h"
 #include "data/db.h"
 #include "data/webtables.h"
+#include "platform/jpegdecode.h"
 #include "ui/bitmapcache.h"
 #include "ui/imagefit.h"
 
@@ -388,12 +390,29 @@ wxThread::ExitCode ThumbnailCache::Entry()
             db.reset();
             db = DB::OpenForThisThread();
         }
-        wxImage image = Build(request);
+        wxImage image;
+        {
+            // A stop ends the picture in work too, so that closing never waits for a decode.
+            platform::JpegCancelScope cancel([this] { return GetThread()->TestDestroy(); });
+            image = Build(request);
+        }
         ++m_builds;
         if (GetThread()->TestDestroy())
             break;
         if (!image.IsOk())
-            continue; // the placeholder stays; nothing is asked again while it is held
+        {
+            // A location that cannot be decoded shows so, instead of "loading" for good; a web
+            // picture keeps its placeholder.
+            if (ClassifyThumbnailPath(request.path) == ThumbnailKind::Location)
+            {
+                std::shared_ptr<ThumbnailCache*> self = m_self;
+                wxTheApp->CallAfter([self, request] {
+                    if (*self)
+                        (*self)->DeliverFailure(request);
+                });
+            }
+            continue;
+        }
         const bool stored = db && db->IsOpen() && db->PutThumbnail(request.tag, image);
         // The picture crosses to the GUI thread as the only reference to its data: wx's
         // reference counts are not atomic.
@@ -429,6 +448,39 @@ void ThumbnailCache::Deliver(const ThumbnailRequest& request, const wxImage& ima
         AddEntry(request.tag, entry);
     }
     SendThumbnailReady(request.windowName, request.requestId);
+}
+
+void ThumbnailCache::DeliverFailure(const ThumbnailRequest& request)
+{
+    {
+        wxCriticalSectionLocker lock(m_entriesLock);
+        if (!m_entries.count(request.tag))
+            return; // pruned meanwhile: a later request tries again
+    }
+    ThumbnailEntry entry;
+    entry.m_lastAccess = NowSeconds();
+    entry.m_bitmap = MakeCannotShow(request.width, request.height);
+    AddEntry(request.tag, entry);
+    SendThumbnailReady(request.windowName, request.requestId);
+}
+
+wxBitmap ThumbnailCache::MakeCannotShow(int width, int height) const
+{
+    wxImage canvas(width, height);
+    canvas.SetRGB(wxRect(0, 0, width, height), 255, 255, 255);
+    canvas.InitAlpha();
+    memset(canvas.GetAlpha(), 255, static_cast<size_t>(width) * height);
+    wxImage picture = LoadResourceImage("image_missing_png");
+    const int side = std::min({width, height, width == 16 ? 16 : 32});
+    if (picture.IsOk() && side > 0)
+    {
+        ScaleImageToFit(picture, side, side, false);
+        if (!picture.HasAlpha())
+            picture.InitAlpha();
+        canvas.Paste(picture, (width - picture.GetWidth()) / 2, (height - picture.GetHeight()) / 2,
+                     wxIMAGE_ALPHA_BLEND_COMPOSE);
+    }
+    return wxBitmap(canvas, 32);
 }
 
 namespace {

@@ -118,6 +118,9 @@ private:
     void StartWorker();
     // GUI thread: takes over what the worker built and tells the asking windows.
     void Deliver(const ThumbnailRequest& request, const wxImage& image, bool stored);
+    // GUI thread: a location the worker could not decode gets the "cannot show" picture.
+    void DeliverFailure(const ThumbnailRequest& request);
+    wxBitmap MakeCannotShow(int width, int height) const;
 
     std::unordered_map<wxString, ThumbnailEntry, wxStringHash, wxStringEqual> m_entries;
     mutable wxCriticalSection m_entriesLock;

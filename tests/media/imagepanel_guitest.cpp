@@ -6,15 +6,19 @@
 #include <fstream>
 #include <memory>
 
+#include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/mstream.h>
 #include <wx/sizer.h>
+#include <wx/uiaction.h>
 #include <zlib.h>
 
 #include "data/db.h"
 #include "data/mediatables.h"
+#include "app/threads.h"
 #include "media/imagepanel.h"
 #include "support/guiutil.h"
+#include "support/heavypictures.h"
 #include "support/testutil.h"
 
 namespace {
@@ -84,6 +88,13 @@ struct ImagePanelTest : ::testing::Test
         testutil::DestroyAndWait(frame);
         gDB = nullptr;
     }
+    // Once its decode (on a thread of its own) has ended: whether the panel shows a picture.
+    static bool Decoded(ImagePanel* panel)
+    {
+        EXPECT_TRUE(testutil::RunEventsUntil([&] { return !panel->IsDecoding(); }, 60000));
+        return panel->HasPicture();
+    }
+    static bool Show(ImagePanel* panel, const wxString& path) { return panel->SetImagePath(path, true) && Decoded(panel); }
     ImagePanel* NewPanel()
     {
         auto* panel = new ImagePanel(frame);
@@ -105,15 +116,16 @@ TEST_F(ImagePanelTest, TurnIsKeptForTheNextViewer)
     ASSERT_TRUE(two.SaveFile(path, wxBITMAP_TYPE_PNG));
 
     ImagePanel* first = NewPanel();
-    ASSERT_TRUE(first->SetImagePath(path, true));
+    ASSERT_TRUE(Show(first, path));
     EXPECT_EQ(first->GetPictureSize(), wxSize(40, 20));
     ASSERT_TRUE(first->RotateRight());
+    ASSERT_TRUE(Decoded(first));
     EXPECT_EQ(first->GetOrientation(), 1);
     EXPECT_EQ(first->GetPictureSize(), wxSize(20, 40));
     EXPECT_EQ(GetImageOrientation(path, -1), 1);
 
     ImagePanel* second = NewPanel();
-    ASSERT_TRUE(second->SetImagePath(path, true));
+    ASSERT_TRUE(Show(second, path));
     EXPECT_EQ(second->GetOrientation(), 1);
     EXPECT_EQ(second->GetPictureSize(), wxSize(20, 40));
 
@@ -154,11 +166,55 @@ TEST_F(ImagePanelTest, BrokenDisguisedAndHugePicturesShowNothing)
     const long long before = ResidentBytes();
     for (const char* name : {"cut.jpg", "noise.png", "huge.png", "missing.png"})
     {
-        EXPECT_FALSE(panel->SetImagePath(dir.File(name), true)) << name;
-        EXPECT_FALSE(panel->HasPicture()) << name;
+        panel->SetImagePath(dir.File(name), true);
+        EXPECT_FALSE(Decoded(panel)) << name;
         panel->Update();
     }
     EXPECT_LT(ResidentBytes() - before, 64ll << 20) << "the 30000 x 30000 picture was not decoded";
+}
+
+// The pictures that once froze the viewer are decoded on a thread: a click on the window is
+// answered while the decode still runs, another picture cancels it, and the shut-down's stop
+// of the workers ends one in work at once.
+TEST_F(ImagePanelTest, HeavyPicturesLeaveTheWindowAnswering)
+{
+    ASSERT_TRUE(testutil::MakeHeavyPictures(dir.Path()));
+    wxImage small(30, 20);
+    ASSERT_TRUE(small.SaveFile(dir.File("small.png"), wxBITMAP_TYPE_PNG));
+    auto* button = new wxButton(frame, wxID_ANY, "Click", wxDefaultPosition, wxSize(120, 40));
+    frame->GetSizer()->Add(button, 0);
+    ImagePanel* panel = NewPanel();
+    testutil::Settle();
+    int clicks = 0;
+    bool decodingAtClick = false;
+    button->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
+        ++clicks;
+        decodingAtClick = panel->IsDecoding();
+    });
+
+    ASSERT_TRUE(panel->SetImagePath(dir.File("bomb.jpg"), true));
+    EXPECT_TRUE(panel->IsDecoding());
+    wxUIActionSimulator sim;
+    sim.MouseMove(button->GetScreenPosition() + wxPoint(20, 20));
+    sim.MouseClick();
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return clicks > 0; }, 30000));
+    EXPECT_TRUE(decodingAtClick) << "the click waited for the decode";
+    EXPECT_FALSE(Decoded(panel)) << "a picture of thousands of scans is not shown";
+
+    // Moving on cancels the decode in work; the new picture shows.
+    ASSERT_TRUE(panel->SetImagePath(dir.File("bomb.jpg"), true));
+    ASSERT_TRUE(Show(panel, dir.File("small.png")));
+    EXPECT_EQ(panel->GetPictureSize(), wxSize(30, 20));
+    EXPECT_TRUE(testutil::RunEventsUntil([] { return !ThreadManager::Get().IsRunning("PictureDecode"); }, 30000));
+
+    // The large PNG is beyond what may be decoded whole for a window: nothing shows.
+    ASSERT_TRUE(panel->SetImagePath(dir.File("large.png"), true));
+    EXPECT_FALSE(Decoded(panel));
+
+    ASSERT_TRUE(panel->SetImagePath(dir.File("bomb.jpg"), true));
+    ASSERT_TRUE(ThreadManager::Get().IsRunning("PictureDecode"));
+    EXPECT_EQ(ThreadManager::Get().DeleteAllThreads(2000), 0u) << "the stop waited for the decode";
+    testutil::Settle();
 }
 
 TEST_F(ImagePanelTest, ZoomEndsAndFittingIntoNothing)
@@ -166,7 +222,7 @@ TEST_F(ImagePanelTest, ZoomEndsAndFittingIntoNothing)
     wxImage image(100, 50);
     ASSERT_TRUE(image.SaveFile(dir.File("z.png"), wxBITMAP_TYPE_PNG));
     ImagePanel* panel = NewPanel();
-    ASSERT_TRUE(panel->SetImagePath(dir.File("z.png"), true));
+    ASSERT_TRUE(Show(panel, dir.File("z.png")));
     EXPECT_NEAR(panel->GetZoom(), double(panel->GetClientSize().x) / 100, 1e-9) << "fitted by its width";
 
     panel->SetZoom(64, 64);
@@ -218,7 +274,7 @@ TEST_F(ImagePanelTest, DraggingMovesThePictureWithThePointerWithinItsBounds)
     wxImage image(200, 150);
     ASSERT_TRUE(image.SaveFile(dir.File("drag.png"), wxBITMAP_TYPE_PNG));
     ImagePanel* panel = NewPanel();
-    ASSERT_TRUE(panel->SetImagePath(dir.File("drag.png"), true));
+    ASSERT_TRUE(Show(panel, dir.File("drag.png")));
     panel->m_fitToWindow = false;
     panel->SetZoom(8, 8); // 1600 x 1200 pixels in units of 16
     panel->Scroll(20, 20);
@@ -260,7 +316,7 @@ TEST_F(ImagePanelTest, AltClicksZoomAStepKeepingTheTopLeftPoint)
     wxImage image(200, 150);
     ASSERT_TRUE(image.SaveFile(dir.File("alt.png"), wxBITMAP_TYPE_PNG));
     ImagePanel* panel = NewPanel();
-    ASSERT_TRUE(panel->SetImagePath(dir.File("alt.png"), true));
+    ASSERT_TRUE(Show(panel, dir.File("alt.png")));
     ASSERT_TRUE(panel->m_fitToWindow);
     panel->SetZoom(4, 4);
     panel->Scroll(10, 6); // picture point (40, 24) at the top-left corner

@@ -172,6 +172,8 @@ TEST_F(MediaPanelTest, AttachmentPicturesHaveNoDeleteAndDeleteRemovesFileAndKnow
     ASSERT_GE(RowOf(files, "mail.jpg"), 0);
     files->GetListBox()->SelectRow(RowOf(files, "mail.jpg"), true);
     EXPECT_FALSE(del->IsShown());
+    // Decoded on a thread of its own.
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return !panel->GetImagePanel()->IsDecoding(); }, 60000));
     EXPECT_TRUE(panel->GetImagePanel()->HasPicture()) << "the attachment shows";
     int asked = 0;
     NoticeHandler old = SetNoticeHandler([&](const wxString&, const wxString&, long, wxWindow*) {
@@ -218,6 +220,7 @@ TEST_F(MediaPanelTest, ScreenshotOfThePicturesTopic)
     });
     panel->SetTopic(MEDIA_TOPIC_PICTURES, dir);
     list->SelectRow(RowOf(panel->GetFileCtrl(), "Garden.jpg"), true);
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return !panel->GetImagePanel()->IsDecoding(); }, 60000));
     ASSERT_TRUE(panel->GetImagePanel()->HasPicture());
     panel->Update();
     // Every picture row on screen shows its thumbnail.

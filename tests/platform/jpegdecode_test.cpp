@@ -8,6 +8,7 @@
 
 #include "app/fileutils.h"
 #include "platform/jpegdecode.h"
+#include "support/heavypictures.h"
 #include "support/testutil.h"
 
 namespace {
@@ -122,4 +123,49 @@ TEST(JpegDecode, LocationLoaderForABoxFallsBackForOtherPictures)
     wxImage none;
     EXPECT_FALSE(LoadImageFromLocationForBox(emptyPath, none, 96, 96));
     EXPECT_FALSE(LoadImageFromLocationForBox(dir.File("missing.jpg"), none, 96, 96));
+}
+
+// A picture may not cost more than any real one: a progressive JPEG whose scans repeat thousands
+// of times is refused (a normal progressive one decodes), also when loaded whole, and a decode
+// asked to stop ends.
+TEST(JpegDecode, ScanBombsAndCancelledDecodesEnd)
+{
+    wxInitAllImageHandlers();
+    testutil::TempDir dir;
+    ASSERT_TRUE(testutil::MakeHeavyPictures(dir.Path()));
+    ASSERT_TRUE(TwoColours(800, 600).SaveFile(dir.File("plain.jpg"), wxBITMAP_TYPE_JPEG));
+    testutil::CommandOutput(("jpegtran -progressive -outfile '" + dir.File("progressive.jpg") + "' '" +
+                             dir.File("plain.jpg") + "'")
+                                .ToStdString());
+    const std::string bomb = testutil::ReadFile(dir.File("bomb.jpg"));
+    int w = 0, h = 0;
+    ASSERT_TRUE(platform::ReadJpegSize(bomb.data(), bomb.size(), w, h));
+    EXPECT_EQ(w, 10000) << "the header passes; the scans are what is refused";
+    struct Case
+    {
+        const char* name;
+        bool cancelled;
+        bool decodes;
+    } cases[] = {
+        {"bomb.jpg", false, false},
+        {"progressive.jpg", false, true},
+        {"plain.jpg", false, true},
+        {"plain.jpg", true, false},
+        {"progressive.jpg", true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + (c.cancelled ? " cancelled" : ""));
+        const std::string bytes = testutil::ReadFile(dir.File(c.name));
+        ASSERT_FALSE(bytes.empty());
+        int asked = 0;
+        platform::JpegCancelScope scope([&] { return c.cancelled && ++asked > 0; });
+        wxImage image;
+        EXPECT_EQ(platform::DecodeJpegForBox(bytes.data(), bytes.size(), 96, 96, kMaxImagePixels, image), c.decodes);
+        EXPECT_EQ(LoadImageFromLocation(dir.File(c.name), image), c.decodes) << "loaded whole";
+        EXPECT_EQ(image.IsOk(), c.decodes);
+    }
+    // Formats that cannot be decoded small are refused above their budget when shown in a box.
+    wxImage image;
+    EXPECT_FALSE(LoadImageFromLocationForBox(dir.File("large.png"), image, 96, 96));
 }

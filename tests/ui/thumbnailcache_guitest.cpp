@@ -3,6 +3,7 @@
 // pruning, and a prompt stop during a stalled download.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "data/db.h"
 #include "data/webtables.h"
 #include "support/guiutil.h"
+#include "support/heavypictures.h"
 #include "support/peerserver.h"
 #include "support/testutil.h"
 #include "ui/bitmapbutton.h"
@@ -275,4 +277,41 @@ TEST_F(ThumbnailCacheTest, StoppingDuringAStalledDownloadIsPrompt)
     const auto start = std::chrono::steady_clock::now();
     cache->StopThread();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// Pictures that cannot be shown (a scan bomb, a PNG beyond what may be decoded whole, noise)
+// get the "cannot show" picture instead of "loading" for good, and a stop ends a decode in work.
+TEST_F(ThumbnailCacheTest, UndecodablePicturesSaySoAndAStopEndsADecode)
+{
+    ASSERT_TRUE(testutil::MakeHeavyPictures(Pics()));
+    ASSERT_TRUE(testutil::WriteFile(Pics() + "noise.png", "\x89PNG\r\n\x1a\n" + std::string(300, 'x')));
+    const auto pixels = [](const wxBitmap& bitmap) {
+        const wxImage image = bitmap.ConvertToImage();
+        return std::string(reinterpret_cast<const char*>(image.GetData()), image.GetWidth() * image.GetHeight() * 3);
+    };
+    int id = 20;
+    for (const char* name : {"bomb.jpg", "large.png", "noise.png"})
+    {
+        SCOPED_TRACE(name);
+        const wxBitmap placeholder = cache->GetThumbnail(Pics() + name, 32, 32, true, "thumbtarget", ++id);
+        ASSERT_TRUE(placeholder.IsOk());
+        ASSERT_TRUE(testutil::RunEventsUntil([&] { return std::count(gotA.begin(), gotA.end(), id) > 0; }, 120000));
+        const int requests = cache->GetRequestCount();
+        const wxBitmap shown = cache->GetThumbnail(Pics() + name, 32, 32, true, "thumbtarget", id);
+        EXPECT_EQ(shown.GetSize(), wxSize(32, 32));
+        EXPECT_NE(pixels(shown), pixels(placeholder)) << "still the loading picture";
+        EXPECT_EQ(cache->GetRequestCount(), requests) << "not asked again";
+    }
+    EXPECT_EQ(pixels(cache->GetThumbnail(Pics() + "bomb.jpg", 32, 32, true, "", 0)),
+              pixels(cache->GetThumbnail(Pics() + "noise.png", 32, 32, true, "", 0)))
+        << "one picture for every kind of failure";
+
+    // The worker is in the middle of the bomb (taken, not built) when it is stopped.
+    const int builds = cache->GetBuildCount();
+    cache->GetThumbnail(Pics() + "bomb.jpg", 48, 48, true, "thumbtarget", ++id);
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return cache->GetQueueLength() == 0; }));
+    EXPECT_EQ(cache->GetBuildCount(), builds) << "the decode had ended before the stop";
+    const auto start = std::chrono::steady_clock::now();
+    cache->StopThread();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
