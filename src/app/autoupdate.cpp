@@ -165,11 +165,12 @@ bool IsInstallationId(const wxString& id)
 }
 
 UpdateDownloadResult DownloadWithProgress(const wxString& url, const wxString& path, const wxString& caFile,
-                                          ProgressView& view, const wxString& message)
+                                          ProgressView& view, const wxString& message, uint64_t maxBytes)
 {
     std::atomic<int> status{DOWNLOAD_NOT_STARTED}, progress{0};
     auto* thread = new DownloadThread(path, url, &status, &progress, true);
     thread->RequireHttps(caFile);
+    thread->SetMaxBodySize(maxBytes);
     thread->SetTimeouts(kDownloadConnectSeconds, kDownloadStallSeconds);
     if (!thread->Start())
         return UpdateDownloadResult::Failed;

@@ -5,6 +5,7 @@
 // beside it ("<name>.sig", 64 bytes) and kept only when the signature matches the public key
 // of the settings; it is checked again right before the shut-down starts it.
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -71,9 +72,11 @@ enum class UpdateDownloadResult
     Cancelled, // the user pressed Cancel
 };
 // Downloads url into path on a DownloadThread (https only) while view shows the progress with
-// message, polled every 100 ms. Cancel stops the transfer; path then does not exist.
+// message, polled every 100 ms. Cancel stops the transfer; path then does not exist. A body
+// larger than maxBytes ends the transfer as it passes the limit (failed).
 UpdateDownloadResult DownloadWithProgress(const wxString& url, const wxString& path, const wxString& caFile,
-                                          ProgressView& view, const wxString& message);
+                                          ProgressView& view, const wxString& message,
+                                          uint64_t maxBytes = kMaxSetupSize);
 
 // The question about a new version with its "do not check again" box; wxID_YES to install.
 int ShowUpdateQuestion(wxWindow* parent, bool& disableChecked);

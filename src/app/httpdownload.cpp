@@ -109,6 +109,7 @@ bool HttpDownload::Perform(const wxString& url)
     SetValue(m_status, DOWNLOAD_RUNNING);
     SetValue(m_progress, 0);
     m_bytesTotal = m_bytesReceived = 0;
+    m_bodyWritten = 0;
     m_errorText.clear();
     // A download on a worker thread ends when the worker is asked to stop.
     m_thread = wxThread::This();
@@ -147,6 +148,9 @@ bool HttpDownload::WriteBlock(const char* data, size_t size)
 {
     if (m_stream)
     {
+        m_bodyWritten += size;
+        if (m_maxBodySize > 0 && m_bodyWritten > m_maxBodySize)
+            return false; // ends the transfer, not only the file
         m_stream->Write(data, size);
         return m_stream->LastWrite() == size;
     }
@@ -168,6 +172,8 @@ bool HttpDownload::OnProgress(int64_t total, int64_t received)
 {
     m_bytesTotal = total;
     m_bytesReceived = received;
+    if (m_stream && m_maxBodySize > 0 && total > 0 && static_cast<uint64_t>(total) > m_maxBodySize)
+        return false;
     if (total > 0 && received >= 0)
         SetValue(m_progress, static_cast<int>(std::min<int64_t>(received, total) * 100 / total));
     return !(m_thread && m_thread->TestDestroy());
@@ -188,6 +194,7 @@ wxThread::ExitCode DownloadThread::Entry()
     download.SetTimeouts(m_connectSeconds, m_stallSeconds);
     if (m_httpsOnly)
         download.RequireHttps(m_caFile);
+    download.SetMaxBodySize(m_maxBodySize);
     download.DownloadToFile(m_url, m_path, m_status, m_progress, m_followRedirects);
     return nullptr;
 }

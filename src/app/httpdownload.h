@@ -70,6 +70,9 @@ public:
     }
     // In-memory downloads larger than this fail.
     void SetMaxBufferSize(size_t bytes) { m_maxBufferSize = bytes; }
+    // Downloads into a stream or file end, failed, once the body passes this many bytes
+    // (0: no limit); a reply that announces more does not start.
+    void SetMaxBodySize(uint64_t bytes) { m_maxBodySize = bytes; }
 
     static constexpr size_t kDefaultMaxBufferSize = 64u << 20;
 
@@ -90,6 +93,7 @@ private:
     int64_t m_bytesTotal = 0, m_bytesReceived = 0;
     long m_connectSeconds = 30, m_stallSeconds = 60;
     size_t m_maxBufferSize = kDefaultMaxBufferSize;
+    uint64_t m_maxBodySize = 0, m_bodyWritten = 0;
     bool m_httpsOnly = false;
     wxString m_caFile;
     bool m_post = false;
@@ -118,6 +122,8 @@ public:
         m_httpsOnly = true;
         m_caFile = caFile;
     }
+    // HttpDownload::SetMaxBodySize for this download.
+    void SetMaxBodySize(uint64_t bytes) { m_maxBodySize = bytes; }
 
 protected:
     ExitCode Entry() override;
@@ -128,6 +134,7 @@ private:
     std::atomic<int>* m_progress;
     bool m_followRedirects;
     long m_connectSeconds = 30, m_stallSeconds = 60;
+    uint64_t m_maxBodySize = 0;
     bool m_httpsOnly = false;
     wxString m_caFile;
 };

@@ -237,6 +237,33 @@ TEST_F(Update, RefusedDownloadsLeaveNothingBehindAndSayWhy)
     }
 }
 
+// A body larger than the limit ends the transfer as it passes it, announced or not, and leaves
+// no file; one of exactly the limit arrives.
+TEST_F(Update, ASetupLargerThanTheLimitEndsItsTransfer)
+{
+    ASSERT_TRUE(run.started);
+    const wxString name = "/files/v2/big-setup";
+    server.Serve(name, kSetup);
+    const wxString path = app().m_tempDir + "big-setup";
+    struct Case
+    {
+        uint64_t limit;
+        UpdateDownloadResult result;
+    } cases[] = {{kSetup.size() - 1, UpdateDownloadResult::Failed},
+                 {100000, UpdateDownloadResult::Failed},
+                 {kSetup.size(), UpdateDownloadResult::Done}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.limit);
+        FakeView fake(view);
+        EXPECT_EQ(DownloadWithProgress(server.Url(name), path, server.CaFile(), fake, "setup", c.limit), c.result);
+        EXPECT_EQ(wxFileName::FileExists(path), c.result == UpdateDownloadResult::Done);
+        EXPECT_FALSE(wxFileName::FileExists(path + ".part"));
+        if (wxFileName::FileExists(path))
+            wxRemoveFile(path);
+    }
+}
+
 TEST_F(Update, CancelEndsAStalledDownload)
 {
     ASSERT_TRUE(run.started);
