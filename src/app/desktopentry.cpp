@@ -6,6 +6,7 @@
 #include <wx/utils.h>
 
 #include "platform/files.h"
+#include "platform/filetypes.h"
 #include "platform/paths.h"
 
 namespace {
@@ -44,22 +45,8 @@ wxString Unescape(const wxString& value)
 // Field codes removed from one argument; false when the argument was only a field code.
 bool StripFieldCodes(const wxString& arg, bool quoted, wxString& out)
 {
-    out.clear();
-    bool hadCode = false;
-    for (size_t i = 0; i < arg.length(); ++i)
-    {
-        if (arg[i] != '%' || i + 1 >= arg.length())
-        {
-            out += arg[i];
-            continue;
-        }
-        const wxUniChar code = arg[++i];
-        if (code == '%')
-            out += '%';
-        else
-            hadCode = true;
-    }
-    return !(hadCode && out.empty() && !quoted);
+    bool filled = false;
+    return platform::ExpandExecFieldCodes(arg, wxString(), filled, out) || quoted;
 }
 
 } // namespace

@@ -204,6 +204,11 @@ wxString GetOpenCommand(const wxString& fileName)
     return platform::DefaultOpenCommand(fileName);
 }
 
+std::vector<wxString> GetOpenArguments(const wxString& fileName)
+{
+    return platform::DefaultOpenArguments(fileName);
+}
+
 wxBitmap GetFileIcon(const wxString& path, int size, bool* hasOpenCommand)
 {
     wxLogNull quiet;

@@ -56,6 +56,8 @@ std::vector<wxPoint> AlignedLinePositions(const wxSize& areaSize, const std::vec
 
 // File types.
 wxString GetOpenCommand(const wxString& fileName);
+// The default program's argument vector for the file (platform::DefaultOpenArguments).
+std::vector<wxString> GetOpenArguments(const wxString& fileName);
 wxBitmap GetFileIcon(const wxString& path, int size, bool* hasOpenCommand);
 
 // Special folders by their Windows shell ids; the ones with a counterpart here map to the

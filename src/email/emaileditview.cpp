@@ -110,7 +110,12 @@ bool ReadDbfsLocation(const wxString& uri, std::string& bytes, wxString& mimeTyp
 
 wxString AttachmentLocation(int id, const wxString& fileName)
 {
-    return wxString::Format("dbfs:attachments/%d/%s", id, fileName);
+    // The file system collapses "../" and reads a backslash as a separator before the handler sees the
+    // location: the name part, which only gives the type, keeps no separator.
+    wxString name = fileName;
+    name.Replace("/", "_");
+    name.Replace("\\", "_");
+    return wxString::Format("dbfs:attachments/%d/%s", id, name);
 }
 
 wxString MediaFolderOfKind(FileKind kind)
@@ -830,7 +835,8 @@ void EmailEditViewPanel::OpenAttachment(const wxString& location)
                        TopWindowOf(m_owner));
         return;
     }
-    const wxString command = path.empty() || path == location ? wxString() : GetOpenCommand(path);
+    const std::vector<wxString> command =
+        path.empty() || path == location ? std::vector<wxString>() : GetOpenArguments(path);
     if (command.empty())
     {
         ShowNotice(TextOf("EMAIL_ATTACHMENT_OPEN_ERROR"), TextOf("ERROR"), wxOK | wxICON_ERROR, TopWindowOf(m_owner));

@@ -109,39 +109,67 @@ wxBitmap ProgramIcon(const wxString& path, int size)
     return result;
 }
 
-wxString DefaultOpenCommand(const wxString& fileName)
+bool ExpandExecFieldCodes(const wxString& arg, const wxString& file, bool& filled, wxString& out)
 {
+    out.clear();
+    bool dropped = false;
+    for (size_t i = 0; i < arg.length(); ++i)
+    {
+        if (arg[i] != '%' || i + 1 >= arg.length())
+        {
+            out += arg[i];
+            continue;
+        }
+        const wxUniChar code = arg[++i];
+        if (code == '%')
+            out += '%';
+        else if (wxString("fFuU").Find(code) != wxNOT_FOUND && !filled && !file.empty())
+        {
+            out += file;
+            filled = true;
+        }
+        else
+            dropped = true;
+    }
+    return !(dropped && out.empty());
+}
+
+std::vector<wxString> DefaultOpenArguments(const wxString& fileName)
+{
+    std::vector<wxString> argv;
     gchar* type = GuessType(fileName);
     if (!type)
-        return wxString();
-    wxString command;
-    if (GAppInfo* app = g_app_info_get_default_for_type(type, FALSE))
-    {
-        const wxString exec = FromUtf8(g_app_info_get_commandline(app));
-        // Field codes: %f %F %u %U take the file; the others are dropped; %% is a percent sign.
-        bool filled = false;
-        for (size_t i = 0; i < exec.length(); ++i)
-        {
-            if (exec[i] != '%' || i + 1 >= exec.length())
-            {
-                command += exec[i];
-                continue;
-            }
-            const wxUniChar code = exec[++i];
-            if (code == '%')
-                command += '%';
-            else if (wxString("fFuU").Find(code) != wxNOT_FOUND && !filled)
-            {
-                command += QuoteShellArgument(fileName);
-                filled = true;
-            }
-        }
-        if (!filled && !fileName.empty())
-            command += " " + QuoteShellArgument(fileName);
-        command.Trim();
-        g_object_unref(app);
-    }
+        return argv;
+    GAppInfo* app = g_app_info_get_default_for_type(type, FALSE);
     g_free(type);
+    if (!app)
+        return argv;
+    gint count = 0;
+    gchar** parts = nullptr;
+    const char* exec = g_app_info_get_commandline(app);
+    // The Exec line's own quoting, as the desktop reads it; the name is never quoted into it.
+    if (exec && g_shell_parse_argv(exec, &count, &parts, nullptr))
+    {
+        bool filled = false;
+        for (gint i = 0; i < count; ++i)
+        {
+            wxString arg;
+            if (ExpandExecFieldCodes(FromUtf8(parts[i]), fileName, filled, arg))
+                argv.push_back(arg);
+        }
+        if (!filled && !fileName.empty() && !argv.empty())
+            argv.push_back(fileName);
+        g_strfreev(parts);
+    }
+    g_object_unref(app);
+    return argv;
+}
+
+wxString DefaultOpenCommand(const wxString& fileName)
+{
+    wxString command;
+    for (const wxString& arg : DefaultOpenArguments(fileName))
+        command += (command.empty() ? "" : " ") + QuoteShellArgument(arg);
     return command;
 }
 

@@ -593,6 +593,33 @@ TEST_F(EmailView, PlainMailGetsItsPicturesOnTheHtmlPage)
     EXPECT_TRUE(view->GetPageHtml().StartsWith("<meta http-equiv=\"Content-Security-Policy\""));
 }
 
+// Names from a mail may hold "../" or backslashes; the pages show the attachment's content all
+// the same.
+TEST_F(EmailView, AttachmentsWithSeparatorsInTheirNamesShowTheirContent)
+{
+    const int mail = AddMail("Hello", "");
+    const char* texts[] = {"../x.txt", "..\\y.txt", "a\\b.txt", "c/../../d.txt"};
+    for (const char* name : texts)
+        AddAttachment(mail, wxString::FromUTF8(name), std::string("words of ") + name);
+    AddAttachment(mail, "../../p.png", SolidPng(8, 6));
+    view->SetEmailId(mail);
+    wxNotebook* book = view->GetNotebook();
+    const int fixed = view->GetFixedPageCount();
+    ASSERT_EQ(static_cast<int>(book->GetPageCount()), fixed + 5);
+    for (int i = 0; i < 4; ++i)
+    {
+        book->SetSelection(fixed + i);
+        auto* text = dynamic_cast<wxTextCtrl*>(book->GetPage(fixed + i));
+        ASSERT_NE(text, nullptr) << texts[i];
+        EXPECT_EQ(text->GetValue(), std::string("words of ") + texts[i]);
+    }
+    book->SetSelection(fixed + 4);
+    auto* picture = dynamic_cast<ImagePanel*>(book->GetPage(fixed + 4));
+    ASSERT_NE(picture, nullptr);
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return !picture->IsDecoding(); }, 60000));
+    EXPECT_EQ(picture->GetPictureSize(), wxSize(8, 6));
+}
+
 TEST_F(EmailView, OpenUsesThePrivateCopyAndNeverAProgram)
 {
     const int mail = AddMail("x", "");
