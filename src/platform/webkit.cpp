@@ -132,4 +132,16 @@ bool RegisterUriScheme(const wxString& scheme, SchemeReader reader)
     return module && module->registerUriScheme(scheme, std::move(reader));
 }
 
+bool ShowLoadFailuresAs(void* view, FailurePage page)
+{
+    const webkit_module::Table* module = Module();
+    return module && module->showLoadFailuresAs(view, std::move(page));
+}
+
+bool TrustCertificatesForHost(void* view, const wxString& host, const wxString& caFile)
+{
+    const webkit_module::Table* module = Module();
+    return module && module->trustCertificatesForHost(view, host, caFile);
+}
+
 } // namespace platform

@@ -76,6 +76,23 @@ bool WasUserNavigation(void* view, const wxString& uri);
 // (stopped, or replaced by a newer load) rather than failed. Views made by MakeWebView only.
 bool WasLoadCancelled(void* view, const wxString& uri);
 
+// Why a page could not be loaded, as far as the program tells it apart.
+enum class LoadFailure
+{
+    Certificate, // the server's certificate was refused
+    Other,       // no answer, an unknown host, a broken transfer...
+};
+// The page (HTML) shown for a failed load of uri.
+using FailurePage = std::function<wxString(LoadFailure kind, const wxString& uri)>;
+// A failed load of the view's page shows the page of page in place of the engine's own error
+// page with its raw words; a stopped or replaced load shows nothing. False when view is no
+// WebKit view.
+bool ShowLoadFailuresAs(void* view, FailurePage page);
+// A certificate of host that one of the certificates in caFile signs for that name is taken
+// (for the view's context) although the system's authorities do not know it. False when view
+// is no WebKit view or caFile holds no certificate.
+bool TrustCertificatesForHost(void* view, const wxString& host, const wxString& caFile);
+
 // Serves "<scheme>:..." to the views made by MakeOwnContentWebView from reader, which fills the
 // bytes and their MIME type or returns false (the load then fails); other views (web pages)
 // cannot resolve the scheme. The first registration of a scheme holds; later ones return

@@ -11,6 +11,8 @@
 #include <wx/webview.h>
 
 #include "app/debuglog.h"
+#include "app/textconv.h"
+#include "app/texts.h"
 #include "platform/webkit.h"
 
 namespace {
@@ -60,6 +62,7 @@ public:
             });
         if (!watched || !m_view->AddUserScript(PageScript(m_token), wxWEBVIEW_INJECT_AT_DOCUMENT_START))
             DLOG("WebViewEngine: %s", "clicks and pop-ups of pages cannot be watched");
+        platform::ShowLoadFailuresAs(m_view->GetNativeBackend(), LoadFailurePage);
         const platform::WebViewEventTypes& events = platform::WebViewEvents();
         for (const wxEventTypeTag<wxWebViewEvent>& type : {events.navigating, events.navigated, events.loaded,
                                                            events.error, events.newWindow, events.titleChanged})
@@ -273,4 +276,13 @@ std::unique_ptr<WebEngine> CreateWebViewEngine(wxWindow* parent)
     if (!IsWebViewAvailable())
         return nullptr;
     return std::make_unique<DeferredWebEngine>(parent);
+}
+
+wxString LoadFailurePage(platform::LoadFailure kind, const wxString& uri)
+{
+    const wxString text = wxString::Format(
+        TextOf(kind == platform::LoadFailure::Certificate ? "WEB_PAGE_CERTIFICATE_REFUSED" : "WEB_PAGE_NOT_LOADED"),
+        uri);
+    return "<html><head><meta charset=\"utf-8\"></head><body style=\"font-family:sans-serif;margin:2em\"><p>" +
+           EscapeHtmlText(text) + "</p></body></html>";
 }

@@ -5,6 +5,8 @@
 
 #include <wx/string.h>
 
+#include "platform/webkit.h"
+
 class wxWindow;
 
 // What the engine reports, on the GUI thread.
@@ -52,3 +54,5 @@ public:
 std::unique_ptr<WebEngine> CreateWebViewEngine(wxWindow* parent);
 // Whether the system has the web view that CreateWebViewEngine builds on.
 bool IsWebViewAvailable();
+// The page a view shows when loading uri failed, in the program's own words.
+wxString LoadFailurePage(platform::LoadFailure kind, const wxString& uri);

@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "app/svmanager.h"
+#include "app/texts.h"
 #include "data/db.h"
 #include "media/player/htmlvideo.h"
 #include "media/player/mediapanel.h"
@@ -187,4 +188,47 @@ TEST_F(HtmlVideoTest, TheMediaScreenPlaysTvInThePageAndKeepsItsPauseState)
         panel->GetEventHandler()->ProcessEvent(press);
     }
     EXPECT_TRUE(testutil::RunEventsUntil([&] { return Calls(view) == "Pause,Play,Pause"; }));
+}
+
+// The station server's page over TLS: a certificate the system does not know is refused with
+// the program's own words, and taken when the station lists' certificate file signs it.
+TEST_F(HtmlVideoTest, TheStationListsCertificatesHoldAndFailuresAreInOurWords)
+{
+    HttpsFileServer secure; // a throw-away certificate of its own
+    secure.ServeAs("/video/video.php", kPage, "text/html");
+    wxHtmlVideoMediaBackend::SetPageBase(secure.Url(""));
+    for (bool withCaFile : {false, true})
+    {
+        SCOPED_TRACE(withCaFile);
+        wxGetApp().SetString(SETTING_STATION_CA_FILE, withCaFile ? secure.CaFile() : wxString(), false);
+        auto* frame = new wxFrame(running->frame, wxID_ANY, "player", wxDefaultPosition, wxSize(640, 480));
+        auto* ctrl = new wxMediaCtrl();
+        ASSERT_TRUE(ctrl->Create(frame, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0,
+                                 "wxHtmlVideoMediaBackend"));
+        frame->Show();
+        ASSERT_TRUE(ctrl->Load(wxURI("http://tv.example/live.m3u8")));
+        wxWebView* view = ViewOf(ctrl);
+        ASSERT_NE(view, nullptr);
+        if (withCaFile)
+            EXPECT_TRUE(WaitForPage(view));
+        else
+        {
+            // The text names the page (as the engine writes its address).
+            const wxString text = TextOf("WEB_PAGE_CERTIFICATE_REFUSED");
+            const wxString before = text.BeforeFirst('%'), after = text.AfterFirst('%').Mid(1);
+            wxString shown;
+            EXPECT_TRUE(testutil::RunEventsUntil(
+                [&] {
+                    wxLogNull quiet;
+                    return view->RunScript("document.body.innerText", &shown) &&
+                           shown.Trim().StartsWith(before + secure.Url("/video/video.php")) && shown.EndsWith(after);
+                },
+                60000))
+                << shown;
+            EXPECT_EQ(secure.Requests(), "");
+        }
+        frame->Destroy();
+        testutil::Settle();
+    }
+    wxGetApp().SetString(SETTING_STATION_CA_FILE, wxString(), false);
 }

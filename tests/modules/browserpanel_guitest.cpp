@@ -17,6 +17,7 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
+#include <wx/webview.h>
 
 #include "app/app.h"
 #include "app/configwriter.h"
@@ -328,6 +329,18 @@ TEST_F(Browser, ClosedPortRecordsNothingUntilItAnswers)
     ASSERT_TRUE(WaitFor([&] { return spy.Saw("error " + url); })) << spy.Log();
     // Whatever the engine shows for the failure is not recorded.
     ASSERT_TRUE(WaitFor([&] { return spy.events.back().StartsWith("loaded "); })) << spy.Log();
+    // The page says so in the program's own words, not in the engine's.
+    wxWebView* web = nullptr;
+    for (wxWindow* child : panel->GetEngine()->GetWindow()->GetChildren())
+        if (auto* view = dynamic_cast<wxWebView*>(child))
+            web = view;
+    ASSERT_NE(web, nullptr);
+    const wxString expected = wxString::Format(TextOf("WEB_PAGE_NOT_LOADED"), url);
+    wxString shown;
+    EXPECT_TRUE(WaitFor([&] {
+        wxLogNull quiet;
+        return web->RunScript("document.body.innerText", &shown) && shown.Trim() == expected;
+    })) << shown;
     EXPECT_EQ(Rows(url), 0);
     EXPECT_EQ(AllRows("url_infos"), 0);
 

@@ -10,6 +10,7 @@
 #include "media/stationrules.h"
 #include "media/player/vlcbackend.h"
 #include "platform/webkit.h"
+#include "ui/webengine.h"
 
 wxDEFINE_EVENT(EVT_HTML_VIDEO_FULLSCREEN_ENTER, wxCommandEvent);
 wxDEFINE_EVENT(EVT_HTML_VIDEO_FULLSCREEN_EXIT, wxCommandEvent);
@@ -55,6 +56,12 @@ bool wxHtmlVideoMediaBackend::CreateControl(wxControl* ctrl, wxWindow* parent, w
     if (!m_view)
         return true; // no web view: every command does nothing
     m_view->EnableContextMenu(false);
+    platform::ShowLoadFailuresAs(m_view->GetNativeBackend(), LoadFailurePage);
+    // The station server's certificates may come from the station lists' own file.
+    const wxString caFile = wxGetApp().GetStringCopy(SETTING_STATION_CA_FILE);
+    const wxString host = wxURI(gPageBase.empty() ? StationServerBase() : gPageBase).GetServer();
+    if (!caFile.empty() && !host.empty() && !platform::TrustCertificatesForHost(m_view->GetNativeBackend(), host, caFile))
+        DLOG("wxHtmlVideoMediaBackend: no certificates in %s", caFile);
     // The page's title is its only way back to the program.
     const platform::WebViewEventTypes& events = platform::WebViewEvents();
     m_view->Bind(events.titleChanged, &wxHtmlVideoMediaBackend::OnTitleChanged, this);

@@ -251,6 +251,97 @@ GObject* ConstructView(GType type, guint count, GObjectConstructParam* params)
     return made;
 }
 
+// What a view shows in place of the engine's own error pages, and whose certificates it takes.
+struct FailureWatch
+{
+    FailurePage page;
+    std::string tlsFailedUri; // the address whose certificate was refused just now
+    std::string trustedHost;
+    GList* trustedCas = nullptr;
+    ~FailureWatch() { g_list_free_full(trustedCas, g_object_unref); }
+};
+
+FailureWatch* WatchOf(void* view)
+{
+    static const char* const key = "lumora-failure-watch";
+    if (auto* watch = static_cast<FailureWatch*>(g_object_get_data(G_OBJECT(view), key)))
+        return watch;
+    auto* watch = new FailureWatch;
+    g_object_set_data_full(G_OBJECT(view), key, watch, [](gpointer data) { delete static_cast<FailureWatch*>(data); });
+    g_signal_connect(view, "load-failed-with-tls-errors",
+                     G_CALLBACK(+[](WebKitWebView* web, gchar* uri, GTlsCertificate* certificate,
+                                    GTlsCertificateFlags, gpointer data) -> gboolean {
+                         auto* w = static_cast<FailureWatch*>(data);
+                         GUri* parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr;
+                         const std::string host = parsed && g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
+                         const int port = parsed ? g_uri_get_port(parsed) : -1;
+                         if (parsed)
+                             g_uri_unref(parsed);
+                         // A host given with certificates of its own: its certificate must be
+                         // signed by one of them for its own name, then the page loads again.
+                         if (!host.empty() && host == w->trustedHost && certificate)
+                         {
+                             GSocketConnectable* identity = g_network_address_new(host.c_str(), port > 0 ? port : 443);
+                             bool trusted = false;
+                             for (GList* ca = w->trustedCas; ca && !trusted; ca = ca->next)
+                                 trusted = g_tls_certificate_verify(certificate, identity,
+                                                                    G_TLS_CERTIFICATE(ca->data)) == 0;
+                             g_object_unref(identity);
+                             if (trusted)
+                             {
+                                 webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(web),
+                                                                                   certificate, host.c_str());
+                                 webkit_web_view_load_uri(web, uri);
+                                 return TRUE;
+                             }
+                         }
+                         w->tlsFailedUri = uri ? uri : "";
+                         return FALSE; // the load fails as any other
+                     }),
+                     watch);
+    g_signal_connect(view, "load-failed",
+                     G_CALLBACK(+[](WebKitWebView* web, WebKitLoadEvent, gchar* uri, GError* error,
+                                    gpointer data) -> gboolean {
+                         auto* w = static_cast<FailureWatch*>(data);
+                         const bool certificate = uri && w->tlsFailedUri == uri;
+                         w->tlsFailedUri.clear();
+                         // A stop, a newer load, a download or a veto is no failure to show.
+                         if (!w->page || !uri || !error ||
+                             g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                             error->domain == WEBKIT_POLICY_ERROR ||
+                             g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
+                             return FALSE;
+                         const wxString page = w->page(certificate ? LoadFailure::Certificate : LoadFailure::Other,
+                                                       wxString::FromUTF8(uri));
+                         webkit_web_view_load_alternate_html(web, page.utf8_str(), uri, nullptr);
+                         return TRUE;
+                     }),
+                     watch);
+    return watch;
+}
+
+bool ShowLoadFailuresAs(void* view, FailurePage page)
+{
+    if (!view || !WEBKIT_IS_WEB_VIEW(view))
+        return false;
+    WatchOf(view)->page = std::move(page);
+    return true;
+}
+
+bool TrustCertificatesForHost(void* view, const wxString& host, const wxString& caFile)
+{
+    if (!view || !WEBKIT_IS_WEB_VIEW(view))
+        return false;
+    GList* cas = g_tls_certificate_list_new_from_file(caFile.utf8_str(), nullptr);
+    if (!cas)
+        return false;
+    FailureWatch* watch = WatchOf(view);
+    g_list_free_full(watch->trustedCas, g_object_unref);
+    watch->trustedCas = cas;
+    watch->trustedHost = host.utf8_string();
+    return true;
+}
+
 bool Available()
 {
     return wxWebView::IsBackendAvailable(wxWebViewBackendWebKit);
@@ -316,6 +407,8 @@ extern "C" __attribute__((visibility("default"))) const platform::webkit_module:
         WasUserNavigation,
         RegisterUriScheme,
         WasLoadCancelled,
+        ShowLoadFailuresAs,
+        TrustCertificatesForHost,
     };
     return &table;
 }

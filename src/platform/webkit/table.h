@@ -32,6 +32,8 @@ struct Table
     bool (*wasUserNavigation)(void* view, const wxString& uri);
     bool (*registerUriScheme)(const wxString& scheme, SchemeReader reader);
     bool (*wasLoadCancelled)(void* view, const wxString& uri);
+    bool (*showLoadFailuresAs)(void* view, FailurePage page);
+    bool (*trustCertificatesForHost)(void* view, const wxString& host, const wxString& caFile);
 };
 
 // The module's file, in the program's folder, and the name of its one exported function.
