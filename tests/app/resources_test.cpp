@@ -144,6 +144,7 @@ TEST(Resources, StartupMemoryFiles)
     EXPECT_EQ(gif.substr(0, 6), "GIF89a");
     wxMemoryInputStream in(gif.data(), gif.size());
     wxImage image;
+    wxInitAllImageHandlers(); // as the start-up does; this case may run alone
     ASSERT_TRUE(image.LoadFile(in, wxBITMAP_TYPE_GIF));
     EXPECT_EQ(image.GetSize(), wxSize(1, 1));
     EXPECT_TRUE(image.IsTransparent(0, 0));

@@ -26,6 +26,9 @@ int main(int argc, char** argv)
     [[maybe_unused]] auto* volatile playerModule = &lumora_player_module;
     [[maybe_unused]] auto* volatile letterModule = &lumora_letter_module;
     testing::InitGoogleTest(&argc, argv);
+    // The build lists the cases to register them with CTest, where there is no display.
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
     // The web engine's processes outlive a test and would go on filling the GL shader cache
     // inside the test's temporary home while it is being removed.
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);

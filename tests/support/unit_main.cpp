@@ -19,6 +19,9 @@ int main(int argc, char** argv)
     [[maybe_unused]] auto* volatile letterModule = &lumora_letter_module;
 #endif
     testing::InitGoogleTest(&argc, argv);
+    // The build lists the cases to register them with CTest.
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
     wxInitializer init;
     if (!init.IsOk())
         return 1;

@@ -1,0 +1,31 @@
+# Registers the GoogleTest cases of a test program with CTest one by one, so that each case has
+# a time limit of its own and the cases of one program run side by side:
+#   lumora_add_test_cases(<target> NAME <prefix> LABEL <label> TIMEOUT <seconds>
+#                         [PER_SUITE] [RUNNER <program>])
+# The cases are listed right after the program is linked (--gtest_list_tests, which needs no
+# display); each becomes the CTest test "<prefix>/<Suite>.<Case>". PER_SUITE registers one test
+# per suite instead ("<prefix>/<Suite>"), for suites whose cases share an expensive fixture (a
+# started program). RUNNER is put in front of the program (tests/support/own-display).
+# A case that GoogleTest skips shows as skipped in CTest (a suite does not).
+set(LUMORA_LIST_CASES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ListGoogleTestCases.cmake)
+
+function(lumora_add_test_cases target)
+  cmake_parse_arguments(arg "PER_SUITE" "NAME;LABEL;TIMEOUT;RUNNER" "" ${ARGN})
+  set(tests_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_cases.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  add_custom_command(TARGET ${target} POST_BUILD
+    BYPRODUCTS "${tests_file}"
+    COMMAND "${CMAKE_COMMAND}" -D "PROGRAM=$<TARGET_FILE:${target}>" -D "RUNNER=${arg_RUNNER}"
+            -D "PREFIX=${arg_NAME}" -D "LABEL=${arg_LABEL}" -D "TIMEOUT=${arg_TIMEOUT}"
+            -D "PER_SUITE=${arg_PER_SUITE}" -D "OUTPUT=${tests_file}" -P "${LUMORA_LIST_CASES_SCRIPT}"
+    VERBATIM)
+  # A program that was not built yet shows as one failing test instead of none.
+  file(WRITE "${include_file}"
+    "if(EXISTS \"${tests_file}\")\n"
+    "  include(\"${tests_file}\")\n"
+    "else()\n"
+    "  add_test(\"${arg_NAME}/NOT_BUILT\" \"${target}_NOT_BUILT\")\n"
+    "  set_tests_properties(\"${arg_NAME}/NOT_BUILT\" PROPERTIES LABELS ${arg_LABEL})\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()
