@@ -1,11 +1,13 @@
 // Start-up time to the mapped main window: the built program against an empty database, one of
-// 100,000 e-mails and one of about 1 GB, and a minimal full-screen wxWidgets frame as the floor,
+// 100,000 e-mails, one of about 1 GB and one of about 1 GB whose attachments still wait for
+// their checksums (as an earlier version left them: each start of that case finds them all
+// missing), and a minimal full-screen wxWidgets frame as the floor,
 // all in one run, taking turns. Prints the medians of the times and of the page faults until the
 // window mapped, and the ratios of the times: the median of each round's ratio, judged against
 // the goal (the starts of one round run side by side, so a busy moment of the machine slows both
 // sides of a ratio alike), and the ratio of the medians beside it.
 // Goals: empty database at most 1.5 x the minimal frame; the large databases within 1.1 x of
-// the empty one.
+// the empty one, also the one with pending checksums.
 // Run by hand, on a display and a session bus of its own:
 //   xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- build/bench/startup [rounds]
 // The databases are made once in build/bench/startup-data/ and kept for later runs. Each
@@ -32,6 +34,7 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "app/checksum.h"
 #include "data/db.h"
 
 // Last: Xlib's macros (Bool, None, Status...) would clash with the headers above.
@@ -48,6 +51,7 @@ struct Case
     std::string name;
     std::string program;
     std::string home; // the sandboxed home: its own ini, database and single-instance lock
+    bool pendingCrcs = false; // every start finds the attachments' checksums missing
 };
 
 std::string DataDir(const std::string& home)
@@ -66,8 +70,16 @@ long long FileSize(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }
 
-// 100,000 e-mails with a plain body; with attachmentBytes each also has an attachment.
-bool MakeDatabase(const std::string& path, int attachmentBytes, long long wantBytes)
+struct Mailbox
+{
+    int mails = 100000;
+    int attachmentEvery = 1;    // every n-th mail has an attachment
+    int attachmentBytes = 0;    // 0: none
+    bool crcInRow = true;       // as stored now; false: as earlier versions left them
+};
+
+// E-mails with a plain body, some with an attachment.
+bool MakeDatabase(const std::string& path, const Mailbox& m, long long wantBytes)
 {
     if (FileSize(path) >= wantBytes && wxFileName::FileExists(DB::CleanCloseMarkPath(wxString::FromUTF8(path))))
         return true;
@@ -81,29 +93,38 @@ bool MakeDatabase(const std::string& path, int attachmentBytes, long long wantBy
     std::string body;
     while (body.size() < 1200)
         body += "Dear friend, this is a line of an ordinary e-mail body that goes on a little. ";
-    std::string attachment(static_cast<size_t>(attachmentBytes), '\0');
+    std::string attachment(static_cast<size_t>(m.attachmentBytes), '\0');
     unsigned state = 12345;
     for (char& c : attachment) // not compressible, like a photo
         c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
-    db.Update("BEGIN;");
-    for (int i = 0; i < 100000; ++i)
+    const wxString crc =
+        m.crcInRow ? wxString::Format("%08x", static_cast<unsigned>(UpdateCrc32(attachment.data(), attachment.size(), 0)))
+                   : wxString();
+    bool ok = db.Run("BEGIN;");
+    for (int i = 0; i < m.mails && ok; ++i)
     {
         const std::string uid = "uid" + std::to_string(i), subject = "Subject of mail " + std::to_string(i);
-        db.Update("INSERT INTO emails (folder_id, uid, sender, receiver, subject, content_text, created, received) "
-                  "VALUES(1, ?, 'a@example.org', 'b@example.org', ?, ?, '2024-01-01 10:00.00', '2024-01-01 10:00.01');",
-                  DBValue(uid.c_str()), DBValue(subject.c_str()), DBValue(body.c_str()));
-        if (attachmentBytes > 0)
-            db.Update("INSERT INTO attachments (email_id, filename, data, created) VALUES(?, 'photo.jpg', ?, "
-                      "'2024-01-01 10:00.01');",
-                      DBValue(static_cast<int>(db.GetLastRowId())), DBValue(attachment.data(), attachmentBytes));
-        if (i % 5000 == 4999)
-        {
-            db.Update("COMMIT;");
-            db.Update("BEGIN;");
-        }
+        ok = db.Run("INSERT INTO emails (folder_id, uid, sender, receiver, subject, content_text, created, received) "
+                    "VALUES(1, ?, 'a@example.org', 'b@example.org', ?, ?, '2024-01-01 10:00.00', '2024-01-01 10:00.01');",
+                    DBValue(uid.c_str()), DBValue(subject.c_str()), DBValue(body.c_str()));
+        if (ok && m.attachmentBytes > 0 && i % m.attachmentEvery == 0)
+            ok = db.Run("INSERT INTO attachments (email_id, filename, data, crc, created) VALUES(?, 'photo.jpg', ?, ?, "
+                        "'2024-01-01 10:00.01');",
+                        DBValue(static_cast<int>(db.GetLastRowId())), DBValue(attachment.data(), m.attachmentBytes),
+                        DBValue(crc));
+        if (ok && i % 5000 == 4999)
+            ok = db.Run("COMMIT;") && db.Run("BEGIN;");
     }
-    db.Update("COMMIT;");
-    return true; // closed cleanly when db goes, as the program leaves it
+    return ok && db.Run("COMMIT;"); // closed cleanly when db goes, as the program leaves it
+}
+
+// Forgets the checksums filled in beside the rows, through the program's own database layer so
+// that the file's clean-close mark stays valid.
+bool MakeCrcsPending(const std::string& path)
+{
+    DB db(wxString::FromUTF8(path), SchemaDefaults());
+    return db.IsUsable() && db.Run("DELETE FROM attachment_crcs;") &&
+           db.QueryInt("SELECT count(*) FROM attachments WHERE crc=''", 0) > 0;
 }
 
 std::vector<std::string> Environment(const std::string& home)
@@ -299,6 +320,7 @@ int main(int argc, char** argv)
         {"empty database", LUMORA_PROGRAM, work + "/empty"},
         {"100,000 e-mails", LUMORA_PROGRAM, work + "/mails"},
         {"1 GB database", LUMORA_PROGRAM, work + "/large"},
+        {"1 GB, CRCs pending", LUMORA_PROGRAM, work + "/pending", true},
     };
     for (const Case& c : cases)
     {
@@ -315,18 +337,29 @@ int main(int argc, char** argv)
             }
     }
     ::unlink((DataDir(work + "/empty") + "/lumora.db").c_str()); // the first run makes it anew
-    if (!MakeDatabase(DataDir(work + "/mails") + "/lumora.db", 0, 100LL << 20) ||
-        !MakeDatabase(DataDir(work + "/large") + "/lumora.db", 10000, 1000LL << 20))
+    // The pending one is the mailbox of a large receive: 10,000 e-mails, 1,000 of them with a
+    // 1 MiB attachment.
+    if (!MakeDatabase(DataDir(work + "/mails") + "/lumora.db", Mailbox{}, 100LL << 20) ||
+        !MakeDatabase(DataDir(work + "/large") + "/lumora.db", Mailbox{100000, 1, 10000, true}, 1000LL << 20) ||
+        !MakeDatabase(DataDir(work + "/pending") + "/lumora.db", Mailbox{10000, 10, 1 << 20, false}, 1000LL << 20))
     {
         std::fprintf(stderr, "startup: cannot make the test databases in %s\n", work.c_str());
         return 1;
     }
 
     Starter starter(display);
+    auto prepare = [](const Case& c) {
+        if (c.pendingCrcs && !MakeCrcsPending(DataDir(c.home) + "/lumora.db"))
+        {
+            std::fprintf(stderr, "startup: cannot make the checksums of %s pending\n", c.name.c_str());
+            return false;
+        }
+        return true;
+    };
     // One start each first: the first start writes its files, and everything gets into the
     // page cache as it would on a machine in use.
     for (const Case& c : cases)
-        if (starter.StartAndClose(c) < 0)
+        if (!prepare(c) || starter.StartAndClose(c) < 0)
         {
             std::fprintf(stderr, "startup: %s did not map its main window and end cleanly\n", c.name.c_str());
             return 1;
@@ -337,6 +370,8 @@ int main(int argc, char** argv)
         for (size_t i = 0; i < cases.size(); ++i)
         {
             const Case& c = cases[(i + r) % cases.size()]; // a different order each round
+            if (!prepare(c))
+                return 1;
             long f = -1;
             const double t = starter.StartAndClose(c, &f);
             if (t < 0)
@@ -360,7 +395,8 @@ int main(int argc, char** argv)
         double most;
     };
     for (const Goal& g : {Goal{"empty database", "minimal frame", 1.5}, Goal{"100,000 e-mails", "empty database", 1.1},
-                          Goal{"1 GB database", "empty database", 1.1}})
+                          Goal{"1 GB database", "empty database", 1.1},
+                          Goal{"1 GB, CRCs pending", "empty database", 1.1}})
     {
         const double paired = MedianRatio(times[g.ours], times[g.floor]);
         std::printf("  %s / %s: %.2f (%.2f) (goal: at most %.2f) %s\n", g.ours, g.floor, paired,

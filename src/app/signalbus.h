@@ -3,7 +3,7 @@
 // an id and a text) without knowing who cares; receivers subscribe to codes.
 //
 // Emitting calls the receivers on the emitting thread. Codes emitted from worker threads
-// (SIGNAL_RADIO_LIST_UPDATED, SIGNAL_TV_LIST_UPDATED) reach receivers off the GUI thread: such
+// (SIGNAL_RADIO_LIST_UPDATED, SIGNAL_TV_LIST_UPDATED, SIGNAL_ATTACHMENT_CRCS_FILLED) reach receivers off the GUI thread: such
 // receivers touch no window there and defer their work with CallAfter.
 #include <condition_variable>
 #include <cstdint>
@@ -26,6 +26,7 @@ enum SignalCode
     SIGNAL_EMAIL_OPTIONS_CHANGED = 8,   // -1, empty
     SIGNAL_BROWSER_OPTIONS_CHANGED = 9, // -1, empty
     SIGNAL_SETTING_CHANGED = 10,        // the setting's id, empty
+    SIGNAL_ATTACHMENT_CRCS_FILLED = 11, // -1, empty; from a worker thread
 };
 
 // Base of every receiver. Its destructor disconnects it from every code. A receiver that may

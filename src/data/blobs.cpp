@@ -204,7 +204,7 @@ wxString DB::ExtractAttachmentToTemp(const wxString& location)
     int id = -1;
     if (!IsOpen() || !GetAttachmentIdFromPath(location, &id))
         return location;
-    wxSQLite3ResultSet rs = Query("SELECT filename,data,crc FROM attachments WHERE id=?", DBValue(id));
+    wxSQLite3ResultSet rs = Query("SELECT filename,data," ATTACHMENT_CRC_OF_A " FROM attachments a WHERE id=?", DBValue(id));
     try
     {
         if (rs.IsOk() && rs.NextRow())

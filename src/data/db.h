@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,10 @@
 #include <wx/wxsqlite3.h>
 
 #include "app/configwriter.h"
+
+// The checksum of the attachment row named "a" in a query: its own, else the one filled in
+// later, else ''.
+#define ATTACHMENT_CRC_OF_A "COALESCE(NULLIF(a.crc,''),(SELECT c.crc FROM attachment_crcs c WHERE c.id=a.id),'')"
 
 class wxImage;
 struct sqlite3;
@@ -171,7 +176,10 @@ public:
     bool ColumnExists(const wxString& table, const wxString& column);
     int ColumnCount(const wxString& table);
     void DropIndexesOfTable(const wxString& table);
-    void FillMissingAttachmentCrcs();
+    // Stores the checksum of every attachment row stored without one in attachment_crcs,
+    // batch by batch, until done or stop() says so; the rows themselves are not written.
+    // Returns how many were stored.
+    int FillMissingAttachmentCrcs(const std::function<bool()>& stop);
 
     // Merges a JSON station list into "radiostreams" or "tvstreams" (any other table is
     // refused), matching stations by label. Stations the user added or edited (user_entry = 1)

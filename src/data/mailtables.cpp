@@ -219,10 +219,14 @@ int AddAttachment(int emailId, const wxString& fileName, const void* data, int64
     const DBValue bytes = BlobThatFits(fileName, data, length);
     if (bytes.kind != DBValue::Blob)
         return -1;
-    const int changed = db->Update(
-        "INSERT INTO attachments (email_id, filename, data, visible, received, created) VALUES(?, ?, ?, ?, ?, ?);",
-        DBValue(emailId), DBValue(fileName), bytes, DBValue(visible ? 1 : 0),
-        DBValue(received ? 1 : 0), DBValue(FormatNowDateTime()));
+    // The checksum goes in with the row: added later, it would make SQLite rewrite the blob.
+    const uint32_t crc = data && length > 0 ? UpdateCrc32(data, static_cast<size_t>(length), 0) : 0;
+    // visible and received share one parameter (bits 0 and 1): Update binds at most six.
+    const int changed = db->Update("INSERT INTO attachments (email_id, filename, data, crc, visible, received, created) "
+                                   "VALUES(?1, ?2, ?3, ?4, ?5 & 1, (?5 >> 1) & 1, ?6);",
+                                   DBValue(emailId), DBValue(fileName), bytes,
+                                   DBValue(wxString::Format("%08x", static_cast<unsigned>(crc))),
+                                   DBValue((visible ? 1 : 0) | (received ? 2 : 0)), DBValue(FormatNowDateTime()));
     return NewRowId(*db, changed);
 }
 
@@ -262,7 +266,7 @@ bool CopyAttachments(int sourceEmailId, int targetEmailId)
         return true;
     // One statement: the blobs are copied inside the database, and the checksum goes along.
     db->Update("INSERT INTO attachments (email_id, filename, data, crc, visible, received, created) "
-               "SELECT ?, filename, data, crc, 1, 0, ? FROM attachments "
+               "SELECT ?, filename, data, " ATTACHMENT_CRC_OF_A ", 1, 0, ? FROM attachments a "
                "WHERE email_id=? AND data IS NOT NULL AND length(data)>0 ORDER BY id;",
                DBValue(targetEmailId), DBValue(FormatNowDateTime()), DBValue(sourceEmailId));
     return !db->LastStatementFailed();

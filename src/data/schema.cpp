@@ -3,6 +3,7 @@
 #include "app/checksum.h"
 #include "data/db.h"
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -100,6 +101,13 @@ TableDef Attachments()
              {"received", "INTEGER", "1"}, Stamp("created")},
             {{"attachments_idx2", "email_id"}, {"attachments_idx3", "visible"}, {"attachments_idx4", "received"},
              {"attachments_idx5", "created"}}};
+}
+
+// Checksums of attachment rows stored without one (by earlier versions). They are kept apart
+// because writing the row's own column makes SQLite rewrite the whole row with its blob.
+TableDef AttachmentCrcs()
+{
+    return {"attachment_crcs", {kId, {"crc", "CHAR(8)", "''"}}, {}};
 }
 
 TableDef RelatedItems()
@@ -292,36 +300,54 @@ void DB::DropIndexesOfTable(const wxString& table)
             Update(wxString::Format("DROP INDEX %s;", name));
 }
 
-void DB::FillMissingAttachmentCrcs()
+int DB::FillMissingAttachmentCrcs(const std::function<bool()>& stop)
 {
-    // Checksums are gathered first and written after the scan, so the scan never walks an
-    // index that its own updates change; one transaction keeps a large first upgrade quick.
-    std::vector<std::pair<int, wxString>> crcs;
+    // One transaction per batch: a stop or a kill keeps what is done, and a batch holds the
+    // write lock only briefly. Blobs are read one row at a time and never written.
+    constexpr int kBatch = 64;
+    int stored = 0;
+    int lastId = 0;
+    for (;;)
     {
-        wxSQLite3ResultSet rs = Query("SELECT id,data,filename FROM attachments WHERE crc='';");
-        try
+        std::vector<std::pair<int, wxString>> crcs;
         {
-            if (rs.IsOk())
-                while (rs.NextRow())
+            wxSQLite3ResultSet rs = Query("SELECT a.id,a.data FROM attachments a WHERE a.crc='' AND a.id>? AND NOT "
+                                          "EXISTS (SELECT 1 FROM attachment_crcs c WHERE c.id=a.id) ORDER BY a.id LIMIT ?;",
+                                          DBValue(lastId), DBValue(kBatch));
+            try
+            {
+                while (rs.IsOk() && !stop() && rs.NextRow())
                 {
                     int length = 0;
-                    const unsigned char* data = rs.GetBlob("data", length);
+                    const unsigned char* data = rs.GetBlob(1, length);
                     const uint32_t crc = data && length > 0 ? UpdateCrc32(data, static_cast<size_t>(length), 0) : 0;
-                    crcs.emplace_back(rs.GetInt("id", 0), wxString::Format("%08x", static_cast<unsigned>(crc)));
+                    lastId = rs.GetInt(0, 0);
+                    crcs.emplace_back(lastId, wxString::Format("%08x", static_cast<unsigned>(crc)));
                 }
+            }
+            catch (const wxSQLite3Exception& e)
+            {
+                DLOG("DB::FillMissingAttachmentCrcs: %s", e.GetMessage());
+                return stored;
+            }
         }
-        catch (const wxSQLite3Exception& e)
+        if (crcs.empty())
+            return stored;
+        if (!Run("BEGIN IMMEDIATE;"))
+            return stored;
+        bool ok = true;
+        for (const auto& [id, crc] : crcs)
+            ok = ok && Run("INSERT OR REPLACE INTO attachment_crcs (id, crc) VALUES(?, ?);", DBValue(id), DBValue(crc));
+        if (!ok || !Run("COMMIT;"))
         {
-            DLOG("DB::FillMissingAttachmentCrcs: %s", e.GetMessage());
+            if (!m_db->GetAutoCommit())
+                Run("ROLLBACK;");
+            return stored;
         }
+        stored += static_cast<int>(crcs.size());
+        if (static_cast<int>(crcs.size()) < kBatch || stop())
+            return stored;
     }
-    if (crcs.empty())
-        return;
-    const bool inTransaction = Update("BEGIN;") >= 0 && !LastStatementFailed();
-    for (const auto& [id, crc] : crcs)
-        Update("UPDATE attachments SET crc=? WHERE id=?;", DBValue(crc), DBValue(id));
-    if (inTransaction)
-        Update("COMMIT;");
 }
 
 bool DB::AddFirstBookmarks()
@@ -423,7 +449,8 @@ bool DB::CreateSchema()
         ok = ExecSchema("ALTER TABLE attachments ADD COLUMN crc CHAR(8) NOT NULL DEFAULT ''") && ok;
         ExecSchema("CREATE INDEX attachments_idx6 ON attachments (crc)");
     }
-    FillMissingAttachmentCrcs();
+    // Rows without a checksum get theirs after the window is shown (StartAttachmentCrcFill).
+    ensure(AttachmentCrcs());
 
     ensure(RelatedItems());
     ensure(EmailTombstones());
@@ -450,7 +477,7 @@ bool DB::CreateSchema()
 bool DB::HasEveryTable()
 {
     for (const char* name : {"bookmarks", "url_infos", "calendar", "contacts", "radiostreams", "tvstreams", "emails",
-                             "attachments", "related_items", "email_tombstones", "thumbnail_cache", "email_receivers", "visited_urls",
+                             "attachments", "attachment_crcs", "related_items", "email_tombstones", "thumbnail_cache", "email_receivers", "visited_urls",
                              "known_files", "image_orientation"})
         if (!TableExists(name))
         {

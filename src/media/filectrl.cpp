@@ -24,6 +24,7 @@
 #include "app/sysutils.h"
 #include "app/texts.h"
 #include "app/virtualroots.h"
+#include "data/crcfill.h"
 #include "data/db.h"
 #include "data/mediatables.h"
 #include "platform/files.h"
@@ -507,6 +508,13 @@ FileCtrl::FileCtrl(wxWindow* parent, int listId, const wxString& caption, int fl
     SetDirectory(startFolder, false, false);
     UpdateLabels();
     ReadDir(false, false);
+    SignalBus::Get().Connect(SIGNAL_ATTACHMENT_CRCS_FILLED, this);
+}
+
+FileCtrl::~FileCtrl()
+{
+    // First: the filling thread may be calling OnSignal right now.
+    SignalBus::Get().Disconnect(this);
 }
 
 bool FileCtrl::CanEnter(const wxString& folder) const
@@ -601,12 +609,10 @@ void FileCtrl::ReadAttachments()
 {
     if (!gDB || !gDB->IsOpen())
         return;
-    // Attachments stored since the start carry no checksum yet; without one, every new
-    // attachment would count as the same content.
-    gDB->FillMissingAttachmentCrcs();
-    wxSQLite3ResultSet rs =
-        gDB->Query("SELECT id,filename,crc,created FROM attachments WHERE visible=1 ORDER BY created DESC");
+    wxSQLite3ResultSet rs = gDB->Query("SELECT id,filename," ATTACHMENT_CRC_OF_A
+                                       ",created FROM attachments a WHERE visible=1 ORDER BY created DESC");
     std::set<wxString> seen;
+    bool missing = false;
     try
     {
         while (rs.IsOk() && rs.NextRow())
@@ -614,6 +620,7 @@ void FileCtrl::ReadAttachments()
             const int id = rs.GetInt(0, -1);
             const wxString name = rs.GetString(1, wxString());
             const wxString crc = rs.GetString(2, wxString());
+            missing = missing || crc.empty();
             if (!MatchesMask(name) || (!crc.empty() && !seen.insert(crc).second))
                 continue;
             const wxString path = wxString::Format("%s%d/%s", kAttachmentPathPrefix, id, name);
@@ -625,6 +632,20 @@ void FileCtrl::ReadAttachments()
     catch (const wxSQLite3Exception&)
     {
     }
+    // Rows of earlier versions are listed as they are until their checksums are in.
+    if (missing)
+        StartAttachmentCrcFill();
+}
+
+bool FileCtrl::OnSignal(const int& code, int, const wxString&)
+{
+    // On the filling thread: the list is read again on the GUI thread.
+    if (code == SIGNAL_ATTACHMENT_CRCS_FILLED)
+        CallAfter([this] {
+            if (m_source == FILESOURCE_ATTACHMENTS)
+                ReadDir(true, true);
+        });
+    return true;
 }
 
 void FileCtrl::ReadDir(bool keepSelection, bool keepScroll)

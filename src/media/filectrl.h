@@ -14,6 +14,7 @@
 #include <wx/vlbox.h>
 
 #include "app/filekinds.h"
+#include "app/signalbus.h"
 
 class wxButton;
 class wxStaticText;
@@ -124,12 +125,13 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-class FileCtrl : public wxPanel
+class FileCtrl : public wxPanel, public SignalReceiver
 {
 public:
     FileCtrl(wxWindow* parent, int listId, const wxString& caption, int flags, const wxString& root,
              const wxString& startFolder, const wxString& fileName, const wxArrayString& masks,
              const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize);
+    ~FileCtrl() override;
 
     void SetDirectory(const wxString& folder, bool reload, bool notify);
     void SetRootAndDirectory(const wxString& root, const wxString& folder, bool reload, bool notify);
@@ -159,6 +161,8 @@ private:
     void ReadDisk();
     void ReadRootView();
     void ReadAttachments();
+    // The attachment list shows each content once: checksums filled in later bring a reload.
+    bool OnSignal(const int& code, int id, const wxString& text) override;
     bool CanEnter(const wxString& folder) const;
 
     FileSource m_source = FILESOURCE_DISK;

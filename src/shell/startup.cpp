@@ -39,6 +39,7 @@
 #include "app/sysutils.h"
 #include "app/texts.h"
 #include "app/virtualroots.h"
+#include "data/crcfill.h"
 #include "data/db.h"
 #include "data/dbfs.h"
 #include "modules/modulepanels.h"
@@ -617,6 +618,8 @@ void StartWorkerThreads(lumoraApp& app)
     // its own, once the window is up and the first seconds are left to the user.
     if (gDB)
         gDB->StartBackgroundCheck(std::chrono::seconds(5));
+    // Checksums missing from attachments of earlier versions are filled in the same way.
+    StartAttachmentCrcFill(std::chrono::seconds(3));
     // The older stored password moves once the window has shown: the store is a round trip.
     app.CallAfter([code = app.GetProductCode()] { MoveStoredOldPassword(code); });
     // Nothing downloaded is started unless its signature matches the update key again.

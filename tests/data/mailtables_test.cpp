@@ -78,6 +78,33 @@ TEST_F(MailTables, StoresForwardsAndReadsBackByteForByte)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM attachments WHERE email_id=?", DBValue(forward)), 2);
 }
 
+// The checksum goes in with the row (added later, it would rewrite the blob); a copy takes the
+// source's, also one filled in beside an older row.
+TEST_F(MailTables, AttachmentsCarryTheirChecksumAndFlagsFromTheStart)
+{
+    const int mail = AddEmail(EMAIL_FOLDER_INBOX, "uid-c", "a@x.org", "b@y.org", "s", "t", "", Moment(5, 9));
+    ASSERT_GT(mail, 0);
+    for (const bool visible : {false, true})
+        for (const bool received : {false, true})
+        {
+            const int id = AddAttachment(mail, "nine", "123456789", 9, visible, received);
+            ASSERT_GT(id, 0);
+            EXPECT_EQ(Text("SELECT crc || '/' || visible || '/' || received FROM attachments WHERE id=?", DBValue(id)),
+                      wxString::Format("cbf43926/%d/%d", static_cast<int>(visible), static_cast<int>(received)));
+        }
+    EXPECT_EQ(Text("SELECT crc FROM attachments WHERE id=?",
+                   DBValue(AddAttachment(mail, "none", nullptr, 0, true, true))), "00000000");
+
+    // A row of an earlier version, its checksum filled in beside it.
+    ASSERT_TRUE(db->Run("INSERT INTO attachments (id, email_id, filename, data) VALUES(900, ?, 'old', X'61');",
+                        DBValue(mail)));
+    EXPECT_EQ(db->FillMissingAttachmentCrcs([] { return false; }), 1);
+    const int forward = AddEmail(EMAIL_FOLDER_OUTBOX, "", "b@y.org", "c@z.org", "Fwd", "", "", Moment(6, 9));
+    EXPECT_TRUE(CopyAttachments(mail, forward));
+    EXPECT_EQ(Text("SELECT group_concat(crc) FROM attachments WHERE email_id=? AND filename='old'", DBValue(forward)),
+              "e8b7be43");
+}
+
 // POP3 uids are unique within one mailbox only: a new provider may reuse an old uid.
 TEST_F(MailTables, UidIsKnownPerAccount)
 {

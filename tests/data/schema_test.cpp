@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 
 #include <wx/filename.h>
 
@@ -78,7 +79,7 @@ TEST_F(SchemaFixture, NewFileMatchesTheGoldenSchema)
     if (actual.utf8_string() != golden)
         testutil::WriteFile(wxString(LUMORA_BINARY_DIR) + "/schema_actual.txt", actual.utf8_string());
     EXPECT_EQ(actual.utf8_string(), golden) << "actual schema written to the build folder's schema_actual.txt";
-    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM sqlite_master WHERE type='table'", 0), 15);
+    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM sqlite_master WHERE type='table'", 0), 16);
     // crc is the last column of attachments from the first start, as in an upgraded file.
     EXPECT_EQ(db.QueryString("SELECT name FROM pragma_table_info('attachments') ORDER BY cid DESC LIMIT 1", ""), "crc");
     EXPECT_TRUE(notices.messages.empty());
@@ -166,7 +167,7 @@ TEST_F(SchemaFixture, AFolderListReadsOnlyAnIndexAlsoInAnOlderFile)
     EXPECT_FALSE(plan.Contains("TEMP B-TREE")) << plan;
 }
 
-TEST_F(SchemaFixture, AttachmentsWithoutCrcGetOneAtTheNextStart)
+TEST_F(SchemaFixture, AttachmentsWithoutCrcGetOneBesideTheRowWhenAsked)
 {
     MakeFile(path,
              "CREATE TABLE attachments (id INTEGER NOT NULL PRIMARY KEY, email_id INTEGER NOT NULL DEFAULT 0, "
@@ -176,17 +177,44 @@ TEST_F(SchemaFixture, AttachmentsWithoutCrcGetOneAtTheNextStart)
              "INSERT INTO attachments (id, filename, data) VALUES (1, 'nine', CAST('123456789' AS BLOB));"
              "INSERT INTO attachments (id, filename, data) VALUES (2, 'null', NULL);"
              "INSERT INTO attachments (id, filename, data) VALUES (3, 'empty', X'');");
-    {
-        DB db(path);
-        ASSERT_TRUE(db.IsUsable());
-        EXPECT_EQ(Rows(db, "SELECT id, crc FROM attachments ORDER BY id"), "1|cbf43926\n2|00000000\n3|00000000\n");
-        EXPECT_EQ(db.QueryInt("SELECT count(*) FROM sqlite_master WHERE name='attachments_idx6'", 0), 1);
-        // A row stored later without its checksum gets it at the next start.
-        db.Update("INSERT INTO attachments (id, data) VALUES (4, ?);", DBValue("a", 1));
-        EXPECT_EQ(db.QueryString("SELECT crc FROM attachments WHERE id=4", "-"), "");
-    }
+    const auto never = [] { return false; };
+    const char* effective = "SELECT a.id, " ATTACHMENT_CRC_OF_A " FROM attachments a ORDER BY a.id";
     DB db(path);
-    EXPECT_EQ(db.QueryString("SELECT crc FROM attachments WHERE id=4", ""), "e8b7be43");
+    ASSERT_TRUE(db.IsUsable());
+    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM sqlite_master WHERE name='attachments_idx6'", 0), 1);
+    // Opening reads no attachment: the rows wait for the filling thread.
+    EXPECT_EQ(Rows(db, effective), "1|\n2|\n3|\n");
+    EXPECT_EQ(db.FillMissingAttachmentCrcs(never), 3);
+    EXPECT_EQ(Rows(db, effective), "1|cbf43926\n2|00000000\n3|00000000\n");
+    EXPECT_EQ(Rows(db, "SELECT id FROM attachments WHERE crc=''"), "1\n2\n3\n") << "the rows are not written";
+    // A row stored later without one is filled by the next run; one with its own is left alone.
+    db.Update("INSERT INTO attachments (id, data) VALUES (4, ?);", DBValue("a", 1));
+    db.Update("INSERT INTO attachments (id, data, crc) VALUES (5, ?, 'feedbeef');", DBValue("b", 1));
+    EXPECT_EQ(db.FillMissingAttachmentCrcs(never), 1);
+    EXPECT_EQ(db.QueryString("SELECT group_concat(id) FROM attachment_crcs", ""), "1,2,3,4");
+    EXPECT_EQ(Rows(db, "SELECT a.id, " ATTACHMENT_CRC_OF_A " FROM attachments a WHERE a.id>3"),
+              "4|e8b7be43\n5|feedbeef\n");
+    EXPECT_EQ(db.FillMissingAttachmentCrcs(never), 0);
+}
+
+TEST_F(SchemaFixture, FillingAttachmentCrcsStopsBetweenBatchesAndWritesNoBlob)
+{
+    DB db(path);
+    ASSERT_TRUE(db.IsUsable());
+    const std::string big(4 << 20, 'x');
+    ASSERT_TRUE(db.Run("INSERT INTO attachments (id, data) VALUES (1, ?);",
+                       DBValue(big.data(), static_cast<int>(big.size()))));
+    for (int id = 2; id <= 100; ++id)
+        ASSERT_TRUE(db.Run("INSERT INTO attachments (id, data) VALUES (?, X'00');", DBValue(id)));
+    ASSERT_TRUE(db.Execute("PRAGMA wal_checkpoint(TRUNCATE);"));
+    // Asked to stop during the first batch: that batch is kept, the rest waits.
+    int asked = 0;
+    const int first = db.FillMissingAttachmentCrcs([&asked] { return ++asked > 10; });
+    EXPECT_EQ(first, 10);
+    EXPECT_EQ(db.FillMissingAttachmentCrcs([] { return false; }), 90);
+    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM attachment_crcs", 0), 100);
+    // Writing the checksum into the row itself would put the 4 MiB blob into the log again.
+    EXPECT_LT(std::filesystem::file_size(std::string((path + "-wal").utf8_str())), 256u * 1024);
 }
 
 TEST_F(SchemaFixture, OldThumbnailTableAndRetiredTablesAreReplaced)

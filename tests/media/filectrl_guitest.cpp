@@ -18,6 +18,7 @@
 #include "app/fileutils.h"
 #include "app/notice.h"
 #include "app/texts.h"
+#include "app/threads.h"
 #include "app/virtualroots.h"
 #include "data/db.h"
 #include "data/mailtables.h"
@@ -269,6 +270,25 @@ TEST_F(FileCtrlTest, AttachmentsOncePerContentNewestFirst)
     EXPECT_EQ(ctrl->GetPathLabel(), TextOf("FC_SOURCE_DB"));
     EXPECT_FALSE(ctrl->GetListBox()->HasMenu(RowOf("new.jpg")));
     gDB->Update("DELETE FROM attachments;");
+}
+
+TEST_F(FileCtrlTest, AttachmentsOfEarlierVersionsAreListedAtOnceAndOncePerContentWhenFilled)
+{
+    // The start's own filling thread (after its delay) must be done, so only the list starts one.
+    ASSERT_TRUE(testutil::RunEventsUntil([] { return !ThreadManager::Get().IsRunning("AttachmentCrcThread"); }, 15000));
+    const std::string same = "same bytes";
+    for (const char* name : {"a.jpg", "b.jpg"})
+        ASSERT_TRUE(gDB->Run("INSERT INTO attachments (email_id, filename, data, created) VALUES(1, ?, ?, ?);",
+                             DBValue(name), DBValue(same.data(), static_cast<int>(same.size())),
+                             DBValue(std::string("2020-01-01 10:00.0") + name[0])));
+    Make(Pics(), Pics(), wxSplit("jpg", ','), FCF_PATH_ROW | FCF_SOURCE_BUTTONS);
+    ctrl->SetSource(FILESOURCE_ATTACHMENTS);
+    EXPECT_EQ(Names(), (std::vector<wxString>{"a.jpg", "b.jpg"})) << "listed before any checksum is read";
+    EXPECT_TRUE(testutil::RunEventsUntil([this] { return Names() == std::vector<wxString>{"b.jpg"}; }, 10000))
+        << "once the checksums are in, one per content";
+    EXPECT_EQ(gDB->QueryInt("SELECT count(*) FROM attachments WHERE crc=''", 0), 2) << "the rows are not rewritten";
+    gDB->Update("DELETE FROM attachments;");
+    gDB->Update("DELETE FROM attachment_crcs;");
 }
 
 TEST_F(FileCtrlTest, LinksNeverLeadOutAndDeleteRemovesOnlyTheLink)

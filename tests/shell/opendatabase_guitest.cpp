@@ -56,7 +56,7 @@ TEST_F(OpenDatabaseStep, FirstStartCreatesThePrivateDatabase)
     EXPECT_TRUE(gDB->IsUsable());
     EXPECT_TRUE(gDB->MayBeBackedUp());
     EXPECT_EQ(gDB->GetPath(), DatabasePath());
-    EXPECT_EQ(gDB->QueryInt("SELECT count(*) FROM sqlite_master WHERE type='table'", 0), 15);
+    EXPECT_EQ(gDB->QueryInt("SELECT count(*) FROM sqlite_master WHERE type='table'", 0), 16);
     // The first bookmarks come from the running variant.
     EXPECT_EQ(gDB->QueryString("SELECT label FROM bookmarks ORDER BY id DESC LIMIT 1", ""), wxGetApp().GetVendorName());
     EXPECT_EQ(gDB->QueryInt("SELECT count(*) FROM bookmarks", 0),
