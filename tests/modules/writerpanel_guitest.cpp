@@ -515,6 +515,15 @@ TEST_F(WriterTest, TheMarginsOfALetterAreKeptWithinThePage)
     Command(ID_WRITER_LOAD);
     EXPECT_EQ(Text()->GetValue(), "margins");
     EXPECT_EQ(Margins(), (std::vector<int>{0, kWriterMaxMargin, 80, kWriterMaxMargin}));
+    // The column follows the loaded margins.
+    EXPECT_EQ(Text()->GetMargins(), wxPoint(WriterMarginPixels(0), WriterMarginPixels(80)));
+    wxRichTextCtrl* text = Text();
+    const auto narrow = [text] {
+        return text->GetSize().x == WriterClientWidth(0, kWriterMaxMargin, GetScreenDpi(),
+                                                      wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, text)) +
+                                        text->GetSize().x - text->GetClientSize().x;
+    };
+    EXPECT_TRUE(testutil::RunEventsUntil(narrow)) << text->GetSize().x;
 }
 
 TEST_F(WriterTest, ThePreviewHasAPageAndTheLetterPrintsAtItsMargins)

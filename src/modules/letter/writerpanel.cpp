@@ -297,13 +297,24 @@ void writerPanel::UpdatePageLayout()
 {
     const int l = WriterMarginPixels(m_marginLeft);
     const int t = WriterMarginPixels(m_marginTop);
-    m_text->SetMargins(l, t);
     const int scrollBar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_text);
     // A control squeezed to nothing (its screen hidden) has no client area to measure by.
     if (m_text->GetClientSize().x > 0)
         m_frameWidth = m_text->GetSize().x - m_text->GetClientSize().x;
     const int frame = std::max(m_frameWidth, 0);
     const int width = WriterClientWidth(m_marginLeft, m_marginRight, GetScreenDpi(), scrollBar) + frame;
+    // The whole letter is laid out again only when its column changed: typing lays out what it
+    // changes by itself. Where the scroll bar's room comes and goes with the width (each
+    // measured width asks for the other), the second return to the width before ends it.
+    const bool sameMargins = m_laidOutColumn.GetPosition() == wxPoint(l, t);
+    const int current = m_laidOutColumn.width;
+    const bool back = sameMargins && width == m_widthBefore;
+    if (sameMargins && m_text->GetSize().x == current && (width == current || (back && m_returns > 0)))
+        return;
+    m_returns = back ? m_returns + 1 : 0;
+    m_widthBefore = sameMargins ? current : -1;
+    m_laidOutColumn = wxRect(l, t, width, 0);
+    m_text->SetMargins(l, t);
     m_text->SetMinSize(wxSize(width, -1));
     m_text->SetMaxSize(wxSize(width, -1));
     m_text->SetSize(-1, -1, width, -1, wxSIZE_USE_EXISTING);

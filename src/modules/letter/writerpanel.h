@@ -136,6 +136,9 @@ private:
     std::unique_ptr<wxRichTextBuffer> m_printBuffer;
     bool m_keyUpdatePending = false;
     int m_frameWidth = -1; // outer less client width of the text control at the last layout
+    wxRect m_laidOutColumn; // left and top margin and outer width of the last whole layout
+    int m_widthBefore = -1; // the width before that one, at the same margins
+    int m_returns = 0;      // layouts in a row that went back to the width before
     wxRichTextSelection m_shownSelection;
     wxDECLARE_EVENT_TABLE();
 };
