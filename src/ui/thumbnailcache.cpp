@@ -379,12 +379,30 @@ wxThread::ExitCode ThumbnailCache::Entry()
 {
     std::unique_ptr<DB> db; // this thread's own connection, opened once there is a database
     ThumbnailRequest request;
+    // Built pictures are handed over at once and stored a batch at a time: one transaction (one
+    // sync to disk) per batch, not per picture. A batch is stored when it is full, when no
+    // request waits, and before the thread ends. Each is a copy of its own (wx's reference
+    // counts are not atomic, and the handed-over picture belongs to the GUI thread).
+    constexpr size_t kStoreBatch = 32;
+    std::vector<std::pair<wxString, wxImage>> unstored;
+    auto storeBatch = [&db, &unstored] {
+        if (!unstored.empty() && db && db->IsOpen() && db->Run("BEGIN IMMEDIATE;"))
+        {
+            for (const auto& [tag, image] : unstored)
+                db->PutThumbnail(tag, image);
+            db->Run("COMMIT;");
+        }
+        unstored.clear();
+    };
     // The wait is short, so that a stop from anywhere (also the toolkit's own clean-up of
     // threads at exit, when the program ends before its shut-down) is seen at once.
     while (!GetThread()->TestDestroy() && !m_requests.IsClosed())
     {
         if (!m_requests.Take(request, std::chrono::milliseconds(100)))
+        {
+            storeBatch();
             continue;
+        }
         if (!db || !db->IsOpen())
         {
             db.reset();
@@ -413,17 +431,21 @@ wxThread::ExitCode ThumbnailCache::Entry()
             }
             continue;
         }
-        const bool stored = db && db->IsOpen() && db->PutThumbnail(request.tag, image);
-        // The picture crosses to the GUI thread as the only reference to its data: wx's
-        // reference counts are not atomic.
+        if (db && db->IsOpen())
+            unstored.emplace_back(wxString(request.tag.wc_str()), image.Copy());
+        // The picture crosses to the GUI thread as the only reference to its data. It is held
+        // there until it is pruned; by then its batch is stored.
         auto built = std::make_shared<wxImage>(image);
         image = wxImage();
         std::shared_ptr<ThumbnailCache*> self = m_self;
-        wxTheApp->CallAfter([self, request, built, stored] {
+        wxTheApp->CallAfter([self, request, built] {
             if (*self)
-                (*self)->Deliver(request, *built, stored);
+                (*self)->Deliver(request, *built, false);
         });
+        if (unstored.size() >= kStoreBatch)
+            storeBatch();
     }
+    storeBatch();
     db.reset();
     return nullptr;
 }
