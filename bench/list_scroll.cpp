@@ -99,7 +99,7 @@ private:
 
 struct Paging
 {
-    double open = 0, all = 0, worst = 0;
+    double open = 0, rest = 0, all = 0, worst = 0;
     int pages = 0, rowsPerPage = 0;
 };
 
@@ -113,6 +113,11 @@ Paging PageThrough(List* list, Open open)
     open();
     list->Update(); // paints now
     p.open = Ms(t);
+    // The events after the first paint (the list reads the rest of its ids there), before the
+    // user can reach the scroll bar.
+    t = Clock::now();
+    wxTheApp->ProcessPendingEvents();
+    p.rest = Ms(t);
     p.rowsPerPage = static_cast<int>(list->GetVisibleRowsEnd() - list->GetVisibleRowsBegin());
     t = Clock::now();
     const size_t count = list->GetItemCount();
@@ -223,7 +228,7 @@ int main(int argc, char** argv)
             texts.push_back({rs.GetAsString(0), rs.GetAsString(1), rs.GetAsString(2)});
     }
 
-    std::vector<double> opens, pagings, slowest, floors, idFloors, plainOpens, plainPagings;
+    std::vector<double> opens, rests, pagings, slowest, floors, idFloors, plainOpens, plainPagings;
     int pages = 0, rowsPerPage = 0;
     for (int r = 0; r < rounds; ++r)
     {
@@ -248,6 +253,7 @@ int main(int argc, char** argv)
         pages = ours.pages;
         rowsPerPage = ours.rowsPerPage;
         opens.push_back(ours.open);
+        rests.push_back(ours.rest);
         pagings.push_back(ours.all);
         slowest.push_back(ours.worst);
         plainOpens.push_back(base.open);
@@ -271,6 +277,7 @@ int main(int argc, char** argv)
                 rounds);
     std::printf("  first paint %.1f ms, slowest page %.1f ms (goal: both under 100 ms) %s\n", open, worst,
                 open < 100 && worst < 100 ? "MET" : "OVER");
+    std::printf("  the other ids, read after the first paint: %.1f ms\n", Median(rests));
     std::printf("  paging %.2f ms a page; a plain list drawing the same texts from memory %.2f ms (ratio %.2f); "
                 "the raw SQLite reads alone %.2f ms\n",
                 paging / std::max(1, pages), plainPaging / std::max(1, pages), paging / plainPaging,

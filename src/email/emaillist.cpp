@@ -60,6 +60,8 @@ void EmailVListCtrl::ApplyView(bool reload)
 {
     EmailIdQuery query = EmailViewIdQuery(m_view, m_searchFolder, m_searchPhrase);
     SetIdQuery(query.sql, std::move(query.params));
+    // A search reads every mail to count its hits: counting first would search twice.
+    m_firstRowsFirst = m_view != EMAIL_VIEW_SEARCH;
     if (reload)
         Reload();
 }

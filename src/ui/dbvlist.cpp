@@ -21,13 +21,53 @@ DBVlist::DBVlist(wxWindow* parent, wxWindowID id, bool rearrangeMode, const wxPo
     Bind(EVT_THUMBNAIL_READY, &DBVlist::OnThumbnailReady, this);
 }
 
+namespace {
+
+// Rows read before the first paint: more than the tallest page shows.
+constexpr size_t kFirstRows = 64;
+
+} // namespace
+
 void DBVlist::Reload()
 {
     // Every selected row is remembered by id: after the reload the same rows are selected,
     // wherever they moved, so that an action never hits a row that slid under the selection.
     std::vector<int> selected;
     GetSelectedIds(selected);
+    ShowRows(selected);
+}
+
+wxSQLite3ResultSet DBVlist::QueryListed(const wxString& before, const wxString& after) const
+{
+    wxString sql = before + m_idQuery;
+    if (!m_where.empty())
+        sql += " WHERE " + m_where;
+    sql += after;
+    const DBValue none;
+    const auto param = [&](size_t i) -> const DBValue& { return i < m_idParams.size() ? m_idParams[i] : none; };
+    return gDB->Query(sql, param(0), param(1), param(2), param(3), param(4), param(5));
+}
+
+std::vector<int> DBVlist::QueryIds(size_t limit) const
+{
+    std::vector<int> ids;
+    wxString order;
+    if (!m_orderBy.empty())
+        order += " ORDER BY " + m_orderBy;
+    if (limit)
+        order += wxString::Format(" LIMIT %zu", limit);
+    wxSQLite3ResultSet rs = QueryListed(wxString(), order);
+    if (rs.IsOk())
+        while (rs.NextRow())
+            ids.push_back(rs.GetInt(0, 0));
+    return ids;
+}
+
+void DBVlist::ShowRows(const std::vector<int>& selected)
+{
     m_ids.clear();
+    m_complete = true;
+    m_restQueued = false;
     if (HasMultipleSelection())
         DeselectAll();
     else
@@ -38,22 +78,26 @@ void DBVlist::Reload()
         Refresh();
         return;
     }
-    int n = 0;
+    size_t count = 0;
     if (gDB && gDB->IsOpen())
     {
-        wxString sql = m_idQuery;
-        if (!m_where.empty())
-            sql += " WHERE " + m_where;
-        if (!m_orderBy.empty())
-            sql += " ORDER BY " + m_orderBy;
-        const DBValue none;
-        const auto param = [&](size_t i) -> const DBValue& { return i < m_idParams.size() ? m_idParams[i] : none; };
-        wxSQLite3ResultSet rs = gDB->Query(sql, param(0), param(1), param(2), param(3), param(4), param(5));
-        if (rs.IsOk())
-            while (rs.NextRow())
-                m_ids[n++] = rs.GetInt(0, 0);
+        if (m_firstRowsFirst)
+        {
+            wxSQLite3ResultSet rs = QueryListed("SELECT COUNT(*) FROM (", ")");
+            count = rs.IsOk() && rs.NextRow() ? static_cast<size_t>(std::max(0, rs.GetInt(0, 0))) : 0;
+            m_ids = QueryIds(kFirstRows);
+            if (m_ids.size() < kFirstRows)
+                count = m_ids.size(); // all of them, whatever the count said
+            else
+                m_complete = false;
+        }
+        else
+        {
+            m_ids = QueryIds(0);
+            count = m_ids.size();
+        }
     }
-    SetItemCount(static_cast<size_t>(n));
+    SetItemCount(count);
     bool first = true;
     for (int id : selected)
     {
@@ -73,18 +117,45 @@ void DBVlist::Reload()
     Refresh();
 }
 
+void DBVlist::ReadRest() const
+{
+    if (m_complete)
+        return;
+    m_complete = true;
+    std::vector<int> ids = gDB && gDB->IsOpen() ? QueryIds(0) : std::vector<int>();
+    const bool same = ids.size() == GetItemCount() && ids.size() >= m_ids.size() && std::equal(m_ids.begin(), m_ids.end(), ids.begin());
+    if (!same)
+    {
+        // Rows were written between the two reads: the selected rows are known by the first
+        // rows' ids, and the list is made again around them.
+        m_keepSelected.clear();
+        for (size_t i = 0; i < m_ids.size(); ++i)
+            if (IsSelected(i))
+                m_keepSelected.push_back(m_ids[i]);
+        auto* self = const_cast<DBVlist*>(this);
+        self->CallAfter([self] { self->ShowRows(std::vector<int>(std::move(self->m_keepSelected))); });
+    }
+    m_ids = std::move(ids);
+}
+
 int DBVlist::IdAt(int index) const
 {
-    auto it = m_ids.find(index);
-    return it == m_ids.end() ? -1 : it->second;
+    if (index < 0)
+        return -1;
+    if (static_cast<size_t>(index) >= m_ids.size())
+        ReadRest();
+    return static_cast<size_t>(index) < m_ids.size() ? m_ids[static_cast<size_t>(index)] : -1;
 }
 
 int DBVlist::IndexOfId(int id) const
 {
-    for (const auto& [index, rowId] : m_ids)
-        if (rowId == id)
-            return index;
-    return -1;
+    auto it = std::find(m_ids.begin(), m_ids.end(), id);
+    if (it == m_ids.end() && !m_complete)
+    {
+        ReadRest();
+        it = std::find(m_ids.begin(), m_ids.end(), id);
+    }
+    return it == m_ids.end() ? -1 : static_cast<int>(it - m_ids.begin());
 }
 
 void DBVlist::SelectOnly(int index)
@@ -215,6 +286,9 @@ void DBVlist::MoveSelected(int delta, bool refresh)
     const bool possible = delta < 0 ? (s > 0 && s <= count - 1) : (s >= 0 && s <= count - 2);
     if (!possible)
         return;
+    ReadRest();
+    if (static_cast<size_t>(std::max(s, s + delta)) >= m_ids.size())
+        return;
     std::swap(m_ids[s], m_ids[s + delta]);
     SelectOnly(s + delta);
     if (refresh)
@@ -225,6 +299,7 @@ bool DBVlist::SaveSortOrder()
 {
     if (m_table.empty() || !gDB || !gDB->IsOpen())
         return false;
+    ReadRest();
     if (!gDB->Execute("BEGIN;"))
         return false;
     const wxString sql = "UPDATE " + m_table + " SET sort=? WHERE id=?";
@@ -243,6 +318,13 @@ void DBVlist::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const
 {
     if (!gDB || !gDB->IsOpen())
         return;
+    if (!m_complete && !m_restQueued)
+    {
+        // The rest of the ids once this paint is done.
+        m_restQueued = true;
+        auto* self = const_cast<DBVlist*>(this);
+        self->CallAfter([self] { self->ReadRest(); });
+    }
     wxSQLite3ResultSet row = gDB->Query(m_rowQuery + " WHERE id=?", DBValue(IdAt(static_cast<int>(n))));
     if (!row.IsOk() || !row.NextRow())
         return; // a row deleted since the last reload stays blank

@@ -1,10 +1,11 @@
 #pragma once
 // The base of every list whose rows are the rows of one database table (e-mails, bookmarks,
 // contacts, stations). It keeps only the row ids in display order and fetches a row when it is
-// painted; the derived list draws it (DrawRow). It tracks the row under the mouse, reports a
+// painted; the derived list draws it (DrawRow). A reload reads the count and the first rows'
+// ids, so the first page is painted at once; the other ids follow right after that paint, or
+// as soon as a row or a selection beyond them is asked for. It tracks the row under the mouse, reports a
 // right click on a row, keeps the selected rows across reloads by id, and offers the moves and
 // the sort-order write of the re-ordering dialog.
-#include <unordered_map>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -70,14 +71,32 @@ protected:
     wxString m_rowQuery;
     wxString m_where;
     wxString m_orderBy;
-    std::unordered_map<int, int> m_ids; // display index -> row id
+    // Off where counting the rows costs as much as reading their ids (a search that reads every
+    // row): the reload then reads all ids at once.
+    bool m_firstRowsFirst = true;
     int m_hoverRow = -1;
     int m_rowHeight = 48;
     bool m_rearrangeMode = false;
 
 private:
+    // The id query with its filter and values, between before and after.
+    wxSQLite3ResultSet QueryListed(const wxString& before, const wxString& after) const;
+    // The ids of the id query in display order; at most limit of them unless limit is 0.
+    std::vector<int> QueryIds(size_t limit) const;
+    // Reads the ids beyond the first rows; the list is made again (the selection kept by id)
+    // when rows were written since the first read.
+    void ReadRest() const;
+    // Reads the ids and sets the count, then selects these ids where listed.
+    void ShowRows(const std::vector<int>& selected);
     void MoveSelected(int delta, bool refresh);
     // Selects exactly this index (none for -1), without an event.
     void SelectOnly(int index);
     void SendSelectionEvent(int index);
+
+    // Display index -> row id; only the first rows' until the rest is read (ReadRest).
+    mutable std::vector<int> m_ids;
+    mutable bool m_complete = true;
+    mutable bool m_restQueued = false;
+    // The selection to restore when the rest of the ids showed a changed table.
+    mutable std::vector<int> m_keepSelected;
 };

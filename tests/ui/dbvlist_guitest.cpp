@@ -31,9 +31,13 @@ public:
         Reload();
     }
 
+    // The labels painted, in the order painted.
+    mutable std::vector<wxString> painted;
+
 protected:
     void DrawRow(wxDC& dc, const wxRect& rect, size_t index, wxSQLite3ResultSet& row) const override
     {
+        painted.push_back(row.GetAsString("label"));
         dc.SetBrush(*wxWHITE_BRUSH);
         dc.DrawRectangle(rect);
         dc.DrawText(row.GetAsString("label"), rect.x + 2, rect.y + 2);
@@ -266,4 +270,54 @@ TEST_F(ListTest, TheDialogWithoutAListStoresNothing)
     });
     EXPECT_EQ(result, wxID_CANCEL);
     EXPECT_EQ(Order(), (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+// A list longer than its first rows: the count and the first page come first, the other ids
+// after the paint, and nothing the user sees or selects differs from reading them all at once.
+TEST_F(ListTest, ALongListPaintsItsFirstRowsFirstAndReadsTheRestAfterThePaint)
+{
+    ASSERT_TRUE(db->Execute("BEGIN;"));
+    for (int i = 6; i <= 400; ++i)
+        db->Update("INSERT INTO items (id, sort, label) VALUES(?, ?, ?)", DBValue(i), DBValue(i),
+                   DBValue(wxString::Format("row %d", i)));
+    ASSERT_TRUE(db->Execute("COMMIT;"));
+    auto* list = new TestList(frame, false, wxLB_MULTIPLE);
+    list->SetSize(frame->GetClientSize());
+    EXPECT_EQ(list->GetItemCount(), 400u) << "the whole count before the first paint";
+    testutil::Settle(); // painted, and the rest of the ids read after the paint
+    ASSERT_FALSE(list->painted.empty());
+    EXPECT_EQ(list->painted.front(), "row 1");
+    EXPECT_EQ(Shown(*list), Order());
+
+    // A selected row far down stays selected by id when a row comes in at the top.
+    list->SelectItem(300, true);
+    db->Update("INSERT INTO items (id, sort, label) VALUES(401, -1, 'top')");
+    list->Reload();
+    std::vector<int> selected;
+    list->GetSelectedIds(selected);
+    EXPECT_EQ(selected, std::vector<int>{301});
+    EXPECT_TRUE(list->IsSelected(301));
+    EXPECT_EQ(Shown(*list), Order());
+
+    // Rows written between the first read and the rest: the list is made again around the
+    // selected row once the events run, and shows the table as it is now.
+    list->SelectItem(301, false);
+    list->SelectItem(1, true); // row 1
+    list->Reload();
+    db->Update("INSERT INTO items (id, sort, label) VALUES(402, -2, 'newer')");
+    db->Update("DELETE FROM items WHERE id=200");
+    EXPECT_EQ(list->IdAt(350), Order()[350]) << "a row beyond the first ones reads the rest";
+    testutil::Settle();
+    EXPECT_EQ(list->GetItemCount(), Order().size());
+    EXPECT_EQ(Shown(*list), Order());
+    selected.clear();
+    list->GetSelectedIds(selected);
+    EXPECT_EQ(selected, std::vector<int>{1});
+
+    // Scrolled to the end, the last rows are painted from the rest.
+    list->painted.clear();
+    list->ScrollToRow(list->GetItemCount() - 1);
+    list->Update();
+    ASSERT_FALSE(list->painted.empty());
+    EXPECT_EQ(list->painted.back(), "row 400");
 }
