@@ -42,6 +42,7 @@
 #include "media/imagepanel.h"
 #include "media/mediascreen.h"
 #include "platform/files.h"
+#include "platform/textmargins.h"
 #include "platform/webkit.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
@@ -79,6 +80,10 @@ int AskChecked(const wxString& message, const wxString& caption, long style, con
     if (!yesLabel.empty())
         dialog.SetYesNoLabels(yesLabel, noLabel);
     dialog.ShowCheckBox(checkLabel, false);
+    // Without a Cancel button the box takes Escape and its close box for its affirmative
+    // button, Yes; they answer No.
+    if ((style & wxYES_NO) && !(style & wxCANCEL))
+        dialog.SetEscapeId(wxID_NO);
     dialog.SetFont(*wxNORMAL_FONT);
     const int result = dialog.ShowModal();
     checked = dialog.IsCheckBoxChecked();
@@ -167,14 +172,14 @@ EmailEditViewPanel::EmailEditViewPanel(wxWindow* parent, int editMode, int fontS
 
     if (m_editMode)
     {
-        m_fontSizePanel = new StickyFontSizePanel(m_notebook, m_fontSize, wxALIGN_RIGHT, wxPoint(0, 0));
+        m_fontSizePanel = new StickyFontSizePanel(this, m_fontSize, wxALIGN_RIGHT, wxPoint(0, 0), m_notebook);
         m_fontSize = m_fontSizePanel->GetValue();
     }
     else
     {
         // The stored zoom holds from the start: the text and the page take it at once.
         m_zoom = wxGetApp().GetInt(SETTING_EMAIL_VIEW_ZOOM);
-        m_zoomPanel = new StickyZoomPanel(m_notebook, m_zoom, wxALIGN_RIGHT, wxPoint(0, 0));
+        m_zoomPanel = new StickyZoomPanel(this, m_zoom, wxALIGN_RIGHT, wxPoint(0, 0), m_notebook);
         m_zoom = m_zoomPanel->GetValue();
         m_fontSize = ZoomFontSize(m_zoom);
         m_htmlOnly = wxGetApp().GetBool(SETTING_EMAIL_DISPLAYHTMLONLY);
@@ -193,7 +198,7 @@ EmailEditViewPanel::EmailEditViewPanel(wxWindow* parent, int editMode, int fontS
                                     wxTE_PROCESS_TAB | wxTE_PROCESS_ENTER,
                                 wxDefaultValidator, "text");
     m_bodyText->SetBackgroundColour(EmailBackgroundColour());
-    m_bodyText->SetMargins(8, 8);
+    platform::SetMultiLineTextMargins(m_bodyText, 8, 8);
     wxFont bodyFont = EmailNormalFont();
     bodyFont.SetPointSize(m_fontSize);
     m_bodyText->SetFont(bodyFont);
@@ -489,6 +494,8 @@ void EmailEditViewPanel::ShowEditFields()
 {
     if (m_emailId >= 0 && gDB && gDB->IsOpen())
     {
+        // Shown is read, in the composer too: a mail the user wrote is never unread in Sent.
+        gDB->Run("UPDATE emails SET read=1 WHERE id=?", m_emailId);
         wxSQLite3ResultSet rs =
             gDB->Query("SELECT sender, receiver, subject, content_text FROM emails WHERE id=?", m_emailId);
         if (rs.IsOk() && rs.NextRow())

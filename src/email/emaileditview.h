@@ -84,6 +84,7 @@ public:
     EmailReceiversPanel* GetReceiversPanel() const { return m_receiversPanel; }
     wxTextCtrl* GetSubjectText() const { return m_subjectText; }
     StickyFontSizePanel* GetFontSizePanel() const { return m_fontSizePanel; }
+    StickyZoomPanel* GetZoomPanel() const { return m_zoomPanel; }
     bitmapButton* GetAttachmentSaveButton() const { return m_attachmentSaveButton; }
     bool IsAttachmentBarShown() const;
     // The page's HTML as last set on the content view (also before the view exists).

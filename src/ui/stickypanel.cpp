@@ -33,25 +33,38 @@ int FirstStepNotBelow(const int* steps, int count, int value)
     return count - 1;
 }
 
-StickyPanel::StickyPanel(wxWindow* parent, int alignment, const wxPoint& offset)
+StickyPanel::StickyPanel(wxWindow* parent, int alignment, const wxPoint& offset, wxWindow* over)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel"),
-      m_stickTo(parent), m_alignment(alignment), m_offset(offset)
+      m_stickTo(over ? over : parent), m_alignment(alignment), m_offset(offset)
 {
     m_stickTo->Bind(wxEVT_SIZE, &StickyPanel::OnParentSize, this);
+    if (over)
+        over->Bind(wxEVT_MOVE, &StickyPanel::OnSiblingMove, this);
 }
 
 StickyPanel::~StickyPanel()
 {
+    // A sibling may be gone already; the parent is still there.
+    if (!m_stickTo)
+        return;
     m_stickTo->Unbind(wxEVT_SIZE, &StickyPanel::OnParentSize, this);
+    if (m_stickTo != GetParent())
+        m_stickTo->Unbind(wxEVT_MOVE, &StickyPanel::OnSiblingMove, this);
 }
 
 void StickyPanel::Reposition()
 {
-    const wxSize parent = m_stickTo->GetClientSize();
+    if (!m_stickTo)
+        return;
+    const bool sibling = m_stickTo != GetParent();
+    const wxRect target = sibling ? m_stickTo->GetRect() : wxRect(m_stickTo->GetClientSize());
     const wxSize own = GetClientSize();
-    const int x = (m_alignment & wxALIGN_RIGHT) ? parent.x - m_offset.x - own.x : m_offset.x;
-    const int y = (m_alignment & wxALIGN_BOTTOM) ? parent.y - m_offset.y - own.y : m_offset.y;
+    const int x = (m_alignment & wxALIGN_RIGHT) ? target.GetRight() + 1 - m_offset.x - own.x : target.x + m_offset.x;
+    const int y = (m_alignment & wxALIGN_BOTTOM) ? target.GetBottom() + 1 - m_offset.y - own.y : target.y + m_offset.y;
     Move(x, y);
+    // Above the sibling it floats over, whatever was made after it.
+    if (sibling)
+        Raise();
 }
 
 void StickyPanel::OnParentSize(wxSizeEvent& event)
@@ -60,9 +73,15 @@ void StickyPanel::OnParentSize(wxSizeEvent& event)
     event.Skip(); // the parent's own size handling still runs
 }
 
-StickyStepPanel::StickyStepPanel(wxWindow* parent, int alignment, const wxPoint& offset, const int* steps, int count,
-                                 int value, wxEventType announce, const char* format)
-    : StickyPanel(parent, alignment, offset), m_steps(steps), m_count(count),
+void StickyPanel::OnSiblingMove(wxMoveEvent& event)
+{
+    Reposition();
+    event.Skip();
+}
+
+StickyStepPanel::StickyStepPanel(wxWindow* parent, int alignment, const wxPoint& offset, wxWindow* over,
+                                 const int* steps, int count, int value, wxEventType announce, const char* format)
+    : StickyPanel(parent, alignment, offset, over), m_steps(steps), m_count(count),
       m_index(FirstStepNotBelow(steps, count, value)), m_announce(announce), m_format(format)
 {
 }
@@ -124,8 +143,9 @@ int StickyFontSizePanel::PlusId()
     return id;
 }
 
-StickyFontSizePanel::StickyFontSizePanel(wxWindow* parent, int fontSize, int alignment, const wxPoint& offset)
-    : StickyStepPanel(parent, alignment, offset, kFontSizes, std::size(kFontSizes), fontSize, EVT_FONTSIZE_CHANGED,
+StickyFontSizePanel::StickyFontSizePanel(wxWindow* parent, int fontSize, int alignment, const wxPoint& offset,
+                                         wxWindow* over)
+    : StickyStepPanel(parent, alignment, offset, over, kFontSizes, std::size(kFontSizes), fontSize, EVT_FONTSIZE_CHANGED,
                       "%d")
 {
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
@@ -148,8 +168,9 @@ int StickyZoomPanel::PlusId()
     return id;
 }
 
-StickyZoomPanel::StickyZoomPanel(wxWindow* parent, int percent, int alignment, const wxPoint& offset)
-    : StickyStepPanel(parent, alignment, offset, kZoomSteps, std::size(kZoomSteps), percent, EVT_ZOOM_CHANGED, "%d%%")
+StickyZoomPanel::StickyZoomPanel(wxWindow* parent, int percent, int alignment, const wxPoint& offset,
+                                 wxWindow* over)
+    : StickyStepPanel(parent, alignment, offset, over, kZoomSteps, std::size(kZoomSteps), percent, EVT_ZOOM_CHANGED, "%d%%")
 {
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     wxBitmap* icon = gIcons16 ? gIcons16->GetBitmap(ICON_ZOOM) : nullptr;

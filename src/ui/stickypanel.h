@@ -1,11 +1,13 @@
 #pragma once
-// Small panels that float over a corner of their parent and keep their place when it is
-// resized: a fixed offset from the left or right (wxALIGN_RIGHT) and the top or bottom
-// (wxALIGN_BOTTOM) edge. The font-size and zoom overlays step through fixed values and
+// Small panels that float over a corner of their parent, or of a sibling window, and keep their
+// place when it is resized: a fixed offset from the left or right (wxALIGN_RIGHT) and the top or
+// bottom (wxALIGN_BOTTOM) edge. A notebook shows only its pages, so a panel meant for its corner
+// is the notebook's sibling. The font-size and zoom overlays step through fixed values and
 // announce each step to the parent with EVT_FONTSIZE_CHANGED or EVT_ZOOM_CHANGED (integer:
 // the size in points or the percentage).
 #include <wx/event.h>
 #include <wx/panel.h>
+#include <wx/weakref.h>
 
 class wxStaticText;
 
@@ -18,7 +20,8 @@ int FirstStepNotBelow(const int* steps, int count, int value);
 class StickyPanel : public wxPanel
 {
 public:
-    StickyPanel(wxWindow* parent, int alignment, const wxPoint& offset);
+    // over: the sibling whose corner it keeps, or null for the parent's.
+    StickyPanel(wxWindow* parent, int alignment, const wxPoint& offset, wxWindow* over = nullptr);
     ~StickyPanel() override;
 
     // Moves the panel to its place at the parent's current size.
@@ -26,8 +29,9 @@ public:
 
 protected:
     void OnParentSize(wxSizeEvent& event);
+    void OnSiblingMove(wxMoveEvent& event);
 
-    wxWindow* m_stickTo;
+    wxWeakRef<wxWindow> m_stickTo;
     int m_alignment;
     wxPoint m_offset;
 };
@@ -39,8 +43,8 @@ public:
     int GetValue() const { return m_steps[m_index]; }
 
 protected:
-    StickyStepPanel(wxWindow* parent, int alignment, const wxPoint& offset, const int* steps, int count, int value,
-                    wxEventType announce, const char* format);
+    StickyStepPanel(wxWindow* parent, int alignment, const wxPoint& offset, wxWindow* over, const int* steps,
+                    int count, int value, wxEventType announce, const char* format);
     // Adds the value text and the two buttons, in the order the panel shows them.
     void AddValueAndButtons(wxSizer* sizer, int firstId, const wxString& firstLabel, int secondId,
                             const wxString& secondLabel);
@@ -60,7 +64,8 @@ private:
 class StickyFontSizePanel : public StickyStepPanel
 {
 public:
-    StickyFontSizePanel(wxWindow* parent, int fontSize, int alignment, const wxPoint& offset);
+    StickyFontSizePanel(wxWindow* parent, int fontSize, int alignment, const wxPoint& offset,
+                        wxWindow* over = nullptr);
     static int MinusId();
     static int PlusId();
 };
@@ -69,7 +74,7 @@ public:
 class StickyZoomPanel : public StickyStepPanel
 {
 public:
-    StickyZoomPanel(wxWindow* parent, int percent, int alignment, const wxPoint& offset);
+    StickyZoomPanel(wxWindow* parent, int percent, int alignment, const wxPoint& offset, wxWindow* over = nullptr);
     static int MinusId();
     static int PlusId();
 };

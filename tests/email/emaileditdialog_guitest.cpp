@@ -9,9 +9,14 @@
 #include <functional>
 #include <memory>
 
+#include <gdk/gdk.h>
 #include <wx/combobox.h>
+#include <wx/notebook.h>
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/webview.h>
 
 #include "app/app.h"
 #include "app/notice.h"
@@ -23,13 +28,18 @@
 #include "email/attachmentpanel.h"
 #include "email/emaileditdialog.h"
 #include "email/emaileditview.h"
+#include "email/emaillist.h"
+#include "email/emaillistviews.h"
 #include "email/emailpanel.h"
 #include "email/receiverspanel.h"
 #include "support/fakecredentials.h"
+#include "support/dialoganswer.h"
 #include "support/fakesmtp.h"
 #include "support/guiutil.h"
 #include "support/runningapp.h"
 #include "support/testutil.h"
+#include "ui/bitmapbutton.h"
+#include "ui/stickypanel.h"
 
 namespace {
 
@@ -72,6 +82,20 @@ struct Composer : ::testing::Test
         app.reset();
     }
 
+    // An account the fake server takes, and a mail in the outbox that it refuses.
+    static void SetUpAccountWithAMailToARefusedReceiver()
+    {
+        lumoraApp& a = wxGetApp();
+        a.SetString(SETTING_EMAIL_ADDRESS, "me@example.org", false);
+        a.SetString(SETTING_EMAIL_POP3_LOGIN, "me", false);
+        a.SetString(SETTING_EMAIL_POP3SERVER, "pop.example.org", false);
+        a.SetString(SETTING_EMAIL_SMTP_LOGIN, "me", false);
+        a.SetString(SETTING_EMAIL_SMTPSERVER, "smtp.example.org", false);
+        ASSERT_TRUE(a.SetPop3Password("secret"));
+        ASSERT_TRUE(a.SetSmtpPassword("secret"));
+        AddEmail(EMAIL_FOLDER_OUTBOX, "", "Me <me@example.org>", "bad@example.org", "waiting", "T", "",
+                 wxDateTime::Now());
+    }
     int NewOutboxRow(const wxString& body = wxString())
     {
         return AddEmail(EMAIL_FOLDER_OUTBOX, "", "Me <me@example.org>", "", "", body, "", wxDateTime::Now());
@@ -334,16 +358,8 @@ TEST_F(Composer, ReplyAndForwardFromTheScreenKeepOrDropOnlyTheNewRows)
 TEST_F(Composer, SaveAndSendTellsHowTheRunWent)
 {
     testutil::FakeSmtp server;
-    lumoraApp& a = wxGetApp();
-    a.SetString(SETTING_EMAIL_ADDRESS, "me@example.org", false);
-    a.SetString(SETTING_EMAIL_POP3_LOGIN, "me", false);
-    a.SetString(SETTING_EMAIL_POP3SERVER, "pop.example.org", false);
-    a.SetString(SETTING_EMAIL_SMTP_LOGIN, "me", false);
-    a.SetString(SETTING_EMAIL_SMTPSERVER, "smtp.example.org", false);
-    a.SetString(SETTING_EMAIL_SMTPPORT, "587 ", false);
-    ASSERT_TRUE(a.SetPop3Password("secret"));
-    ASSERT_TRUE(a.SetSmtpPassword("secret"));
-    AddEmail(EMAIL_FOLDER_OUTBOX, "", "Me <me@example.org>", "bad@example.org", "waiting", "T", "", wxDateTime::Now());
+    SetUpAccountWithAMailToARefusedReceiver();
+    wxGetApp().SetString(SETTING_EMAIL_SMTPPORT, "587 ", false);
     auto* panel = dynamic_cast<emailPanel*>(app->frame->GetPage(6301));
     ASSERT_NE(panel, nullptr);
     {
@@ -361,4 +377,103 @@ TEST_F(Composer, SaveAndSendTellsHowTheRunWent)
     EXPECT_TRUE(notices[0].Contains(wxString::Format(TextOf("EMAIL_SEND_NUMBER_OF_SUCCEEDED"), 1))) << notices[0];
     EXPECT_EQ(gDB->QueryInt("SELECT COUNT(*) FROM emails WHERE folder_id=3", -1), 1);
     EXPECT_EQ(gDB->QueryInt("SELECT COUNT(*) FROM emails WHERE folder_id=2", -1), 1);
+}
+
+// The font-size control stands at the top right of the composer's notebook and a click on it sets
+// the size of the text; the screen as the user sees it is kept as a screenshot.
+TEST_F(Composer, FontSizeControlTakesClicksAtTheNotebooksCorner)
+{
+    EmailEditDialog dialog(app->frame, "compose", NewOutboxRow("Dear Anna,\n\nthank you for the flowers.\n\nBert"),
+                           false);
+    EmailEditViewPanel* edit = dialog.GetEditPanel();
+    StickyFontSizePanel* sizes = edit->GetFontSizePanel();
+    ASSERT_NE(sizes, nullptr);
+    const int before = edit->GetFontSize();
+    RunModal(dialog, [&] {
+        ASSERT_TRUE(testutil::WaitUntilPlaced(sizes));
+        EXPECT_EQ(sizes->GetScreenRect().GetTopRight(), edit->GetNotebook()->GetScreenRect().GetTopRight());
+        testutil::ClickCentre(sizes->FindWindow(StickyFontSizePanel::PlusId()));
+        testutil::ClickCentre(sizes->FindWindow(StickyFontSizePanel::PlusId()));
+        testutil::RunEventsUntil([] { return false; }, 300);
+        testutil::SaveScreen("email_composer_font_size.png");
+    });
+    EXPECT_GT(edit->GetFontSize(), before);
+    EXPECT_EQ(edit->GetBodyText()->GetFont().GetPointSize(), edit->GetFontSize());
+}
+
+// The HTML mail shown when the user sends is drawn again once the message about the run closes.
+TEST_F(Composer, TheShownHtmlMailShowsAgainAfterTheSendResult)
+{
+    testutil::FakeSmtp server;
+    SetUpAccountWithAMailToARefusedReceiver();
+    const int mail = AddEmail(EMAIL_FOLDER_INBOX, "u1", "anna@example.org", "me@example.org", "Green", "green",
+                              "<html><body style=\"background:#13a75c\">green</body></html>",
+                              wxDateTime::Now().Add(wxTimeSpan::Hours(1)));
+    auto* panel = dynamic_cast<emailPanel*>(app->frame->GetPage(6301));
+    ASSERT_NE(panel, nullptr);
+    panel->SetFolder(EMAIL_VIEW_INBOX);
+    testutil::Settle();
+    wxUIActionSimulator sim;
+    sim.MouseMove(panel->GetList()->GetScreenRect().GetPosition() + wxPoint(60, 12));
+    testutil::Settle();
+    sim.MouseClick();
+    testutil::Settle();
+    EmailEditViewPanel* view = panel->GetViewPanel();
+    ASSERT_EQ(view->GetEmailId(), mail);
+    wxWebView* web = view->GetWebView();
+    ASSERT_NE(web, nullptr);
+    // The share of the view's area that shows the mail's green.
+    const auto green = [&] {
+        const wxRect area = web->GetScreenRect();
+        GdkPixbuf* shot =
+            gdk_pixbuf_get_from_window(gdk_get_default_root_window(), area.x, area.y, area.width, area.height);
+        if (!shot)
+            return 0.0;
+        const int rowBytes = gdk_pixbuf_get_rowstride(shot), step = gdk_pixbuf_get_n_channels(shot);
+        const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+        long count = 0;
+        for (int y = 0; y < area.height; ++y)
+            for (int x = 0; x < area.width; ++x)
+            {
+                const guchar* p = pixels + y * rowBytes + x * step;
+                count += p[0] == 0x13 && p[1] == 0xa7 && p[2] == 0x5c;
+            }
+        g_object_unref(shot);
+        return static_cast<double>(count) / (area.width * area.height);
+    };
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return green() > 0.5; }, 60000)) << "the mail never showed";
+
+    // The real message about the run, closed with Return as the user does.
+    SetNoticeHandler(nullptr);
+    int boxes = 0;
+    testutil::DialogAnswer closeBox([&](wxDialog*) {
+        ++boxes;
+        return static_cast<int>(wxID_NONE);
+    });
+    // The box is the toolkit's own: Return, with the pointer over it, is its OK.
+    int pressed = 0;
+    wxTimer press;
+    press.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (pressed == boxes)
+            return;
+        ++pressed;
+        wxUIActionSimulator keys;
+        keys.MouseMove(app->frame->GetScreenRect().GetPosition() + app->frame->GetSize() / 2);
+        keys.Char(WXK_RETURN);
+    });
+    press.Start(1000);
+    {
+        ComposerWatcher watcher([&](EmailEditDialog& dialog) {
+            dialog.GetEditPanel()->GetReceiversPanel()->GetRow(0)->GetComboBox()->SetValue("good@example.org");
+            dialog.GetEditPanel()->GetBodyText()->ChangeValue("Hello");
+            Press(&dialog, EmailEditDialog::ID_SAVE_AND_SEND);
+        });
+        EXPECT_TRUE(panel->Compose(wxString(), "New", wxString(), wxString(), -1, -1));
+    }
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return boxes > 0; }, 60000));
+    press.Stop();
+    testutil::Settle();
+    EXPECT_EQ(server.Accepted().size(), 1u) << "the good receiver's mail; the bad one is refused";
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return green() > 0.5; }, 5000))
+        << "the mail is blank after the message closed: " << green();
 }

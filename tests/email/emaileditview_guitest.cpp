@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <functional>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -17,6 +18,7 @@
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/mstream.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
@@ -201,6 +203,64 @@ struct SignalRecorder : SignalReceiver
         return true;
     }
 };
+
+// Answers each modal box in the real box on the screen, as the user does (a key or a click); a
+// box the answer did not close is ended and counted.
+class OnScreenAnswer : public wxModalDialogHook
+{
+public:
+    explicit OnScreenAnswer(std::function<void(wxDialog*)> act) : m_act(std::move(act)) { Register(); }
+    ~OnScreenAnswer() override { Unregister(); }
+    int shown = 0;
+    int leftOpen = 0;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        // A message box passes here twice, from its own ShowModal and from the dialog's.
+        if (dialog == m_current)
+            return wxID_NONE;
+        m_current = dialog;
+        ++shown;
+        dialog->CallAfter([this, dialog] {
+            EXPECT_TRUE(testutil::WaitUntilShown(dialog));
+            m_act(dialog);
+            if (!testutil::RunEventsUntil([dialog] { return !dialog->IsModal(); }, 10000))
+            {
+                ++leftOpen;
+                dialog->EndModal(wxID_CANCEL);
+            }
+        });
+        return wxID_NONE; // shown for real
+    }
+    void Exit(wxDialog*) override { m_current = nullptr; }
+
+private:
+    std::function<void(wxDialog*)> m_act;
+    wxDialog* m_current = nullptr;
+};
+
+// The darkest-pixel box of a window's area on the screen: its text, on a light ground.
+wxRect InkOnScreen(wxWindow* window)
+{
+    const wxRect area = window->GetScreenRect();
+    GdkPixbuf* shot =
+        gdk_pixbuf_get_from_window(gdk_get_default_root_window(), area.x, area.y, area.width, area.height);
+    if (!shot)
+        return wxRect();
+    const int rowBytes = gdk_pixbuf_get_rowstride(shot), step = gdk_pixbuf_get_n_channels(shot);
+    const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+    wxRect ink;
+    for (int y = 0; y < area.height; ++y)
+        for (int x = 0; x < area.width; ++x)
+        {
+            const guchar* p = pixels + y * rowBytes + x * step;
+            if (p[0] + p[1] + p[2] < 3 * 96)
+                ink = ink.IsEmpty() ? wxRect(x, y, 1, 1) : ink.Union(wxRect(x, y, 1, 1));
+        }
+    g_object_unref(shot);
+    return ink;
+}
 
 struct EmailView : ::testing::Test
 {
@@ -845,6 +905,162 @@ TEST_F(EmailView, ZoomIsStoredAndTheStoredZoomHoldsFromTheStart)
     EXPECT_EQ(wxGetApp().GetInt(SETTING_EMAIL_VIEW_ZOOM), 50);
     zoomed->Destroy();
     wxGetApp().SetInt(SETTING_EMAIL_VIEW_ZOOM, 100);
+}
+
+// The link question in the real box: Escape and No open nothing, only Yes opens the page; for a
+// link in the text and one in the HTML alike, each clicked as the user does.
+TEST_F(EmailView, OnlyYesInTheRealLinkQuestionOpensThePage)
+{
+    SetCheckedQuestion(nullptr);
+    const wxString text = "Look at http://example.org/text today";
+    const int plain = AddMail(text, "");
+    const int html = AddMail("x", "<html><body><a href=\"http://example.org/html\" style=\"position:fixed;left:0;"
+                                  "top:0;width:300px;height:80px;display:block;background:#ccc\">more</a></body></html>");
+    const auto clickTextLink = [&] {
+        wxTextCtrl* body = view->GetBodyText();
+        ASSERT_TRUE(testutil::WaitUntilPlaced(body));
+        const wxPoint at = body->PositionToCoords(text.Find("example") + 2);
+        ASSERT_NE(at, wxDefaultPosition);
+        wxUIActionSimulator sim;
+        sim.MouseMove(body->ClientToScreen(at + wxPoint(2, 6)));
+        testutil::Settle();
+        sim.MouseClick();
+        testutil::Settle();
+    };
+    const auto clickHtmlLink = [&](OnScreenAnswer& box) {
+        wxWebView* web = view->GetWebView();
+        ASSERT_NE(web, nullptr);
+        wxUIActionSimulator sim;
+        // A click that lands before the page takes input is made again.
+        for (int attempt = 0; attempt < 3 && box.shown == 0; ++attempt)
+        {
+            sim.MouseMove(web->ClientToScreen(wxPoint(100, 40)));
+            testutil::Settle();
+            sim.MouseClick();
+            testutil::RunEventsUntil([&] { return box.shown > 0; }, 30000);
+        }
+    };
+    const auto pressEscape = [](wxDialog* dialog) {
+        wxUIActionSimulator sim;
+        sim.MouseMove(dialog->GetScreenRect().GetPosition() + dialog->GetSize() / 2);
+        testutil::Settle();
+        sim.Char(WXK_ESCAPE);
+    };
+    const auto clickButton = [](int id) {
+        return [id](wxDialog* dialog) {
+            wxWindow* button = dialog->FindWindow(id);
+            ASSERT_NE(button, nullptr) << id;
+            testutil::ClickCentre(button);
+        };
+    };
+    struct Answer
+    {
+        const char* what;
+        std::function<void(wxDialog*)> act;
+        bool opens;
+    };
+    const Answer answers[] = {{"Escape", pressEscape, false}, {"No", clickButton(wxID_NO), false},
+                              {"Yes", clickButton(wxID_YES), true}};
+    for (const bool inHtml : {false, true})
+    {
+        view->SetEmailId(inHtml ? html : plain);
+        if (inHtml)
+        {
+            wxWebView* web = view->GetWebView();
+            ASSERT_NE(web, nullptr);
+            ASSERT_TRUE(testutil::RunEventsUntil([&] { return !web->IsBusy(); }, 60000));
+        }
+        for (const Answer& answer : answers)
+        {
+            SCOPED_TRACE(std::string(inHtml ? "html " : "text ") + answer.what);
+            owner->calls.clear();
+            OnScreenAnswer box(answer.act);
+            if (inHtml)
+                clickHtmlLink(box);
+            else
+                clickTextLink();
+            testutil::RunEventsUntil([&] { return box.shown > 0; }, 10000);
+            testutil::Settle();
+            EXPECT_EQ(box.shown, 1);
+            EXPECT_EQ(box.leftOpen, 0);
+            const std::string link = inHtml ? "http://example.org/html" : "http://example.org/text";
+            EXPECT_EQ(owner->calls,
+                      answer.opens ? std::vector<std::string>{"OpenInBrowser(" + link + ")"} : std::vector<std::string>{});
+        }
+    }
+    EXPECT_TRUE(wxGetApp().GetBool(SETTING_EMAIL_WARN_OPEN_URL)) << "the box was never ticked";
+}
+
+// The zoom control of the view and the font-size control of the composer stand at the top right of
+// the notebook, above it, and a click on them changes the text.
+TEST_F(EmailView, ZoomAndFontSizeControlsShowAtTheNotebooksCornerAndTakeClicks)
+{
+    wxGetApp().SetInt(SETTING_EMAIL_VIEW_ZOOM, 100);
+    auto* composer = new wxFrame(nullptr, wxID_ANY, "composer", wxPoint(0, 0), wxSize(700, 500));
+    auto* edit = new EmailEditViewPanel(composer, 1, 12);
+    composer->SetSizer(new wxBoxSizer(wxVERTICAL));
+    composer->GetSizer()->Add(edit, 1, wxEXPAND);
+    struct Case
+    {
+        EmailEditViewPanel* panel;
+        wxWindow* control;
+        int plusId;
+        int fontSize;
+    };
+    // The view rebuilt: the stored zoom is read when it is made.
+    view->Destroy();
+    view = new EmailEditViewPanel(frame, 0, 12);
+    view->SetMainWindow(owner.get());
+    frame->GetSizer()->Add(view, 1, wxEXPAND);
+    frame->Layout();
+    view->SetEmailId(AddMail("Some words", ""));
+    const Case cases[] = {{view, view->GetZoomPanel(), StickyZoomPanel::PlusId(), 13},
+                          {edit, edit->GetFontSizePanel(), StickyFontSizePanel::PlusId(), 14}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.panel == view ? "zoom" : "font size");
+        ASSERT_NE(c.control, nullptr);
+        wxWindow* top = wxGetTopLevelParent(c.panel);
+        top->Show();
+        top->Raise();
+        ASSERT_TRUE(testutil::WaitUntilShown(top));
+        ASSERT_TRUE(testutil::WaitUntilPlaced(c.control));
+        const wxRect book = c.panel->GetNotebook()->GetScreenRect();
+        const wxRect control = c.control->GetScreenRect();
+        EXPECT_EQ(control.GetTopRight(), book.GetTopRight());
+        wxWindow* plus = c.control->FindWindow(c.plusId);
+        ASSERT_NE(plus, nullptr);
+        testutil::ClickCentre(plus);
+        EXPECT_EQ(c.panel->GetFontSize(), c.fontSize);
+        EXPECT_EQ(c.panel->GetBodyText()->GetFont().GetPointSize(), c.fontSize);
+    }
+    EXPECT_EQ(wxGetApp().GetInt(SETTING_EMAIL_VIEW_ZOOM), 110);
+    testutil::DestroyAndWait(composer);
+    wxGetApp().SetInt(SETTING_EMAIL_VIEW_ZOOM, 100);
+}
+
+// The composer shows a mail as the view does: it is read from then on.
+TEST_F(EmailView, TheComposerMarksTheMailItShowsRead)
+{
+    auto* edit = new EmailEditViewPanel(frame, 1, 12);
+    const int mail = AddMail("Written by me", "");
+    ASSERT_EQ(ReadFlag(mail), 0);
+    edit->SetEmailId(mail);
+    EXPECT_EQ(edit->GetBodyText()->GetValue(), "Written by me");
+    EXPECT_EQ(ReadFlag(mail), 1);
+    edit->Destroy();
+}
+
+// A plain-text mail's words keep their distance from the border of the text.
+TEST_F(EmailView, PlainTextStandsClearOfTheBorder)
+{
+    view->SetEmailId(AddMail("MMMMMMMM\nMMMMMMMM", ""));
+    wxTextCtrl* body = view->GetBodyText();
+    ASSERT_TRUE(testutil::WaitUntilPlaced(body));
+    wxRect ink;
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return !(ink = InkOnScreen(body)).IsEmpty(); }, 10000));
+    EXPECT_GE(ink.x, 8) << "the text touches the left border";
+    EXPECT_GE(ink.y, 8) << "the text touches the top border";
 }
 
 struct AttachmentStrip : EmailView

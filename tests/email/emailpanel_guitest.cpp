@@ -8,6 +8,7 @@
 #include <wx/dcmemory.h>
 #include <wx/splitter.h>
 #include <wx/textctrl.h>
+#include <wx/notebook.h>
 #include <wx/uiaction.h>
 
 #include "app/datetexts.h"
@@ -23,6 +24,7 @@
 #include "support/fakemainwindow.h"
 #include "support/runningapp.h"
 #include "ui/bitmapbutton.h"
+#include "ui/stickypanel.h"
 
 namespace {
 
@@ -485,4 +487,28 @@ TEST_F(EmailScreen, ScreenshotAtFullSize)
     }
     EXPECT_TRUE(panel->GetScreenRect().Contains(panel->GetSearchText()->GetScreenRect()));
     testutil::SaveScreenshot(app->frame, "email_screen.png");
+}
+
+// A plain-text mail chosen with a click: the view's zoom control stands at its notebook's top right
+// and the text keeps clear of the border.
+TEST_F(EmailScreen, ScreenshotOfAPlainTextMailWithTheZoomControl)
+{
+    ASSERT_TRUE(gDB->Run("INSERT INTO emails (folder_id, sender, receiver, subject, content_text, content_html, read, "
+                         "created) VALUES (1, 'anna@example.org', 'me@example.org', 'Sunday', ?, '', 0, ?)",
+                         wxString("Dear Bert,\n\nthe garden is in bloom. Come on Sunday at three.\n\nAnna"),
+                         FormatDateTime(wxDateTime::Now().Add(wxTimeSpan::Hours(1)))));
+    const int id = static_cast<int>(gDB->GetLastRowId());
+    panel->SetFolder(EMAIL_VIEW_INBOX);
+    testutil::Settle();
+    wxUIActionSimulator sim;
+    sim.MouseMove(list->GetScreenRect().GetPosition() + wxPoint(60, 12));
+    testutil::Settle();
+    sim.MouseClick();
+    testutil::Settle();
+    EmailEditViewPanel* view = panel->GetViewPanel();
+    ASSERT_EQ(view->GetEmailId(), id);
+    ASSERT_NE(view->GetZoomPanel(), nullptr);
+    ASSERT_TRUE(testutil::WaitUntilPlaced(view->GetZoomPanel()));
+    EXPECT_EQ(view->GetZoomPanel()->GetScreenRect().GetTopRight(), view->GetNotebook()->GetScreenRect().GetTopRight());
+    testutil::SaveScreenshot(app->frame, "email_plain_mail.png");
 }

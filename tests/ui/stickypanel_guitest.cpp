@@ -6,6 +6,7 @@
 
 #include <wx/button.h>
 #include <wx/frame.h>
+#include <wx/notebook.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -155,4 +156,33 @@ TEST_F(StickyFrame, ReportsEachStepAndNothingPastTheEnds)
         EXPECT_GE(button->GetSize().y, button->GetBestSize().y) << "the sign is not cut off";
         EXPECT_GE(button->GetSize().x, button->GetBestSize().x);
     }
+}
+
+// Over a notebook, which shows only its pages: the panel is the notebook's sibling, keeps the
+// notebook's corner while the notebook moves and grows, and takes clicks over its tab row.
+TEST_F(StickyFrame, OverANotebookItKeepsTheNotebooksCornerAndTakesClicks)
+{
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* above = new wxPanel(m_parent, wxID_ANY, wxDefaultPosition, wxSize(-1, 40));
+    auto* book = new wxNotebook(m_parent, wxID_ANY);
+    book->AddPage(new wxPanel(book), "Page");
+    sizer->Add(above, 0, wxEXPAND);
+    sizer->Add(book, 1, wxEXPAND | wxALL, 6);
+    m_parent->SetSizer(sizer);
+    auto* zoom = new StickyZoomPanel(m_parent, 100, wxALIGN_RIGHT, wxPoint(0, 0), book);
+    book->AddPage(new wxPanel(book), "Made after the panel");
+    m_parent->Layout();
+    for (const int aboveHeight : {40, 90})
+    {
+        SCOPED_TRACE(aboveHeight);
+        above->SetMinSize(wxSize(-1, aboveHeight));
+        ResizeFrame(wxSize(600 + aboveHeight, 320));
+        m_parent->Layout();
+        testutil::Settle();
+        EXPECT_EQ(zoom->GetRect().GetTopRight(), book->GetRect().GetTopRight());
+    }
+    // The panel's own X window follows at the toolkit's next layout pass.
+    ASSERT_TRUE(testutil::WaitUntilPlaced(zoom));
+    ClickButton(zoom, StickyZoomPanel::PlusId());
+    EXPECT_EQ(m_zooms, std::vector<int>{110});
 }
