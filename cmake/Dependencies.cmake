@@ -21,6 +21,8 @@ pkg_check_modules(GMIME REQUIRED IMPORTED_TARGET gmime-3.0)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 # WebKitGTK itself, for the settings and signals wxWebView does not reach.
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.0)
+# The accessibility bus's client library: the tests read the program as a screen reader does.
+pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2)
 
 # wxWidgets as one interface target, so libraries just link it. Its web view, media and rich-text
 # libraries are not part of it: each is linked by the one module that uses it, and the program

@@ -122,8 +122,11 @@ void MediaTVChannelOverlayDialog::RebuildButtons()
                 wxBitmap logo = gThumbnailCache && !logoUrl.empty()
                                     ? gThumbnailCache->GetThumbnail(logoUrl, 128, 56, true, kWindowName, -1)
                                     : wxBitmap();
-                auto* button = new bitmapRadioButton(m_panel, kButtonIdBase + id, kChannelGroup, nullptr, wxString(),
-                                                     wxString(), width, height, BB_LABEL_RIGHT);
+                // A station without a logo is told apart by its name.
+                const wxString name = logo.IsOk() ? wxString() : rs.GetAsString(1);
+                auto* button = new bitmapRadioButton(m_panel, kButtonIdBase + id, kChannelGroup, nullptr, name,
+                                                     wxString(), width, height,
+                                                     logo.IsOk() ? BB_LABEL_RIGHT : BB_LABEL_CENTRE);
                 if (logo.IsOk())
                     button->SetBitmap(new wxBitmap(logo), true);
                 m_grid->Add(button, ChannelCell(index, columns), wxGBSpan(1, 1), wxALL, 12);

@@ -202,7 +202,7 @@ void MediaRadioChannelList::DrawRow(wxDC& dc, const wxRect& rect, size_t index, 
         const wxRect button(rect.x + m_removeRect.x, rect.y + m_removeRect.y, m_removeRect.width, m_removeRect.height);
         DrawBitmapButton(dc, GetBackgroundColour(), button, TextOf("REMOVE"),
                          gIcons16 ? gIcons16->GetBitmap(6354) : nullptr, BB_LABEL_RIGHT, false, false, false, 2, 4, 2,
-                         2, false, 0);
+                         2, false, -1);
     }
 }
 

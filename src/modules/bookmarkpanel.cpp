@@ -50,8 +50,11 @@ void BookmarkListBox::DrawRow(wxDC& dc, const wxRect& rect, size_t index, wxSQLi
         picture = gThumbnailCache->GetSquareThumbnail("bookmark#" + row.GetAsString("url"), kPictureSize, true,
                                                       GetName(), static_cast<int>(index));
     const bool hover = m_hoverRow == static_cast<int>(index);
+    // In the column a click opens the page and clears the selection; in the re-ordering dialog
+    // the selected row is the one the arrows move, so it shows pressed.
+    const bool pressed = (m_rearrangeMode && IsSelected(index)) || (hover && wxGetMouseState().LeftIsDown());
     DrawBitmapButton(dc, GetBackgroundColour(), rect, row.GetAsString("label"), picture.IsOk() ? &picture : nullptr,
-                     BB_LABEL_RIGHT, hover && wxGetMouseState().LeftIsDown(), hover, false, 2, 4, 2, 2, true, 0);
+                     BB_LABEL_RIGHT, pressed, hover, false, 2, 4, 2, 2, true, -1);
 }
 
 // ---- the edit dialog ----
@@ -81,7 +84,25 @@ BookmarkEditDialog::BookmarkEditDialog(wxWindow* parent, const wxString& url, co
     grid->Add(apply, wxGBPosition(2, 2), wxDefaultSpan, flags, 4);
     grid->Add(new wxButton(panel, wxID_CANCEL, TextOf("CANCEL")), wxGBPosition(2, 3), wxDefaultSpan, flags, 4);
     panel->SetSizer(grid);
-    grid->SetSizeHints(this);
+    auto* outer = new wxBoxSizer(wxVERTICAL);
+    outer->Add(panel, 1, wxEXPAND);
+    SetSizerAndFit(outer);
+    // The text fields take their true height only once shown: measured again then, so that the
+    // buttons below them are not cut off.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown())
+            CallAfter([this] {
+                for (wxWindow* w = m_urlText; w && w != this; w = w->GetParent())
+                    w->InvalidateBestSize();
+                for (wxWindow* child : m_urlText->GetParent()->GetChildren())
+                    child->InvalidateBestSize();
+                const wxSize before = GetSize();
+                Fit();
+                if (GetSize() != before)
+                    SetMinSize(GetSize());
+            });
+    });
 }
 
 wxString BookmarkEditDialog::GetUrl() const

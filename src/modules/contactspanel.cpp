@@ -91,7 +91,7 @@ void ContactsList::DrawRow(wxDC& dc, const wxRect& rect, size_t index, wxSQLite3
         bitmap = &own;
     }
     DrawBitmapButton(dc, GetBackgroundColour(), rect, label, bitmap, BB_LABEL_RIGHT, IsSelected(index),
-                     m_hoverRow == static_cast<int>(index), false, 2, 4, 2, 2, true, 0);
+                     m_hoverRow == static_cast<int>(index), false, 2, 4, 2, 2, true, -1);
 }
 
 wxBEGIN_EVENT_TABLE(contactsPanel, wxPanel)

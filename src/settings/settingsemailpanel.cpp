@@ -32,12 +32,20 @@ wxString Trimmed(const wxTextCtrl* field)
     return text.Trim(true).Trim(false);
 }
 
-// The label of a field: the key's text followed by ":".
+// The label of a field: the key's text followed by ":". A fixed width lines the fields up; a
+// text wider than that (another language, a larger font) widens it rather than being cut.
 wxStaticText* MakeLabel(wxWindow* parent, const wxString& text, int width)
 {
-    return new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition,
-                            width > 0 ? wxSize(wxGetApp().ScaleLength(width), -1) : wxDefaultSize,
-                            width > 0 ? wxST_NO_AUTORESIZE : 0, "staticText");
+    auto* label = new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition,
+                                   width > 0 ? wxSize(wxGetApp().ScaleLength(width), -1) : wxDefaultSize,
+                                   width > 0 ? wxST_NO_AUTORESIZE : 0, "staticText");
+    if (width > 0)
+    {
+        const int needed = label->GetTextExtent(text).x;
+        if (needed > label->GetMinSize().x)
+            label->SetMinSize(wxSize(needed, -1));
+    }
+    return label;
 }
 
 wxString LabelOf(const char* key)
@@ -170,6 +178,11 @@ settingsEmailPanel::settingsEmailPanel(wxWindow* book, MainWindowAccess* owner)
         if (wxCheckBox* box = app.CreateCheckBox(this, id, wxDefaultSize))
             sizer->Add(box, 0, wxALL, 4);
     sizer->AddSpacer(8);
+    // The titles alone are bold: what is in the boxes keeps the page's font (the toolkit would
+    // hand the title's font down to them).
+    for (wxStaticBoxSizer* box : {receive, send})
+        for (wxWindow* child : box->GetStaticBox()->GetChildren())
+            child->SetFont(GetFont());
     SetSizer(sizer);
 
     m_address->Bind(wxEVT_KILL_FOCUS, &settingsEmailPanel::OnAddressChanged, this);

@@ -96,11 +96,16 @@ settingsFrame::settingsFrame(MainWindowAccess* owner, int x, int y, int width, i
     frameSizer->Add(m_mainPanel, 1, wxEXPAND);
     SetSizer(frameSizer);
 
+    // The book lays its tabs out only when idle: done now, so that the window is measured with
+    // all of them.
+    m_book->Realize();
     UpdatePageButtons();
 
-    // Measured with RESET shown, the widest the button row gets.
+    // Measured with RESET shown, the widest the button row gets. Never narrower than the whole
+    // row of tabs: a tab folded behind the tool bar's unlabelled arrow is one nobody finds.
     m_reset->Show();
     m_fitted = frameSizer->ComputeFittingWindowSize(this);
+    m_fitted.x = std::max(m_fitted.x, ClientToWindowSize(wxSize(m_book->GetToolBar()->GetBestSize().x, 0)).x);
     UpdatePageButtons();
     DLOGF("settings frame min size: %d %d", m_fitted.x, m_fitted.y);
     const wxSize minimum(m_fitted.x + 32, m_fitted.y);

@@ -14,6 +14,7 @@
 #include "ui/imagebuffer.h"
 #include "ui/thumbnailcache.h"
 #include "app/resources.h"
+#include "platform/widgets.h"
 
 std::vector<bitmapRadioButton*> bitmapRadioButtonList;
 bitmapButton* bitmapButton::s_pressed = nullptr;
@@ -206,6 +207,20 @@ void bitmapButton::Init(wxWindow* parent, int id, wxBitmap* bitmap, const wxStri
         SetToolTip(tooltip);
     SetSize(minWidth, minHeight);
     Bind(EVT_THUMBNAIL_READY, &bitmapButton::OnThumbnailReady, this);
+    UpdateAccessibleName();
+}
+
+void bitmapButton::UpdateAccessibleName()
+{
+    // The face is a picture: a screen reader gets the label, or the tooltip of an icon button,
+    // and what kind of button this is. Called from the constructors' bodies, so the kind is known.
+    const wxString name = m_label.empty() ? GetToolTipText() : m_label;
+    platform::AccessibleRole role = platform::AccessibleRole::PushButton;
+    if (dynamic_cast<bitmapRadioButton*>(this))
+        role = platform::AccessibleRole::RadioButton;
+    else if (dynamic_cast<bitmapToggleButton*>(this))
+        role = platform::AccessibleRole::ToggleButton;
+    platform::SetAccessibleName(this, name, role);
 }
 
 void bitmapButton::OnThumbnailReady(wxCommandEvent& event)
@@ -287,6 +302,7 @@ bool bitmapButton::SetBackgroundColour(const wxColour& colour)
 void bitmapButton::SetLabel(const wxString& label)
 {
     m_label = label;
+    UpdateAccessibleName();
     Refresh();
 }
 

@@ -124,6 +124,8 @@ protected:
               int minWidth, int minHeight, int style);
     wxSize DoGetBestClientSize() const override;
     wxColour InheritedBackgroundColour() const;
+    // Tells assistive technology the button's name and kind.
+    void UpdateAccessibleName();
 
     void OnPaint(wxPaintEvent& event);
     void OnEraseBackground(wxEraseEvent& event) {}

@@ -8,7 +8,10 @@
 #include <wx/fileconf.h>
 #include <wx/sstream.h>
 #include <wx/textctrl.h>
+#include <wx/stattext.h>
+#include <wx/toolbar.h>
 #include <wx/toolbook.h>
+#include <gtk/gtk.h>
 
 #include "app/app.h"
 #include "app/texts.h"
@@ -16,6 +19,8 @@
 #include "settings/settingsframe.h"
 #include "support/fakecredentials.h"
 #include "support/guiutil.h"
+#include "support/runningapp.h"
+#include "platform/screengrab.h"
 #include "support/testutil.h"
 
 namespace {
@@ -265,4 +270,76 @@ TEST_F(SettingsWindow, VisitingThePagesAgainDoesNotGrowTheWindow)
     visitAll();
     visitAll();
     EXPECT_EQ(frame->GetSize(), settled);
+}
+
+namespace {
+
+void CollectLabels(wxWindow* window, std::vector<wxStaticText*>& labels)
+{
+    for (wxWindow* child : window->GetChildren())
+    {
+        if (auto* label = dynamic_cast<wxStaticText*>(child))
+            labels.push_back(label);
+        CollectLabels(child, labels);
+    }
+}
+
+} // namespace
+
+TEST(SettingsWindowOnScreen, EveryTabAndEveryEmailLabelShowsWholeAt1280x800)
+{
+    GtkSettings* gtk = gtk_settings_get_default();
+    for (int dpi : {96, 144})
+    {
+        SCOPED_TRACE(wxString::Format("%d dpi", dpi).ToStdString());
+        // Fonts and the program's own lengths as on a screen of that resolution.
+        g_object_set(gtk, "gtk-xft-dpi", dpi * 1024, nullptr);
+        testutil::RunningApp run("autoupdate=0\nquitask=0\ntopic_id=6310\n");
+        ASSERT_TRUE(run.started);
+        lumoraApp& app = wxGetApp();
+        app.m_screenDPI = dpi;
+        app.m_debugLogOn = true; // the most tabs there can be
+        run.frame->ShowSettings(true, SETTINGS_PAGE_EMAIL);
+        settingsFrame* settings = run.frame->GetSettingsWindow();
+        ASSERT_NE(settings, nullptr);
+        ASSERT_TRUE(testutil::WaitUntilShown(settings));
+        wxWindow* page = settings->GetBook()->GetCurrentPage();
+        testutil::RunEventsUntil([] { return false; }, 500); // grown to what the page needs
+        const wxRect screen(0, 0, 1280, 800);
+        EXPECT_TRUE(screen.Contains(settings->GetScreenRect())) << "the window fits the screen";
+
+        GtkToolbar* bar = static_cast<wxToolBar*>(settings->GetBook()->GetToolBar())->GTKGetToolbar();
+        const int tabs = gtk_toolbar_get_n_items(bar);
+        EXPECT_EQ(tabs, settings->GetPageCount());
+        for (int i = 0; i < tabs; ++i)
+        {
+            GtkWidget* tab = GTK_WIDGET(gtk_toolbar_get_nth_item(bar, i));
+            EXPECT_TRUE(gtk_widget_get_mapped(tab) && gtk_widget_get_child_visible(tab))
+                << settings->GetBook()->GetPageText(i) << " is hidden behind the overflow arrow";
+        }
+
+        std::vector<wxStaticText*> labels;
+        CollectLabels(page, labels);
+        const wxRect shownPage(page->GetScreenPosition(), page->GetClientSize());
+        for (wxStaticText* label : labels)
+        {
+            if (!label->IsShownOnScreen())
+                continue;
+            const wxString text = label->GetLabel();
+            EXPECT_GE(label->GetSize().x, label->GetTextExtent(text).x) << text << " is cut";
+            EXPECT_TRUE(shownPage.Contains(label->GetScreenRect())) << text << " lies outside the page";
+        }
+        settings->Raise();
+        settings->Refresh();
+        settings->Update();
+        testutil::Settle();
+        const wxString folder = wxString(LUMORA_BINARY_DIR) + "/screenshots";
+        wxFileName::Mkdir(folder, 0755, wxPATH_MKDIR_FULL);
+        platform::GrabScreen(screen).SaveFile(folder + wxString::Format("/settings_email_%ddpi.png", dpi),
+                                              wxBITMAP_TYPE_PNG);
+        run.frame->ShowSettings(false);
+        app.m_debugLogOn = false;
+        app.m_screenDPI = 96;
+    }
+    g_object_set(gtk, "gtk-xft-dpi", 96 * 1024, nullptr);
 }
