@@ -55,6 +55,7 @@ void BrowserController::Load(const wxString& url)
     if (url == m_failedUrl)
         m_failedUrl.clear();
     m_engine.LoadURL(url);
+    m_pageAsked = true;
 }
 
 bool BrowserController::OpenTyped(const wxString& text)
@@ -71,6 +72,8 @@ bool BrowserController::OpenTyped(const wxString& text)
         return true;
     case BrowserAddress::REFUSED:
         DLOG("BrowserPanel: not opened: %s", SchemeAndHost(address.url));
+        ShowNotice(TextOf("BROWSER_ADDRESS_REFUSED"), m_caption, wxOK | wxICON_INFORMATION | wxSTAY_ON_TOP,
+                   m_screen.GetDialogParent());
         return false;
     case BrowserAddress::EMPTY:
         break;
@@ -190,6 +193,8 @@ void BrowserController::AskForEmail(const wxString& mailto)
 
 bool BrowserController::OnNavigating(const wxString& url)
 {
+    // A click that led here is used up: a window the next page opens by itself is only offered.
+    ForgetUserClick();
     if (url.Left(7).Lower() == "mailto:")
     {
         // The question waits until the engine's callback has returned.
@@ -245,7 +250,7 @@ void BrowserController::OnNewWindow(const wxString& url)
     if (Now() - m_lastUserClick <= kUserClickWindow)
     {
         // One click, one page.
-        m_lastUserClick = INT64_MIN / 2;
+        ForgetUserClick();
         if (address.kind == BrowserAddress::WEB)
             Load(address.url);
         else if (address.kind == BrowserAddress::MAILTO)

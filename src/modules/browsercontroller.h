@@ -65,6 +65,8 @@ public:
     void OpenPopup(const wxString& url);
 
     int GetZoomIndex() const { return m_zoomIndex; }
+    // Whether any page was asked for in this run.
+    bool HasPage() const { return m_pageAsked; }
     void SetZoomIndex(int index) { m_zoomIndex = index; }
     const BrowserHistory& GetHistory() const { return m_history; }
     const wxString& GetFailedUrl() const { return m_failedUrl; }
@@ -109,5 +111,7 @@ private:
     int64_t m_titleWrittenAt = 0;
     wxString m_pendingUrl, m_pendingTitle;
     bool m_titlePending = false;
+    void ForgetUserClick() { m_lastUserClick = INT64_MIN / 2; }
+    bool m_pageAsked = false;
     int64_t m_lastUserClick = INT64_MIN / 2;
 };

@@ -280,6 +280,11 @@ bool BrowserPanel::LoadPage(const wxString& url)
     return m_controller->LoadPage(url);
 }
 
+bool BrowserPanel::HasPage() const
+{
+    return m_controller && m_controller->HasPage();
+}
+
 bool BrowserPanel::WriteConfig(wxConfigBase* config)
 {
     DLOGF("~browserPanel - writing conf");

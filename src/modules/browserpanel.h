@@ -90,6 +90,8 @@ public:
 
     // Shows url (a link from an e-mail, the start page...); false when nothing was loaded.
     bool LoadPage(const wxString& url);
+    // Whether the screen was asked for a page in this run; the page it shows then stays.
+    bool HasPage() const;
     bool WriteConfig(wxConfigBase* config) override;
     bool OnSignal(const int& code, int id, const wxString& text) override;
     void ApplyZoomButtons() override;

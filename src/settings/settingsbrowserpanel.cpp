@@ -73,7 +73,9 @@ settingsBrowserPanel::settingsBrowserPanel(wxWindow* book, MainWindowAccess* own
     // The web engine here is WebKit: the other engine's switch shows, with its note, and the
     // autofill switches that only that engine knows do not.
     auto* engine = new wxBoxSizer(wxHORIZONTAL);
-    AddRegistryCheckBox(this, engine, SETTING_BROWSER_USE_EDGE_CHROMIUM);
+    // Shown as it is stored, but not to be changed: this program has no second engine to switch to.
+    if (wxCheckBox* box = AddRegistryCheckBox(this, engine, SETTING_BROWSER_USE_EDGE_CHROMIUM))
+        box->Disable();
     engine->Add(new wxStaticText(this, wxID_ANY, TextOf("SB_EDGE_CHROMIUM_NOT_AVAILABLE")), 0, wxEXPAND | wxALL, 4);
     sizer->Add(engine, 0, wxEXPAND);
     SetSizer(sizer);
@@ -111,7 +113,10 @@ void settingsBrowserPanel::OnControl(wxCommandEvent& event)
         SignalBus::Get().Emit(SIGNAL_BROWSER_OPTIONS_CHANGED, -1, wxString());
         break;
     case ID_START_PAGE_APPLY: ApplyStartPage(); break;
-    case ID_CLEAR_HISTORY: ClearVisitedUrls(); break;
+    case ID_CLEAR_HISTORY:
+        ClearVisitedUrls();
+        ShowNotice(TextOf("SB_HISTORY_CLEARED"), wxGetApp().GetDisplayName(), wxOK | wxICON_INFORMATION, this);
+        break;
     case ID_BOOKMARK_IMPORT: ImportBookmarks(); break;
     default: break;
     }

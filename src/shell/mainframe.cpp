@@ -421,8 +421,10 @@ void mainFrame::ShowTopic(int topic, bool force)
     }
     else if (topic == NAV_INTERNET)
     {
+        // Only into an empty view: coming back from another screen keeps the page and what
+        // was typed into it. Home loads the start page on demand.
         const wxString start = wxGetApp().GetString(SETTING_BROWSER_START_PAGE);
-        if (!start.empty() && m_browser)
+        if (!start.empty() && m_browser && !m_browser->HasPage())
             m_browser->LoadPage(start);
     }
     m_mainPanel->Layout();
@@ -434,7 +436,10 @@ void mainFrame::ShowMediaTopic(int mediaTopic, const wxString& folder)
     if (!m_mediaScreen)
         return;
     if (m_currentTopic != NAV_MEDIA)
+    {
         ShowTopic(NAV_MEDIA, false);
+        CheckCurrentNavButton(); // not reached by a click on the column
+    }
     m_mediaScreen->SetTopic(mediaTopic, folder);
 }
 
@@ -787,9 +792,10 @@ void mainFrame::OnMaximize(wxMaximizeEvent& event)
 void mainFrame::OnClose(wxCloseEvent& event)
 {
     DLOG("mainFrame::OnClose. can veto=%d", event.CanVeto() ? 1 : 0);
-    // A restart, or a close from outside, asks for an unsaved letter as Quit does; Cancel keeps
-    // the program running, and then no restart happens.
-    if (event.CanVeto() && !m_letterQueried && m_writerScreen && !m_writerScreen->QuerySave())
+    // A restart, or a close from outside, asks for unapplied contact edits and an unsaved letter
+    // as Quit does; a failed save or Cancel keeps the program running, and then no restart happens.
+    if (event.CanVeto() && ((m_contacts && !m_contacts->OfferToApplyEdits()) ||
+                            (!m_letterQueried && m_writerScreen && !m_writerScreen->QuerySave())))
     {
         lumoraApp& app = wxGetApp();
         app.m_restartRequested = false;

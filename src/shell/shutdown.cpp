@@ -41,8 +41,11 @@ void RestartIfRequested(lumoraApp& app)
             const wxString cwd = wxGetCwd();
             if (program.Contains("/") && !program.StartsWith("/"))
                 program = cwd + "/" + program; // still the name it was started under
+            std::vector<wxString> argv{program, "-restart"};
+            if (app.HasSwitch("-debug")) // the new run logs as this one was asked to
+                argv.push_back("-debug");
             wxSetWorkingDirectory(app.m_programDir);
-            platform::StartProgram({program, "-restart"});
+            platform::StartProgram(argv);
             wxSetWorkingDirectory(cwd);
         }
     }

@@ -3,6 +3,7 @@
 
 #include <wx/defs.h>
 
+#include "app/texts.h"
 #include "app/svmanager.h"
 #include "data/tablefixture.h"
 #include "data/webtables.h"
@@ -84,27 +85,33 @@ TEST_F(BrowserRules, TypedAddressesGoThroughOneNormaliser)
     {
         const char* typed;
         const char* call; // "" for nothing loaded
+        bool told;        // the user hears that it is not opened
     };
     const Case cases[] = {
-        {"example.com", "LoadURL(http://example.com)"},
-        {"localhost:8080", "LoadURL(http://localhost:8080)"},
-        {"HTTPS://x", "LoadURL(https://x)"},
-        {"", ""},
-        {"javascript:alert(1)", ""},
-        {"data:text/html,x", ""},
-        {"file:///etc/passwd", ""},
+        {"example.com", "LoadURL(http://example.com)", false},
+        {"localhost:8080", "LoadURL(http://localhost:8080)", false},
+        {"HTTPS://x", "LoadURL(https://x)", false},
+        {"", "", false},
+        {"javascript:alert(1)", "", true},
+        {"data:text/html,x", "", true},
+        {"file:///etc/passwd", "", true},
     };
     for (const Case& c : cases)
     {
         engine.calls.clear();
+        questions.clear();
         EXPECT_EQ(browser->OpenTyped(c.typed), *c.call != 0) << c.typed;
         EXPECT_EQ(LastCall(), c.call) << c.typed;
+        EXPECT_EQ(questions, c.told ? std::vector<wxString>{TextOf("BROWSER_ADDRESS_REFUSED")}
+                                    : std::vector<wxString>{})
+            << c.typed;
         engine.calls.clear();
         browser->LoadPage(c.typed);
         EXPECT_EQ(LastCall(), c.call) << "LoadPage " << c.typed;
     }
     // A typed mailto link asks for an e-mail and loads nothing.
     engine.calls.clear();
+    questions.clear();
     EXPECT_TRUE(browser->OpenTyped("mailto:a@b"));
     EXPECT_TRUE(engine.calls.empty());
     ASSERT_EQ(questions.size(), 1u);
@@ -275,6 +282,19 @@ TEST_F(BrowserRules, PopupsAfterARealClickLoadHereOthersAreOffered)
 
     browser->OpenPopup("http://a/late");
     EXPECT_EQ(LastCall(), "LoadURL(http://a/late)");
+}
+
+TEST_F(BrowserRules, AClickThatNavigatedIsUsedUpByThatNavigation)
+{
+    // A link click loads the next page; that page's own pop-up right after is only offered.
+    engine.listener->OnUserClick();
+    now += 100;
+    EXPECT_TRUE(engine.listener->OnNavigating("http://a/next"));
+    engine.calls.clear();
+    now += 300;
+    engine.listener->OnNewWindow("http://a/popup");
+    EXPECT_TRUE(engine.calls.empty());
+    EXPECT_EQ(screen.offers, std::vector<std::string>{"http://a/popup"});
 }
 
 TEST_F(BrowserRules, BackAndForwardUseTheScreensOwnList)

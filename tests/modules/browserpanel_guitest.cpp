@@ -424,6 +424,20 @@ TEST_F(Browser, BlankTargetClickLoadsHereTimedPopupGoesToTheInfoBar)
     EXPECT_FALSE(panel->GetInfobar()->IsShown());
 }
 
+TEST_F(Browser, APopupOfThePageALinkLedToIsOnlyOffered)
+{
+    // The click loaded the next page; that page's own pop-up a moment later is not the user's.
+    const wxString popup = Url("/title?t=Popup");
+    const wxString next = Url("/timedopen?to=" + Encode(popup));
+    ASSERT_TRUE(Open(Url("/link?to=" + Encode(next))));
+    ASSERT_TRUE(ClickPageUntil([&] { return spy.Saw("loaded " + next); }));
+    ASSERT_TRUE(WaitFor([&] { return spy.Saw("newwindow " + popup); })) << spy.Log();
+    testutil::RunEventsUntil([&] { return spy.Saw("loaded " + popup); }, 1000);
+    EXPECT_FALSE(spy.Saw("loaded " + popup)) << "the pop-up replaced the page without asking";
+    EXPECT_TRUE(panel->GetInfobar()->IsShown());
+    EXPECT_EQ(panel->GetInfobar()->GetLabelText(), popup);
+}
+
 TEST_F(Browser, FileAndDataLinksAndTypedScriptsDoNothing)
 {
     for (const char* to : {"file:///etc/hostname", "data:text/html,hello"})

@@ -555,8 +555,7 @@ TEST_F(WriterTest, ThePreviewHasAPageAndTheLetterPrintsAtItsMargins)
     const std::string plain = testutil::CommandOutput("pdftotext '" + std::string(pdf.utf8_str()) + "' -");
     EXPECT_NE(plain.find("Letterhead of the writer"), std::string::npos) << plain;
 
-    // The first word stands at the page margin less the printer's offset: 20 - 5 mm from the
-    // left, 10 - 5 mm from the top.
+    // The first word stands at the letter's page margins: 20 mm from the left, 10 mm from the top.
     const std::string boxes = testutil::CommandOutput("pdftotext -bbox '" + std::string(pdf.utf8_str()) + "' -");
     const size_t word = boxes.find(">Letterhead<");
     ASSERT_NE(word, std::string::npos) << boxes;
@@ -564,9 +563,9 @@ TEST_F(WriterTest, ThePreviewHasAPageAndTheLetterPrintsAtItsMargins)
     double xMin = -1, yMin = -1;
     ASSERT_EQ(sscanf(boxes.c_str() + tag, "<word xMin=\"%lf\" yMin=\"%lf\"", &xMin, &yMin), 2) << boxes.substr(tag, 80);
     const double mm = 72 / 25.4;
-    EXPECT_NEAR(xMin, 15 * mm, 1.5);
-    EXPECT_GE(yMin, 5 * mm - 1);
-    EXPECT_LT(yMin, 5 * mm + 8);
+    EXPECT_NEAR(xMin, 20 * mm, 1.5);
+    EXPECT_GE(yMin, 10 * mm - 1);
+    EXPECT_LT(yMin, 10 * mm + 8);
 }
 
 TEST_F(WriterTest, TheScreenAt1280x800)

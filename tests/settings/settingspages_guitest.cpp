@@ -321,6 +321,23 @@ TEST_F(Pages, ZoomSwitchAnnouncesTheBrowserOptionsOnce)
     EXPECT_EQ(page->FindWindow(SETTING_BROWSER_AUTOFILL_PASSWORDS), nullptr);
 }
 
+TEST_F(Pages, TheOtherEngineSwitchShowsButCannotBeChanged)
+{
+    auto* page = new settingsBrowserPanel(frame, &owner);
+    frame->Show();
+    frame->Layout();
+    wxWindow* box = page->FindWindow(SETTING_BROWSER_USE_EDGE_CHROMIUM);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(testutil::WaitUntilShown(box));
+    EXPECT_FALSE(box->IsEnabled());
+    const bool before = app.GetBool(SETTING_BROWSER_USE_EDGE_CHROMIUM);
+    app.modified = false;
+    ASSERT_TRUE(testutil::WaitUntilPlaced(box));
+    testutil::ClickCentre(box);
+    EXPECT_EQ(app.GetBool(SETTING_BROWSER_USE_EDGE_CHROMIUM), before);
+    EXPECT_FALSE(app.modified) << "no restart is offered for it";
+}
+
 TEST_F(Pages, StartPageIsCheckedOnApplyOnly)
 {
     app.SetString(SETTING_BROWSER_START_PAGE, "https://start.example/", false);
@@ -402,7 +419,7 @@ TEST_F(Pages, ClearHistoryEmptiesTheVisitsAndTheSitesNoBookmarkUses)
     while (rs.IsOk() && rs.NextRow())
         sites.push_back(rs.GetAsString(0));
     EXPECT_EQ(sites, std::vector<wxString>{"https://kept.example/"});
-    EXPECT_TRUE(notices.messages.empty());
+    EXPECT_EQ(notices.messages, std::vector<wxString>{TextOf("SB_HISTORY_CLEARED")}) << "the user is told";
 }
 
 TEST_F(Pages, BookmarkImportHidesTheWindowAsksForAFolderAndCancelOpensNothing)

@@ -16,19 +16,26 @@
 #include "app/notice.h"
 #include "app/signalbus.h"
 #include "app/texts.h"
+#include "data/db.h"
 #include "email/emailpanel.h"
+#include "media/mediascreen.h"
 #include "media/player/mediapanel.h"
 #include "modules/calendarpanel.h"
 #include "modules/appspanels.h"
+#include "modules/browserpanel.h"
+#include "modules/contactspanel.h"
 #include "platform/power.h"
+#include "platform/screengrab.h"
 #include "settings/settingsframe.h"
 #include "shell/headerpanel.h"
 #include "shell/lifecycle.h"
 #include "shell/mainframe.h"
 #include "support/guiutil.h"
+#include "support/peerserver.h"
 #include "support/runningapp.h"
 #include "support/testutil.h"
 #include "ui/bitmapbutton.h"
+#include "ui/webengine.h"
 
 namespace {
 
@@ -607,4 +614,83 @@ TEST(MainFrame, NewMailBadge)
     f->SetNewEmailCount(2);
     f->ShowTopic(NAV_EMAIL, false);
     EXPECT_FALSE(email->GetBadge().shown) << "switching to Email clears the badge";
+}
+
+TEST(MainFrame, ComingBackToTheInternetScreenKeepsItsPage)
+{
+    LoopbackScript pages("http/browser_pages.py", {"127.0.0.1"});
+    const auto url = [&](const char* path) { return wxString::Format("http://127.0.0.1:%d%s", pages.Port(), path); };
+    const wxString start = url("/title?t=Start"), other = url("/title?t=Other");
+    RunningApp app("topic_id=6300\nbrowser_start_page=" + start.ToStdString() + "\n");
+    mainFrame* f = app.frame;
+    ASSERT_NE(f, nullptr);
+    auto* browser = dynamic_cast<BrowserPanel*>(f->GetPage(NAV_INTERNET));
+    ASSERT_NE(browser, nullptr);
+    const auto shown = [&] { return browser->GetEngine() ? browser->GetEngine()->GetCurrentURL() : wxString(); };
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return shown() == start; }, 60000)) << shown();
+    browser->LoadPage(other);
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return shown() == other; }, 30000)) << shown();
+
+    Click(f->FindWindow(NAV_EMAIL));
+    ASSERT_EQ(f->GetCurrentTopic(), NAV_EMAIL);
+    Click(f->FindWindow(NAV_INTERNET));
+    ASSERT_EQ(f->GetCurrentTopic(), NAV_INTERNET);
+    // Time enough for a load of the loopback start page to have begun.
+    EXPECT_FALSE(testutil::RunEventsUntil([&] { return shown() == start; }, 1500)) << "the start page came again";
+}
+
+TEST(MainFrame, RestartAsksForUnappliedContactEditsAsQuitDoes)
+{
+    RunningApp app("topic_id=6309\n");
+    mainFrame* f = app.frame;
+    ASSERT_NE(f, nullptr);
+    auto* contacts = dynamic_cast<contactsPanel*>(f->GetPage(NAV_CONTACTS));
+    ASSERT_NE(contacts, nullptr);
+    ASSERT_TRUE(gDB->Run("INSERT INTO contacts(firstname,lastname) VALUES('Anna','Alpha')"));
+    contacts->GetList()->Reload();
+    contacts->GetList()->SelectIndex(0, true);
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return contacts->GetCurrentId() != -1; }));
+    contacts->GetField(0)->SetValue("Annabel");
+
+    std::vector<wxString> asked;
+    SetNoticeHandler([&](const wxString& message, const wxString&, long, wxWindow*) {
+        asked.push_back(message);
+        return wxYES;
+    });
+    wxGetApp().RequestRestart("settings");
+    EXPECT_TRUE(app.Gone());
+    EXPECT_EQ(asked, std::vector<wxString>{TextOf("CONTACTS_APPLY_Q")});
+    EXPECT_EQ(gDB->QueryString("SELECT firstname FROM contacts WHERE lastname='Alpha'", ""), "Annabel");
+    wxGetApp().m_restartRequested = false;
+    wxGetApp().m_restartReason.clear();
+}
+
+TEST(MainFrame, MediaShownByTheProgramIsHighlightedInTheColumn)
+{
+    // As a drive import shows what it brought in.
+    RunningApp app("topic_id=6310\n");
+    mainFrame* f = app.frame;
+    ASSERT_NE(f, nullptr);
+    auto* media = dynamic_cast<bitmapRadioButton*>(f->FindWindow(NAV_MEDIA));
+    auto* calendar = dynamic_cast<bitmapRadioButton*>(f->FindWindow(NAV_CALENDAR));
+    ASSERT_NE(media, nullptr);
+    ASSERT_NE(calendar, nullptr);
+    ASSERT_TRUE(testutil::WaitUntilPlaced(media));
+    const auto face = [](wxWindow* w) {
+        w->Refresh();
+        w->Update();
+        testutil::Settle();
+        return platform::GrabScreen(w->GetScreenRect());
+    };
+    const wxImage mediaBefore = face(media), calendarBefore = face(calendar);
+    f->ShowMediaTopic(MEDIA_TOPIC_PICTURES, wxString());
+    EXPECT_EQ(f->GetCurrentTopic(), NAV_MEDIA);
+    EXPECT_TRUE(media->GetValue());
+    EXPECT_FALSE(calendar->GetValue());
+    const auto differs = [](const wxImage& a, const wxImage& b) {
+        return a.GetSize() != b.GetSize() ||
+               memcmp(a.GetData(), b.GetData(), size_t(a.GetWidth()) * a.GetHeight() * 3) != 0;
+    };
+    EXPECT_TRUE(differs(face(media), mediaBefore)) << "Media looks pressed now";
+    EXPECT_TRUE(differs(face(calendar), calendarBefore)) << "Calendar no longer";
 }

@@ -12,6 +12,7 @@
 #include "data/db.h"
 #include "platform/power.h"
 #include "platform/process.h"
+#include "support/argvscope.h"
 #include "support/dbcheck.h"
 #include "support/runningapp.h"
 
@@ -137,6 +138,20 @@ TEST(Shutdown, RestartStartsWhatTheReasonAsksFor)
         }
         EXPECT_EQ(wxGetCwd(), cwd) << c.reason;
         EXPECT_EQ(setupStarted, c.expectedSetupStarted) << c.reason;
+    }
+    {
+        // A run started with -debug starts the next one with it.
+        testutil::ArgvScope args({self, "-debug"});
+        std::vector<wxString> launched;
+        auto old = platform::SetLaunchRecorder([&](const std::vector<wxString>& argv, bool) {
+            launched = argv;
+            return 1L;
+        });
+        app.m_restartRequested = true;
+        app.m_restartReason = "settings";
+        ending::RestartIfRequested(app);
+        platform::SetLaunchRecorder(old);
+        EXPECT_EQ(launched, (std::vector<wxString>{self, "-restart", "-debug"}));
     }
     app.m_programDir = oldProgramDir;
     app.m_restartRequested = false;

@@ -172,8 +172,8 @@ writerPanel::writerPanel(MainWindowAccess* owner, wxWindow* parent)
     m_text->SetStyleSheet(m_styleSheet.get());
     boxSizer->Add(m_text, 1, wxEXPAND);
 
-    // The printer's unprintable offsets stay at 0.5 cm: a printer context is only valid inside a
-    // print job here, and building the screen must never wait on the printing system.
+    // The printer's unprintable offsets are not measured: a printer context is only valid inside
+    // a print job here, and building the screen must never wait on the printing system.
 
     UpdatePageLayout();
     for (const auto& type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP,

@@ -123,7 +123,9 @@ private:
     MainWindowAccess* m_owner;
     Toolbar* m_toolbar = nullptr;
     bool m_skipChoiceUpdate = false;
-    double m_printerOffsetX = 0.5, m_printerOffsetY = 0.5;
+    // GTK draws a printout from the paper's corner, not from the printable area: the margins
+    // are taken in full.
+    double m_printerOffsetX = 0.0, m_printerOffsetY = 0.0;
     int m_marginLeft = kWriterDefaultMargin, m_marginRight = kWriterDefaultMargin;
     int m_marginTop = kWriterDefaultMargin, m_marginBottom = kWriterDefaultMargin;
     wxChoice* m_fontNameChoice = nullptr;
