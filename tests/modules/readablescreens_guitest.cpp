@@ -39,11 +39,12 @@ wxImage Shot(wxWindow* window)
     return Shot(window, wxRect(wxPoint(0, 0), window->GetClientSize()));
 }
 
-void SaveShot(const wxImage& image, const wxString& name)
+// The whole screen as it is now, as build/screenshots/<name>.
+void SaveScreen(const wxString& name)
 {
     const wxString folder = wxString(LUMORA_BINARY_DIR) + "/screenshots";
     wxFileName::Mkdir(folder, 0755, wxPATH_MKDIR_FULL);
-    image.SaveFile(folder + "/" + name, wxBITMAP_TYPE_PNG);
+    platform::GrabScreen(wxRect(0, 0, 1280, 800)).SaveFile(folder + "/" + name, wxBITMAP_TYPE_PNG);
 }
 
 bool SameImage(const wxImage& a, const wxImage& b)
@@ -118,7 +119,7 @@ struct ListRows : ::testing::Test
         ASSERT_TRUE(testutil::WaitUntilShown(list));
         ASSERT_TRUE(testutil::WaitUntilPlaced(list));
     }
-    // Waits until row 0 of the list shows the picture whole; what it saw last goes to a file.
+    // Waits until the part of the list shows the picture whole; the screen then goes to a file.
     bool RowShowsWhole(DBVlist* list, const std::function<wxBitmap()>& picture, const wxRect& part,
                        const wxString& screenshot)
     {
@@ -129,7 +130,7 @@ struct ListRows : ::testing::Test
                 return ShowsWhole(shot, picture());
             },
             3000);
-        SaveShot(shot, screenshot);
+        SaveScreen(screenshot);
         return whole;
     }
 };
@@ -200,7 +201,7 @@ TEST_F(ListRows, TheReorderingDialogShowsTheSelectedRow)
     const wxImage selected = Shot(list, list->GetItemRect(0));
     const wxImage other = Shot(list, list->GetItemRect(1));
     EXPECT_FALSE(SameImage(selected, other)) << "the selected row looks like any other";
-    SaveShot(platform::GrabScreen(wxRect(0, 0, 1280, 800)), "reorder_dialog.png");
+    SaveScreen("reorder_dialog.png");
     dialog->Destroy();
 }
 
@@ -221,7 +222,7 @@ TEST_F(ListRows, TheChannelPickerNamesStationsWithoutALogo)
     EXPECT_EQ(buttons[0]->GetLabel(), "Alpha TV");
     EXPECT_EQ(buttons[1]->GetLabel(), "Beta TV");
     EXPECT_FALSE(SameImage(Shot(buttons[0]), Shot(buttons[1]))) << "the two buttons cannot be told apart";
-    SaveShot(platform::GrabScreen(wxRect(0, 0, 1280, 800)), "tv_channel_picker.png");
+    SaveScreen("tv_channel_picker.png");
     picker->Destroy();
 }
 
@@ -241,6 +242,6 @@ TEST_F(ListRows, TheBookmarkDialogShowsItsButtonsWhole)
         EXPECT_TRUE(client.Contains(button->GetScreenRect())) << id << ": the button is cut off";
         EXPECT_GE(button->GetSize().y, button->GetBestSize().y) << id;
     }
-    SaveShot(platform::GrabScreen(wxRect(0, 0, 1280, 800)), "bookmark_dialog.png");
+    SaveScreen("bookmark_dialog.png");
     dialog->Destroy();
 }
