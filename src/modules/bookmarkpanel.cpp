@@ -93,14 +93,11 @@ BookmarkEditDialog::BookmarkEditDialog(wxWindow* parent, const wxString& url, co
         event.Skip();
         if (event.IsShown())
             CallAfter([this] {
-                for (wxWindow* w = m_urlText; w && w != this; w = w->GetParent())
-                    w->InvalidateBestSize();
-                for (wxWindow* child : m_urlText->GetParent()->GetChildren())
+                wxWindow* panel = m_urlText->GetParent();
+                for (wxWindow* child : panel->GetChildren())
                     child->InvalidateBestSize();
-                const wxSize before = GetSize();
+                panel->InvalidateBestSize();
                 Fit();
-                if (GetSize() != before)
-                    SetMinSize(GetSize());
             });
     });
 }

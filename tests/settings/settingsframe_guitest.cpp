@@ -329,14 +329,20 @@ TEST(SettingsWindowOnScreen, EveryTabAndEveryEmailLabelShowsWholeAt1280x800)
             EXPECT_GE(label->GetSize().x, label->GetTextExtent(text).x) << text << " is cut";
             EXPECT_TRUE(shownPage.Contains(label->GetScreenRect())) << text << " lies outside the page";
         }
-        settings->Raise();
-        settings->Refresh();
-        settings->Update();
-        testutil::Settle();
+        // Every page on screen, to be looked at.
         const wxString folder = wxString(LUMORA_BINARY_DIR) + "/screenshots";
         wxFileName::Mkdir(folder, 0755, wxPATH_MKDIR_FULL);
-        platform::GrabScreen(screen).SaveFile(folder + wxString::Format("/settings_email_%ddpi.png", dpi),
-                                              wxBITMAP_TYPE_PNG);
+        for (int i = 0; i < settings->GetPageCount(); ++i)
+        {
+            settings->SelectPage(i);
+            settings->Raise();
+            testutil::RunEventsUntil([] { return false; }, 300);
+            settings->Refresh();
+            settings->Update();
+            testutil::Settle();
+            platform::GrabScreen(screen).SaveFile(folder + wxString::Format("/settings_page%d_%ddpi.png", i, dpi),
+                                                  wxBITMAP_TYPE_PNG);
+        }
         run.frame->ShowSettings(false);
         app.m_debugLogOn = false;
         app.m_screenDPI = 96;
