@@ -143,7 +143,12 @@ int main(int argc, char** argv)
         for (const auto start = Clock::now(); !loaded && Clock::now() - start < std::chrono::seconds(60);)
             BusyMs(loop, [] {}, std::chrono::milliseconds(20));
         if (!loaded)
-            std::fprintf(stderr, "email_view: the HTML mail did not load; no web view in this run\n");
+        {
+            // Without the web view the screen's own path is not measured: no ratio.
+            std::fprintf(stderr, "email_view: the HTML mail did not load (%s)\n",
+                         view->GetWebView() ? "the web view loaded nothing" : "no web view was made");
+            return 1;
+        }
 
         std::vector<double> withTimes, withoutTimes;
         const auto window = std::chrono::milliseconds(300);

@@ -53,9 +53,10 @@ class MailRows : public DBVlist
 public:
     explicit MailRows(wxWindow* parent) : DBVlist(parent, wxID_ANY, false)
     {
-        SetIdQuery("SELECT id FROM emails");
-        m_orderBy = "received DESC, id DESC";
-        SetRowQuery("SELECT sender, subject, received FROM emails");
+        // The Email screen's inbox: its id query and its order.
+        SetIdQuery("SELECT id FROM emails WHERE folder_id=? AND deleted=0", {DBValue(1)});
+        m_orderBy = "created DESC";
+        SetRowQuery("SELECT sender, subject, created FROM emails");
     }
     mutable int drawn = 0;
 
@@ -141,15 +142,26 @@ Paging PageThrough(List* list, Open open)
     return p;
 }
 
-// A window that is not yet on the screen paints nothing.
-void ShowAndWait(wxFrame* frame, wxWindow* list)
+// A window that is not yet on the screen paints nothing: waits until the list has painted
+// (its first, empty paint) and the server has answered everything. False when it never did.
+template <class List>
+bool ShowAndWait(wxFrame* frame, List* list)
 {
     frame->Show();
+    auto painted = std::make_shared<bool>(false);
+    list->Bind(wxEVT_PAINT, [painted](wxPaintEvent& e) {
+        *painted = true;
+        e.Skip();
+    });
     const Clock::time_point t = Clock::now();
     do
+    {
         wxTheApp->Yield(true);
-    while ((!list->IsShownOnScreen() || list->GetClientSize().y < 100) && Ms(t) < 5000);
+        if (!*painted)
+            wxMilliSleep(1);
+    } while ((!*painted || !list->IsShownOnScreen() || list->GetClientSize().y < 100) && Ms(t) < 10000);
     wxTheApp->Yield(true);
+    return *painted;
 }
 
 void MakeDatabase(const wxString& path)
@@ -180,12 +192,12 @@ Floor RawFloor(const wxString& path, int rowsPerPage, int pages)
     const Clock::time_point t = Clock::now();
     std::vector<int> ids;
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "SELECT id FROM emails ORDER BY received DESC, id DESC", -1, &s, nullptr);
+    sqlite3_prepare_v2(db, "SELECT id FROM emails WHERE folder_id=1 AND deleted=0 ORDER BY created DESC", -1, &s, nullptr);
     while (sqlite3_step(s) == SQLITE_ROW)
         ids.push_back(sqlite3_column_int(s, 0));
     sqlite3_finalize(s);
     f.ids = Ms(t);
-    sqlite3_prepare_v2(db, "SELECT sender, subject, received FROM emails WHERE id=?", -1, &s, nullptr);
+    sqlite3_prepare_v2(db, "SELECT sender, subject, created FROM emails WHERE id=?", -1, &s, nullptr);
     size_t bytes = 0;
     for (int p = 0; p < pages; ++p)
         for (int r = 0; r < rowsPerPage && p * rowsPerPage + r < static_cast<int>(ids.size()); ++r)
@@ -223,7 +235,8 @@ int main(int argc, char** argv)
     // The texts the plain list draws, read once, in the list's order.
     std::vector<std::array<wxString, 3>> texts;
     {
-        wxSQLite3ResultSet rs = gDB->Query("SELECT sender, subject, received FROM emails ORDER BY received DESC, id DESC");
+        wxSQLite3ResultSet rs =
+            gDB->Query("SELECT sender, subject, created FROM emails WHERE folder_id=1 AND deleted=0 ORDER BY created DESC");
         while (rs.NextRow())
             texts.push_back({rs.GetAsString(0), rs.GetAsString(1), rs.GetAsString(2)});
     }
@@ -234,7 +247,11 @@ int main(int argc, char** argv)
     {
         auto* frame = new wxFrame(nullptr, wxID_ANY, "list", wxPoint(0, 0), wxSize(1280, 800));
         auto* list = new MailRows(frame);
-        ShowAndWait(frame, list);
+        if (!ShowAndWait(frame, list))
+        {
+            std::fprintf(stderr, "list_scroll: the e-mail list was never painted\n");
+            return 2;
+        }
         const Paging ours = PageThrough(list, [list] { list->Reload(); });
         if (list->drawn == 0 || list->GetItemCount() != kRows)
         {
@@ -245,7 +262,11 @@ int main(int argc, char** argv)
 
         frame = new wxFrame(nullptr, wxID_ANY, "plain", wxPoint(0, 0), wxSize(1280, 800));
         auto* plain = new PlainRows(frame, texts);
-        ShowAndWait(frame, plain);
+        if (!ShowAndWait(frame, plain))
+        {
+            std::fprintf(stderr, "list_scroll: the plain list was never painted\n");
+            return 2;
+        }
         const Paging base = PageThrough(plain, [plain, &texts] { plain->SetItemCount(texts.size()); });
         frame->Destroy();
         wxTheApp->Yield(true);

@@ -1,9 +1,12 @@
 // Receiving from Dovecot on loopback: 10,000 generated mails, 10% of them with an attachment of
 // 100 KB to 2 MB. Our receive into a new database against mpop fetching the same maildrop
-// into a Maildir (--keep=on), in the same run; both rates are printed. Goal: ours at least
-// mpop's (ratio at most 1.0). Needs root (Dovecot) and mpop; an optional argument sets the
-// number of mails.
-//   build/bench/receive [mails]
+// into a Maildir (--keep=on), in the same run, taking turns over several rounds (each side
+// first in every other round); the medians and the median of the rounds' ratios are printed.
+// Goal: ours at least mpop's (ratio at most 1.0). A side that cannot do its work ends the run
+// with an error instead of a ratio. Needs root (Dovecot) and mpop; optional arguments set the
+// number of mails and of rounds.
+//   build/bench/receive [mails] [rounds]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +14,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <wx/base64.h>
 #include <wx/init.h>
@@ -54,12 +58,83 @@ double Seconds(Clock::time_point since)
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// mpop into a new Maildir, keeping the mail on the server; seconds, < 0 on failure.
+double RunMpop(const testutil::TempDir& dir, int round, int port)
+{
+    const std::string base = std::string(dir.File("mpop" + std::to_string(round)).utf8_str());
+    const std::string maildir = base + "/maildir";
+    for (const char* sub : {"/new", "/cur", "/tmp"})
+        wxFileName::Mkdir(wxString::FromUTF8(maildir + sub), 0700, wxPATH_MKDIR_FULL);
+    const std::string conf = base + "/mpoprc";
+    std::ofstream(conf) << "account default\nhost 127.0.0.1\nport " << port
+                        << "\nuser bert\npassword secret\nauth user\ntls off\nkeep on\ndelivery maildir " << maildir
+                        << "\nuidls_file " << base << "/uidls\n";
+    chmod(conf.c_str(), 0600);
+    const auto start = Clock::now();
+    const int rc = std::system(("mpop -q -C " + conf + " >/dev/null 2>&1").c_str());
+    const double seconds = Seconds(start);
+    std::system(("rm -rf " + base).c_str()); // a path of our own making, no user input
+    if (rc != 0)
+    {
+        std::fprintf(stderr, "receive: mpop failed (%d); is it installed?\n", rc);
+        return -1;
+    }
+    return seconds;
+}
+
+// Ours into a new database; seconds, < 0 when not every mail was stored.
+double RunOurs(const testutil::TempDir& dir, int round, int port, int mails)
+{
+    const wxString path = dir.File(wxString::Format("mail%d.db", round));
+    double seconds = -1;
+    int stored = -1, final = -1;
+    {
+        DB db(path, SchemaDefaults());
+        gDB = &db;
+        Pop3Snapshot snapshot;
+        snapshot.account.host = "127.0.0.1";
+        snapshot.account.user = "bert";
+        snapshot.account.password = "secret";
+        snapshot.account.port = port;
+        snapshot.accountId = EmailAccountId("127.0.0.1", "bert");
+        snapshot.spoolDir = dir.File("spool");
+        EmailThreadStatus status;
+        const auto start = Clock::now();
+        auto* thread = new EmailReceiveThread(&status, wxString(), snapshot);
+        if (thread->Start())
+        {
+            while (!status.IsFinal() || ThreadManager::Get().IsRunning("EmailReceiveThread"))
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            seconds = Seconds(start);
+            final = status.status.load();
+        }
+        stored = db.QueryInt("SELECT COUNT(*) FROM emails", -1);
+        gDB = nullptr;
+    }
+    for (const char* suffix : {"", "-wal", "-shm", "-clean"})
+        if (wxFileExists(path + suffix))
+            wxRemoveFile(path + suffix);
+    if (final != EMAIL_THREAD_DONE || stored != mails)
+    {
+        std::fprintf(stderr, "receive: our receive stored %d of %d mails (status %d)\n", stored, mails, final);
+        return -1;
+    }
+    return seconds;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     wxInitializer init;
     const int mails = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     testutil::Dovecot server(false);
     if (!server.Running())
     {
@@ -70,50 +145,35 @@ int main(int argc, char** argv)
     size_t bytes = 0;
     for (int i = 0; i < mails; ++i)
         server.Deliver("m" + std::to_string(i), Generate(i, random, &bytes));
-    std::printf("receive: %d mails, %.1f MB on the server\n", mails, bytes / 1e6);
+    std::printf("receive: %d mails, %.1f MB on the server, %d rounds\n", mails, bytes / 1e6, rounds);
 
     testutil::TempDir dir;
-    // mpop into a Maildir, keeping the mail on the server.
-    const std::string maildir = std::string(dir.File("maildir").utf8_str());
-    for (const char* sub : {"/new", "/cur", "/tmp"})
-        wxFileName::Mkdir(wxString::FromUTF8(maildir + sub), 0700, wxPATH_MKDIR_FULL);
-    const std::string conf = std::string(dir.File("mpoprc").utf8_str());
-    std::ofstream(conf) << "account default\nhost 127.0.0.1\nport " << server.Port()
-                        << "\nuser bert\npassword secret\nauth user\ntls off\nkeep on\ndelivery maildir " << maildir
-                        << "\nuidls_file " << std::string(dir.File("uidls").utf8_str()) << "\n";
-    chmod(conf.c_str(), 0600);
-    auto start = Clock::now();
-    const int mpop = std::system(("mpop -q -C " + conf + " >/dev/null 2>&1").c_str());
-    const double theirs = Seconds(start);
-    if (mpop != 0)
+    std::vector<double> ours, theirs, ratios;
+    for (int r = 0; r < rounds; ++r)
     {
-        std::fprintf(stderr, "receive: mpop failed (%d); is it installed?\n", mpop);
-        return 1;
+        double o = -1, t = -1;
+        if (r % 2 == 0)
+        {
+            t = RunMpop(dir, r, server.Port());
+            o = t < 0 ? -1 : RunOurs(dir, r, server.Port(), mails);
+        }
+        else
+        {
+            o = RunOurs(dir, r, server.Port(), mails);
+            t = o < 0 ? -1 : RunMpop(dir, r, server.Port());
+        }
+        if (o < 0 || t < 0)
+            return 1;
+        ours.push_back(o);
+        theirs.push_back(t);
+        ratios.push_back(o / t);
+        std::printf("round %d (%s first): ours %.2f s, mpop %.2f s, ratio %.2f\n", r + 1, r % 2 ? "ours" : "mpop", o, t,
+                    o / t);
+        std::fflush(stdout);
     }
-
-    // Ours into a new database.
-    DB db(dir.File("mail.db"), SchemaDefaults());
-    gDB = &db;
-    Pop3Snapshot snapshot;
-    snapshot.account.host = "127.0.0.1";
-    snapshot.account.user = "bert";
-    snapshot.account.password = "secret";
-    snapshot.account.port = server.Port();
-    snapshot.accountId = EmailAccountId("127.0.0.1", "bert");
-    snapshot.spoolDir = dir.File("spool");
-    EmailThreadStatus status;
-    start = Clock::now();
-    auto* thread = new EmailReceiveThread(&status, wxString(), snapshot);
-    if (!thread->Start())
-        return 1;
-    while (!status.IsFinal() || ThreadManager::Get().IsRunning("EmailReceiveThread"))
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    const double ours = Seconds(start);
-    const int stored = db.QueryInt("SELECT COUNT(*) FROM emails", -1);
-    gDB = nullptr;
-
-    std::printf("ours: %d stored, %.2f s, %.0f mails/s, %.1f MB/s\n", stored, ours, mails / ours, bytes / 1e6 / ours);
-    std::printf("mpop: %.2f s, %.0f mails/s, %.1f MB/s\n", theirs, mails / theirs, bytes / 1e6 / theirs);
-    std::printf("ratio ours/mpop time: %.2f (goal: at most 1.0)\n", ours / theirs);
-    return status.status.load() == 2 && stored == mails ? 0 : 1;
+    const double o = Median(ours), t = Median(theirs);
+    std::printf("ours: %.2f s, %.0f mails/s, %.1f MB/s (median)\n", o, mails / o, bytes / 1e6 / o);
+    std::printf("mpop: %.2f s, %.0f mails/s, %.1f MB/s (median)\n", t, mails / t, bytes / 1e6 / t);
+    std::printf("ratio ours/mpop time: %.2f, the median of the rounds' ratios (goal: at most 1.0)\n", Median(ratios));
+    return 0;
 }
