@@ -15,6 +15,7 @@
 #include "app/imageheader.h"
 #include "platform/files.h"
 #include "platform/jpegdecode.h"
+#include "platform/pngdecode.h"
 
 namespace {
 
@@ -100,8 +101,10 @@ int64_t GetLocationSize(const wxString& location)
 namespace {
 
 // Loads with the decoder the header names, never a guess among all of them. A JPEG goes to our
-// own decoder (a cap on scans, cancellation, decoded at a reduced scale for a box); pictures of
-// other formats, which cannot be scaled while decoding, are refused above maxWholePixels.
+// own decoder (a cap on scans, cancellation, decoded at a reduced scale for a box); so does a
+// PNG above maxWholePixels (read band by band into the reduced picture, cancellable). Pictures
+// of other formats, and interlaced PNGs, cannot be scaled while decoding and are refused above
+// maxWholePixels.
 bool LoadImageFittingBox(const wxString& location, wxImage& image, wxBitmapType type, int width, int height,
                          long long maxWholePixels)
 {
@@ -161,7 +164,15 @@ bool LoadImageFittingBox(const wxString& location, wxImage& image, wxBitmapType 
         return platform::DecodeJpegForBox(data.GetData(), data.GetDataLen(), width, height, kMaxImagePixels, image);
     }
     if (maxWholePixels > 0 && info.width * info.height > maxWholePixels)
-        return false;
+    {
+        if (info.format != ImageFormat::Png)
+            return false;
+        const platform::PngReader read = [in](void* buffer, size_t size) -> size_t {
+            in->Read(buffer, size);
+            return in->LastRead();
+        };
+        return platform::DecodePngForBox(read, width, height, kMaxImagePixels, image);
+    }
     image.LoadFile(*in, byHeader);
     return image.IsOk();
 }

@@ -21,8 +21,9 @@ int64_t GetLocationSize(const wxString& location);
 // platform::DecodeJpegForBox (its cap on scans and its cancellation hold).
 bool LoadImageFromLocation(const wxString& location, wxImage& image, wxBitmapType type = wxBITMAP_TYPE_ANY);
 // For a picture that will be scaled into a width x height box: a JPEG is decoded at the
-// smallest reduced scale that still covers the box (much less work for photos); other formats
-// cannot be scaled while decoding and are refused above kMaxUnscaledPixels.
+// smallest reduced scale that still covers the box (much less work for photos); a PNG above
+// kMaxUnscaledPixels is decoded reduced by a whole factor that still covers the box; other
+// formats (and interlaced PNGs) cannot be scaled while decoding and are refused above it.
 bool LoadImageFromLocationForBox(const wxString& location, wxImage& image, int width, int height);
 // Pictures larger than this many pixels are not decoded (memory for one is 3 bytes a pixel).
 constexpr long long kMaxImagePixels = 100'000'000;

@@ -43,7 +43,7 @@ protected:
             db = DB::OpenForThisThread();
         wxImage image;
         {
-            platform::JpegCancelScope cancel(stopped);
+            platform::DecodeCancelScope cancel(stopped);
             LoadImageFromLocationForBox(m_path, image, m_box.x, m_box.y);
         }
         db.reset();

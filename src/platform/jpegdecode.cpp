@@ -27,7 +27,7 @@ void OnError(j_common_ptr info)
 
 void OnMessage(j_common_ptr, int) {} // warnings about damaged data are not shown anywhere
 
-thread_local JpegCancelScope* tCancelScope = nullptr;
+thread_local DecodeCancelScope* tCancelScope = nullptr;
 thread_local const std::function<bool()>* tCancelled = nullptr;
 
 // Called by libjpeg between scans and rows: ends a decode that costs more than a picture may.
@@ -40,23 +40,28 @@ void OnProgress(j_common_ptr info)
         if (scans > kMaxJpegScans || scans * d->image_width * d->image_height > kMaxJpegScanPixels)
             std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
     }
-    if (tCancelled && (*tCancelled)())
+    if (DecodeCancelled())
         std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
 }
 
 } // namespace
 
-JpegCancelScope::JpegCancelScope(std::function<bool()> cancelled)
+DecodeCancelScope::DecodeCancelScope(std::function<bool()> cancelled)
     : m_cancelled(std::move(cancelled)), m_outer(tCancelScope)
 {
     tCancelScope = this;
     tCancelled = &m_cancelled;
 }
 
-JpegCancelScope::~JpegCancelScope()
+DecodeCancelScope::~DecodeCancelScope()
 {
     tCancelScope = m_outer;
     tCancelled = m_outer ? &m_outer->m_cancelled : nullptr;
+}
+
+bool DecodeCancelled()
+{
+    return tCancelled && (*tCancelled)();
 }
 
 bool LooksLikeJpeg(const void* data, size_t length)

@@ -20,20 +20,23 @@ bool ReadJpegSize(const void* data, size_t length, int& width, int& height);
 inline constexpr int kMaxJpegScans = 100;
 inline constexpr long long kMaxJpegScanPixels = 1'500'000'000;
 
-// While one exists, JPEG decodes on its thread stop (as failed) once cancelled returns true;
-// it is asked between scans and rows. Nested scopes: the innermost holds.
-class JpegCancelScope
+// While one exists, JPEG and PNG decodes on its thread stop (as failed) once cancelled returns
+// true; it is asked between scans and rows. Nested scopes: the innermost holds.
+class DecodeCancelScope
 {
 public:
-    explicit JpegCancelScope(std::function<bool()> cancelled);
-    ~JpegCancelScope();
-    JpegCancelScope(const JpegCancelScope&) = delete;
-    JpegCancelScope& operator=(const JpegCancelScope&) = delete;
+    explicit DecodeCancelScope(std::function<bool()> cancelled);
+    ~DecodeCancelScope();
+    DecodeCancelScope(const DecodeCancelScope&) = delete;
+    DecodeCancelScope& operator=(const DecodeCancelScope&) = delete;
 
 private:
     std::function<bool()> m_cancelled;
-    JpegCancelScope* m_outer;
+    DecodeCancelScope* m_outer;
 };
+
+// Whether the innermost DecodeCancelScope of this thread asks its decode to stop.
+bool DecodeCancelled();
 
 // Decodes at the smallest of 1/1, 1/2, 1/4, 1/8 of the size that still fits a width x height
 // box no smaller than fitting the whole picture would: scaling it into that box afterwards

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include <png.h>
+
+#include "platform/jpegdecode.h"
 
 namespace platform {
 
@@ -28,6 +31,19 @@ void ReadFromMemory(png_structp png, png_bytep out, size_t length)
     source->left -= length;
 }
 
+void ReadFromReader(png_structp png, png_bytep out, size_t length)
+{
+    const auto* read = static_cast<const PngReader*>(png_get_io_ptr(png));
+    while (length > 0)
+    {
+        const size_t got = (*read)(out, length);
+        if (got == 0 || got > length)
+            png_error(png, "truncated");
+        out += got;
+        length -= got;
+    }
+}
+
 // libpng's own handlers print; damaged data is no one's message here.
 [[noreturn]] void OnError(png_structp png, png_const_charp)
 {
@@ -42,6 +58,7 @@ struct Decode
     png_structp png = nullptr;
     png_infop info = nullptr;
     std::vector<unsigned char> row;
+    std::vector<uint64_t> sums; // a band's colour (weighted by alpha) and alpha per column of the result
     unsigned char* rgb = nullptr; // malloc: wxImage takes the planes over and frees them
     unsigned char* alpha = nullptr;
     ~Decode()
@@ -51,6 +68,16 @@ struct Decode
         std::free(alpha);
     }
 };
+
+// As the toolkit's decoder does: an alpha channel that is opaque everywhere is dropped.
+void DropOpaqueAlpha(Decode& d, size_t pixels)
+{
+    if (d.alpha && std::all_of(d.alpha, d.alpha + pixels, [](unsigned char a) { return a == 255; }))
+    {
+        std::free(d.alpha);
+        d.alpha = nullptr;
+    }
+}
 
 bool Run(Decode& d, Source& source, long long maxPixels, int& width, int& height)
 {
@@ -98,15 +125,129 @@ bool Run(Decode& d, Source& source, long long maxPixels, int& width, int& height
         }
     }
     png_read_end(d.png, nullptr);
-    // As the toolkit's decoder does: an alpha channel that is opaque everywhere is dropped.
-    if (d.alpha && std::all_of(d.alpha, d.alpha + pixels, [](unsigned char a) { return a == 255; }))
-    {
-        std::free(d.alpha);
-        d.alpha = nullptr;
-    }
+    DropOpaqueAlpha(d, pixels);
     width = static_cast<int>(w);
     height = static_cast<int>(h);
     return true;
+}
+
+// The largest whole factor by which the picture may shrink and still cover what fitting it into
+// the box would give.
+png_uint_32 ReductionForBox(png_uint_32 w, png_uint_32 h, int boxW, int boxH)
+{
+    if (boxW <= 0 || boxH <= 0)
+        return 1;
+    return std::max<png_uint_32>(1, std::max(w / png_uint_32(boxW), h / png_uint_32(boxH)));
+}
+
+// Writes the averages of one band of rows (rows tall) as row y of the result and empties the sums.
+void EmitBand(Decode& d, int outW, int y, png_uint_32 w, png_uint_32 factor, png_uint_32 rows)
+{
+    unsigned char* out = d.rgb + size_t(y) * outW * 3;
+    for (int x = 0; x < outW; ++x)
+    {
+        uint64_t* sum = &d.sums[size_t(x) * 4];
+        const uint64_t columns = std::min<uint64_t>(factor, w - png_uint_32(x) * factor);
+        const uint64_t count = columns * rows;
+        if (d.alpha)
+        {
+            // Colours weighted by their alpha, so a transparent pixel's colour does not bleed in.
+            const uint64_t weight = sum[3];
+            d.alpha[size_t(y) * outW + x] = static_cast<unsigned char>((weight + count / 2) / count);
+            for (int c = 0; c < 3; ++c)
+                out[x * 3 + c] = weight ? static_cast<unsigned char>((sum[c] + weight / 2) / weight) : 0;
+        }
+        else
+        {
+            for (int c = 0; c < 3; ++c)
+                out[x * 3 + c] = static_cast<unsigned char>((sum[c] + count / 2) / count);
+        }
+    }
+    std::fill(d.sums.begin(), d.sums.end(), 0);
+}
+
+bool RunForBox(Decode& d, const PngReader& read, int boxW, int boxH, long long maxPixels, int& outW, int& outH)
+{
+    if (setjmp(png_jmpbuf(d.png)))
+        return false;
+    png_set_read_fn(d.png, const_cast<PngReader*>(&read), ReadFromReader);
+    png_read_info(d.png, d.info);
+    png_uint_32 w = 0, h = 0;
+    int depth = 0, colour = 0, interlace = 0;
+    png_get_IHDR(d.png, d.info, &w, &h, &depth, &colour, &interlace, nullptr, nullptr);
+    // An interlaced picture's passes each cover the whole picture: it cannot be read band by band.
+    if (interlace != PNG_INTERLACE_NONE || w == 0 || h == 0 || static_cast<long long>(w) * h > maxPixels)
+        return false;
+    // Every kind comes out as 8-bit RGB, or RGBA where it has alpha or a transparent colour.
+    png_set_expand(d.png);
+    png_set_strip_16(d.png);
+    png_set_gray_to_rgb(d.png);
+    png_read_update_info(d.png, d.info);
+    const int channels = png_get_channels(d.png, d.info);
+    if (png_get_bit_depth(d.png, d.info) != 8 || (channels != 3 && channels != 4) ||
+        png_get_rowbytes(d.png, d.info) != size_t(w) * channels)
+        return false;
+    const bool hasAlpha = channels == 4;
+
+    const png_uint_32 factor = ReductionForBox(w, h, boxW, boxH);
+    outW = static_cast<int>((w + factor - 1) / factor);
+    outH = static_cast<int>((h + factor - 1) / factor);
+    const size_t pixels = size_t(outW) * outH;
+    d.rgb = static_cast<unsigned char*>(std::malloc(pixels * 3));
+    d.alpha = hasAlpha ? static_cast<unsigned char*>(std::malloc(pixels)) : nullptr;
+    if (!d.rgb || (hasAlpha && !d.alpha))
+        return false;
+    d.row.resize(size_t(w) * channels);
+    d.sums.assign(size_t(outW) * 4, 0);
+    png_uint_32 bandRows = 0;
+    for (png_uint_32 y = 0; y < h; ++y)
+    {
+        if (DecodeCancelled())
+            return false;
+        png_read_row(d.png, d.row.data(), nullptr);
+        const unsigned char* in = d.row.data();
+        uint64_t* sum = d.sums.data();
+        for (png_uint_32 x = 0, inColumn = 0; x < w; ++x, in += channels)
+        {
+            if (hasAlpha)
+            {
+                const unsigned a = in[3];
+                sum[0] += in[0] * a;
+                sum[1] += in[1] * a;
+                sum[2] += in[2] * a;
+                sum[3] += a;
+            }
+            else
+            {
+                sum[0] += in[0];
+                sum[1] += in[1];
+                sum[2] += in[2];
+            }
+            if (++inColumn == factor)
+            {
+                inColumn = 0;
+                sum += 4;
+            }
+        }
+        if (++bandRows == factor || y + 1 == h)
+        {
+            EmitBand(d, outW, static_cast<int>(y / factor), w, factor, bandRows);
+            bandRows = 0;
+        }
+    }
+    png_read_end(d.png, nullptr);
+    DropOpaqueAlpha(d, pixels);
+    return true;
+}
+
+// Makes libpng's reader for d; false when it cannot.
+bool Create(Decode& d)
+{
+    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+    if (!d.png)
+        return false;
+    d.info = png_create_info_struct(d.png);
+    return d.info != nullptr;
 }
 
 } // namespace
@@ -121,17 +262,26 @@ bool DecodePlainPng(const void* data, size_t length, long long maxPixels, wxImag
     if (!LooksLikePng(data, length))
         return false;
     Decode d;
-    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
-    if (!d.png)
-        return false;
-    d.info = png_create_info_struct(d.png);
-    if (!d.info)
+    if (!Create(d))
         return false;
     Source source{static_cast<const unsigned char*>(data), length};
     int width = 0, height = 0;
     if (!Run(d, source, maxPixels, width, height))
         return false;
     image.Create(width, height, d.rgb, d.alpha);
+    d.rgb = d.alpha = nullptr;
+    return image.IsOk();
+}
+
+bool DecodePngForBox(const PngReader& read, int width, int height, long long maxPixels, wxImage& image)
+{
+    Decode d;
+    if (!Create(d))
+        return false;
+    int outW = 0, outH = 0;
+    if (!RunForBox(d, read, width, height, maxPixels, outW, outH))
+        return false;
+    image.Create(outW, outH, d.rgb, d.alpha);
     d.rgb = d.alpha = nullptr;
     return image.IsOk();
 }

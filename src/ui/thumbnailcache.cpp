@@ -411,7 +411,7 @@ wxThread::ExitCode ThumbnailCache::Entry()
         wxImage image;
         {
             // A stop ends the picture in work too, so that closing never waits for a decode.
-            platform::JpegCancelScope cancel([this] { return GetThread()->TestDestroy(); });
+            platform::DecodeCancelScope cancel([this] { return GetThread()->TestDestroy(); });
             image = Build(request);
         }
         ++m_builds;

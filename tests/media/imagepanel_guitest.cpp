@@ -3,9 +3,11 @@
 // the ends of the ladder and fitting into nothing change nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
+#include <gdk/gdk.h>
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/mstream.h>
@@ -64,6 +66,19 @@ std::string HugePng()
     PngChunk(png, "IDAT", packed);
     PngChunk(png, "IEND", "");
     return png;
+}
+
+// The colour the X server shows now at a point of the window.
+wxColour ScreenPixel(wxWindow* window, wxPoint point)
+{
+    const wxPoint at = window->ClientToScreen(point);
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), at.x, at.y, 1, 1);
+    if (!pixbuf)
+        return wxNullColour;
+    const guchar* p = gdk_pixbuf_get_pixels(pixbuf);
+    const wxColour colour(p[0], p[1], p[2]);
+    g_object_unref(pixbuf);
+    return colour;
 }
 
 struct ImagePanelTest : ::testing::Test
@@ -174,8 +189,8 @@ TEST_F(ImagePanelTest, BrokenDisguisedAndHugePicturesShowNothing)
 }
 
 // The pictures that once froze the viewer are decoded on a thread: a click on the window is
-// answered while the decode still runs, another picture cancels it, and the shut-down's stop
-// of the workers ends one in work at once.
+// answered while the decode still runs, another picture cancels it, the large PNG shows, and
+// the shut-down's stop of the workers ends a decode in work at once.
 TEST_F(ImagePanelTest, HeavyPicturesLeaveTheWindowAnswering)
 {
     ASSERT_TRUE(testutil::MakeHeavyPictures(dir.Path()));
@@ -207,14 +222,42 @@ TEST_F(ImagePanelTest, HeavyPicturesLeaveTheWindowAnswering)
     EXPECT_EQ(panel->GetPictureSize(), wxSize(30, 20));
     EXPECT_TRUE(testutil::RunEventsUntil([] { return !ThreadManager::Get().IsRunning("PictureDecode"); }, 30000));
 
-    // The large PNG is beyond what may be decoded whole for a window: nothing shows.
+    // The large PNG, beyond what may be decoded whole, is decoded small enough for the display
+    // and shown fitted: its red, blue and green parts are on the screen where they belong.
+    clicks = 0;
     ASSERT_TRUE(panel->SetImagePath(dir.File("large.png"), true));
-    EXPECT_FALSE(Decoded(panel));
-
-    ASSERT_TRUE(panel->SetImagePath(dir.File("bomb.jpg"), true));
-    ASSERT_TRUE(ThreadManager::Get().IsRunning("PictureDecode"));
-    EXPECT_EQ(ThreadManager::Get().DeleteAllThreads(2000), 0u) << "the stop waited for the decode";
+    EXPECT_TRUE(panel->IsDecoding());
+    sim.MouseMove(button->GetScreenPosition() + wxPoint(20, 20));
+    sim.MouseClick();
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return clicks > 0; }, 30000));
+    ASSERT_TRUE(Decoded(panel));
+    const wxSize picture = panel->GetPictureSize();
+    EXPECT_EQ(picture.x, picture.y);
+    EXPECT_LT(picture.x, 10000) << "decoded reduced";
+    const int side = static_cast<int>(picture.x * panel->GetZoom());
+    EXPECT_EQ(side, std::min(panel->GetClientSize().x, panel->GetClientSize().y)) << "fitted";
+    panel->Refresh();
+    panel->Update();
     testutil::Settle();
+    for (const testutil::LargePngPart& part : testutil::LargePngParts(side))
+    {
+        const wxColour shown = ScreenPixel(panel, wxPoint(part.x, part.y));
+        EXPECT_NEAR(shown.Red(), part.colour.Red(), 8) << part.x << "," << part.y;
+        EXPECT_NEAR(shown.Green(), part.colour.Green(), 8) << part.x << "," << part.y;
+        EXPECT_NEAR(shown.Blue(), part.colour.Blue(), 8) << part.x << "," << part.y;
+    }
+
+    // The shut-down's stop ends a decode in work, of either picture.
+    for (const char* name : {"bomb.jpg", "large.png"})
+    {
+        SCOPED_TRACE(name);
+        panel->Clear();
+        ASSERT_TRUE(panel->SetImagePath(dir.File(name), true));
+        ASSERT_TRUE(ThreadManager::Get().IsRunning("PictureDecode")) << "the decode was still in work";
+        EXPECT_EQ(ThreadManager::Get().DeleteAllThreads(2000), 0u) << "the stop waited for the decode";
+        EXPECT_FALSE(ThreadManager::Get().IsRunning("PictureDecode"));
+        testutil::Settle();
+    }
 }
 
 TEST_F(ImagePanelTest, ZoomEndsAndFittingIntoNothing)

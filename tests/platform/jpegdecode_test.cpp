@@ -159,13 +159,37 @@ TEST(JpegDecode, ScanBombsAndCancelledDecodesEnd)
         const std::string bytes = testutil::ReadFile(dir.File(c.name));
         ASSERT_FALSE(bytes.empty());
         int asked = 0;
-        platform::JpegCancelScope scope([&] { return c.cancelled && ++asked > 0; });
+        platform::DecodeCancelScope scope([&] { return c.cancelled && ++asked > 0; });
         wxImage image;
         EXPECT_EQ(platform::DecodeJpegForBox(bytes.data(), bytes.size(), 96, 96, kMaxImagePixels, image), c.decodes);
         EXPECT_EQ(LoadImageFromLocation(dir.File(c.name), image), c.decodes) << "loaded whole";
         EXPECT_EQ(image.IsOk(), c.decodes);
     }
-    // Formats that cannot be decoded small are refused above their budget when shown in a box.
+}
+
+// The large PNG is beyond what may be decoded whole: for a box it is read band by band into a
+// picture that covers the box, its three parts where they belong; a stop in the middle ends it.
+TEST(JpegDecode, TheLargePngIsDecodedSmallAndStops)
+{
+    wxInitAllImageHandlers();
+    testutil::TempDir dir;
+    ASSERT_TRUE(testutil::MakeHeavyPictures(dir.Path()));
+    const wxString path = dir.File("large.png");
     wxImage image;
-    EXPECT_FALSE(LoadImageFromLocationForBox(dir.File("large.png"), image, 96, 96));
+    ASSERT_TRUE(LoadImageFromLocationForBox(path, image, 96, 96));
+    EXPECT_EQ(image.GetSize(), wxSize(97, 97)) << "10000 / 104, the largest factor that covers 96";
+    for (const testutil::LargePngPart& p : testutil::LargePngParts(97))
+    {
+        EXPECT_EQ(wxColour(image.GetRed(p.x, p.y), image.GetGreen(p.x, p.y), image.GetBlue(p.x, p.y)), p.colour)
+            << p.x << "," << p.y;
+    }
+
+    int asked = 0;
+    {
+        platform::DecodeCancelScope scope([&] { return ++asked == 2000; });
+        wxImage stopped;
+        EXPECT_FALSE(LoadImageFromLocationForBox(path, stopped, 96, 96));
+        EXPECT_FALSE(stopped.IsOk());
+    }
+    EXPECT_EQ(asked, 2000) << "asked at every row up to the stop, and not after it";
 }

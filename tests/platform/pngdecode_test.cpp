@@ -1,7 +1,9 @@
 // The direct PNG decoder for the program's own pictures: the same pixels as the toolkit's
-// decoder for the kinds it takes, and a clean refusal of everything else.
+// decoder for the kinds it takes, and a clean refusal of everything else. The decoder for
+// pictures shown in a box: every kind, averaged into the box, refusing and stopping cleanly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -9,6 +11,7 @@
 #include <wx/mstream.h>
 
 #include "app/checksum.h"
+#include "platform/jpegdecode.h"
 #include "platform/pngdecode.h"
 
 namespace {
@@ -130,4 +133,154 @@ TEST(PngDecode, OtherKindsLimitsAndDamageAreLeftToTheToolkit)
     EXPECT_TRUE(wxImage(in, wxBITMAP_TYPE_PNG).IsOk()) << "the toolkit reads the one with a transparent colour";
     wxImage exact;
     EXPECT_TRUE(platform::DecodePlainPng(plain.data(), plain.size(), 40 * 30, exact)) << "exactly the limit";
+}
+
+namespace {
+
+// Decodes bytes for a box through DecodePngForBox, handing them out in small pieces.
+bool DecodeForBox(const std::string& bytes, int width, int height, long long maxPixels, wxImage& image)
+{
+    size_t at = 0;
+    const platform::PngReader read = [&](void* buffer, size_t size) {
+        const size_t n = std::min({size, bytes.size() - at, size_t(1000)});
+        std::memcpy(buffer, bytes.data() + at, n);
+        at += n;
+        return n;
+    };
+    return platform::DecodePngForBox(read, width, height, maxPixels, image);
+}
+
+// The picture's IHDR marked interlaced. A 1 x 1 picture's data is the same either way.
+std::string MarkedInterlaced(std::string png)
+{
+    png[28] = 1;
+    const uint32_t crc = UpdateCrc32(png.data() + 12, 17, 0);
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+    return png;
+}
+
+} // namespace
+
+// At full size every kind comes out as the toolkit gives it (colours where a pixel is seen at all).
+TEST(PngDecode, EveryKindDecodesForABoxAsTheToolkitDecodesIt)
+{
+    wxInitAllImageHandlers();
+    const struct Case
+    {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"RGB", EncodePng(Pattern(37, 5, Alpha::None))},
+        {"RGBA", EncodePng(Pattern(37, 5, Alpha::Graded))},
+        {"opaque RGBA", EncodePng(Pattern(37, 5, Alpha::Opaque))},
+        {"grey", EncodePng(Pattern(40, 30, Alpha::None), wxPNG_TYPE_GREY)},
+        {"palette", EncodePng(Pattern(4, 4, Alpha::None), wxPNG_TYPE_PALETTE)},
+        {"16 bits", EncodePng(Pattern(37, 5, Alpha::Graded), -1, 16)},
+        {"a transparent colour", WithChunk(EncodePng(Pattern(40, 30, Alpha::None)), "tRNS", std::string(6, '\0'))},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        wxMemoryInputStream in(c.bytes.data(), c.bytes.size());
+        const wxImage want(in, wxBITMAP_TYPE_PNG);
+        ASSERT_TRUE(want.IsOk());
+        wxImage got;
+        ASSERT_TRUE(DecodeForBox(c.bytes, 0, 0, 1 << 20, got));
+        ASSERT_EQ(got.GetSize(), want.GetSize());
+        ASSERT_EQ(got.HasAlpha(), want.HasAlpha());
+        int differ = 0;
+        for (int y = 0; y < want.GetHeight(); ++y)
+            for (int x = 0; x < want.GetWidth(); ++x)
+            {
+                if (want.HasAlpha() && got.GetAlpha(x, y) != want.GetAlpha(x, y))
+                    ++differ;
+                else if (!want.HasAlpha() || want.GetAlpha(x, y) > 0)
+                    differ += got.GetRed(x, y) != want.GetRed(x, y) || got.GetGreen(x, y) != want.GetGreen(x, y) ||
+                              got.GetBlue(x, y) != want.GetBlue(x, y);
+            }
+        EXPECT_EQ(differ, 0);
+    }
+}
+
+// For a box the picture shrinks by the largest whole factor that still covers it, each pixel
+// the average of its block (partial blocks at the right and bottom edges), a transparent pixel's
+// colour left out.
+TEST(PngDecode, ABoxAveragesBlocksOfPixels)
+{
+    wxInitAllImageHandlers();
+    wxImage picture(7, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            picture.SetRGB(x, y, x * 30, y * 50, 200);
+    wxImage got;
+    ASSERT_TRUE(DecodeForBox(EncodePng(picture), 3, 3, 1 << 20, got)); // 7 / 3 and 5 / 3: halved
+    ASSERT_EQ(got.GetSize(), wxSize(4, 3));
+    EXPECT_FALSE(got.HasAlpha());
+    const struct
+    {
+        int x, y;
+        unsigned char red, green;
+    } pixels[] = {{0, 0, 15, 25}, {1, 1, 75, 125}, {3, 0, 180, 25}, {0, 2, 15, 200}, {3, 2, 180, 200}};
+    for (const auto& p : pixels)
+    {
+        EXPECT_EQ(got.GetRed(p.x, p.y), p.red) << p.x << "," << p.y;
+        EXPECT_EQ(got.GetGreen(p.x, p.y), p.green) << p.x << "," << p.y;
+        EXPECT_EQ(got.GetBlue(p.x, p.y), 200) << p.x << "," << p.y;
+    }
+
+    wxImage pair(2, 1);
+    pair.InitAlpha();
+    pair.SetRGB(0, 0, 255, 0, 0);
+    pair.SetAlpha(0, 0, 0);
+    pair.SetRGB(1, 0, 0, 0, 255);
+    pair.SetAlpha(1, 0, 255);
+    ASSERT_TRUE(DecodeForBox(EncodePng(pair), 1, 1, 1 << 20, got));
+    ASSERT_EQ(got.GetSize(), wxSize(1, 1));
+    ASSERT_TRUE(got.HasAlpha());
+    EXPECT_EQ(got.GetAlpha(0, 0), 128);
+    EXPECT_EQ(wxColour(got.GetRed(0, 0), got.GetGreen(0, 0), got.GetBlue(0, 0)), *wxBLUE);
+}
+
+// Interlaced pictures, limits, damage and a stop all end the decode with the image untouched;
+// a stop is obeyed at the row it came.
+TEST(PngDecode, ABoxDecodeRefusesAndStops)
+{
+    wxInitAllImageHandlers();
+    const std::string plain = EncodePng(Pattern(300, 200, Alpha::None));
+    const std::string dot = EncodePng(Pattern(1, 1, Alpha::None));
+    std::string badCrc = plain;
+    badCrc[plain.size() / 2] ^= 0x55;
+    const struct Case
+    {
+        const char* name;
+        std::string bytes;
+        long long maxPixels;
+        int stopAt; // the ask on which the stop comes; 0: never
+    } cases[] = {
+        {"interlaced", MarkedInterlaced(dot), 1 << 20, 0},
+        {"more pixels than allowed", plain, 300 * 200 - 1, 0},
+        {"cut short", plain.substr(0, plain.size() / 2), 1 << 20, 0},
+        {"damaged data", badCrc, 1 << 20, 0},
+        {"no PNG", "GIF89a..........", 1 << 20, 0},
+        {"nothing", "", 1 << 20, 0},
+        {"stopped on the first row", plain, 1 << 20, 1},
+        {"stopped halfway", plain, 1 << 20, 100},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        int asked = 0;
+        platform::DecodeCancelScope scope([&] { return ++asked == c.stopAt; });
+        wxImage image(2, 2);
+        EXPECT_FALSE(DecodeForBox(c.bytes, 50, 50, c.maxPixels, image));
+        EXPECT_EQ(image.GetSize(), wxSize(2, 2)) << "the image is left as it was";
+        if (c.stopAt > 0)
+        {
+            EXPECT_EQ(asked, c.stopAt) << "the decode went on after the stop";
+        }
+    }
+    wxImage image;
+    ASSERT_TRUE(DecodeForBox(dot, 50, 50, 1, image)) << "the same picture not interlaced, exactly at the limit";
+    EXPECT_EQ(image.GetSize(), wxSize(1, 1));
 }

@@ -279,8 +279,8 @@ TEST_F(ThumbnailCacheTest, StoppingDuringAStalledDownloadIsPrompt)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
-// Pictures that cannot be shown (a scan bomb, a PNG beyond what may be decoded whole, noise)
-// get the "cannot show" picture instead of "loading" for good, and a stop ends a decode in work.
+// Pictures that cannot be shown (a scan bomb, noise) get the "cannot show" picture instead of
+// "loading" for good, the large PNG shows its parts, and a stop ends a decode in work.
 TEST_F(ThumbnailCacheTest, UndecodablePicturesSaySoAndAStopEndsADecode)
 {
     ASSERT_TRUE(testutil::MakeHeavyPictures(Pics()));
@@ -305,6 +305,12 @@ TEST_F(ThumbnailCacheTest, UndecodablePicturesSaySoAndAStopEndsADecode)
     EXPECT_EQ(pixels(cache->GetThumbnail(Pics() + "bomb.jpg", 32, 32, true, "", 0)),
               pixels(cache->GetThumbnail(Pics() + "noise.png", 32, 32, true, "", 0)))
         << "one picture for every kind of failure";
+    const wxImage large = cache->GetThumbnail(Pics() + "large.png", 32, 32, true, "", 0).ConvertToImage();
+    for (const testutil::LargePngPart& p : testutil::LargePngParts(32))
+    {
+        EXPECT_EQ(wxColour(large.GetRed(p.x, p.y), large.GetGreen(p.x, p.y), large.GetBlue(p.x, p.y)), p.colour)
+            << "the large PNG at " << p.x << "," << p.y;
+    }
 
     // The worker is in the middle of the bomb (taken, not built) when it is stopped.
     const int builds = cache->GetBuildCount();

@@ -1,7 +1,8 @@
 # Makes the two pictures that once froze the program, into the folder given as the argument:
 # bomb.jpg, a progressive JPEG of 10000 x 10000 pixels whose last scan repeats 3000 times (each
 # scan is a pass over the whole picture; about 1 MB), and large.png, a PNG of 10000 x 10000
-# pixels (about 300 KB). The JPEG needs cjpeg and jpegtran (libjpeg-turbo-progs).
+# pixels in three coloured parts (about 300 KB). The JPEG needs cjpeg and jpegtran
+# (libjpeg-turbo-progs).
 import os
 import subprocess
 import sys
@@ -46,10 +47,16 @@ def chunk(kind, data):
 
 
 def large_png():
+    # The top half red on the left and blue on the right, the bottom half green: each half's
+    # first row is written out, every other row repeats the one above (filter "up", all zeros).
     header = SIDE.to_bytes(4, "big") * 2 + bytes([8, 2, 0, 0, 0])  # 8-bit RGB
     packer = zlib.compressobj(9)
-    row = bytes(1 + SIDE * 3)
-    packed = b"".join(packer.compress(row) for _ in range(SIDE)) + packer.flush()
+    half = SIDE // 2
+    top = b"\x00" + bytes([220, 30, 30]) * half + bytes([30, 30, 220]) * (SIDE - half)
+    bottom = b"\x00" + bytes([30, 200, 30]) * SIDE
+    same = b"\x02" + bytes(SIDE * 3)
+    rows = [top] + [same] * (half - 1) + [bottom] + [same] * (SIDE - half - 1)
+    packed = b"".join(packer.compress(row) for row in rows) + packer.flush()
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", packed) + chunk(b"IEND", b"")
 
 
