@@ -76,7 +76,10 @@ public:
              << "mail_location = maildir:" << m_root << "mail/%u/Maildir\n"
              << "passdb {\n driver = passwd-file\n args = scheme=PLAIN " << m_root << "passwd\n}\n"
              << "userdb {\n driver = static\n args = uid=dovecot gid=dovecot\n}\n"
-             << "auth_verbose = yes\n";
+             << "auth_verbose = yes\n"
+             // No statistics: on a loaded machine the login process waited for the stats
+             // service's handshake past the client's patience.
+             << "stats_writer_socket_path =\n";
         if (tls)
             conf << "ssl = required\nssl_cert = <" << m_root << "cert.pem\nssl_key = <" << m_root << "key.pem\n"
                  << "service pop3-login {\n inet_listener pop3 {\n  port = " << m_port
