@@ -1,5 +1,5 @@
 # lumora_library(<name> DEPS <targets...> [PUBLIC_SYSTEM <libs...>] [SYSTEM <libs...>]
-#                [MODULE | PROGRAM_MODULE <layers...>])
+#                [MODULE | PROGRAM_MODULE <layers...>] [LOADS <headers...>])
 # One library per source folder (static, shared in the sanitizer build); sources are picked up by glob so that adding a file
 # needs no edit here. MODULE makes a shared library that the program loads on first use, put in
 # the program's folder; it exports nothing but what its sources mark visible.
@@ -14,8 +14,12 @@
 #                  folders and flags stay in this library)
 # System libraries are named as in cmake/CheckSystemHeaders.cmake (GTK3, GIO, X11, CURL, OpenMP,
 # LIBSECRET, CANBERRA, LIBVLC, GMIME, SODIUM, ZLIB, JPEG, PNG, WEBKIT, WXSQLITE3, and POSIX for the plain system calls).
+#   LOADS          the table header of each module the folder loads on first use (the one header
+#                  of that module it may include)
 # A source of the folder that includes a system library's header without naming that library
-# here fails the build.
+# here fails the build, and so does one that includes a header of a folder it does not link
+# (cmake/CheckLayerIncludes.cmake): a folder sees its own headers, those of the layers it links
+# and, in a module's subfolder, those its parent folder sees.
 set(LUMORA_TARGET_OF_GTK3 PkgConfig::GTK3)
 set(LUMORA_TARGET_OF_GIO PkgConfig::GIO)
 set(LUMORA_TARGET_OF_X11 X11::X11)
@@ -51,7 +55,7 @@ function(lumora_system_targets out)
 endfunction()
 
 function(lumora_library name)
-  cmake_parse_arguments(ARG "MODULE" "" "DEPS;PUBLIC_SYSTEM;SYSTEM;PROGRAM_MODULE" ${ARGN})
+  cmake_parse_arguments(ARG "MODULE" "" "DEPS;PUBLIC_SYSTEM;SYSTEM;PROGRAM_MODULE;LOADS" ${ARGN})
   # The folder itself: a subfolder is a target of its own.
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -66,13 +70,39 @@ function(lumora_library name)
     DEPENDS ${srcs} ${headers} ${checker}
     COMMENT "Checking the system headers of ${name}" VERBATIM)
 
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  set(sees ${folder})
+  get_filename_component(parent ${folder} DIRECTORY)
+  if(parent)
+    get_property(parent_sees GLOBAL PROPERTY LUMORA_SEES_${parent})
+    list(APPEND sees ${parent_sees})
+  endif()
+  foreach(dep IN LISTS ARG_DEPS ARG_PROGRAM_MODULE)
+    if(TARGET ${dep})
+      get_property(dep_sees TARGET ${dep} PROPERTY LUMORA_SEES)
+      list(APPEND sees ${dep_sees})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES sees)
+  set_property(GLOBAL PROPERTY LUMORA_SEES_${folder} ${sees})
+  string(REPLACE ";" "," sees_arg "${sees}")
+  string(REPLACE ";" "," loads_arg "${ARG_LOADS}")
+  set(layer_stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}.layers-checked)
+  set(layer_checker ${PROJECT_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake)
+  add_custom_command(OUTPUT ${layer_stamp}
+    COMMAND ${CMAKE_COMMAND} -DLIBRARY=${name} -DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
+            -DSRC_ROOT=${PROJECT_SOURCE_DIR}/src "-DSEES=${sees_arg}" "-DLOADS=${loads_arg}"
+            -DSTAMP=${layer_stamp} -P ${layer_checker}
+    DEPENDS ${srcs} ${headers} ${layer_checker}
+    COMMENT "Checking the layers ${name} includes" VERBATIM)
+
   if(ARG_MODULE)
     # SHARED, not MODULE: tests link it directly, the program loads it from its folder.
-    add_library(${name} SHARED ${srcs} ${stamp})
+    add_library(${name} SHARED ${srcs} ${stamp} ${layer_stamp})
     set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin
                           CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   elseif(ARG_PROGRAM_MODULE)
-    add_library(${name} SHARED ${srcs} ${stamp})
+    add_library(${name} SHARED ${srcs} ${stamp} ${layer_stamp})
     set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     if(LUMORA_LIBRARY_TYPE STREQUAL "SHARED")
       # Shared layers are one copy in the process however many libraries link them.
@@ -87,10 +117,11 @@ function(lumora_library name)
       set_property(GLOBAL APPEND PROPERTY LUMORA_PROGRAM_MODULES ${name})
     endif()
   else()
-    add_library(${name} ${LUMORA_LIBRARY_TYPE} ${srcs} ${stamp})
+    add_library(${name} ${LUMORA_LIBRARY_TYPE} ${srcs} ${stamp} ${layer_stamp})
     set_property(GLOBAL APPEND PROPERTY LUMORA_LAYERS ${name})
   endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  set_property(TARGET ${name} PROPERTY LUMORA_SEES ${sees})
   lumora_system_targets(public_system ${ARG_PUBLIC_SYSTEM})
   lumora_system_targets(private_system ${ARG_SYSTEM})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${public_system} PRIVATE ${private_system})

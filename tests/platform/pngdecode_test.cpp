@@ -7,10 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include <zlib.h>
+
 #include <wx/image.h>
 #include <wx/mstream.h>
 
-#include "app/checksum.h"
 #include "platform/jpegdecode.h"
 #include "platform/pngdecode.h"
 
@@ -62,7 +63,7 @@ std::string WithChunk(const std::string& png, const std::string& type, const std
         return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
     };
     const std::string typed = type + body;
-    const std::string chunk = be32(uint32_t(body.size())) + typed + be32(UpdateCrc32(typed.data(), typed.size(), 0));
+    const std::string chunk = be32(uint32_t(body.size())) + typed + be32(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))));
     return png.substr(0, 33) + chunk + png.substr(33);
 }
 
@@ -154,7 +155,7 @@ bool DecodeForBox(const std::string& bytes, int width, int height, long long max
 std::string MarkedInterlaced(std::string png)
 {
     png[28] = 1;
-    const uint32_t crc = UpdateCrc32(png.data() + 12, 17, 0);
+    const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17));
     for (int i = 0; i < 4; ++i)
         png[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
     return png;

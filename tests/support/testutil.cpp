@@ -178,19 +178,6 @@ HomeScope::~HomeScope()
         setenv(k.c_str(), v.c_str(), 1);
 }
 
-NoticeCatcher::NoticeCatcher()
-{
-    m_old = SetNoticeHandler([this](const wxString& message, const wxString&, long, wxWindow*) {
-        messages.push_back(message);
-        return static_cast<int>(wxOK);
-    });
-}
-
-NoticeCatcher::~NoticeCatcher()
-{
-    SetNoticeHandler(m_old);
-}
-
 Unprivileged::Unprivileged(const wxString& tree)
 {
     if (geteuid() != 0)

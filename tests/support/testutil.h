@@ -74,7 +74,8 @@ private:
     std::vector<std::pair<std::string, std::string>> m_saved;
 };
 
-// Collects the user notices (message boxes) instead of showing them, answering OK.
+// Collects the user notices (message boxes) instead of showing them, answering OK
+// (support/noticecatcher.cpp: tests of src/app and above).
 class NoticeCatcher
 {
 public:

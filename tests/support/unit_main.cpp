@@ -5,19 +5,9 @@
 
 #include "platform/power.h"
 #include "support/testutil.h"
-#ifndef __SANITIZE_THREAD__ // the ThreadSanitizer build has no modules
-#include "media/player/module.h"
-#include "modules/letter/module.h"
-#endif
 
 int main(int argc, char** argv)
 {
-#ifndef __SANITIZE_THREAD__
-    // The program loads its modules from its own folder, which a test's folder is not: tests
-    // link them, and these uses keep the links.
-    [[maybe_unused]] auto* volatile playerModule = &lumora_player_module;
-    [[maybe_unused]] auto* volatile letterModule = &lumora_letter_module;
-#endif
     testing::InitGoogleTest(&argc, argv);
     // The build lists the cases to register them with CTest.
     if (GTEST_FLAG_GET(list_tests))
