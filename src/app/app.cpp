@@ -16,6 +16,7 @@
 #include "app/resources.h"
 #include "app/texts.h"
 #include "app/threads.h"
+#include "app/sysutils.h"
 #include "platform/crashhandler.h"
 #include "platform/files.h"
 #include "platform/locale.h"
@@ -225,10 +226,7 @@ void lumoraApp::RequestRestart(const wxString& reason)
 
 int lumoraApp::ScaleLength(int v) const
 {
-    // Negative lengths are not scaled: -1 becomes 0, -2 becomes -1 (truncation toward zero).
-    if (v >= 0)
-        return static_cast<int>(static_cast<double>(v) * m_screenDPI / 96.0 + 0.5);
-    return static_cast<int>(v + 0.5);
+    return ScaleAtDpi(v, m_screenDPI);
 }
 
 wxSize lumoraApp::ScaleSize(const wxSize& size) const

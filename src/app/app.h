@@ -171,13 +171,15 @@ public:
 
     wxArrayString m_imageExtensions, m_videoExtensions, m_audioExtensions, m_documentExtensions;
 
-    // Pixel sizes given at 96 DPI, scaled to the screen: v * DPI / 96 + 0.5 for v >= 0.
+    // Pixel sizes given at 96 DPI, scaled to the screen's DPI by ScaleAtDpi (app/sysutils.h).
     wxSize ScaleSize(const wxSize& size) const;
     int ScaleLength(int v) const;
 
     // Window placement by DPI and display. A width or height in (0, 1] is a fraction of the reference
     // size, any other a length at 96 DPI; a maximum above 0 is a scaled cap, else no cap.
-    int ScaleByDisplayDpi(int value) const; // asks the system for the DPI each time
+    // The file browser's buttons keep a rule of their own: the DPI asked anew, the product cut
+    // off, and never smaller than at 96 DPI.
+    int ScaleByDisplayDpi(int value) const;
     wxSize ComputeSize(int refWidth, int refHeight, double widthSpec, double heightSpec, int maxWidth,
                        int maxHeight) const;
     wxSize GetSizeOnMainPanel(double widthSpec, double heightSpec, int maxWidth = -1, int maxHeight = -1) const;
@@ -212,7 +214,8 @@ public:
     bool IsAutostartEnabled() const;
     bool SetAutostart(bool enable);
     // The system proxy for web addresses (host, port -1 when none, enabled), read at start-up
-    // from the system's answer for ProxyProbeUrl() ("" when it names none).
+    // from the system's answer for ProxyProbeUrl() ("" when it names none), before any worker
+    // starts. UseProxy joins it with the user's switch; every transfer asks it anew.
     std::string ProxyProbeUrl() const;
     void ReadSystemProxy(const std::string& proxy);
     wxString GetProxyString() const;

@@ -6,13 +6,12 @@
 #include <wx/stream.h>
 #include <wx/url.h>
 
+#include "app/app.h"
+#include "app/appaccess.h"
 #include "app/debuglog.h"
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/proxy.h"
-
-wxString gProxy;
-bool gProxyEnabled = false;
 
 namespace {
 
@@ -97,14 +96,30 @@ bool HttpDownload::Perform(const wxString& url, wxOutputStream* stream, wxMemory
     m_buffer = buffer;
     m_status = status;
     m_progress = progress;
-    m_followRedirects = followRedirects;
-    const bool ok = Perform(url);
+    m_options.followRedirects = followRedirects;
+    const bool ok = Transfer(url);
     m_stream = nullptr;
     m_buffer = nullptr;
     return ok;
 }
 
-bool HttpDownload::Perform(const wxString& url)
+bool HttpDownload::Upload(const wxString& url, const std::string& body, const wxString& contentType,
+                          wxMemoryBuffer& reply)
+{
+    reply.SetDataLen(0);
+    m_stream = nullptr;
+    m_buffer = &reply;
+    m_status = m_progress = nullptr;
+    // A redirect is no success: the body must reach this server and no other.
+    m_options.followRedirects = false;
+    const bool ok = Transfer(url, &body, contentType);
+    m_buffer = nullptr;
+    if (!ok)
+        reply.SetDataLen(0);
+    return ok;
+}
+
+bool HttpDownload::Transfer(const wxString& url, const std::string* postBody, const wxString& contentType)
 {
     SetValue(m_status, DOWNLOAD_RUNNING);
     SetValue(m_progress, 0);
@@ -117,16 +132,17 @@ bool HttpDownload::Perform(const wxString& url)
     platform::HttpRequest request;
     request.url = std::string(url.utf8_str());
     request.userAgent = kUserAgent;
-    if (gProxyEnabled && !gProxy.empty())
+    // Asked for each transfer, so that the settings' proxy switch holds from the next one.
+    const lumoraApp* app = RunningApp();
+    if (app && app->UseProxy())
         request.proxy = platform::ProxyForUrl(request.url); // empty: on the bypass list
-    request.followRedirects = m_followRedirects;
-    request.httpsOnly = m_httpsOnly;
-    request.caFile = std::string(m_caFile.fn_str());
-    request.connectTimeoutSeconds = m_connectSeconds;
-    request.stallSeconds = m_stallSeconds;
-    request.post = m_post;
-    request.postBody = m_postBody;
-    request.contentType = std::string(m_contentType.utf8_str());
+    request.options = m_options;
+    if (postBody)
+    {
+        request.post = true;
+        request.postBody = *postBody;
+        request.contentType = std::string(contentType.utf8_str());
+    }
     request.write = [this](const char* data, size_t size) { return WriteBlock(data, size); };
     request.progress = [this](int64_t total, int64_t received) { return OnProgress(total, received); };
 
@@ -179,11 +195,23 @@ bool HttpDownload::OnProgress(int64_t total, int64_t received)
     return !(m_thread && m_thread->TestDestroy());
 }
 
+void SetTransferTimeouts(platform::TransferOptions& options, long connectSeconds, long stallSeconds)
+{
+    options.connectTimeoutSeconds = connectSeconds;
+    options.stallSeconds = stallSeconds;
+}
+
+void RequireHttpsFor(platform::TransferOptions& options, const wxString& caFile)
+{
+    options.httpsOnly = true;
+    options.caFile = std::string(caFile.fn_str());
+}
+
 DownloadThread::DownloadThread(const wxString& path, const wxString& url, std::atomic<int>* status,
                                std::atomic<int>* progress, bool followRedirects)
-    : ManagedThread("DownloadThread"), m_path(path), m_url(url), m_status(status), m_progress(progress),
-      m_followRedirects(followRedirects)
+    : ManagedThread("DownloadThread"), m_path(path), m_url(url), m_status(status), m_progress(progress)
 {
+    m_options.followRedirects = followRedirects;
     SetValue(m_progress, 0);
     SetValue(m_status, DOWNLOAD_NOT_STARTED);
 }
@@ -191,11 +219,9 @@ DownloadThread::DownloadThread(const wxString& path, const wxString& url, std::a
 wxThread::ExitCode DownloadThread::Entry()
 {
     HttpDownload download;
-    download.SetTimeouts(m_connectSeconds, m_stallSeconds);
-    if (m_httpsOnly)
-        download.RequireHttps(m_caFile);
+    download.SetOptions(m_options);
     download.SetMaxBodySize(m_maxBodySize);
-    download.DownloadToFile(m_url, m_path, m_status, m_progress, m_followRedirects);
+    download.DownloadToFile(m_url, m_path, m_status, m_progress, m_options.followRedirects);
     return nullptr;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // HTTP and HTTPS downloads: into memory, into a stream, or into a file that appears only when
-// the whole body has arrived. A transfer runs on the calling thread and reports through two
-// integers owned by the caller, which another thread may watch: the status (0 not started,
-// 1 running, 2 done, 3 failed) and the percent received. Only a final 2xx reply counts as done.
+// the whole body has arrived; and uploads (a POST, its reply into memory). A transfer runs on
+// the calling thread and reports through two integers owned by the caller, which another
+// thread may watch: the status (0 not started, 1 running, 2 done, 3 failed) and the percent
+// received. Only a final 2xx reply counts as done.
 // On a worker thread the transfer also ends when the thread is asked to stop (TestDestroy).
 #include <atomic>
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include <wx/string.h>
 
 #include "app/threads.h"
+#include "platform/http.h"
 
 class wxOutputStream;
 class wxURL;
@@ -25,10 +27,9 @@ enum DownloadStatus
     DOWNLOAD_FAILED = 3,
 };
 
-// The program's download proxy ("host:port"), set by the start-up when the system proxy is to
-// be used; empty and false otherwise. A URL the system's bypass list names goes direct.
-extern wxString gProxy;
-extern bool gProxyEnabled;
+// The setters of HttpDownload and DownloadThread on the options they keep.
+void SetTransferTimeouts(platform::TransferOptions& options, long connectSeconds, long stallSeconds);
+void RequireHttpsFor(platform::TransferOptions& options, const wxString& caFile);
 
 class HttpDownload
 {
@@ -47,27 +48,18 @@ public:
     bool DownloadToFile(const wxString& url, const wxString& path, std::atomic<int>* status,
                         std::atomic<int>* progress, bool followRedirects);
 
+    // POSTs body with this content type, redirects not followed; the reply's body goes into
+    // reply as with DownloadToBuffer. True only for a final 2xx reply.
+    bool Upload(const wxString& url, const std::string& body, const wxString& contentType, wxMemoryBuffer& reply);
+
     const wxString& GetErrorText() const { return m_errorText; }
 
-    // Limits of this object's transfers. The defaults suit the program's downloads.
-    void SetTimeouts(long connectSeconds, long stallSeconds)
-    {
-        m_connectSeconds = connectSeconds;
-        m_stallSeconds = stallSeconds;
-    }
+    // Limits of this object's transfers. The defaults suit the program's downloads; whether
+    // redirects are followed is given with each transfer.
+    void SetTimeouts(long connectSeconds, long stallSeconds) { SetTransferTimeouts(m_options, connectSeconds, stallSeconds); }
     // Only https, checked against the certificates in caFile (empty: the system's).
-    void RequireHttps(const wxString& caFile)
-    {
-        m_httpsOnly = true;
-        m_caFile = caFile;
-    }
-    // The next transfers POST this body with this content type instead of a GET.
-    void SetPostBody(const std::string& body, const wxString& contentType)
-    {
-        m_post = true;
-        m_postBody = body;
-        m_contentType = contentType;
-    }
+    void RequireHttps(const wxString& caFile) { RequireHttpsFor(m_options, caFile); }
+    void SetOptions(const platform::TransferOptions& options) { m_options = options; }
     // In-memory downloads larger than this fail.
     void SetMaxBufferSize(size_t bytes) { m_maxBufferSize = bytes; }
     // Downloads into a stream or file end, failed, once the body passes this many bytes
@@ -79,7 +71,8 @@ public:
 private:
     bool Perform(const wxString& url, wxOutputStream* stream, wxMemoryBuffer* buffer, std::atomic<int>* status,
                  std::atomic<int>* progress, bool followRedirects);
-    bool Perform(const wxString& url);
+    // The transfer itself: a GET, or a POST of postBody.
+    bool Transfer(const wxString& url, const std::string* postBody = nullptr, const wxString& contentType = wxString());
     bool WriteBlock(const char* data, size_t size);
     bool OnProgress(int64_t total, int64_t received);
 
@@ -88,17 +81,11 @@ private:
     std::atomic<int>* m_status = nullptr;
     std::atomic<int>* m_progress = nullptr;
     wxThread* m_thread = nullptr; // the worker running this transfer, if any
-    bool m_followRedirects = false;
     wxString m_errorText;
     int64_t m_bytesTotal = 0, m_bytesReceived = 0;
-    long m_connectSeconds = 30, m_stallSeconds = 60;
+    platform::TransferOptions m_options;
     size_t m_maxBufferSize = kDefaultMaxBufferSize;
     uint64_t m_maxBodySize = 0, m_bodyWritten = 0;
-    bool m_httpsOnly = false;
-    wxString m_caFile;
-    bool m_post = false;
-    std::string m_postBody;
-    wxString m_contentType;
 };
 
 // Runs one DownloadToFile on a managed worker named "DownloadThread". The creator owns the two
@@ -111,17 +98,9 @@ public:
                    std::atomic<int>* progress, bool followRedirects);
 
     // Limits for this download (HttpDownload::SetTimeouts).
-    void SetTimeouts(long connectSeconds, long stallSeconds)
-    {
-        m_connectSeconds = connectSeconds;
-        m_stallSeconds = stallSeconds;
-    }
+    void SetTimeouts(long connectSeconds, long stallSeconds) { SetTransferTimeouts(m_options, connectSeconds, stallSeconds); }
     // HttpDownload::RequireHttps for this download.
-    void RequireHttps(const wxString& caFile)
-    {
-        m_httpsOnly = true;
-        m_caFile = caFile;
-    }
+    void RequireHttps(const wxString& caFile) { RequireHttpsFor(m_options, caFile); }
     // HttpDownload::SetMaxBodySize for this download.
     void SetMaxBodySize(uint64_t bytes) { m_maxBodySize = bytes; }
 
@@ -132,11 +111,8 @@ private:
     wxString m_path, m_url;
     std::atomic<int>* m_status;
     std::atomic<int>* m_progress;
-    bool m_followRedirects;
-    long m_connectSeconds = 30, m_stallSeconds = 60;
+    platform::TransferOptions m_options;
     uint64_t m_maxBodySize = 0;
-    bool m_httpsOnly = false;
-    wxString m_caFile;
 };
 
 // A GET of url into buffer with redirects followed; false at once when the URL has no scheme

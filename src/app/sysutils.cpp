@@ -20,6 +20,13 @@ int GetScreenDpi()
     return platform::ScreenDpi();
 }
 
+int ScaleAtDpi(int v, int dpi)
+{
+    if (v >= 0)
+        return static_cast<int>(static_cast<double>(v) * dpi / 96.0 + 0.5);
+    return static_cast<int>(v + 0.5);
+}
+
 int GetMonitorWidthMm()
 {
     int edidW = 0, edidH = 0;

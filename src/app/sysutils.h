@@ -15,6 +15,9 @@ class wxWindow;
 
 // Displays and windows (GUI thread).
 int GetScreenDpi();
+// A length given at 96 DPI on a screen of dpi: v * dpi / 96 + 0.5, cut to a whole pixel. A
+// negative length is not scaled, only rounded toward zero after adding 0.5 (-1 gives 0).
+int ScaleAtDpi(int v, int dpi);
 int GetMonitorWidthMm();
 // The usable area of the display showing window (the first display when none does).
 wxRect DisplayAreaOf(const wxWindow* window);

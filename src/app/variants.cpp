@@ -22,6 +22,11 @@ const EditionInfo gEditions[] = {
     {-1, "", {0, 0, 0, 0}, {0, 0, 0, 0}, false, "", "", ""},
 };
 
+bool OffersGermanStationsOnly(int productId)
+{
+    return productId == 5 || productId == 6;
+}
+
 const ProductVariant* SelectProductVariant(const wxString& programPath)
 {
     wxString name = wxFileName(programPath).GetName().Lower();

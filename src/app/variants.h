@@ -33,6 +33,9 @@ struct EditionInfo
     wxColour HeaderTextColour() const { return wxColour(headerText[0], headerText[1], headerText[2], headerText[3]); }
 };
 
+// The first partner firm's editions carry German stations only and offer no other language.
+bool OffersGermanStationsOnly(int productId);
+
 extern const ProductVariant gProductVariants[];
 extern const EditionInfo gEditions[];
 

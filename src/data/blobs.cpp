@@ -9,7 +9,6 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
-#include "app/app.h"
 #include "app/checksum.h"
 #include "app/textconv.h"
 #include "app/debuglog.h"
@@ -147,14 +146,6 @@ bool GetAttachmentIdFromPath(const wxString& path, int* id)
 }
 
 // ---------------------------------------------------------------------------------------------
-wxString DB::GetTempRoot() const
-{
-    if (!m_tempRoot.empty())
-        return m_tempRoot;
-    auto* app = dynamic_cast<lumoraApp*>(wxApp::GetInstance());
-    return app ? app->m_tempDir : wxString();
-}
-
 wxString DB::MakeTempPath(const wxString& name, const wxString& subFolder)
 {
     const wxString rootSetting = GetTempRoot();

@@ -9,7 +9,6 @@
 #include <wx/msgdlg.h>
 #include <wx/thread.h>
 
-#include "app/app.h"
 #include "app/debuglog.h"
 #include "app/notice.h"
 #include "app/texts.h"
@@ -118,31 +117,17 @@ void StringSearchFunction::Function(wxSQLite3FunctionContext& ctx)
     ctx.SetResult(a.Find(b) != wxNOT_FOUND ? 1 : 0);
 }
 
-SchemaDefaults SchemaDefaults::FromApp()
-{
-    SchemaDefaults d;
-    auto* app = dynamic_cast<lumoraApp*>(wxApp::GetInstance());
-    if (!app)
-        return d;
-    if (app->GetVariant())
-        d.germanDefaults = app->GetVariant()->germanDefaults;
-    d.vendorName = app->GetVendorName();
-    d.vendorHost = app->GetVendorHost();
-    d.vacuumOnStart = app->GetBool(SETTING_VACUUM_DB_ON_START);
-    d.lastRunCrashed = app->m_lastRunCrashed;
-    return d;
-}
-
 // ---------------------------------------------------------------------------------------------
-DB::DB(const wxString& path) : DB(path, SchemaDefaults::FromApp()) {}
+DB::DB(const wxString& path) : DB(path, SchemaDefaults()) {}
 
-DB::DB(const wxString& path, const SchemaDefaults& defaults) : m_path(path), m_defaults(defaults)
+DB::DB(const wxString& path, const SchemaDefaults& defaults)
+    : m_tempRoot(defaults.tempRoot), m_path(path), m_defaults(defaults)
 {
     Open();
 }
 
 DB::DB(const wxString& path, const SchemaDefaults& defaults, OffGuiThread)
-    : ConfigWriter(Unlisted()), m_path(path), m_defaults(defaults), m_holdNotice(true)
+    : ConfigWriter(Unlisted()), m_tempRoot(defaults.tempRoot), m_path(path), m_defaults(defaults), m_holdNotice(true)
 {
     Open();
 }
@@ -195,6 +180,15 @@ std::unique_ptr<DB> DB::OpenForThisThread()
     const bool usable = main && main->IsUsable();
     const wxString path = usable ? wxString(main->GetPath().c_str()) : wxString();
     std::unique_ptr<DB> db(new DB(path, WorkerTag()));
+    if (main)
+    {
+        // Copies of their own: the texts go to another thread.
+        db->m_defaults = main->m_defaults;
+        db->m_defaults.vendorName = wxString(main->m_defaults.vendorName.c_str());
+        db->m_defaults.vendorHost = wxString(main->m_defaults.vendorHost.c_str());
+        db->m_defaults.tempRoot = wxString(main->m_defaults.tempRoot.c_str());
+        db->m_tempRoot = wxString(main->m_tempRoot.c_str());
+    }
     if (!usable)
         db->m_state = main ? main->GetState() : State::NotOpened;
     t_threadDB = db.get();

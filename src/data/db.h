@@ -68,8 +68,10 @@ struct SchemaDefaults
     bool vacuumOnStart = false;
     // The last run crashed: the file is checked for damage before use whatever its mark says.
     bool lastRunCrashed = false;
-
-    static SchemaDefaults FromApp();
+    // The running product variant's id (-1: none), for the station lists it takes.
+    int productId = -1;
+    // The private folder for copies of stored files (ExtractAttachmentToTemp); empty: none.
+    wxString tempRoot;
 };
 
 class DB : public ConfigWriter
@@ -87,6 +89,8 @@ public:
     // Opens (creating it with mode 0600 when missing), checks and upgrades the file, registers
     // MYSEARCH. On any failure the user is told once and the object stays, closed. A file
     // that can be read but not written is opened for reading only, and the user is told once.
+    // What the program is (variant, vendor, settings, temporary folder) comes with defaults;
+    // the first form takes SchemaDefaults().
     explicit DB(const wxString& path);
     DB(const wxString& path, const SchemaDefaults& defaults);
     // The same opening on another thread, while the GUI thread goes on: the object joins no
@@ -187,7 +191,7 @@ public:
     // skipped. With onlyUpdate no station is added. All or nothing: a statement that fails
     // rolls the whole merge back. True when statements were issued and stored.
     bool ImportStreamList(const wxString& table, const wxString& json, bool onlyUpdate);
-    // The same for a given product variant id (variants 5 and 6 take "de" entries only).
+    // The same for a given product variant id (OffersGermanStationsOnly: "de" entries only).
     bool ImportStreamList(const wxString& table, const wxString& json, bool onlyUpdate, int productId);
 
     // Stored thumbnails by tag, as PNG. PutThumbnail adds or replaces one (false when it could
@@ -208,9 +212,10 @@ public:
     // The path for such a copy, its folder made (0700) and the path remembered; "" when the
     // folder cannot be made.
     wxString MakeTempPath(const wxString& name, const wxString& subFolder);
-    // The folder for temporary copies; the application's private temporary folder when unset.
+    // The folder for temporary copies; SchemaDefaults::tempRoot when unset. A worker's own
+    // connection takes the one of gDB.
     void SetTempRoot(const wxString& root) { m_tempRoot = root; }
-    wxString GetTempRoot() const;
+    wxString GetTempRoot() const { return m_tempRoot; }
 
     // Temporary copies deleted (with their folder, when it is left empty) when the object goes.
     void RememberTempFile(const wxString& path);

@@ -2,19 +2,13 @@
 // the station tables.
 #include <string>
 
-#include "app/app.h"
+#include "app/variants.h"
 #include "app/debuglog.h"
 #include "app/resources.h"
 #include "data/db.h"
 #include "data/json.h"
 
 namespace {
-
-int RunningProductId()
-{
-    auto* app = dynamic_cast<lumoraApp*>(wxApp::GetInstance());
-    return app && app->GetVariant() ? app->GetVariant()->productId : -1;
-}
 
 // Lists travel over the network: only web addresses may reach the player and the thumbnail
 // cache (a "file:", "dbfs:" or archive location there would read local data). Empty is allowed:
@@ -36,19 +30,19 @@ wxString Utf8(const std::string& bytes)
 
 bool DB::ImportBuiltInRadioList()
 {
-    return MergeStreamList("radiostreams", LoadResourceText("radio_streams"), false, RunningProductId()) !=
+    return MergeStreamList("radiostreams", LoadResourceText("radio_streams"), false, m_defaults.productId) !=
            MergeResult::Failed;
 }
 
 bool DB::ImportBuiltInTvList()
 {
-    return MergeStreamList("tvstreams", LoadResourceText("tv_streams"), false, RunningProductId()) !=
+    return MergeStreamList("tvstreams", LoadResourceText("tv_streams"), false, m_defaults.productId) !=
            MergeResult::Failed;
 }
 
 bool DB::ImportStreamList(const wxString& table, const wxString& json, bool onlyUpdate)
 {
-    return ImportStreamList(table, json, onlyUpdate, RunningProductId());
+    return ImportStreamList(table, json, onlyUpdate, m_defaults.productId);
 }
 
 bool DB::ImportStreamList(const wxString& table, const wxString& json, bool onlyUpdate, int productId)
@@ -73,7 +67,7 @@ DB::MergeResult DB::MergeStreamList(const wxString& table, const wxString& json,
     if (list.GetKind() != JsonValue::Array)
         return MergeResult::Nothing;
 
-    const bool germanOnly = productId == 5 || productId == 6;
+    const bool germanOnly = OffersGermanStationsOnly(productId);
     const wxString deleteSql = "DELETE FROM " + table + " WHERE label=? AND user_entry=0";
     // The user's own rows sort last, so a list station of the same label is found first.
     const wxString selectSql = "SELECT id,url,logo_url,user_entry FROM " + table + " WHERE label=? ORDER BY user_entry, id";

@@ -11,6 +11,7 @@
 #include <wx/thread.h>
 
 #include "app/app.h"
+#include "app/appaccess.h"
 #include "app/debuglog.h"
 #include "app/texts.h"
 #include "data/webtables.h"
@@ -79,7 +80,8 @@ void BrowserInfobar::MakeContents()
     if (m_label)
         return;
     // The texts and buttons are bold whatever font the bar itself was given.
-    const wxFont font = wxTheApp ? wxGetApp().m_boldFont : wxFont();
+    const lumoraApp* app = RunningApp();
+    const wxFont font = app ? app->m_boldFont : wxFont();
     auto add = [&font](wxWindow* child) {
         if (font.IsOk())
             child->SetFont(font);

@@ -63,18 +63,18 @@ HttpResult HttpPerform(const HttpRequest& request)
     Curl().easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
     // An empty proxy also keeps libcurl from taking one from the environment on its own.
     Curl().easy_setopt(h, CURLOPT_PROXY, request.proxy.c_str());
-    Curl().easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
+    Curl().easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.options.followRedirects ? 1L : 0L);
     Curl().easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    const char* protocols = request.httpsOnly ? "https" : "http,https";
+    const char* protocols = request.options.httpsOnly ? "https" : "http,https";
     Curl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, protocols);
     Curl().easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
-    if (!request.caFile.empty())
-        Curl().easy_setopt(h, CURLOPT_CAINFO, request.caFile.c_str());
+    if (!request.options.caFile.empty())
+        Curl().easy_setopt(h, CURLOPT_CAINFO, request.options.caFile.c_str());
     Curl().easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     Curl().easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    Curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT, request.connectTimeoutSeconds);
+    Curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT, request.options.connectTimeoutSeconds);
     Curl().easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    Curl().easy_setopt(h, CURLOPT_LOW_SPEED_TIME, request.stallSeconds);
+    Curl().easy_setopt(h, CURLOPT_LOW_SPEED_TIME, request.options.stallSeconds);
     // Worker threads: no signals for timeouts.
     Curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(nullptr, Curl().slist_free_all);

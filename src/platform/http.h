@@ -10,6 +10,19 @@
 
 namespace platform {
 
+// What the program chooses for a transfer; the defaults suit its downloads.
+struct TransferOptions
+{
+    bool followRedirects = true;
+    // Only https, also on redirects (for what must not be readable or changeable on the way).
+    bool httpsOnly = false;
+    // A file of certificates to trust instead of the system's; empty for the system's.
+    std::string caFile;
+    long connectTimeoutSeconds = 30;
+    // A transfer that receives less than one byte per second for this long fails.
+    long stallSeconds = 60;
+};
+
 struct HttpRequest
 {
     std::string url;                // UTF-8
@@ -17,18 +30,11 @@ struct HttpRequest
     // Proxy URI or "host:port"; empty means a direct connection (the *_proxy variables are
     // not consulted: the caller decides).
     std::string proxy;
-    bool followRedirects = true;
-    // Only https, also on redirects (for what must not be readable or changeable on the way).
-    bool httpsOnly = false;
-    // A file of certificates to trust instead of the system's; empty for the system's.
-    std::string caFile;
-    // A POST of this body with this content type when postBody is set; else a GET.
+    TransferOptions options;
+    // A POST of this body with this content type when post is set; else a GET.
     bool post = false;
     std::string postBody;
     std::string contentType;
-    long connectTimeoutSeconds = 30;
-    // A transfer that receives less than one byte per second for this long fails.
-    long stallSeconds = 60;
     // Receives each block of the body; false aborts the transfer as failed.
     std::function<bool(const char* data, size_t size)> write;
     // Bytes expected (0 when unknown) and received so far; false aborts the transfer.

@@ -59,10 +59,8 @@ protected:
         upload.RequireHttps(m_caFile);
         upload.SetTimeouts(gConnectSeconds, gStallSeconds);
         upload.SetMaxBufferSize(64 * 1024);
-        upload.SetPostBody(m_body, "application/x-www-form-urlencoded");
         wxMemoryBuffer reply;
-        // A redirect is no success: the log must reach this server and no other.
-        const bool ok = upload.DownloadToBuffer(m_url, reply, nullptr, nullptr, false);
+        const bool ok = upload.Upload(m_url, m_body, "application/x-www-form-urlencoded", reply);
         if (!ok)
             DLOG("settingsDebugPanel: the log was not sent: %s", upload.GetErrorText());
         std::lock_guard<std::mutex> lock(m_target->mutex);

@@ -21,7 +21,7 @@ GeneralPageOptions CurrentGeneralPageOptions()
     const lumoraApp& app = wxGetApp();
     const ProductVariant* variant = app.GetVariant();
     GeneralPageOptions options;
-    options.languageRow = !variant || variant->productId == 0;
+    options.languageRow = !variant || !variant->germanDefaults;
     options.portable = app.m_portable;
     options.keyboardEdition = variant && variant->rehabVariant;
     return options;

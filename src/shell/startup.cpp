@@ -22,7 +22,6 @@
 #include <wx/splash.h>
 #include <wx/stdpaths.h>
 #include <wx/sysopt.h>
-#include <wx/url.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
@@ -449,12 +448,25 @@ void RegisterVirtualRoots(lumoraApp& app)
 void ApplyProxy(lumoraApp& app)
 {
     app.ReadSystemProxy(gSystemProxy.valid() ? gSystemProxy.get() : platform::ProxyForUrl(app.ProxyProbeUrl()));
-    gProxyEnabled = app.UseProxy();
-    gProxy = gProxyEnabled ? app.GetProxyString() : wxString();
-    wxURL::SetDefaultProxy(gProxy);
 }
 
 static std::future<std::unique_ptr<DB>> gDatabaseOpening;
+
+static SchemaDefaults DatabaseDefaults(const lumoraApp& app)
+{
+    SchemaDefaults d;
+    if (const ProductVariant* variant = app.GetVariant())
+    {
+        d.germanDefaults = variant->germanDefaults;
+        d.productId = variant->productId;
+    }
+    d.vendorName = app.GetVendorName();
+    d.vendorHost = app.GetVendorHost();
+    d.vacuumOnStart = app.GetBool(SETTING_VACUUM_DB_ON_START);
+    d.lastRunCrashed = app.m_lastRunCrashed;
+    d.tempRoot = app.m_tempDir;
+    return d;
+}
 
 void StartOpeningDatabase(lumoraApp& app)
 {
@@ -464,7 +476,7 @@ void StartOpeningDatabase(lumoraApp& app)
     // once the GUI thread takes it over, every operation gives its "not open" value, and the
     // exit backup skips it.
     gDatabaseOpening =
-        std::async(std::launch::async, [path = app.m_dataDir + app.GetExeName() + ".db", defaults = SchemaDefaults::FromApp()] {
+        std::async(std::launch::async, [path = app.m_dataDir + app.GetExeName() + ".db", defaults = DatabaseDefaults(app)] {
             return std::make_unique<DB>(path, defaults, DB::OffGuiThread());
         });
 }

@@ -15,6 +15,7 @@
 #include "app/debuglog.h"
 #include "ui/imageroutines.h"
 #include "app/resources.h"
+#include "app/sysutils.h"
 
 bitmapCache* gIcons16 = nullptr;
 bitmapCache* gIcons32 = nullptr;
@@ -164,7 +165,7 @@ wxStringToStringHashMap ParseIconIndex(const wxString& text)
 
 int bitmapCache::SnapSize(int requested, int dpi)
 {
-    const int scaled = requested >= 0 ? static_cast<int>(requested * static_cast<double>(dpi) / 96.0 + 0.5) : requested;
+    const int scaled = ScaleAtDpi(requested, dpi);
     // The largest size with an atlas that fits, else the smallest.
     for (auto s = std::rbegin(kAtlasSizes); s != std::rend(kAtlasSizes); ++s)
         if (*s <= scaled)

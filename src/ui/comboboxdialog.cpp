@@ -6,6 +6,7 @@
 #include <wx/sizer.h>
 
 #include "app/app.h"
+#include "app/appaccess.h"
 #include "app/texts.h"
 #include "ui/statictext.h"
 
@@ -19,7 +20,7 @@ SingleComboboxDialog::SingleComboboxDialog(wxWindow* parent, const wxString& tit
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE,
                               "panel");
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    const int textWidth = wxTheApp ? wxGetApp().ScaleLength(300) : 300;
+    const int textWidth = ScaledLength(300);
     sizer->Add(new qxStaticText(panel, wxID_ANY, message, wxDefaultPosition, wxSize(textWidth, -1)), 0,
                wxEXPAND | wxALL, 12);
     m_comboBox = new wxComboBox(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, choices, 0,

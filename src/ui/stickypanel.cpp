@@ -5,7 +5,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include "app/app.h"
+#include "app/appaccess.h"
 #include "app/texts.h"
 #include "ui/bitmapcache.h"
 
@@ -20,7 +20,7 @@ constexpr int ICON_ZOOM = 6410;
 
 wxSize ButtonSize()
 {
-    return wxTheApp ? wxGetApp().ScaleSize(wxSize(32, 22)) : wxSize(32, 22);
+    return ScaledSize(wxSize(32, 22));
 }
 
 } // namespace

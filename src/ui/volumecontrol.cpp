@@ -6,6 +6,7 @@
 #include <wx/dcgraph.h>
 
 #include "app/app.h"
+#include "app/appaccess.h"
 #include "ui/bitmapcache.h"
 
 wxDEFINE_EVENT(EVT_VOLUME_CHANGED, wxCommandEvent);
@@ -135,7 +136,8 @@ void VolumeControl::OnPaint(wxPaintEvent&)
     wxGCDC dc(paintDc);
     const wxSize size = GetClientSize();
     const int w = size.x, h = size.y, iw = IconWidth();
-    const EditionInfo* edition = wxTheApp ? wxGetApp().GetEdition() : nullptr;
+    const lumoraApp* app = RunningApp();
+    const EditionInfo* edition = app ? app->GetEdition() : nullptr;
     const wxColour background = edition ? edition->BackgroundColour() : GetBackgroundColour();
     const wxPen backgroundPen(background, 1, wxPENSTYLE_SOLID);
     dc.SetPen(backgroundPen);

@@ -16,6 +16,7 @@
 #include <wx/mstream.h>
 #include <wx/url.h>
 
+#include "app/app.h"
 #include "app/httpdownload.h"
 #include "support/httpsserver.h"
 #include "support/peerserver.h"
@@ -301,9 +302,13 @@ TEST(FaviconPeer, HttpsPageIconOnlyOverHttps)
 }
 
 // The system proxy as the environment gives it (no desktop proxy settings in the test session):
-// downloads go through it when it is to be used, except for addresses on the bypass list.
+// downloads go through it when it is to be used, except for addresses on the bypass list, and
+// the settings' switch holds from the next download on.
 TEST(ProxyPeer, DownloadsUseTheSystemProxyAndItsBypassList)
 {
+    lumoraApp app;
+    wxApp::SetInstance(&app);
+    app.Init(gSettingsTable, "/", false);
     const wxString proxy = Peer().Url("");
     setenv("http_proxy", proxy.utf8_str(), 1);
     setenv("no_proxy", "localhost,127.0.0.1", 1);
@@ -315,8 +320,8 @@ TEST(ProxyPeer, DownloadsUseTheSystemProxyAndItsBypassList)
     };
     const int before = proxiedCount();
 
-    gProxyEnabled = true;
-    gProxy = Peer().Url("").AfterFirst('/').AfterFirst('/');
+    app.ReadSystemProxy(std::string(proxy.utf8_str()));
+    app.SetBool(SETTING_USE_PROXY, true, false);
     HttpDownload download;
     wxMemoryBuffer buffer;
     EXPECT_TRUE(download.DownloadToBuffer("http://lumora-test.invalid/ok", buffer, nullptr, nullptr, false))
@@ -327,11 +332,11 @@ TEST(ProxyPeer, DownloadsUseTheSystemProxyAndItsBypassList)
     EXPECT_TRUE(download.DownloadToBuffer(Peer().Url("/ok"), buffer, nullptr, nullptr, false));
     EXPECT_EQ(proxiedCount(), before + 1) << "127.0.0.1 is on the bypass list";
 
-    // With the proxy not to be used, the environment's proxy is not taken either.
-    gProxyEnabled = false;
-    gProxy.clear();
+    // Switched off in the settings, the environment's proxy is not taken either.
+    app.SetBool(SETTING_USE_PROXY, false, false);
     EXPECT_FALSE(download.DownloadToBuffer("http://lumora-test.invalid/ok", buffer, nullptr, nullptr, false));
     EXPECT_EQ(proxiedCount(), before + 1);
     unsetenv("http_proxy");
     unsetenv("no_proxy");
+    wxApp::SetInstance(nullptr);
 }

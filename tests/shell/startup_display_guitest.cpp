@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <wx/display.h>
-#include <wx/url.h>
 
 #include "app/app.h"
 #include "app/debuglog.h"
-#include "app/httpdownload.h"
 #include "app/notice.h"
 #include "app/sysutils.h"
 #include "app/texts.h"
@@ -134,15 +132,12 @@ TEST(StartupDisplay, SystemProxyAskedOnItsThreadIsTakenBeforeTheWindow)
         startup::ApplyProxy(app);
         EXPECT_EQ(app.m_proxyHost, "proxy.lumora-test.invalid") << c.lookupStarted;
         EXPECT_EQ(app.m_proxyPort, 3128) << c.lookupStarted;
-        EXPECT_EQ(gProxyEnabled, c.useProxy) << c.lookupStarted;
-        EXPECT_EQ(gProxy, c.proxy) << c.lookupStarted;
+        EXPECT_EQ(app.UseProxy(), c.useProxy) << c.lookupStarted;
+        EXPECT_EQ(app.UseProxy() ? app.GetProxyString() : wxString(), c.proxy) << c.lookupStarted;
     }
     unsetenv("http_proxy");
     app.SetBool(SETTING_USE_PROXY, oldUse, false);
     app.m_proxyHost.clear();
     app.m_proxyPort = -1;
     app.m_proxyEnabled = false;
-    gProxyEnabled = false;
-    gProxy.clear();
-    wxURL::SetDefaultProxy(wxString());
 }

@@ -85,6 +85,13 @@ int ProductId()
     return variant ? variant->productId : 0;
 }
 
+// The rehabilitation variants have larger player buttons and a narrower volume control.
+bool RehabVariant()
+{
+    const ProductVariant* variant = wxGetApp().GetVariant();
+    return variant && variant->rehabVariant;
+}
+
 wxConfigBase* Config()
 {
     return gConfigWriters ? gConfigWriters->GetConfig() : nullptr;
@@ -241,7 +248,7 @@ void mediaPanel::BuildTopicToolbar()
                                      TextOf(topic.help), BB_LABEL_RIGHT);
     }
     m_topicTools->AddStretchSpacer(1);
-    const bool small = ProductId() == 6 || ProductId() == 16;
+    const bool small = RehabVariant();
     m_volume = new VolumeControl(m_topicTools, wxID_ANY, wxGetApp().ScaleSize(VolumeControl::GetDefaultSize()),
                                  !small);
     m_topicTools->AddControl(m_volume, 0, wxALIGN_BOTTOM);
@@ -269,7 +276,7 @@ wxStaticBoxSizer* mediaPanel::BuildRadioFilterBox()
     add(6330, 7358, "MEDIA_STREAM_FAVORITES");
     box->AddSpacer(10);
     add(6331, 6331, "LANGUAGE_ALL");
-    if (ProductId() != 5 && ProductId() != 6)
+    if (!OffersGermanStationsOnly(ProductId()))
     {
         box->AddSpacer(10);
         add(6332, 6332, "LANGUAGE_DE");
@@ -309,7 +316,7 @@ Toolbar* mediaPanel::AddToolBox(wxSizer* right, wxStaticBoxSizer*& box)
     box = new wxStaticBoxSizer(wxVERTICAL, this, TextOf("MEDIA_PLAYER_CONTROLS"));
     box->GetStaticBox()->SetBackgroundStyle(wxBG_STYLE_PAINT);
     right->Add(box, 0, wxEXPAND);
-    const bool large = ProductId() == 6 || ProductId() == 16;
+    const bool large = RehabVariant();
     const int size = Scaled(large ? 64 : 40);
     return new Toolbar(box->GetStaticBox(), size, size);
 }
@@ -318,7 +325,7 @@ void mediaPanel::BuildPlayerBox(wxSizer* right)
 {
     m_playerTools = AddToolBox(right, m_playerBox);
     wxWindow* box = m_playerBox->GetStaticBox();
-    const bool large = ProductId() == 6 || ProductId() == 16;
+    const bool large = RehabVariant();
     wxFont symbols(wxFontInfo(20).Family(wxFONTFAMILY_DEFAULT).FaceName(mediasymbols::kFace));
     m_playerTools->SetFont(symbols);
     for (const PlayerButton& b : kPlayerButtons)
