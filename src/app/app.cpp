@@ -20,6 +20,7 @@
 #include "platform/crashhandler.h"
 #include "platform/files.h"
 #include "platform/locale.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/volumes.h"
 
@@ -127,7 +128,10 @@ int lumoraApp::FilterEvent(wxEvent& event)
         const auto& key = static_cast<const wxKeyEvent&>(event);
         if (key.GetKeyCode() == WXK_F12 && key.ControlDown() && key.ShiftDown())
         {
-            platform::WriteBacktraceNow(m_crashReportDir + kCrashBacktraceName, "Report requested by the user");
+            // In a folder of its own: the report of the last crash stays as it was.
+            const wxString dir = m_crashReportDir + kRequestedReportFolder;
+            if (platform::MakeDirs(dir, 0700))
+                platform::WriteBacktraceNow(dir + kCrashBacktraceName, "Report requested by the user");
             CallAfter([this] { OfferCrashReport(false); });
         }
     }
@@ -138,18 +142,24 @@ void lumoraApp::OfferCrashReport(bool afterCrash)
 {
     if (m_crashReportDir.empty())
         return;
+    const wxString dir = afterCrash ? m_crashReportDir : m_crashReportDir + kRequestedReportFolder;
     const wxString log = gDebugLog && gDebugLog->IsEnabled() ? gDebugLog->GetPath() : wxString();
-    if (!AssembleCrashReport(m_crashReportDir, log, m_dataDir + GetIniFileName()))
+    if (!AssembleCrashReport(dir, log, m_dataDir + GetIniFileName()))
         return;
-    const wxString text =
-        wxString::Format(TextOf(afterCrash ? "CRASH_REPORT_OFFER" : "CRASH_REPORT_MADE"), m_crashReportDir);
-    if (ShowNotice(text, GetDisplayName(), wxYES_NO | wxICON_INFORMATION | wxSTAY_ON_TOP, GetMainWindow()) == wxYES)
-        platform::OpenWithDefaultProgram(m_crashReportDir);
+    const wxString text = wxString::Format(TextOf(afterCrash ? "CRASH_REPORT_OFFER" : "CRASH_REPORT_MADE"), dir);
+    if (ShowNotice(text, GetDisplayName(), wxYES_NO | wxICON_INFORMATION | wxSTAY_ON_TOP, GetMainWindow()) == wxYES &&
+        !platform::OpenWithDefaultProgram(dir))
+    {
+        // No program here opens folders: the user at least learns where to look.
+        ShowNotice(wxString::Format(TextOf("CRASH_REPORT_WHERE"), dir), GetDisplayName(),
+                   wxOK | wxICON_INFORMATION | wxSTAY_ON_TOP, GetMainWindow());
+    }
 }
 
 void lumoraApp::SelectVariant(const wxString& programPath)
 {
     m_variant = SelectProductVariant(programPath);
+    m_startedName = wxFileName(programPath).GetFullName();
     m_edition = SelectEdition(m_variant);
 }
 

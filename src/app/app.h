@@ -209,8 +209,10 @@ public:
     // routines live above this layer).
     using ImageScaler = std::function<void(wxImage& image, int width, int height)>;
     std::unique_ptr<wxBitmap> CreateSplashBitmap(const ImageScaler& scale) const;
-    // Starting with the desktop session: an XDG autostart entry for the running program.
+    // Starting with the desktop session: an XDG autostart entry for the running program, under
+    // the name it was started by (a variant's link in the program folder stays that variant).
     wxString GetAutostartLinkPath() const;
+    wxString GetAutostartProgramPath() const;
     bool IsAutostartEnabled() const;
     bool SetAutostart(bool enable);
     // The system proxy for web addresses (host, port -1 when none, enabled), read at start-up
@@ -260,6 +262,7 @@ public:
 
 private:
     const ProductVariant* m_variant = nullptr;
+    wxString m_startedName; // the file name the program was started by
     const EditionInfo* m_edition = nullptr;
     AppLifecycle* m_lifecycle = nullptr;
     BalloonPresenter m_balloonPresenter = nullptr;

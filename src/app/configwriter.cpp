@@ -3,6 +3,7 @@
 #include "app/debuglog.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/mstream.h>
@@ -98,6 +99,8 @@ public:
     }
     ~IniFileConfig() override { IniFileConfig::Flush(); }
 
+    // Settings are saved whenever the user changes one, so a save that would write the very
+    // bytes the file holds already is left out.
     bool Flush(bool = false) override
     {
         if (!m_writable)
@@ -106,16 +109,79 @@ public:
         if (!Save(out, wxConvUTF8))
             return false;
         const wxStreamBuffer* buffer = out.GetOutputStreamBuffer();
-        if (platform::ReplaceFile(m_path, buffer->GetBufferStart(), out.GetSize(), 0600))
+        const std::string bytes =
+            EscapeControlCharacters(std::string(static_cast<const char*>(buffer->GetBufferStart()), out.GetSize()));
+        if (bytes == m_saved && !m_savedIdentity.empty() && platform::FileIdentity(m_path) == m_savedIdentity)
             return true;
+        if (platform::ReplaceFile(m_path, bytes.data(), bytes.size(), 0600))
+        {
+            m_saved = bytes;
+            m_savedIdentity = platform::FileIdentity(m_path);
+            return true;
+        }
         DLOG("IniFileConfig::Flush: cannot write %s", m_path);
         return false;
     }
 
 private:
+    // The toolkit writes control characters in values as they are, and a line holding one is
+    // not read back: each goes into the file as "\xHH", which CleanIniText turns back.
+    static std::string EscapeControlCharacters(const std::string& text)
+    {
+        std::string out;
+        out.reserve(text.size());
+        for (const char c : text)
+        {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte >= 0x20 || c == '\n' || c == '\t' || c == '\r')
+                out += c;
+            else
+            {
+                char escaped[5];
+                std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+                out += escaped;
+            }
+        }
+        return out;
+    }
+
     wxString m_path;
     bool m_writable;
+    std::string m_saved;         // what the last save wrote
+    std::string m_savedIdentity; // and the file it made
 };
+
+// Turns each "\xHH" of a control character that the save escaped back into the character.
+// Backslash pairs are passed over whole, so an escaped backslash followed by "x01" stays text.
+wxString UnescapeControlCharacters(const wxString& line)
+{
+    if (line.find("\\x") == wxString::npos)
+        return line;
+    wxString out;
+    for (size_t i = 0; i < line.length(); ++i)
+    {
+        const wxUniChar c = line[i];
+        if (c != '\\' || i + 1 >= line.length())
+        {
+            out += c;
+            continue;
+        }
+        unsigned long code = 0;
+        if (line[i + 1] == 'x' && i + 3 < line.length() && wxIsxdigit(line[i + 2]) && wxIsxdigit(line[i + 3]) &&
+            line.Mid(i + 2, 2).ToULong(&code, 16) && code >= 0x01 && code < 0x20 && code != '\t' && code != '\n' &&
+            code != '\r')
+        {
+            out += wxUniChar(static_cast<unsigned>(code));
+            i += 3;
+        }
+        else
+        {
+            out += c;
+            out += line[++i];
+        }
+    }
+    return out;
+}
 
 } // namespace
 
@@ -141,7 +207,7 @@ wxString CleanIniText(const std::string& bytes, size_t* skipped)
             ++dropped;
             continue;
         }
-        text += line;
+        text += UnescapeControlCharacters(line);
         text += '\n';
     }
     if (skipped)
@@ -226,6 +292,10 @@ bool ConfigWriterList::WriteAll()
     for (ConfigWriter* w : std::list<ConfigWriter*>(m_writers))
         if (std::find(m_writers.begin(), m_writers.end(), w) != m_writers.end())
             w->WriteConfig(m_config.get());
-    m_config->Flush();
-    return true;
+    return m_config->Flush() || !m_fileBacked;
+}
+
+bool SaveSettingsNow()
+{
+    return gConfigWriters && gConfigWriters->WriteAll();
 }

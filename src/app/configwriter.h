@@ -50,6 +50,9 @@ public:
     // writer that belongs to another list stays there and false is returned.
     bool Register(ConfigWriter* writer, bool adopt);
     void Unregister(ConfigWriter* writer);
+    // Every writer writes, then the file is saved. False without a configuration, or when the
+    // ini file could not be written (a full disk): the file then keeps its last good version.
+    // A configuration that lives in memory only (IsFileBacked() false) gives true.
     bool WriteAll();
 
     wxConfigBase* GetConfig() const { return m_config.get(); }
@@ -67,8 +70,14 @@ private:
 
 // The ini text with the lines the toolkit's parser cannot take left out: lines that are not
 // valid UTF-8 or hold control characters, entries without "=" or with an empty key, and
-// group lines without "]". Comments, blank lines and good lines stay as they are. The number
-// of dropped lines goes to skipped.
+// group lines without "]". Comments, blank lines and good lines stay as they are; the control
+// characters that the save writes as "\xHH" are turned back. The number of dropped lines goes
+// to skipped.
 wxString CleanIniText(const std::string& bytes, size_t* skipped = nullptr);
 
 extern ConfigWriterList* gConfigWriters;
+
+// Every writer writes and the ini file is saved now, for a setting the user has just chosen:
+// it must not wait for the end of the program, which a crash or a power cut may never reach.
+// False as ConfigWriterList::WriteAll, or when there is no list.
+bool SaveSettingsNow();

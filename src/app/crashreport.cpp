@@ -12,6 +12,7 @@
 const char* const kCrashBacktraceName = "backtrace.txt";
 const char* const kCrashLogName = "debug-log.txt";
 const char* const kCrashIniName = "settings.ini";
+const char* const kRequestedReportFolder = "requested/";
 
 namespace {
 

@@ -16,3 +16,5 @@ bool AssembleCrashReport(const wxString& reportDir, const wxString& debugLogPath
 extern const char* const kCrashBacktraceName; // "backtrace.txt"
 extern const char* const kCrashLogName;       // "debug-log.txt"
 extern const char* const kCrashIniName;       // "settings.ini"
+// The folder inside the crash report folder that a report made on request goes to.
+extern const char* const kRequestedReportFolder; // "requested/"

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/dir.h>
@@ -224,4 +225,56 @@ bool CopyNewerFiles(const FileCopyRule* rules, const wxString& sourceDir, const 
     BusyIfShown busy;
     CopyFileSet(rules, sourceDir, targetDir, true, move, prefix, copier);
     return true;
+}
+
+namespace {
+
+// "<name>.XXXXXX", the fresh name a replacing file is written under, with or without the
+// journal SQLite keeps beside a database while it writes one.
+bool IsLeftoverOf(const wxString& entry, const wxString& name)
+{
+    wxString rest;
+    if (!entry.StartsWith(name + ".", &rest))
+        return false;
+    for (const char* journal : {"-journal", "-wal", "-shm"})
+        if (rest.EndsWith(journal, &rest))
+            break;
+    if (rest.length() != 6)
+        return false;
+    for (wxUniChar c : rest)
+        if (!(c < 0x80 && wxIsalnum(c)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+int RemoveLeftoverCopies(const FileCopyRule* rules, const wxString& folder, const wxString& prefix)
+{
+    wxString dir = folder;
+    if (!dir.EndsWith("/"))
+        dir += "/";
+    std::vector<wxString> names;
+    for (const FileCopyRule* rule = rules; rule->sourceName[0] != '\0'; ++rule)
+    {
+        wxString name = wxString::FromUTF8(rule->targetName);
+        name.Replace("#FILENAMEPREFIX#", prefix);
+        names.push_back(name);
+    }
+    std::vector<wxString> leftovers;
+    platform::ListFolder(dir, [&](const platform::FolderEntry& entry) {
+        if (entry.folder && !entry.link)
+            return;
+        for (const wxString& name : names)
+            if (IsLeftoverOf(entry.name, name))
+                leftovers.push_back(entry.name);
+    });
+    int removed = 0;
+    for (const wxString& name : leftovers)
+    {
+        std::error_code ec;
+        if (fs::remove(PathOf(dir + name), ec))
+            ++removed;
+    }
+    return removed;
 }

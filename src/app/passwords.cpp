@@ -1,5 +1,10 @@
 #include "app/passwords.h"
 
+#include <chrono>
+#include <future>
+#include <memory>
+
+#include <wx/app.h>
 #include <wx/confbase.h>
 #include <wx/icon.h>
 
@@ -7,6 +12,7 @@
 #include "app/debuglog.h"
 #include "app/notice.h"
 #include "app/texts.h"
+#include "app/threads.h"
 #include "platform/credentials.h"
 
 namespace {
@@ -61,15 +67,23 @@ bool WriteCredential(const wxString& prefix, const wxString& name, const wxStrin
     return false;
 }
 
+namespace {
+
+// Both names take the older password; SMTP is not asked once POP3 was refused.
+bool StoreIniPassword(const wxString& code, const wxString& password)
+{
+    return WriteCredential(code, kPop3, password) && WriteCredential(code, kSmtp, password);
+}
+
+} // namespace
+
 bool MoveIniPassword(wxConfigBase* config, const wxString& code)
 {
     bool iniChanged = false;
     const wxString inIni = config ? config->Read("/email_password", wxString()) : wxString();
     if (!inIni.empty())
     {
-        const bool pop3 = WriteCredential(code, kPop3, inIni);
-        const bool smtp = WriteCredential(code, kSmtp, inIni);
-        if (pop3 && smtp)
+        if (StoreIniPassword(code, inIni))
         {
             config->DeleteEntry("/email_password", true);
             iniChanged = true;
@@ -100,6 +114,72 @@ void MoveStoredOldPassword(const wxString& code)
         if (done)
             WriteCredential(code, kOld, wxString());
     }
+}
+
+namespace {
+
+class PasswordMoveThread : public ManagedThread
+{
+public:
+    PasswordMoveThread(const wxString& password, const wxString& code,
+                       std::function<void(const wxString& moved)> stored)
+        : ManagedThread("PasswordMoveThread"), m_password(password), m_code(code), m_stored(std::move(stored))
+    {
+    }
+
+protected:
+    ExitCode Entry() override
+    {
+        std::string why;
+        const platform::CredentialStoreState state = platform::GetCredentialStore().GetState(&why);
+        if (state != platform::CredentialStoreState::Ready)
+            DLOG("PasswordMoveThread: the password store is not ready: %s", wxString::FromUTF8(why.c_str()));
+        bool moved = false;
+        if (!m_password.empty() && state != platform::CredentialStoreState::Absent)
+        {
+            if (state == platform::CredentialStoreState::NeedsPrompt && !TellWhatThePromptIsFor())
+                return nullptr; // the program ends
+            moved = StoreIniPassword(m_code, m_password);
+            if (!moved)
+                DLOG("PasswordMoveThread: the password store refused the password; it stays in the ini file");
+        }
+        // The stored older password is housekeeping: never worth a prompt of its own.
+        if (moved || state == platform::CredentialStoreState::Ready)
+            MoveStoredOldPassword(m_code);
+        if (moved && wxTheApp)
+            wxTheApp->CallAfter([stored = m_stored, password = m_password] { stored(password); });
+        return nullptr;
+    }
+
+private:
+    // The notice on the GUI thread; the prompt comes only once it was read. False when the
+    // thread is to stop meanwhile.
+    bool TellWhatThePromptIsFor()
+    {
+        if (!wxTheApp)
+            return false;
+        auto read = std::make_shared<std::promise<void>>();
+        std::future<void> done = read->get_future();
+        wxTheApp->CallAfter([read] {
+            ShowNotice(TextOf("EMAIL_PASSWORD_MOVE_NOTICE"), TextOf("APPNAME"), wxOK | wxICON_INFORMATION);
+            read->set_value();
+        });
+        while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+            if (TestDestroy())
+                return false;
+        return !TestDestroy();
+    }
+
+    const wxString m_password, m_code;
+    const std::function<void(const wxString& moved)> m_stored;
+};
+
+} // namespace
+
+bool MoveOldPasswordsInBackground(const wxString& iniPassword, const wxString& code,
+                                  std::function<void(const wxString& moved)> stored)
+{
+    return (new PasswordMoveThread(iniPassword, code, std::move(stored)))->Start();
 }
 
 bool ReadMailPassword(const wxString& code, bool smtp, wxString& password)

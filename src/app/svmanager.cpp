@@ -2,11 +2,13 @@
 
 #include <climits>
 
+#include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/confbase.h>
 #include <wx/textentry.h>
 #include <wx/window.h>
 
+#include "app/configwriter.h"
 #include "app/debuglog.h"
 #include "app/texts.h"
 
@@ -356,6 +358,9 @@ void SVManager::OnCheckBox(wxCommandEvent& event)
             row->value = (row->value & ~0xff) | (on ? 1 : 0);
         }
         Changed(row);
+        // Saved once the page's own handler (which may take the change back) has run.
+        if (wxTheApp)
+            wxTheApp->CallAfter([] { SaveSettingsNow(); });
     }
     // The settings page's own handler for the same check box runs too.
     event.Skip();

@@ -112,6 +112,19 @@ wxString lumoraApp::GetAutostartLinkPath() const
     return platform::UserConfigHome() + "/autostart/" + GetExeName() + ".desktop";
 }
 
+wxString lumoraApp::GetAutostartProgramPath() const
+{
+    // The program that runs now, wherever it was installed or renamed to, by the name it was
+    // started by: "celtrix-reha", a link to "lumora" beside it, is another product.
+    if (!m_startedName.empty() && !m_programDir.empty())
+    {
+        const wxString started = wxFileName(m_programDir, m_startedName).GetFullPath();
+        if (wxFileName::Exists(started) && !wxFileName::DirExists(started))
+            return started;
+    }
+    return platform::ProgramPath();
+}
+
 bool lumoraApp::IsAutostartEnabled() const
 {
     return wxFileName::Exists(GetAutostartLinkPath());
@@ -123,8 +136,7 @@ bool lumoraApp::SetAutostart(bool enable)
     wxLogNull quiet;
     if (!enable)
         return !wxFileName::Exists(link) || wxRemoveFile(link);
-    // The entry starts the program that runs now, wherever it was installed or renamed to.
-    const wxString target = platform::ProgramPath();
+    const wxString target = GetAutostartProgramPath();
     if (target.empty())
         return false;
     if (wxFileName::FileExists(link))

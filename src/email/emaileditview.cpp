@@ -21,6 +21,7 @@
 
 #include "app/addresses.h"
 #include "app/app.h"
+#include "app/configwriter.h"
 #include "app/debuglog.h"
 #include "app/execute.h"
 #include "app/filekinds.h"
@@ -765,7 +766,10 @@ void EmailEditViewPanel::OpenUrl(const wxString& url)
                        wxString(), TextOf("EMAIL_ALWAYS_OPEN_URL"), always, TopWindowOf(m_owner)) != wxYES)
             return;
         if (always)
+        {
             wxGetApp().SetBool(SETTING_EMAIL_WARN_OPEN_URL, false, true);
+            SaveSettingsNow();
+        }
     }
     if (m_owner)
         m_owner->OpenInBrowser(url);
@@ -823,7 +827,10 @@ void EmailEditViewPanel::OpenAttachment(const wxString& location)
                        blur.GetParent() ? blur.GetParent() : TopWindowOf(m_owner)) != wxYES)
             return;
         if (dontWarn)
+        {
             wxGetApp().SetBool(SETTING_EMAIL_WARN_OPEN_ATTACHMENT, false, true);
+            SaveSettingsNow();
+        }
     }
     // Always the private copy: a location that was not extracted is never handed on.
     const wxString path = gDB ? gDB->ExtractAttachmentToTemp(location) : wxString();
@@ -948,6 +955,7 @@ void EmailEditViewPanel::OnZoom(wxCommandEvent& event)
 {
     m_zoom = event.GetInt();
     wxGetApp().SetInt(SETTING_EMAIL_VIEW_ZOOM, m_zoom);
+    SaveSettingsNow();
     m_fontSize = ZoomFontSize(m_zoom);
     if (m_webView)
         m_webView->SetZoomFactor(m_zoom / 100.0f);

@@ -276,14 +276,29 @@ bool FileImportDialog::RunImport()
 
     int copied = 0;
     int known = traverser.m_knownCount;
+    wxArrayString failed;
     if (!traverser.m_cancelled && !found.empty())
-        CopyFound(found, *progress, copied, known);
+        CopyFound(found, *progress, copied, known, failed);
     progress.reset();
 
-    ShowNotice(wxString::Format(TextOf("FILE_IMPORT_SUMMARY"), traverser.m_foundCount + traverser.m_knownCount,
-                                known, copied),
-               title, wxOK | wxICON_INFORMATION | wxSTAY_ON_TOP, this);
+    wxString summary = wxString::Format(TextOf("FILE_IMPORT_SUMMARY"),
+                                        traverser.m_foundCount + traverser.m_knownCount, known, copied);
+    if (!failed.empty())
+        summary += "\n\n" + FailedCopiesText(failed);
+    ShowNotice(summary, title, wxOK | (failed.empty() ? wxICON_INFORMATION : wxICON_WARNING) | wxSTAY_ON_TOP, this);
     return true;
+}
+
+wxString FailedCopiesText(const wxArrayString& names)
+{
+    // Enough names to recognise them; the count tells how many more there are.
+    constexpr size_t kShownNames = 10;
+    wxString list;
+    for (size_t i = 0; i < names.size() && i < kShownNames; ++i)
+        list += "\n" + names[i];
+    if (names.size() > kShownNames)
+        list += wxString::FromUTF8("\n…");
+    return wxString::Format(TextOf("FILE_IMPORT_FAILED"), static_cast<int>(names.size())) + list;
 }
 
 namespace {
@@ -334,7 +349,8 @@ CopyOutcome CopyOne(const wxString& source, const wxString& folder, ProgressView
 
 } // namespace
 
-void FileImportDialog::CopyFound(const wxArrayString& found, ProgressView& progress, int& copied, int& known)
+void FileImportDialog::CopyFound(const wxArrayString& found, ProgressView& progress, int& copied, int& known,
+                                 wxArrayString& failed)
 {
     const int count = static_cast<int>(found.size());
     progress.SetRange(count);
@@ -362,6 +378,11 @@ void FileImportDialog::CopyFound(const wxArrayString& found, ProgressView& progr
             ++copied;
         else if (outcome == COPY_ALREADY_THERE)
             ++known;
+        else if (outcome == COPY_FAILED)
+        {
+            wxString onDrive; // named as the user sees it on the drive
+            failed.Add(path.StartsWith(root, &onDrive) ? onDrive : GetFileNameOfPath(path));
+        }
         // Recorded only once its bytes are in the media folder.
         if (outcome == COPY_DONE || outcome == COPY_ALREADY_THERE)
             AddKnownFile(path);

@@ -74,7 +74,10 @@ private:
     bool RunImport();
     // The name for this import from the user: true with the cleaned name, false for Cancel.
     bool AskImportName(wxString& name);
-    void CopyFound(const wxArrayString& found, ProgressView& progress, int& copied, int& known);
+    // Copies what pass 1 found; the files that could not be copied go to failed, named by
+    // their place on the drive.
+    void CopyFound(const wxArrayString& found, ProgressView& progress, int& copied, int& known,
+                   wxArrayString& failed);
     bool AskCancel(wxWindow* parent);
 
     wxString m_mountPath;
@@ -89,6 +92,9 @@ private:
 
     wxDECLARE_EVENT_TABLE();
 };
+
+// The part of the summary that counts and names the files that could not be copied.
+wxString FailedCopiesText(const wxArrayString& names);
 
 // Pass 1: collects the files of the volume whose extension is asked for, skipping those
 // imported before when asked, with a pulse of the progress at most every s_progressStepMs.

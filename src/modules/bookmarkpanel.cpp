@@ -10,6 +10,7 @@
 #include <wx/textctrl.h>
 
 #include "app/app.h"
+#include "app/configwriter.h"
 #include "app/debuglog.h"
 #include "app/notice.h"
 #include "app/textconv.h"
@@ -203,7 +204,10 @@ void BookmarkPanel::OnContextMenu(wxCommandEvent& event)
     {
     case BOOKMARK_EDIT: EditBookmark(id, url, label); break;
     case BOOKMARK_DELETE: DeleteBookmark(id); break;
-    case BOOKMARK_SET_STARTPAGE: wxGetApp().SetString(SETTING_BROWSER_START_PAGE, url, true); break;
+    case BOOKMARK_SET_STARTPAGE:
+        wxGetApp().SetString(SETTING_BROWSER_START_PAGE, url, true);
+        SaveSettingsNow();
+        break;
     case BOOKMARK_CHANGE_ORDER: ChangeOrder(); break;
     default: break;
     }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include <gio/gio.h>
 #include <libsecret/secret.h>
 
 #include "platform/systemlibrary.h"
@@ -86,6 +87,66 @@ public:
             return false;
         }
         return ok;
+    }
+
+    CredentialStoreState GetState(std::string* why) override
+    {
+        // Over D-Bus itself: libsecret's calls would put up the prompt this is to foresee.
+        const auto tell = [why](CredentialStoreState state, const std::string& reason) {
+            if (why)
+                *why = reason;
+            return state;
+        };
+        GError* error = nullptr;
+        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+        if (!bus)
+        {
+            const std::string reason = std::string("no session bus: ") + (error ? error->message : "unknown");
+            g_clear_error(&error);
+            return tell(CredentialStoreState::Absent, reason);
+        }
+        constexpr int kTimeoutMs = 5000;
+        GVariant* alias = g_dbus_connection_call_sync(
+            bus, "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "ReadAlias",
+            g_variant_new("(s)", "default"), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr,
+            &error);
+        if (!alias)
+        {
+            const std::string reason = std::string("no password store: ") + (error ? error->message : "unknown");
+            g_clear_error(&error);
+            g_object_unref(bus);
+            return tell(CredentialStoreState::Absent, reason);
+        }
+        const gchar* path = nullptr;
+        g_variant_get(alias, "(&o)", &path);
+        const std::string collection = path ? path : "/";
+        g_variant_unref(alias);
+        if (collection == "/")
+        {
+            g_object_unref(bus);
+            return tell(CredentialStoreState::NeedsPrompt, "no default keyring yet");
+        }
+        GVariant* locked = g_dbus_connection_call_sync(
+            bus, "org.freedesktop.secrets", collection.c_str(), "org.freedesktop.DBus.Properties", "Get",
+            g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"), G_VARIANT_TYPE("(v)"),
+            G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr, &error);
+        g_object_unref(bus);
+        if (!locked)
+        {
+            const std::string reason = std::string("the default keyring cannot be asked: ") +
+                                       (error ? error->message : "unknown");
+            g_clear_error(&error);
+            return tell(CredentialStoreState::Absent, reason);
+        }
+        GVariant* value = nullptr;
+        g_variant_get(locked, "(v)", &value);
+        const bool isLocked = value && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
+        if (value)
+            g_variant_unref(value);
+        g_variant_unref(locked);
+        if (isLocked)
+            return tell(CredentialStoreState::NeedsPrompt, "the default keyring is locked");
+        return tell(CredentialStoreState::Ready, std::string());
     }
 
     std::string LastError() const override

@@ -13,10 +13,27 @@ enum class CredentialRead
     Unavailable, // no password store, a locked one, or another failure: the secret is unknown
 };
 
+// Whether the store can be used without the user: a locked or missing keyring makes the
+// system put up its own prompt (unlock, or choose a password for a new keyring) at the first
+// read or write, and the call waits for the answer.
+enum class CredentialStoreState
+{
+    Ready,       // the default keyring is there and unlocked
+    NeedsPrompt, // a call would wait for the system's prompt
+    Absent,      // no password store at all: calls fail at once
+};
+
 class CredentialStore
 {
 public:
     virtual ~CredentialStore() = default;
+    // Asked without any prompt and with a short timeout; why names what is missing. A store
+    // that never prompts is always ready.
+    virtual CredentialStoreState GetState(std::string* why = nullptr)
+    {
+        (void)why;
+        return CredentialStoreState::Ready;
+    }
     virtual CredentialRead Read(const std::string& target, std::string& secret) = 0;
     // Creates or replaces the secret; true when the store accepted it.
     virtual bool Write(const std::string& target, const std::string& secret) = 0;

@@ -8,6 +8,7 @@
 #include <wx/textctrl.h>
 
 #include "app/app.h"
+#include "app/configwriter.h"
 #include "app/debuglog.h"
 #include "app/notice.h"
 #include "app/signalbus.h"
@@ -92,10 +93,14 @@ void settingsBrowserPanel::ApplyStartPage()
     const BrowserAddress address = NormalizeAddress(m_startPage->GetValue().Strip(wxString::both));
     switch (address.kind)
     {
-    case BrowserAddress::EMPTY: app.SetString(SETTING_BROWSER_START_PAGE, wxString(), false); break;
+    case BrowserAddress::EMPTY:
+        app.SetString(SETTING_BROWSER_START_PAGE, wxString(), false);
+        SaveSettingsNow();
+        break;
     case BrowserAddress::WEB:
         app.SetString(SETTING_BROWSER_START_PAGE, address.url, false);
         m_startPage->ChangeValue(address.url);
+        SaveSettingsNow();
         break;
     default:
         // Scripts, local files and mail links are no page to start with.

@@ -11,6 +11,7 @@
 #include <wx/tglbtn.h>
 
 #include "app/app.h"
+#include "app/configwriter.h"
 #include "app/debuglog.h"
 #include "app/notice.h"
 #include "app/passwords.h"
@@ -332,6 +333,7 @@ void settingsEmailPanel::OnControl(wxCommandEvent& event)
     case ID_EMAIL_SHOW_SMTP_PASSWORD: SetPasswordVisible(m_smtpPassword, m_showSmtp->GetValue()); return;
     case SETTING_EMAIL_AUTORECEIVE:
         wxGetApp().SetInt(SETTING_EMAIL_AUTORECEIVE, m_autoReceive->GetSelection());
+        SaveSettingsNow();
         SignalBus::Get().Emit(SIGNAL_EMAIL_OPTIONS_CHANGED, -1, wxString());
         break;
     case SETTING_EMAIL_SHOW_BUTTON_OVERLAYS: SignalBus::Get().Emit(SIGNAL_EMAIL_OPTIONS_CHANGED, -1, wxString()); break;

@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 
 #include "app/app.h"
+#include "app/configwriter.h"
 #include "app/debuglog.h"
 #include "app/texts.h"
 #include "platform/process.h"
@@ -114,6 +115,7 @@ void settingsExpertPanel::StoreUserPaths()
         app.SetString(kFirstPathId + i, path, false);
         // The folders are read at start-up only: closing offers the restart.
         app.modified = true;
+        SaveSettingsNow();
     }
 }
 

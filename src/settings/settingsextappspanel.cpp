@@ -12,6 +12,7 @@
 #include <wx/textctrl.h>
 
 #include "app/app.h"
+#include "app/configwriter.h"
 #include "app/debuglog.h"
 #include "app/notice.h"
 #include "app/signalbus.h"
@@ -200,6 +201,7 @@ void settingsExtAppsPanel::OnControl(wxCommandEvent& event)
             apps.erase(apps.begin() + i);
             FillList(i);
             EmitChanged();
+            SaveSettingsNow();
         }
         break;
     case ID_CHOOSE:
@@ -228,6 +230,7 @@ void settingsExtAppsPanel::OnControl(wxCommandEvent& event)
         FillList(selected);
         app.modified = true;
         EmitChanged();
+        SaveSettingsNow();
         break;
     default: break;
     }

@@ -10,6 +10,7 @@
 #include <wx/toolbook.h>
 
 #include "app/app.h"
+#include "app/configwriter.h"
 #include "app/debuglog.h"
 #include "app/notice.h"
 #include "app/sysutils.h"
@@ -242,8 +243,10 @@ void settingsFrame::OnButton(wxCommandEvent& event)
         break;
     case ID_SETTINGS_CLOSE_WINDOW:
     {
-        // Whatever page is current: account edits are never dropped on the way out.
+        // Whatever page is current: account edits are never dropped on the way out, and what
+        // the window changed is on disk once it is gone.
         m_email->Save();
+        SaveSettingsNow();
         Hide();
         lumoraApp& app = wxGetApp();
         if (app.modified && ShowNotice(TextOf("SF_RESTART_REQUIRED"), app.GetDisplayName(),
@@ -258,6 +261,7 @@ void settingsFrame::OnButton(wxCommandEvent& event)
 void settingsFrame::OnCloseWindow(wxCloseEvent& event)
 {
     m_email->Save();
+    SaveSettingsNow();
     Hide();
     if (event.CanVeto())
         event.Veto();

@@ -77,4 +77,7 @@ void RestartIfRequested(lumoraApp& app);
 void CountModalDialogs();
 // The X connection is gone: settings and backup are written; no window may be touched.
 void SaveWithoutDisplay(lumoraApp& app);
+// The ini file could not be written at the end: the user is told, unless the session is
+// ending or the display is gone.
+void TellSettingsNotSaved(lumoraApp& app);
 } // namespace ending

@@ -12,6 +12,7 @@
 #include "app/debuglog.h"
 #include "app/drivemonitor.h"
 #include "app/filesets.h"
+#include "app/notice.h"
 #include "app/remotesupport.h"
 #include "app/texts.h"
 #include "app/threads.h"
@@ -121,9 +122,13 @@ void BackupDataFiles(lumoraApp& app, bool displayAlive)
         CopyFileSet(kBackupRules, app.m_dataDir, backups, true, false, app.GetExeName(), copier);
 }
 
+// The session ends, or the display is gone: nobody is there to read a message.
+static bool gNobodyToTell = false;
+
 void EndSession(lumoraApp& app, int signal)
 {
     DLOG("lumoraApp::OnAppEndSession(%d)", signal);
+    gNobodyToTell = true;
     if (gConfigWriters)
         gConfigWriters->WriteAll();
     if (ModalCounter::Get().Open() > 0 || !wxApp::IsMainLoopRunning())
@@ -141,9 +146,19 @@ void EndSession(lumoraApp& app, int signal)
     app.ExitMainLoop();
 }
 
+void TellSettingsNotSaved(lumoraApp& app)
+{
+    DLOG("lumoraApp::OnExit: the settings could not be saved");
+    if (gNobodyToTell || !gTexts)
+        return;
+    ShowNotice(wxString::Format(TextOf("SETTINGS_NOT_SAVED"), gConfigWriters->GetPath()), app.GetDisplayName(),
+               wxOK | wxICON_WARNING | wxSTAY_ON_TOP);
+}
+
 void SaveWithoutDisplay(lumoraApp& app)
 {
     DLOG("lumoraApp: the display connection is lost");
+    gNobodyToTell = true;
     if (gConfigWriters)
         gConfigWriters->WriteAll();
     BackupDataFiles(app, false);
@@ -163,6 +178,10 @@ int ShellLifecycle::Shutdown(lumoraApp& app)
     if (gThumbnailCache)
         gThumbnailCache->StopThread();
     app.WriteNow();
+    // A full disk: the ini file keeps its last good version, and the user, who believes the
+    // changes kept, is told that they are not.
+    if (gConfigWriters && gConfigWriters->IsFileBacked() && !gConfigWriters->GetConfig()->Flush())
+        ending::TellSettingsNotSaved(app);
     // No worker uses these: gone before any further volume notice could reach them.
     delete gDriveMonitor;
     gDriveMonitor = nullptr;
@@ -170,11 +189,7 @@ int ShellLifecycle::Shutdown(lumoraApp& app)
     app.m_keyboardHook.Enable(false);
 
     if (threadsLeftRunning)
-    {
         DLOG("lumoraApp::OnExit: worker threads still running; nothing they use is deleted");
-        if (gConfigWriters && gConfigWriters->GetConfig())
-            gConfigWriters->GetConfig()->Flush();
-    }
     else
     {
         app.m_pageSetup.reset();
@@ -211,6 +226,7 @@ int ShellLifecycle::Shutdown(lumoraApp& app)
         }
     }
 
+    ending::gNobodyToTell = false; // for a later start in the same process (tests)
     ending::RestartIfRequested(app);
     // Last of all, and never together with a restart.
     if (app.m_powerOffAtExit && !app.m_restartRequested)

@@ -310,6 +310,11 @@ void CopyFileSets(lumoraApp& app)
         // or empty, so no variant's data ever replaces another's.
         CopyMissingFiles(kOldFolderRules, platform::UserDataHome() + "/Lumora/", app.m_dataDir, true, prefix);
     }
+    // What a backup or a save cut short by a kill left behind goes, now that no other instance
+    // can be writing it.
+    if (app.m_singleInstance)
+        for (const wxString& folder : {app.m_dataDir + "backups/", app.m_dataDir})
+            RemoveLeftoverCopies(kBackupRules, folder, prefix);
     // A missing or emptied ini file or database comes back from the last backup.
     CopyMissingFiles(kBackupRules, app.m_dataDir + "backups/", app.m_dataDir, false, prefix);
 }
@@ -357,14 +362,6 @@ void OpenConfiguration(lumoraApp& app)
             wxRemoveFile(fn.GetFullPath());
             wxRemoveFile(fn.GetFullPath() + ".sig");
         }
-    }
-    // A password that older versions kept in the ini file goes into the password store; once
-    // the store has it, the file and its backup copy are rewritten at once, so that the
-    // plaintext does not wait for the exit to disappear.
-    if (MoveIniPassword(config, app.GetProductCode()))
-    {
-        config->Flush();
-        RefreshIniBackup(app);
     }
 }
 
@@ -632,8 +629,22 @@ void StartWorkerThreads(lumoraApp& app)
         gDB->StartBackgroundCheck(std::chrono::seconds(5));
     // Checksums missing from attachments of earlier versions are filled in the same way.
     StartAttachmentCrcFill(std::chrono::seconds(3));
-    // The older stored password moves once the window has shown: the store is a round trip.
-    app.CallAfter([code = app.GetProductCode()] { MoveStoredOldPassword(code); });
+    // A password that older versions kept, in the ini file or the store, moves once the window
+    // has shown, on a thread: the store may make the system prompt the user. Once the store has
+    // the file's password, the file and its backup copy are rewritten at once, so that the
+    // plaintext does not wait for the exit to disappear.
+    app.CallAfter([&app] {
+        const wxString inIni =
+            gConfigWriters ? gConfigWriters->GetConfig()->Read("/email_password", wxString()) : wxString();
+        MoveOldPasswordsInBackground(inIni, app.GetProductCode(), [&app](const wxString& moved) {
+            wxConfigBase* config = gConfigWriters ? gConfigWriters->GetConfig() : nullptr;
+            if (!config || config->Read("/email_password", wxString()) != moved)
+                return;
+            config->DeleteEntry("/email_password", true);
+            if (gConfigWriters->IsFileBacked() && SaveSettingsNow())
+                RefreshIniBackup(app);
+        });
+    });
     // Nothing downloaded is started unless its signature matches the update key again.
     app.SetUpdateStarter([&app](const wxString& path) { return app.StartVerifiedSetup(path); });
     app.SetUpdateQuestion([](bool& disableChecked) {

@@ -192,6 +192,43 @@ TEST_F(ConfigWriters, ValuesAreStoredAsGiven)
     delete list;
 }
 
+TEST_F(ConfigWriters, EveryValueComesBackAndTheFileHoldsNoControlCharacters)
+{
+    std::vector<wxString> values;
+    for (int c = 1; c < 0x20; ++c)
+        values.push_back(wxString::Format("a%cb", c));
+    for (const char* v : {"\x0bleading", "trailing\x0c", "\x1b[1m", "C:\\x01\\Temp", "\\x1F as text"})
+        values.push_back(wxString::FromUTF8(v));
+    ConfigWriterList* list = MakeList();
+    for (size_t i = 0; i < values.size(); ++i)
+        list->GetConfig()->Write(wxString::Format("/v%zu", i), values[i]);
+    delete list;
+
+    const std::string saved = testutil::ReadFile(Ini());
+    for (char c : saved)
+        EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n') << "a raw control character in the file";
+    list = MakeList();
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(list->GetConfig()->Read(wxString::Format("/v%zu", i), wxString("<missing>")), values[i]) << i;
+    delete list;
+}
+
+TEST_F(ConfigWriters, WriteAllSaysWhenTheFileCouldNotBeWritten)
+{
+    ConfigWriterList* list = MakeList();
+    KeyWriter w("/k", "first");
+    ASSERT_TRUE(list->WriteAll());
+    const std::string good = testutil::ReadFile(Ini());
+    list->GetConfig()->Write("/big", wxString('x', 8192));
+    bool written = true;
+    testutil::WithFileSizeLimit(good.size() + 100, [&] { written = list->WriteAll(); });
+    EXPECT_FALSE(written) << "a full disk is reported";
+    EXPECT_EQ(testutil::ReadFile(Ini()), good) << "the last good file stays whole";
+    EXPECT_TRUE(list->WriteAll()) << "and is written once there is room again";
+    EXPECT_EQ(ReadBack("/big").length(), 8192u);
+    delete list;
+}
+
 TEST_F(ConfigWriters, UnusableIniFallsBackToMemory)
 {
     auto* list = new ConfigWriterList("Lumora", "Kestrine", m_dir.File("missing/folder/lumora.ini"));
@@ -226,6 +263,9 @@ TEST(CleanIniText, DropsOnlyTheLinesTheParserCannotTake)
         {"not UTF-8", "a=\xff\xfe\nb=\xc3\xa4\n", "b=\xc3\xa4\n", 1},
         {"byte order mark and CR LF", "\xEF\xBB\xBFlanguage=de\r\nx=1\r\n", "language=de\nx=1\n", 0},
         {"fixed-key mark alone", "!=1\n", "", 1},
+        {"escaped control characters come back", "a=x\\x01y\\x1F\n", "a=x\x01y\x1f\n", 0},
+        {"an escaped backslash before x01 stays text", "a=\\\\x01\n", "a=\\\\x01\n", 0},
+        {"no line break or tab from an escape", "a=\\x0A\\x0D\\x09\\x00\\x20\n", "a=\\x0A\\x0D\\x09\\x00\\x20\n", 0},
     };
     for (const Case& c : cases)
     {

@@ -248,3 +248,33 @@ TEST(FileSets, CopierDecidesHowAFileIsCopied)
 }
 
 } // namespace
+
+TEST(FileSets, LeftoversOfAnInterruptedCopyGoAndNothingElse)
+{
+    TempDir dir;
+    struct Entry
+    {
+        const char* name;
+        bool leftover;
+    } entries[] = {
+        {"celtrix-reha.db.Ab3xY9", true},
+        {"celtrix-reha.db.Ab3xY9-journal", true},
+        {"celtrix-reha.db.q1W2e3-wal", true},
+        {"celtrix-reha.ini.ZZZZZZ", true},
+        {"celtrix-reha.db", false},
+        {"celtrix-reha.ini", false},
+        {"celtrix-reha.db-journal", false},  // the database's own journal
+        {"celtrix-reha.db.old", false},      // not six characters
+        {"celtrix-reha.db.Ab3xY9x", false},  // seven
+        {"celtrix-reha.db.Ab-xY9", false},   // not a fresh name's characters
+        {"lumora.db.Ab3xY9", false},         // another variant's
+        {"notes.txt.Ab3xY9", false},
+    };
+    for (const Entry& e : entries)
+        ASSERT_TRUE(WriteFile(dir.File(e.name), "x"));
+    ASSERT_TRUE(fs::create_directory(P(dir.File("celtrix-reha.db.Folder"))));
+    EXPECT_EQ(RemoveLeftoverCopies(kBackupRules, dir.Path(), "celtrix-reha"), 4);
+    for (const Entry& e : entries)
+        EXPECT_EQ(Exists(dir.File(e.name)), !e.leftover) << e.name;
+    EXPECT_TRUE(Exists(dir.File("celtrix-reha.db.Folder"))) << "a folder is never taken for a leftover";
+}

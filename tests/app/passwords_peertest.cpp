@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include "app/passwords.h"
+#include "support/testutil.h"
 
 TEST(PasswordsKeyring, RoundTripThroughTheKeyring)
 {
+    std::string why;
+    ASSERT_TRUE(testutil::KeyringIsUnlocked(&why)) << "this test needs an unlocked keyring: " << why;
     const wxString code = wxString::Format("T%d", static_cast<int>(getpid() % 10000));
     for (const wxString& password : {wxString::FromUTF8("Pässwörd€"), wxString("plain"),
                                      wxString::FromUTF8("mit Leerzeichen und \"Zeichen\" \\ ; = 漢字"), wxString()})

@@ -115,7 +115,7 @@ TEST(Passwords, TheIniHalfAsksTheStoreOnlyForAPasswordInTheFileAndTheStoredHalfM
     store.secrets["LUMRA/email_password"] = "old";
     auto ini = IniWith("language=de\n");
     EXPECT_FALSE(MoveIniPassword(ini.get(), "LUMRA"));
-    EXPECT_EQ(store.calls, 0) << "start-up does not wait for the store when the file holds no password";
+    EXPECT_EQ(store.calls.load(), 0) << "start-up does not wait for the store when the file holds no password";
     EXPECT_EQ(store.secrets["LUMRA/email_password"], "old");
     MoveStoredOldPassword("LUMRA");
     EXPECT_EQ(store.secrets["LUMRA/email_pop3_password"], "old");

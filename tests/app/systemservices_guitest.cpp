@@ -1,7 +1,10 @@
 // The application object's splash picture, autostart entry and proxy decision.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <unistd.h>
+#include <vector>
 
 #include <glib.h>
 #include <wx/dir.h>
@@ -34,6 +37,29 @@ int RunValidator(const wxString& path)
 {
     const std::string command = "desktop-file-validate '" + std::string(path.utf8_str()) + "' >&2";
     return std::system(command.c_str());
+}
+
+// The command of an entry's Exec line as a launcher runs it: the string unescaped, "%%" made
+// "%", then split as a shell would.
+std::vector<wxString> ExecArgv(const wxString& desktopFile)
+{
+    const std::string text = testutil::ReadFile(desktopFile);
+    const size_t start = text.find("Exec=");
+    if (start == std::string::npos)
+        return {};
+    const std::string exec = text.substr(start + 5, text.find('\n', start) - start - 5);
+    std::string unescaped;
+    for (size_t i = 0; i < exec.size(); ++i)
+        unescaped += (exec[i] == '\\' && i + 1 < exec.size()) ? exec[++i] : exec[i];
+    for (size_t p = 0; (p = unescaped.find("%%", p)) != std::string::npos; ++p)
+        unescaped.erase(p, 1);
+    gchar** argv = nullptr;
+    std::vector<wxString> args;
+    if (g_shell_parse_argv(unescaped.c_str(), nullptr, &argv, nullptr))
+        for (gchar** a = argv; *a; ++a)
+            args.push_back(wxString::FromUTF8(*a));
+    g_strfreev(argv);
+    return args;
 }
 
 } // namespace
@@ -128,18 +154,40 @@ TEST(Autostart, ExecLineOfAnAwkwardPathIsQuoted)
     const size_t start = text.find("Exec=") + 5;
     const std::string exec = text.substr(start, text.find('\n', start) - start);
     EXPECT_EQ(exec, std::string(platform::QuoteExecArgument(program).utf8_str()));
-    std::string unescaped;
-    for (size_t i = 0; i < exec.size(); ++i)
-        unescaped += (exec[i] == '\\' && i + 1 < exec.size()) ? exec[++i] : exec[i];
-    gchar** argv = nullptr;
-    std::string commandLine = unescaped;
-    for (size_t p = 0; (p = commandLine.find("%%", p)) != std::string::npos; ++p)
-        commandLine.erase(p, 1);
-    ASSERT_TRUE(g_shell_parse_argv(commandLine.c_str(), nullptr, &argv, nullptr));
-    ASSERT_NE(argv[0], nullptr);
-    EXPECT_EQ(wxString::FromUTF8(argv[0]), program);
-    EXPECT_EQ(argv[1], nullptr);
-    g_strfreev(argv);
+    EXPECT_EQ(ExecArgv(path), std::vector<wxString>{program});
+}
+
+TEST(Autostart, AVariantStartedThroughItsLinkStartsAsThatVariant)
+{
+    testutil::HomeScope home;
+    lumoraApp& app = wxGetApp();
+    const wxString oldProgramDir = app.m_programDir;
+    const wxString oldName = app.argc > 0 ? wxString(app.argv[0]) : wxString();
+    // Installed as the product is: the program and a variant's link to it in one folder.
+    testutil::TempDir programDir;
+    const wxString lumora = wxString(LUMORA_BINARY_DIR) + "/bin/lumora";
+    ASSERT_EQ(symlink(lumora.utf8_str(), programDir.File("lumora").utf8_str()), 0);
+    ASSERT_EQ(symlink("lumora", programDir.File("celtrix-reha").utf8_str()), 0);
+    app.m_programDir = programDir.Path();
+    app.SelectVariant(programDir.File("celtrix-reha"));
+    const bool enabled = app.SetAutostart(true);
+    const wxString entry = app.GetAutostartLinkPath();
+    app.SelectVariant(oldName);
+    app.m_programDir = oldProgramDir;
+    ASSERT_TRUE(enabled);
+    EXPECT_EQ(entry, home.Path("config/autostart/celtrix-reha.desktop"));
+    EXPECT_EQ(RunValidator(entry), 0) << testutil::ReadFile(entry);
+    const std::vector<wxString> argv = ExecArgv(entry);
+    ASSERT_EQ(argv, std::vector<wxString>{programDir.File("celtrix-reha")});
+
+    // What the desktop does at the next log-in: the entry starts the variant, with its own files.
+    const pid_t pid = testutil::SpawnProgram(argv[0], {});
+    const bool started = testutil::PollUntil(
+        [&] { return wxFileName::FileExists(home.Path("data/celtrix/celtrix-reha.db")); }, 60000);
+    kill(pid, SIGTERM);
+    testutil::WaitExit(pid, 30000);
+    EXPECT_TRUE(started) << "the entry did not start the variant";
+    EXPECT_FALSE(wxFileName::Exists(home.Path("data/lumora"))) << "the base product started instead";
 }
 
 TEST(Proxy, UsedOnlyWhenCompleteEnabledAndWanted)

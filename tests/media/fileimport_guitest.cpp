@@ -425,37 +425,12 @@ TEST_F(FileImportTest, CancelDuringALargeFilmLeavesNothingBehind)
     fs::remove(P(Drive("film.mp4")));
 }
 
-namespace {
-
-// A small tmpfs at a folder for the length of a test, seen by this process only (needs root).
-class TmpfsMount
-{
-public:
-    TmpfsMount(const wxString& folder, const char* options) : m_folder(folder.utf8_str())
-    {
-        fs::create_directories(m_folder);
-        m_mounted = testutil::UsePrivateMounts() && mount("tmpfs", m_folder.c_str(), "tmpfs", 0, options) == 0;
-    }
-    ~TmpfsMount()
-    {
-        if (m_mounted)
-            umount2(m_folder.c_str(), MNT_DETACH);
-    }
-    bool Mounted() const { return m_mounted; }
-
-private:
-    std::string m_folder;
-    bool m_mounted = false;
-};
-
-} // namespace
-
 TEST_F(FileImportTest, AFullTargetCopiesFewerAndLeavesNoPieces)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "mounting a small file system for the pictures needs root";
-    TmpfsMount small(Pictures(), "size=256k,mode=0755");
-    if (!small.Mounted())
+    testutil::SmallDisk small(Pictures(), 256 * 1024);
+    if (!small.IsMounted())
         GTEST_SKIP() << "tmpfs cannot be mounted here";
     for (int i = 1; i <= 4; ++i)
         Put(wxString::Format("DCIM/%d.jpg", i), std::string(100000, static_cast<char>('a' + i)));
@@ -468,7 +443,18 @@ TEST_F(FileImportTest, AFullTargetCopiesFewerAndLeavesNoPieces)
         EXPECT_EQ(f.front() == '.', false) << "an unfinished copy stayed: " << f;
         EXPECT_EQ(fs::file_size(P(Pictures()) / f), 100000u) << f;
     }
-    EXPECT_EQ(notices.back(), testutil::ImportSummary(4, 0, static_cast<int>(copied.size())));
+    // The summary counts the copies that failed and names them as they are on the drive.
+    const wxString summary = notices.back();
+    const int failed = 4 - static_cast<int>(copied.size());
+    EXPECT_TRUE(summary.StartsWith(testutil::ImportSummary(4, 0, static_cast<int>(copied.size())) + "\n\n" +
+                                   wxString::Format(TextOf("FILE_IMPORT_FAILED"), failed)))
+        << summary;
+    for (int i = 1; i <= 4; ++i)
+    {
+        const std::string name = std::to_string(i) + ".jpg";
+        const bool named = summary.Contains("\nDCIM/" + name);
+        EXPECT_NE(named, std::find(copied.begin(), copied.end(), name) != copied.end()) << name;
+    }
     EXPECT_EQ(KnownRows(), static_cast<int>(copied.size()));
 }
 
@@ -477,8 +463,8 @@ TEST_F(FileImportTest, AnotherFileSystemMountedOnTheDriveIsNotSearched)
     if (geteuid() != 0)
         GTEST_SKIP() << "mounting a file system inside the drive needs root";
     Put("own.jpg", "own");
-    TmpfsMount inner(Drive("inner"), "size=64k");
-    if (!inner.Mounted())
+    testutil::SmallDisk inner(Drive("inner"), 64 * 1024);
+    if (!inner.IsMounted())
         GTEST_SKIP() << "tmpfs cannot be mounted here";
     Put("inner/foreign.jpg", "foreign");
     ASSERT_EQ(Import(IMPORT_PICTURES, wxString("")), wxID_OK);

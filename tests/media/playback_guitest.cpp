@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include <wx/filename.h>
 #include <wx/slider.h>
@@ -23,6 +24,7 @@
 #include "support/testutil.h"
 #include "ui/bitmapbutton.h"
 #include "ui/richtooltip.h"
+#include "ui/statictext.h"
 #include "ui/toolbar.h"
 #include "ui/volumecontrol.h"
 
@@ -317,4 +319,47 @@ TEST_F(PlaybackTest, TheStripRestartsOnceStopsVolumeEventsAndBackEndsTheDialog)
     Press(&orphan, ID_MCP_PLAY);
     Scroll(orphan.GetSlider(), wxEVT_SCROLL_PAGEDOWN, 3);
     EXPECT_TRUE(testutil::RunEventsUntil([&] { return !orphan.IsSeeking(); }));
+}
+
+TEST_F(PlaybackTest, SliderAndTimeStartAgainAfterStopAndAfterAnotherTopic)
+{
+    const wxString dir = MakeFolder(wxGetApp().m_musicDir, "Songs", {"a.mp3"});
+    MakePanel(MEDIA_TOPIC_MUSIC, dir);
+    wxSlider* slider = panel->GetSlider();
+    const wxString start = PlayTimeText(0, 0);
+    const auto playAt = [&](int64_t position) {
+        Select("a.mp3");
+        fake->length = 125000;
+        fake->Raise(wxEVT_MEDIA_LOADED); // which starts it from the beginning
+        fake->position = position;
+        fake->Raise(wxEVT_MEDIA_PLAY);
+        // The position timer shows where it is.
+        return testutil::RunEventsUntil(
+            [&] { return panel->GetTimeLabel()->GetLabel() == PlayTimeText(position, 125000); });
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"Stop", [&] { Press(panel, ID_MEDIA_STOP); }},
+        {"another topic", [&] {
+             fake->state = wxMEDIASTATE_STOPPED;
+             Press(panel, MEDIA_TOPIC_MOVIES);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        panel->SetTopic(MEDIA_TOPIC_MUSIC, dir);
+        ASSERT_TRUE(playAt(61000));
+        EXPECT_EQ(slider->GetValue(), 61);
+        c.act();
+        EXPECT_EQ(slider->GetValue(), 0);
+        EXPECT_FALSE(slider->IsEnabled());
+        EXPECT_EQ(panel->GetTimeLabel()->GetLabel(), start);
+        testutil::RunEventsUntil([] { return false; }, 300); // no timer brings the old place back
+        EXPECT_EQ(panel->GetTimeLabel()->GetLabel(), start);
+    }
+    fs::remove_all(fs::path(dir.utf8_string()));
 }

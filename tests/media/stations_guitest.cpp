@@ -3,6 +3,7 @@
 // the playing mark, the station edit dialog and its failure cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include <wx/choice.h>
@@ -14,6 +15,7 @@
 #include "app/texts.h"
 #include "data/db.h"
 #include "media/player/mediapanel.h"
+#include "media/player/vlcbackend.h"
 #include "media/stationedit.h"
 #include "media/stationlists.h"
 #include "support/fakemainwindow.h"
@@ -390,4 +392,41 @@ TEST_F(StationsTest, ASaveThatChangesNoRowTellsTheUserAndKeepsTheDialog)
         EXPECT_EQ(notices.messages, std::vector<wxString>{TextOf("MEDIA_STREAM_SAVE_FAILED")});
         EXPECT_TRUE(checks.empty());
     }
+}
+
+TEST_F(StationsTest, AStationThatFailsIsNoLongerMarkedAndTheUserIsTold)
+{
+    const int a = Radio("Alpha FM", "de", 0, 0, "http://a.example/live");
+    const int b = Radio("Beta FM", "de", 0, 1, "http://b.example/live");
+    MakePanel(MEDIA_TOPIC_RADIO);
+    const auto failed = [&](const char* url) {
+        wxMediaEvent error(EVT_VLC_ERROR, panel->GetVlcCtrl()->GetId());
+        error.SetString(url);
+        error.SetEventObject(panel->GetVlcCtrl());
+        panel->GetVlcCtrl()->GetEventHandler()->ProcessEvent(error);
+    };
+    const auto balloons = [] {
+        std::vector<wxString> texts;
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* tip = dynamic_cast<wxRichToolTipFrame*>(w))
+                texts.push_back(tip->GetMessage());
+        return texts;
+    };
+    panel->playChannelById(0, a);
+    panel->playChannelById(0, b);
+    EXPECT_EQ(RadioList()->GetPlayingId(), b);
+    failed("http://a.example/live"); // late, from the station before: says nothing about this one
+    EXPECT_EQ(RadioList()->GetPlayingId(), b);
+    EXPECT_EQ(panel->GetCurrentStreamUrl(), "http://b.example/live");
+
+    failed("http://b.example/live");
+    EXPECT_EQ(RadioList()->GetPlayingId(), -1);
+    EXPECT_TRUE(panel->GetCurrentStreamUrl().empty());
+    const wxString told = wxString::Format(TextOf("MEDIA_STATION_FAILED"), "Beta FM");
+    EXPECT_TRUE(testutil::RunEventsUntil([&] {
+        const std::vector<wxString> texts = balloons();
+        return std::find(texts.begin(), texts.end(), told) != texts.end();
+    }));
+    EXPECT_EQ(checks, std::vector<std::string>({"skip:http://a.example/live", "skip:http://b.example/live"}))
+        << "each failed address is worked out again";
 }

@@ -1,5 +1,6 @@
 // Settings and worker threads through the real start-up and shut-down: settings survive a
-// restart, the start-up fix-ups apply, and the shut-down stops the workers before it writes.
+// restart, what the settings window applied survives a kill, a full disk at the end is told,
+// the start-up fix-ups apply, and the shut-down stops the workers before it writes.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,11 +10,21 @@
 #include <wx/filename.h>
 #include <wx/utils.h>
 
+#include <wx/button.h>
+#include <wx/textctrl.h>
+#include <wx/toolbook.h>
+
 #include "app/app.h"
 #include "app/debuglog.h"
+#include "app/notice.h"
+#include "app/texts.h"
 #include "app/threads.h"
 #include "data/db.h"
+#include "settings/settingsbrowserpanel.h"
+#include "settings/settingsframe.h"
 #include "shell/lifecycle.h"
+#include "support/guiutil.h"
+#include "support/runningapp.h"
 #include "support/testutil.h"
 
 namespace {
@@ -152,4 +163,82 @@ TEST(Settings, ShutDownLeavesAStubbornWorkerAndWhatItUses)
     EXPECT_EQ(ThreadManager::Get().GetCount(), 0u);
     delete gDB;
     gDB = nullptr;
+}
+
+TEST(Settings, WhatTheSettingsWindowAppliedSurvivesAKill)
+{
+    std::string atKill; // the ini file as a kill -9 after closing the window would leave it
+    bool zoomButtons = false;
+    wxString startPage;
+    {
+        testutil::RunningApp run("autoupdate=0\nquitask=0\n");
+        ASSERT_TRUE(run.started);
+        lumoraApp& app = wxGetApp();
+        const auto onDisk = [&](const std::string& line) {
+            return testutil::RunEventsUntil(
+                [&] { return testutil::ReadFile(run.home.Ini()).find(line + "\n") != std::string::npos; });
+        };
+        run.frame->ShowSettings(true, SETTINGS_PAGE_INTERNET);
+        settingsFrame* settings = run.frame->GetSettingsWindow();
+        ASSERT_NE(settings, nullptr);
+        ASSERT_TRUE(testutil::WaitUntilPlaced(settings));
+        wxWindow* page = settings->GetBook()->GetCurrentPage();
+
+        // A box takes effect when clicked: it is on disk at once.
+        zoomButtons = !app.GetBool(SETTING_BROWSER_SHOW_ZOOM_BUTTONS);
+        testutil::ClickCentre(page->FindWindow(SETTING_BROWSER_SHOW_ZOOM_BUTTONS));
+        ASSERT_EQ(app.GetBool(SETTING_BROWSER_SHOW_ZOOM_BUTTONS), zoomButtons) << "the click missed the box";
+        EXPECT_TRUE(onDisk(std::string("browser_show_zoom_buttons=") + (zoomButtons ? "1" : "0")));
+
+        // The start page takes effect with Apply.
+        auto* field = dynamic_cast<wxTextCtrl*>(page->FindWindow(SETTING_BROWSER_START_PAGE));
+        ASSERT_NE(field, nullptr);
+        field->ChangeValue("https://start.example.org/home");
+        testutil::ClickCentre(page->FindWindow(settingsBrowserPanel::ID_START_PAGE_APPLY));
+        startPage = app.GetString(SETTING_BROWSER_START_PAGE);
+        ASSERT_EQ(startPage, "https://start.example.org/home");
+        EXPECT_TRUE(onDisk("browser_start_page=" + std::string(startPage.utf8_str())));
+
+        testutil::ClickCentre(settings->FindWindow(ID_SETTINGS_CLOSE_WINDOW));
+        EXPECT_TRUE(testutil::RunEventsUntil([&] { return !settings->IsShown(); }));
+        EXPECT_TRUE(onDisk("settingsw=" + std::to_string(settings->GetSize().x))) << "and where the window was";
+        atKill = testutil::ReadFile(run.home.Ini());
+    }
+    // The next start after the kill finds what was applied.
+    testutil::RunningApp next(atKill);
+    ASSERT_TRUE(next.started);
+    EXPECT_EQ(wxGetApp().GetBool(SETTING_BROWSER_SHOW_ZOOM_BUTTONS), zoomButtons);
+    EXPECT_EQ(wxGetApp().GetString(SETTING_BROWSER_START_PAGE), startPage);
+}
+
+TEST(Settings, ADiskFullAtTheEndIsToldAndTheOldFileKept)
+{
+    testutil::HomeScope home;
+    const std::string before = "autoupdate=0\nquitask=0\nlanguage=en\n";
+    // The data folder on a disk of its own, filled once the program runs; without the rights
+    // for one, a file-size limit below the ini file's size stands in for it.
+    testutil::SmallDisk disk(home.Path("data/lumora"), 8 << 20);
+    ASSERT_TRUE(testutil::WriteFile(home.Ini(), before));
+    ShellLifecycle lifecycle;
+    Start(lifecycle);
+    lumoraApp& app = wxGetApp();
+    app.SetBool(SETTING_FULLSCREEN, !app.GetBool(SETTING_FULLSCREEN), false);
+    std::vector<wxString> notices;
+    const NoticeHandler old = SetNoticeHandler([&](const wxString& message, const wxString&, long, wxWindow*) {
+        notices.push_back(message);
+        return static_cast<int>(wxOK);
+    });
+    const wxString ini = home.Ini();
+    const wxString told = wxString::Format(TextOf("SETTINGS_NOT_SAVED"), ini);
+    if (disk.IsMounted())
+    {
+        ASSERT_TRUE(disk.Fill());
+        Stop(lifecycle);
+        disk.Free();
+    }
+    else
+        testutil::WithFileSizeLimit(before.size(), [&] { Stop(lifecycle); });
+    SetNoticeHandler(old);
+    EXPECT_EQ(notices, std::vector<wxString>{told});
+    EXPECT_EQ(testutil::ReadFile(ini), before) << "the last good file stays whole";
 }

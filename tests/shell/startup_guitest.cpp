@@ -13,13 +13,21 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "app/app.h"
 #include "app/autoupdate.h"
 #include "app/debuglog.h"
+#include "app/notice.h"
+#include "app/texts.h"
+#include "app/threads.h"
 #include "modules/letter/writerpanel.h"
 #include "platform/files.h"
 #include "shell/lifecycle.h"
 #include "shell/mainframe.h"
+#include "support/fakecredentials.h"
 #include "support/runningapp.h"
 #include "support/testutil.h"
 
@@ -66,6 +74,17 @@ using testutil::PollUntil;
 bool WaitForFile(const wxString& path, int timeoutMs)
 {
     return PollUntil([&] { return wxFileName::FileExists(path); }, timeoutMs);
+}
+
+// The main window goes, then the shut-down runs, as at the end of the main loop.
+void Stop(ShellLifecycle& lifecycle)
+{
+    lumoraApp& app = wxGetApp();
+    app.GetMainWindow()->Destroy();
+    testutil::RunEventsUntil([&] { return app.GetMainWindow() == nullptr; });
+    lifecycle.Shutdown(app);
+    delete gDebugLog;
+    gDebugLog = nullptr;
 }
 
 } // namespace
@@ -293,6 +312,8 @@ TEST(StartupProcess, ReopensTheLastLetterWithItsTextAndSavesItUnchanged)
 
 TEST(Startup, OldIniPasswordMovesIntoTheKeyringAndLeavesTheFilesAtOnce)
 {
+    std::string why;
+    ASSERT_TRUE(testutil::KeyringIsUnlocked(&why)) << "this test needs an unlocked keyring: " << why;
     testutil::HomeScope home;
     const std::string ini = "language=en\nemail_password=Pässwörd€\n";
     testutil::WriteFile(home.Path("data/lumora/lumora.ini"), ini);
@@ -302,6 +323,9 @@ TEST(Startup, OldIniPasswordMovesIntoTheKeyringAndLeavesTheFilesAtOnce)
     ASSERT_TRUE(lifecycle.Startup(app));
 
     // Gone from the file and its backup while the program runs, not only after the exit.
+    EXPECT_TRUE(testutil::RunEventsUntil([&] {
+        return testutil::ReadFile(home.Path("data/lumora/backups/lumora.ini")).find("Pässwörd€") == std::string::npos;
+    }));
     for (const char* file : {"data/lumora/lumora.ini", "data/lumora/backups/lumora.ini"})
     {
         const std::string text = testutil::ReadFile(home.Path(file));
@@ -314,9 +338,77 @@ TEST(Startup, OldIniPasswordMovesIntoTheKeyringAndLeavesTheFilesAtOnce)
     EXPECT_EQ(pop3, wxString::FromUTF8("Pässwörd€"));
     EXPECT_EQ(smtp, wxString::FromUTF8("Pässwörd€"));
 
-    app.GetMainWindow()->Destroy();
-    testutil::RunEventsUntil([&] { return app.GetMainWindow() == nullptr; });
-    lifecycle.Shutdown(app);
-    delete gDebugLog;
-    gDebugLog = nullptr;
+    Stop(lifecycle);
+}
+
+TEST(Startup, ALockedKeyringIsAskedOnlyOnceTheWindowShowsAndARefusalKeepsTheFile)
+{
+    for (const bool accept : {false, true})
+    {
+        SCOPED_TRACE(accept ? "the user unlocks" : "the user cancels");
+        testutil::HomeScope home;
+        const std::string ini = "language=en\nautoupdate=0\nemail_password=Pässwörd€\n";
+        testutil::WriteFile(home.Ini(), ini);
+        testutil::WriteFile(home.Path("data/lumora/backups/lumora.ini"), ini);
+        // The store stands in for a locked keyring: each write waits for the system's prompt.
+        testutil::FakeCredentialStore store;
+        store.state = platform::CredentialStoreState::NeedsPrompt;
+        if (!accept)
+            store.refused.insert("LUMRA/email_pop3_password");
+        std::atomic<bool> prompted{false}, answered{false};
+        store.beforeWrite = [&] {
+            prompted = true;
+            while (!answered)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+        std::vector<wxString> notices;
+        const NoticeHandler old = SetNoticeHandler([&](const wxString& message, const wxString&, long, wxWindow*) {
+            notices.push_back(message);
+            return static_cast<int>(wxOK);
+        });
+        lumoraApp& app = wxGetApp();
+        ShellLifecycle lifecycle;
+        ASSERT_TRUE(lifecycle.Startup(app));
+        EXPECT_FALSE(prompted) << "no prompt before the window";
+        ASSERT_TRUE(testutil::RunEventsUntil([&] { return prompted.load(); }));
+        // While the prompt waits, the window is up and answers.
+        EXPECT_TRUE(app.GetMainWindow()->IsShownOnScreen());
+        EXPECT_EQ(notices, std::vector<wxString>{TextOf("EMAIL_PASSWORD_MOVE_NOTICE")}) << "told first, once";
+        bool idle = false;
+        app.CallAfter([&] { idle = true; });
+        EXPECT_TRUE(testutil::RunEventsUntil([&] { return idle; })) << "the GUI thread is not held";
+        if (!accept)
+            testutil::SaveScreenshot(dynamic_cast<mainFrame*>(app.GetMainWindow()), "startup-locked-keyring.png");
+        answered = true;
+        EXPECT_TRUE(testutil::RunEventsUntil([] { return !ThreadManager::Get().IsRunning("PasswordMoveThread"); }));
+        testutil::RunEventsUntil([] { return false; }, 200); // what the thread left for the GUI thread
+
+        EXPECT_EQ(store.writes.load(), accept ? 2 : 1) << "a refusal is not asked again";
+        for (const char* file : {"data/lumora/lumora.ini", "data/lumora/backups/lumora.ini"})
+        {
+            const bool kept = testutil::ReadFile(home.Path(file)).find("Pässwörd€") != std::string::npos;
+            EXPECT_EQ(kept, !accept) << file;
+        }
+        EXPECT_EQ(notices.size(), 1u);
+
+        SetNoticeHandler(old);
+        Stop(lifecycle);
+    }
+}
+
+TEST(Startup, LeftoversOfAKilledBackupAreRemoved)
+{
+    testutil::HomeScope home;
+    const wxString backups = home.Path("data/lumora/backups/");
+    const char* const leftovers[] = {"lumora.db.Xk29aQ", "lumora.db.Xk29aQ-journal", "lumora.ini.p0O9i8"};
+    for (const char* name : leftovers)
+        ASSERT_TRUE(testutil::WriteFile(backups + name, std::string(4096, 'x')));
+    ASSERT_TRUE(testutil::WriteFile(backups + "lumora.ini", "language=en\n"));
+    lumoraApp& app = wxGetApp();
+    ShellLifecycle lifecycle;
+    ASSERT_TRUE(lifecycle.Startup(app));
+    for (const char* name : leftovers)
+        EXPECT_FALSE(wxFileName::Exists(backups + name)) << name;
+    EXPECT_TRUE(wxFileName::FileExists(backups + "lumora.ini")) << "the backup itself stays";
+    Stop(lifecycle);
 }

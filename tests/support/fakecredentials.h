@@ -1,6 +1,8 @@
 #pragma once
 // A password store in memory that puts itself in place of the system's for its lifetime; it
 // can refuse writes of some targets or be unreadable altogether.
+#include <atomic>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -29,16 +31,23 @@ public:
     bool Write(const std::string& target, const std::string& secret) override
     {
         ++calls;
+        ++writes;
+        if (beforeWrite)
+            beforeWrite(); // where a real store would put up its prompt
         if (unavailable || refused.count(target))
             return false;
         secrets[target] = secret;
         return true;
     }
+    platform::CredentialStoreState GetState(std::string*) override { return state; }
 
     std::map<std::string, std::string> secrets;
     std::set<std::string> refused;
     bool unavailable = false;
-    int calls = 0; // reads and writes: each would be a round trip to a real store
+    platform::CredentialStoreState state = platform::CredentialStoreState::Ready;
+    std::function<void()> beforeWrite; // on the caller's thread
+    std::atomic<int> calls{0};         // reads and writes: each would be a round trip to a real store
+    std::atomic<int> writes{0};
 };
 
 } // namespace testutil

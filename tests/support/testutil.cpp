@@ -28,6 +28,8 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include "platform/credentials.h"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -318,6 +320,50 @@ void WithFileSizeLimit(size_t bytes, const std::function<void()>& fn)
     fn();
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, oldHandler);
+}
+
+SmallDisk::SmallDisk(const wxString& folder, size_t bytes) : m_folder(folder.fn_str())
+{
+    std::error_code ec;
+    std::filesystem::create_directories(m_folder, ec);
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    m_mounted = UsePrivateMounts() && mount("tmpfs", m_folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (m_mounted)
+        umount2(m_folder.c_str(), MNT_DETACH);
+}
+
+bool SmallDisk::Fill()
+{
+    if (!m_mounted)
+        return false;
+    const int fd = open((m_folder + "/.filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const std::string block(4096, 'x');
+    while (write(fd, block.data(), block.size()) > 0)
+    {
+    }
+    const bool full = errno == ENOSPC;
+    // Whatever is left below a block goes too.
+    while (write(fd, block.data(), 1) > 0)
+    {
+    }
+    close(fd);
+    return full;
+}
+
+void SmallDisk::Free()
+{
+    std::remove((m_folder + "/.filler").c_str());
+}
+
+bool KeyringIsUnlocked(std::string* why)
+{
+    return platform::GetCredentialStore().GetState(why) == platform::CredentialStoreState::Ready;
 }
 
 pid_t SpawnProgram(const wxString& program, const std::vector<std::string>& args, const wxString& stderrPath,

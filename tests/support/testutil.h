@@ -118,6 +118,31 @@ bool UsePrivateMounts();
 // limit, with its signal ignored); both come back afterwards.
 void WithFileSizeLimit(size_t bytes, const std::function<void()>& fn);
 
+// A small disk of its own at folder (created when missing) for the object's life: a tmpfs of
+// `bytes` in this process's private mount namespace, where one can be made (root);
+// IsMounted() says whether it was. Fill() takes up every free byte, as a full disk does;
+// Free() gives them back.
+class SmallDisk
+{
+public:
+    SmallDisk(const wxString& folder, size_t bytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool IsMounted() const { return m_mounted; }
+    bool Fill();
+    void Free();
+
+private:
+    std::string m_folder;
+    bool m_mounted = false;
+};
+
+// Whether the system's password store answers without a prompt; why says what is missing.
+// Tests that need the keyring check it first and fail at once, instead of waiting for a
+// prompt nobody answers.
+bool KeyringIsUnlocked(std::string* why);
+
 // Runs body in a forked copy of this process and gives back what it returned, with the
 // child's wait status (a child may end itself with a signal, e.g. to stand for a kill). The
 // child never returns into the test: it ends with _exit.

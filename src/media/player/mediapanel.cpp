@@ -10,6 +10,7 @@
 #include <wx/uri.h>
 
 #include "app/app.h"
+#include "app/configwriter.h"
 #include "app/debuglog.h"
 #include "app/fileutils.h"
 #include "app/notice.h"
@@ -500,14 +501,15 @@ void mediaPanel::playChannelById(int kind, int id)
     if (id == -1 || !gDB)
         return;
     const bool tv = kind == 1;
-    wxString url;
+    wxString url, label;
     {
-        wxSQLite3ResultSet rs =
-            gDB->Query(wxString::Format("SELECT url, real_url FROM %s WHERE id=?", tv ? "tvstreams" : "radiostreams"),
-                       DBValue(id));
+        wxSQLite3ResultSet rs = gDB->Query(
+            wxString::Format("SELECT url, real_url, label FROM %s WHERE id=?", tv ? "tvstreams" : "radiostreams"),
+            DBValue(id));
         if (!rs.IsOk() || !rs.NextRow())
             return;
         url = rs.GetAsString(0);
+        label = rs.GetAsString(2);
         // A radio station plays the stream its playlist named; TV plays the address as listed.
         if (!tv && !rs.GetAsString(1).empty())
             url = rs.GetAsString(1);
@@ -518,6 +520,8 @@ void mediaPanel::playChannelById(int kind, int id)
     if (!IsPlayableStreamUrl(url))
         return;
     m_currentStreamUrl = url;
+    m_currentStationLabel = label;
+    m_currentStationIsTv = tv;
     if (tv && m_htmlCtrl)
     {
         m_htmlPaused = false;
@@ -602,6 +606,7 @@ void mediaPanel::OnCommand(wxCommandEvent& event)
         m_htmlPaused = false;
         m_currentMediaFile.clear();
         m_currentStreamUrl.clear();
+        ResetPlayPosition();
         break;
     case ID_MEDIA_PLAY:
         GetMediaCtrl()->Play();
@@ -626,11 +631,19 @@ void mediaPanel::OnCommand(wxCommandEvent& event)
     case ID_MEDIA_FF: GetMediaCtrl()->Seek(5000, wxFromCurrent); break;
     default:
         if (id >= ID_RADIO_FILTER_FIRST && id <= ID_RADIO_FILTER_LAST)
+        {
             SetRadioFilter(id, false);
+            SaveSettingsNow();
+        }
         else if (id >= MEDIA_TOPIC_PICTURES && id <= MEDIA_TOPIC_TV)
         {
             m_topic = id;
             ApplyTopic();
+            // What the slider showed belonged to the other topic; a film or song that still
+            // plays shows its place again.
+            ResetPlayPosition();
+            if (m_vlcCtrl->GetState() == wxMEDIASTATE_PLAYING)
+                UpdateSlider();
         }
         else
             event.Skip();
@@ -752,6 +765,10 @@ void mediaPanel::OnMediaEvent(wxMediaEvent& event)
         // A station that failed: its address is worked out again from its playlist.
         if (IsNetworkLocation(location) && (m_topic == MEDIA_TOPIC_RADIO || m_topic == MEDIA_TOPIC_TV))
             wxGetApp().StartStreamCheck(true, location);
+        // Only the station loaded last: an older one's late error says nothing about it.
+        if (IsNetworkLocation(location) && !m_currentStreamUrl.empty() &&
+            (location == m_currentStreamUrl || location == wxURI(m_currentStreamUrl).BuildURI()))
+            OnStationFailed();
         if (!IsNetworkLocation(location) && !m_currentMediaFile.empty() &&
             (m_topic == MEDIA_TOPIC_MUSIC || m_topic == MEDIA_TOPIC_MOVIES))
             OnFileFailed(m_fileCtrl->GetSelectedPath().empty() ? m_currentMediaFile : m_fileCtrl->GetSelectedPath());
@@ -764,6 +781,29 @@ void mediaPanel::UpdateSlider()
         m_positionTimer.Start(200);
     else
         m_positionTimer.Stop();
+}
+
+void mediaPanel::ResetPlayPosition()
+{
+    m_positionTimer.Stop();
+    m_seekTimer.Stop();
+    m_seeking = false;
+    FollowLength(m_slider, 0);
+    m_timeLabel->SetLabel(PlayTimeText(0, 0));
+}
+
+void mediaPanel::OnStationFailed()
+{
+    const wxString label = m_currentStationLabel;
+    const bool tv = m_currentStationIsTv;
+    m_currentStreamUrl.clear();
+    m_currentStationLabel.clear();
+    ResetPlayPosition();
+    if (!tv) // the radio list marks the station that plays
+        SignalBus::Get().Emit(SIGNAL_CHANNEL_PLAYING, -1, kPlayingRadio);
+    wxWindow* anchor = tv ? static_cast<wxWindow*>(m_tvList) : static_cast<wxWindow*>(m_radioPanel);
+    wxGetApp().ShowBalloonTip(wxGetApp().GetDisplayName(), wxString::Format(TextOf("MEDIA_STATION_FAILED"), label),
+                              anchor);
 }
 
 void mediaPanel::OnSliderScroll(wxScrollEvent& event)

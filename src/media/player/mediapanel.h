@@ -148,6 +148,10 @@ private:
     // unless a whole round played nothing.
     void OnFileFailed(const wxString& path);
     void OnFileSelected();
+    // A station that could not be played: its mark goes and the user is told.
+    void OnStationFailed();
+    // Nothing plays: slider and time go back to the start.
+    void ResetPlayPosition();
     void DeleteSelectedPicture();
     void ShowFullScreen();
     // The selected path when it is a disk file inside the media folders, else empty.
@@ -179,6 +183,8 @@ private:
     ImagePanel* m_imagePanel = nullptr;
     wxString m_currentMediaFile;
     wxString m_currentStreamUrl;
+    wxString m_currentStationLabel; // of the station m_currentStreamUrl belongs to
+    bool m_currentStationIsTv = false;
     wxString m_pictureFolder, m_movieFolder, m_musicFolder;
     int m_radioFilter = ID_RADIO_FILTER_FIRST;
     int64_t m_seekPosition = 0;
