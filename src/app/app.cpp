@@ -111,6 +111,9 @@ int lumoraApp::OnExit()
 
 void lumoraApp::CleanUp()
 {
+    // A program started without waiting queues its end to this object: no watcher may be left
+    // to do so once it goes.
+    platform::StopWatchingPrograms();
     WaitForPrefetchedImages();
     wxApp::CleanUp();
 }

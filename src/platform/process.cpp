@@ -1,11 +1,17 @@
 #include "platform/process.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <gio/gio.h>
@@ -14,6 +20,79 @@
 #include <wx/utils.h>
 
 namespace platform {
+
+namespace {
+
+// The threads that wait for started programs. Each waits on its program's pidfd and on the
+// stop pipe, which StopWatchingPrograms writes to; it then waits until all have left.
+struct Watchers
+{
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;
+    int stopPipe[2] = {-1, -1}; // made with the first watcher after a stop
+};
+
+Watchers& TheWatchers()
+{
+    static Watchers* watchers = new Watchers; // threads may outlive static destruction
+    return *watchers;
+}
+
+// Blocks until pid ends (its exit code, or 128 + signal) or the stop pipe is written
+// (nullopt-like -2: the program was left unwatched).
+int WaitForEnd(pid_t pid, int stopFd)
+{
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd >= 0)
+    {
+        pollfd fds[2] = {{pidfd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+        int n;
+        do
+            n = poll(fds, 2, -1);
+        while (n < 0 && errno == EINTR);
+        close(pidfd);
+        if (!(fds[0].revents & POLLIN))
+            return -2;
+    }
+    int status = 0;
+    pid_t done;
+    do
+        done = waitpid(pid, &status, 0);
+    while (done < 0 && errno == EINTR);
+    if (done == pid && WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (done == pid && WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return -1;
+}
+
+} // namespace
+
+void StopWatchingPrograms()
+{
+    Watchers& w = TheWatchers();
+    std::unique_lock<std::mutex> lock(w.mutex);
+    if (w.stopPipe[1] < 0)
+        return;
+    const char byte = 1;
+    [[maybe_unused]] ssize_t written = write(w.stopPipe[1], &byte, 1); // never read: wakes them all
+    // A watcher ends within moments of the write; one stuck in onEnd is not waited for forever.
+    w.ended.wait_for(lock, std::chrono::seconds(5), [&w] { return w.running == 0; });
+    if (w.running == 0)
+    {
+        close(w.stopPipe[0]);
+        close(w.stopPipe[1]);
+        w.stopPipe[0] = w.stopPipe[1] = -1;
+    }
+}
+
+int WatchedProgramCount()
+{
+    Watchers& w = TheWatchers();
+    std::lock_guard<std::mutex> lock(w.mutex);
+    return w.running;
+}
 
 static LaunchRecorder& Recorder()
 {
@@ -104,19 +183,23 @@ long SpawnProgram(const std::vector<wxString>& argv, const wxString& folder, std
         return -1;
     }
     // Reaped here only: the toolkit and GLib wait for their own children by pid.
-    std::thread([pid, onEnd = std::move(onEnd)] {
-        int status = 0;
-        pid_t done;
-        do
-            done = waitpid(pid, &status, 0);
-        while (done < 0 && errno == EINTR);
-        int code = -1;
-        if (done == pid && WIFEXITED(status))
-            code = WEXITSTATUS(status);
-        else if (done == pid && WIFSIGNALED(status))
-            code = 128 + WTERMSIG(status);
-        if (onEnd)
+    Watchers& w = TheWatchers();
+    int stopFd;
+    {
+        std::lock_guard<std::mutex> lock(w.mutex);
+        if (w.stopPipe[0] < 0 && pipe2(w.stopPipe, O_CLOEXEC) != 0)
+            w.stopPipe[0] = w.stopPipe[1] = -1;
+        stopFd = w.stopPipe[0];
+        ++w.running;
+    }
+    std::thread([pid, stopFd, onEnd = std::move(onEnd), &w] {
+        const int code = WaitForEnd(pid, stopFd);
+        std::lock_guard<std::mutex> lock(w.mutex);
+        // Under the lock, so StopWatchingPrograms returns only after a call under way.
+        if (code != -2 && onEnd)
             onEnd(code);
+        --w.running;
+        w.ended.notify_all();
     }).detach();
     return pid;
 }

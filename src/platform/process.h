@@ -18,6 +18,13 @@ long StartProgram(const std::vector<wxString>& argv, wxProcess* onEnd = nullptr)
 // signal ended it).
 long SpawnProgram(const std::vector<wxString>& argv, const wxString& folder,
                   std::function<void(int exitCode)> onEnd, int* error = nullptr);
+// Ends every thread that waits for a program SpawnProgram started and returns once they have
+// ended: an onEnd under way is finished, none is called afterwards, and the programs run on
+// unwatched. For the application object's end, whose pending calls onEnd may queue. Programs
+// started later are watched again.
+void StopWatchingPrograms();
+// Threads now waiting for a program's end (tests).
+int WatchedProgramCount();
 // Opens a file or address with the desktop's default program (GIO). True when started.
 bool OpenWithDefaultProgram(const wxString& pathOrUri);
 // Links from pages: only http, https and mailto addresses are opened (by the desktop's handler,
