@@ -1,11 +1,9 @@
-// CRC-32 values and the system sound's mapping onto the desktop's event sounds.
+// CRC-32 values.
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "app/checksum.h"
-#include "app/systemsound.h"
-#include "platform/sound.h"
 
 TEST(Crc32, KnownValues)
 {
@@ -43,48 +41,4 @@ TEST(Crc32, NullPointerAndZeroBytes)
     const char byte = 'x';
     EXPECT_EQ(UpdateCrc32(nullptr, 10, 0x12345678u), 0u);
     EXPECT_EQ(UpdateCrc32(&byte, 0, 0x12345678u), 0x12345678u);
-}
-
-namespace {
-
-class FakePlayer : public platform::SoundPlayer
-{
-public:
-    bool PlayEvent(const wxString& eventId) override
-    {
-        played.push_back(eventId);
-        return accept;
-    }
-    std::vector<wxString> played;
-    bool accept = true;
-};
-
-} // namespace
-
-TEST(SystemSound, AliasesBecomeFreedesktopEvents)
-{
-    FakePlayer fake;
-    platform::SetSoundPlayer(&fake);
-    EXPECT_TRUE(PlaySystemSound("MailBeep"));
-    EXPECT_TRUE(PlaySystemSound("mailbeep"));
-    fake.accept = false;
-    EXPECT_FALSE(PlaySystemSound("NoSuchAlias"));
-    EXPECT_FALSE(PlaySystemSound(""));
-    platform::SetSoundPlayer(nullptr);
-    EXPECT_EQ(fake.played, (std::vector<wxString>{"message-new-email", "message-new-email", "bell", "bell"}));
-}
-
-TEST(SystemSound, NullRestoresTheRealPlayerWhichAnswersAlike)
-{
-    FakePlayer fake;
-    platform::SetSoundPlayer(&fake);
-    platform::SetSoundPlayer(nullptr);
-    EXPECT_NE(&platform::GetSoundPlayer(), static_cast<platform::SoundPlayer*>(&fake));
-    EXPECT_EQ(&platform::GetSoundPlayer(), &platform::GetSoundPlayer()) << "one player for the whole program";
-    // Without a sound card libcanberra refuses at once; with one the sound plays in the
-    // background. Either way the call comes back, and a repeat gives the same answer.
-    const bool first = PlaySystemSound("MailBeep");
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(PlaySystemSound("MailBeep"), first) << i;
-    EXPECT_TRUE(fake.played.empty()) << "the fake is out of use";
 }

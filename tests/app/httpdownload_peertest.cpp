@@ -227,15 +227,25 @@ TEST(HttpDownloadPeer, ThreadReportsProgressAndDone)
     EXPECT_TRUE(WaitFor([] { return !ThreadManager::Get().IsRunning("DownloadThread"); }, 5000));
 }
 
+// How many transfers of /stall the peer has sent their first bytes and then left waiting.
+static int StalledCount()
+{
+    wxMemoryBuffer b;
+    HttpDownload d;
+    d.DownloadToBuffer(Peer().Url("/stalled"), b, nullptr, nullptr, false);
+    return std::atoi(Bytes(b).c_str());
+}
+
 TEST(HttpDownloadPeer, StoppingAllThreadsDuringAStallEndsPromptly)
 {
     testutil::TempDir tmp;
+    const int stalledBefore = StalledCount();
     const wxString path = tmp.File("stalled.bin");
     std::atomic<int> status{-1}, progress{-1};
     auto* thread = new DownloadThread(path, Peer().Url("/stall"), &status, &progress, true);
     ASSERT_TRUE(thread->Start());
-    ASSERT_TRUE(WaitFor([&] { return progress.load() == 0 && status.load() == DOWNLOAD_RUNNING; }, 10000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // let the transfer reach the stall
+    ASSERT_TRUE(WaitFor([&] { return StalledCount() > stalledBefore; }, 30000)) << "the peer never saw the stall";
+    EXPECT_EQ(status.load(), DOWNLOAD_RUNNING);
 
     const auto start = Clock::now();
     EXPECT_EQ(ThreadManager::Get().DeleteAllThreads(3000), 0u) << "the stalled download must not outlive the stop";

@@ -8,32 +8,40 @@
 #include "media/player/mediapanel.h"
 #include "support/testutil.h"
 
-TEST(MediaTopics, EachTopicShowsItsParts)
+// What the user sees change between the topics, each rule on its own.
+TEST(MediaTopics, WhatEachTopicShows)
 {
-    // file browser, radio filter, TV box, player box, volume, picture viewer, radio panel,
-    // VLC control, HTML control, file transport, full screen
-    struct Case
-    {
-        int topic;
-        bool favoritesOnly, html;
-        std::array<bool, 11> parts;
-    } cases[] = {
-        {MEDIA_TOPIC_PICTURES, false, false, {1, 0, 0, 0, 0, 1, 0, 0, 0, 1, 1}},
-        {MEDIA_TOPIC_MUSIC, false, false, {1, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0}},
-        {MEDIA_TOPIC_MOVIES, false, true, {1, 0, 0, 1, 1, 0, 0, 1, 0, 1, 1}},
-        {MEDIA_TOPIC_RADIO, false, false, {0, 1, 0, 1, 1, 0, 1, 0, 0, 0, 0}},
-        {MEDIA_TOPIC_RADIO, true, false, {0, 0, 0, 1, 1, 0, 1, 0, 0, 0, 0}},
-        {MEDIA_TOPIC_TV, false, false, {0, 0, 1, 1, 1, 0, 0, 1, 0, 0, 1}},
-        {MEDIA_TOPIC_TV, false, true, {0, 0, 1, 1, 1, 0, 0, 0, 1, 0, 1}},
+    const int all[] = {MEDIA_TOPIC_PICTURES, MEDIA_TOPIC_MUSIC, MEDIA_TOPIC_MOVIES, MEDIA_TOPIC_RADIO, MEDIA_TOPIC_TV};
+    auto isFileTopic = [](int t) {
+        return t == MEDIA_TOPIC_PICTURES || t == MEDIA_TOPIC_MUSIC || t == MEDIA_TOPIC_MOVIES;
     };
-    for (const auto& c : cases)
-    {
-        const MediaTopicParts p = PartsOfTopic(c.topic, c.favoritesOnly, c.html);
-        const std::array<bool, 11> got = {p.fileBrowser, p.radioFilter, p.tvBox,      p.playerBox,
-                                          p.volume,      p.pictureViewer, p.radioPanel, p.vlcControl,
-                                          p.htmlControl, p.fileTransport, p.fullScreenButton};
-        EXPECT_EQ(got, c.parts) << c.topic << " favourites only " << c.favoritesOnly << " html " << c.html;
-    }
+    auto showsPictures = [](int t) { return t == MEDIA_TOPIC_PICTURES || t == MEDIA_TOPIC_MOVIES || t == MEDIA_TOPIC_TV; };
+    for (int topic : all)
+        for (bool favourites : {false, true})
+            for (bool html : {false, true})
+            {
+                const MediaTopicParts p = PartsOfTopic(topic, favourites, html);
+                const auto where = ::testing::Message() << topic << " favourites " << favourites << " html " << html;
+                // Files are browsed and stepped through in the file topics only.
+                EXPECT_EQ(p.fileBrowser, isFileTopic(topic)) << where;
+                EXPECT_EQ(p.fileTransport, isFileTopic(topic)) << where;
+                // Everything but pictures plays, with a volume; pictures have their viewer.
+                EXPECT_EQ(p.playerBox, topic != MEDIA_TOPIC_PICTURES) << where;
+                EXPECT_EQ(p.volume, p.playerBox) << where;
+                EXPECT_EQ(p.pictureViewer, topic == MEDIA_TOPIC_PICTURES) << where;
+                // What has a picture can fill the screen.
+                EXPECT_EQ(p.fullScreenButton, showsPictures(topic)) << where;
+                // Films play in the VLC control; TV in the web page's player when there is one.
+                EXPECT_EQ(p.vlcControl, topic == MEDIA_TOPIC_MOVIES || (topic == MEDIA_TOPIC_TV && !html)) << where;
+                EXPECT_EQ(p.htmlControl, topic == MEDIA_TOPIC_TV && html) << where;
+                // The station lists: radio's, with its language filter unless only favourites show.
+                EXPECT_EQ(p.radioPanel, topic == MEDIA_TOPIC_RADIO) << where;
+                EXPECT_EQ(p.radioFilter, topic == MEDIA_TOPIC_RADIO && !favourites) << where;
+                EXPECT_EQ(p.tvBox, topic == MEDIA_TOPIC_TV) << where;
+            }
+    const MediaTopicParts none = PartsOfTopic(0, false, false);
+    EXPECT_FALSE(none.fileBrowser || none.playerBox || none.pictureViewer || none.radioPanel || none.tvBox)
+        << "an unknown topic shows nothing";
 }
 
 TEST(MediaTopics, StoredValuesFallBack)

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -468,8 +473,31 @@ TEST_F(Browser, HostThatNeverAnswersBlocksNothingAndClosingIsPrompt)
     panel->LoadPage(stuck);
     EXPECT_TRUE(Open(Url("/title?t=Other")));
     panel->LoadPage(stuck);
-    // Closing the screen while a load hangs returns (the test would time out otherwise).
+    // Closing the screen while a load hangs returns at once. A close that waited for the load
+    // would return only when the host lets go: a watchdog makes it let go after a minute, far
+    // beyond any close, and the test sees that it had to.
+    std::mutex mutex;
+    std::condition_variable done;
+    bool closed = false;
+    std::atomic<bool> hostLetGo{false};
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!done.wait_for(lock, std::chrono::seconds(60), [&] { return closed; }))
+        {
+            hostLetGo = true;
+            shutdown(silent.fd, SHUT_RDWR); // resets the connections it never answered
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
     ClosePanel();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        closed = true;
+    }
+    done.notify_all();
+    watchdog.join();
+    EXPECT_FALSE(hostLetGo.load()) << "the close waited for the page (" << took.count() << " ms)";
 }
 
 TEST_F(Browser, BigPageAndHugeTitleLeaveItResponsive)

@@ -2,8 +2,10 @@
 // A private Dovecot POP3 server on loopback for the peer tests: one user ("bert", password
 // "secret") whose Maildir the test fills and reads, optionally with TLS (STLS on the plain
 // port and a pop3s port) under a certificate of a test CA made for the run. Stopped when the
-// object goes. Needs root (as the tests run in CI), like Dovecot itself.
+// object goes. As root (as the tests run in CI) Dovecot runs as it is installed, its mail owned
+// by its own user; as anyone else (a developer's machine) every part of it runs as that user.
 #include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -72,20 +74,30 @@ public:
         conf << "protocols = pop3\nlisten = 127.0.0.1\n"
              << "base_dir = " << m_root << "run\nstate_dir = " << m_root << "state\n"
              << "log_path = " << m_root << "dovecot.log\n"
-             << "first_valid_uid = 1\ndefault_login_user = dovenull\ndefault_internal_user = dovecot\n"
              << "mail_location = maildir:" << m_root << "mail/%u/Maildir\n"
              << "passdb {\n driver = passwd-file\n args = scheme=PLAIN " << m_root << "passwd\n}\n"
-             << "userdb {\n driver = static\n args = uid=dovecot gid=dovecot\n}\n"
              << "auth_verbose = yes\n"
              // No statistics: on a loaded machine the login process waited for the stats
              // service's handshake past the client's patience.
              << "stats_writer_socket_path =\n";
+        // Without root nothing can change user or chroot: all of it runs as the caller.
+        const std::string me = m_asRoot ? std::string() : UserName();
+        if (m_asRoot)
+            conf << "first_valid_uid = 1\ndefault_login_user = dovenull\ndefault_internal_user = dovecot\n"
+                 << "userdb {\n driver = static\n args = uid=dovecot gid=dovecot\n}\n";
+        else
+            conf << "first_valid_uid = " << geteuid() << "\ndefault_login_user = " << me
+                 << "\ndefault_internal_user = " << me << "\n"
+                 << "userdb {\n driver = static\n args = uid=" << geteuid() << " gid=" << getegid() << "\n}\n"
+                 << "service anvil {\n chroot =\n}\n";
+        const std::string loginChroot = m_asRoot ? "" : " chroot =\n";
         if (tls)
             conf << "ssl = required\nssl_cert = <" << m_root << "cert.pem\nssl_key = <" << m_root << "key.pem\n"
-                 << "service pop3-login {\n inet_listener pop3 {\n  port = " << m_port
+                 << "service pop3-login {\n" << loginChroot << " inet_listener pop3 {\n  port = " << m_port
                  << "\n }\n inet_listener pop3s {\n  port = " << m_tlsPort << "\n  ssl = yes\n }\n}\n";
         else
-            conf << "ssl = no\nservice pop3-login {\n inet_listener pop3 {\n  port = " << m_port << "\n }\n}\n";
+            conf << "ssl = no\nservice pop3-login {\n" << loginChroot << " inet_listener pop3 {\n  port = " << m_port
+                 << "\n }\n}\n";
         conf.close();
         Own();
         const std::string start = "/usr/sbin/dovecot -c " + m_root + "dovecot.conf 2>>" + m_root + "start.log";
@@ -174,8 +186,19 @@ public:
 
 private:
     bool MakeCertificates() { return MakeTestCertificates(m_root); }
-    void Own() { std::system(("chown -R dovecot:dovecot " + m_root + "mail").c_str()); }
+    // As root the mail belongs to Dovecot's user; otherwise it is the caller's already.
+    void Own()
+    {
+        if (m_asRoot)
+            std::system(("chown -R dovecot:dovecot " + m_root + "mail").c_str());
+    }
+    static std::string UserName()
+    {
+        const passwd* pw = getpwuid(geteuid());
+        return pw ? pw->pw_name : std::to_string(geteuid());
+    }
 
+    const bool m_asRoot = geteuid() == 0;
     TempDir m_dir;
     std::string m_root;
     int m_port = -1, m_tlsPort = -1;

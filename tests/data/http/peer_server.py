@@ -1,6 +1,7 @@
 # A small HTTP server on loopback for the download tests. It listens on a port the system
 # chooses and prints that port on its first line. Requests with an absolute URL (as a client
-# sends them to a proxy) are answered the same way and counted under /proxied.
+# sends them to a proxy) are answered the same way and counted under /proxied; /stalled counts
+# the transfers of /stall that have reached their stall.
 import http.server
 import socketserver
 import sys
@@ -12,15 +13,18 @@ import zlib
 OK_BODY = bytes((i * 7) % 251 for i in range(200000))
 HUGE_SIZE = 8 << 20
 proxied = 0
+stalled = 0  # transfers of /stall that got their first bytes and now get nothing more
 
 
 def stall(handler):
     # Promises a body, sends a little of it and then nothing more.
+    global stalled
     handler.send_response(200)
     handler.send_header("Content-Length", "100000")
     handler.end_headers()
     handler.wfile.write(b"x" * 100)
     handler.wfile.flush()
+    stalled += 1
     time.sleep(120)
 
 
@@ -103,6 +107,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 pass
         elif path == "/proxied":
             self.send_body(200, str(proxied).encode(), "text/plain")
+        elif path == "/stalled":
+            self.send_body(200, str(stalled).encode(), "text/plain")
         elif path in ICONS:
             self.send_body(200, ICONS[path], "image/png")
         elif path[6:] in PAGES and path.startswith("/page/"):
