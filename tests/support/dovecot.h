@@ -89,7 +89,10 @@ public:
             conf << "first_valid_uid = " << geteuid() << "\ndefault_login_user = " << me
                  << "\ndefault_internal_user = " << me << "\n"
                  << "userdb {\n driver = static\n args = uid=" << geteuid() << " gid=" << getegid() << "\n}\n"
-                 << "service anvil {\n chroot =\n}\n";
+                 << "service anvil {\n chroot =\n}\n"
+                 << "service stats {\n unix_listener stats-writer {\n  group =\n }\n}\n"
+                 << "service dict {\n unix_listener dict {\n  group =\n }\n}\n"
+                 << "service dict-async {\n unix_listener dict-async {\n  group =\n }\n}\n";
         const std::string loginChroot = m_asRoot ? "" : " chroot =\n";
         if (tls)
             conf << "ssl = required\nssl_cert = <" << m_root << "cert.pem\nssl_key = <" << m_root << "key.pem\n"
