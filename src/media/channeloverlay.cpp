@@ -6,9 +6,8 @@
 #include <wx/stattext.h>
 
 #include "app/app.h"
-#include "app/debuglog.h"
 #include "app/texts.h"
-#include "data/db.h"
+#include "data/stationtables.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
 #include "ui/thumbnailcache.h"
@@ -17,11 +16,6 @@ namespace {
 
 const char* const kWindowName = "MediaTVChannelOverlayDialog";
 const int kChannelGroup = 16999;
-
-int CountStations()
-{
-    return gDB ? gDB->QueryInt("SELECT COUNT(*) FROM tvstreams", -1) : -1;
-}
 
 } // namespace
 
@@ -65,7 +59,7 @@ MediaTVChannelOverlayDialog::MediaTVChannelOverlayDialog(wxWindow* parent, wxWin
     lumoraApp& app = wxGetApp();
     m_panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
     m_panel->SetFont(GetFont());
-    m_channelCount = CountStations();
+    m_channelCount = CountStations(StationKind::Tv);
 
     m_mainSizer = new wxBoxSizer(wxVERTICAL);
     auto* title = new wxStaticText(m_panel, wxID_ANY, TextOf("MEDIA_STREAM_SELECTOR"));
@@ -104,37 +98,28 @@ void MediaTVChannelOverlayDialog::RebuildButtons()
 {
     m_grid->Clear(true);
     // Counted anew each time: stations may have come since the dialog opened.
-    m_channelCount = CountStations();
-    if (m_channelCount >= 1 && gDB)
+    m_channelCount = CountStations(StationKind::Tv);
+    if (m_channelCount >= 1)
     {
         lumoraApp& app = wxGetApp();
         const int width = app.ScaleLength(192);
         const int height = app.ScaleLength(64);
         const int available = app.GetSizeOnDisplay(0.9, 0.9).GetWidth();
         const int columns = ChooseChannelColumns(m_channelCount, available / (width + 24));
-        wxSQLite3ResultSet rs = gDB->Query("SELECT id,label,logo_url FROM tvstreams ORDER BY sort");
-        try
+        int index = 0;
+        for (const TvChannel& channel : ListTvChannels())
         {
-            for (int index = 0; rs.IsOk() && rs.NextRow(); ++index)
-            {
-                const int id = rs.GetInt(0);
-                const wxString logoUrl = rs.GetAsString(2);
-                wxBitmap logo = gThumbnailCache && !logoUrl.empty()
-                                    ? gThumbnailCache->GetThumbnail(logoUrl, 128, 56, true, kWindowName, -1)
-                                    : wxBitmap();
-                // A station without a logo is told apart by its name.
-                const wxString name = logo.IsOk() ? wxString() : rs.GetAsString(1);
-                auto* button = new bitmapRadioButton(m_panel, kButtonIdBase + id, kChannelGroup, nullptr, name,
-                                                     wxString(), width, height,
-                                                     logo.IsOk() ? BB_LABEL_RIGHT : BB_LABEL_CENTRE);
-                if (logo.IsOk())
-                    button->SetBitmap(new wxBitmap(logo), true);
-                m_grid->Add(button, ChannelCell(index, columns), wxGBSpan(1, 1), wxALL, 12);
-            }
-        }
-        catch (const wxSQLite3Exception& e)
-        {
-            DLOG("MediaTVChannelOverlayDialog::RebuildButtons: %s", e.GetMessage());
+            wxBitmap logo = gThumbnailCache && !channel.logoUrl.empty()
+                                ? gThumbnailCache->GetThumbnail(channel.logoUrl, 128, 56, true, kWindowName, -1)
+                                : wxBitmap();
+            // A station without a logo is told apart by its name.
+            const wxString name = logo.IsOk() ? wxString() : channel.label;
+            auto* button = new bitmapRadioButton(m_panel, kButtonIdBase + channel.id, kChannelGroup, nullptr, name,
+                                                 wxString(), width, height,
+                                                 logo.IsOk() ? BB_LABEL_RIGHT : BB_LABEL_CENTRE);
+            if (logo.IsOk())
+                button->SetBitmap(new wxBitmap(logo), true);
+            m_grid->Add(button, ChannelCell(index++, columns), wxGBSpan(1, 1), wxALL, 12);
         }
     }
     m_panel->Layout();

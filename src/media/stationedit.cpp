@@ -13,8 +13,7 @@
 #include "app/debuglog.h"
 #include "app/notice.h"
 #include "app/texts.h"
-#include "data/db.h"
-#include "data/tablesupport.h"
+#include "data/stationtables.h"
 
 namespace {
 
@@ -46,7 +45,7 @@ wxEND_EVENT_TABLE()
 InternetStreamEditDialog::InternetStreamEditDialog(wxWindow* parent, int stationId, bool isTv)
     : wxDialog(parent, wxID_ANY, TextOf("MEDIA_STREAM"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, "dialog"),
-      m_stationId(stationId), m_isTv(isTv), m_table(isTv ? "tvstreams" : "radiostreams")
+      m_stationId(stationId), m_kind(isTv ? StationKind::Tv : StationKind::Radio)
 {
     SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
     const int width = wxGetApp().ScaleLength(250);
@@ -106,26 +105,15 @@ int InternetStreamEditDialog::ChoiceOfCode(const wxString& code)
 
 void InternetStreamEditDialog::LoadStation()
 {
-    wxString language, name, url, logoUrl;
+    StationEntry entry;
     if (m_stationId != -1)
-        if (DB* db = OpenCurrentDB())
-        {
-            wxSQLite3ResultSet rs =
-                db->Query("SELECT language,label,url,logo_url FROM " + m_table + " WHERE id=?", DBValue(m_stationId));
-            if (rs.IsOk() && rs.NextRow())
-            {
-                language = rs.GetAsString(0);
-                name = rs.GetAsString(1);
-                url = rs.GetAsString(2);
-                logoUrl = rs.GetAsString(3);
-            }
-        }
-    m_loadedCode = language;
-    m_loadedChoice = ChoiceOfCode(language);
+        ReadStationEntry(m_kind, m_stationId, entry);
+    m_loadedCode = entry.language;
+    m_loadedChoice = ChoiceOfCode(entry.language);
     m_languageChoice->SetSelection(m_loadedChoice);
-    m_nameText->ChangeValue(name);
-    m_urlText->ChangeValue(url);
-    m_logoUrlText->ChangeValue(logoUrl);
+    m_nameText->ChangeValue(entry.label);
+    m_urlText->ChangeValue(entry.url);
+    m_logoUrlText->ChangeValue(entry.logoUrl);
 }
 
 bool InternetStreamEditDialog::Save()
@@ -137,24 +125,10 @@ bool InternetStreamEditDialog::Save()
     // A code the choice does not know stays as it was unless the user picked another entry.
     const wxString code = choice == m_loadedChoice ? m_loadedCode : CodeOfChoice(choice == wxNOT_FOUND ? kOther : choice);
 
-    int changed = -1;
-    if (DB* db = OpenCurrentDB())
-    {
-        // user_entry: the station is the user's now, so a list download neither reverts nor
-        // deletes it.
-        if (m_stationId == -1)
-            changed = db->Update("INSERT INTO " + m_table +
-                                     " (language,label,url,logo_url,dirty,user_entry) VALUES(?, ?, ?, ?, 1, 1)",
-                                 DBValue(code), DBValue(name), DBValue(url), DBValue(logoUrl));
-        else
-            changed = db->Update("UPDATE " + m_table +
-                                     " SET language=?, label=?, url=?, logo_url=?, real_url='', dirty=1, user_entry=1"
-                                     " WHERE id=?",
-                                 DBValue(code), DBValue(name), DBValue(url), DBValue(logoUrl), DBValue(m_stationId));
-    }
-    if (changed > 0)
+    if (SaveUserStation(m_kind, m_stationId, {code, name, url, logoUrl}))
         return true;
-    DLOG("InternetStreamEditDialog::Save: no row of %s took the station (id %d)", m_table, m_stationId);
+    DLOG("InternetStreamEditDialog::Save: no row of %s took the station (id %d)",
+         m_kind == StationKind::Tv ? "tvstreams" : "radiostreams", m_stationId);
     ShowNotice(TextOf("MEDIA_STREAM_SAVE_FAILED"), wxGetApp().GetDisplayName(), wxOK | wxICON_ERROR | wxSTAY_ON_TOP,
                this);
     return false;

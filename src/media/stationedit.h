@@ -4,6 +4,8 @@
 // it alone) and is marked for its stream address to be worked out again.
 #include <wx/dialog.h>
 
+#include "data/stationtables.h"
+
 class wxChoice;
 class wxTextCtrl;
 
@@ -30,8 +32,7 @@ private:
     bool Save();
 
     int m_stationId;
-    bool m_isTv;
-    wxString m_table;
+    StationKind m_kind;
     wxTextCtrl* m_nameText = nullptr;
     wxTextCtrl* m_urlText = nullptr;
     wxTextCtrl* m_logoUrlText = nullptr;

@@ -13,6 +13,7 @@
 #include "app/notice.h"
 #include "app/texts.h"
 #include "data/db.h"
+#include "data/stationtables.h"
 #include "media/stationedit.h"
 #include "media/stationrules.h"
 #include "ui/bitmapbutton.h"
@@ -51,7 +52,6 @@ void RunStationMenu(DBVlist* list, int kind, bool offerChangeOrder)
         menu.AppendSeparator();
         menu.Append(kChangeOrder, TextOf("CHANGE_ORDER"));
     }
-    const wxString table = kind == 0 ? "radiostreams" : "tvstreams";
     const int chosen = ChooseFromPopupMenu(list, menu);
     switch (chosen)
     {
@@ -68,8 +68,8 @@ void RunStationMenu(DBVlist* list, int kind, bool offerChangeOrder)
     }
     case wxID_DELETE:
         if (ShowNotice(TextOf("DELETE_ENTRY_QUEST"), wxGetApp().GetDisplayName(),
-                       gQuestionIcon | wxSTAY_ON_TOP | wxYES_NO) == wxYES && gDB)
-            gDB->Run("DELETE FROM " + table + " WHERE id=?", DBValue(id));
+                       gQuestionIcon | wxSTAY_ON_TOP | wxYES_NO) == wxYES)
+            DeleteStation(kind == 0 ? StationKind::Radio : StationKind::Tv, id);
         list->Reload();
         break;
     case kChangeOrder:
@@ -219,8 +219,7 @@ void MediaRadioChannelList::OnLeftDown(wxMouseEvent& event)
     const wxPoint at = event.GetPosition() - rowRect.GetTopLeft();
     if (GetStarArea().Contains(at))
     {
-        if (gDB)
-            gDB->Run("UPDATE radiostreams SET favorite=1-favorite WHERE id=?", DBValue(id));
+        ToggleRadioFavorite(id);
         RefreshRow(static_cast<size_t>(row));
         return;
     }
@@ -229,8 +228,7 @@ void MediaRadioChannelList::OnLeftDown(wxMouseEvent& event)
         if (ShowNotice(TextOf("MEDIA_STREAM_REMOVE_FAVORITE"), wxGetApp().GetDisplayName(),
                        gQuestionIcon | wxSTAY_ON_TOP | wxYES_NO) == wxYES)
         {
-            if (gDB)
-                gDB->Run("UPDATE radiostreams SET favorite=0 WHERE id=?", DBValue(id));
+            ClearRadioFavorite(id);
             Reload();
         }
         return;

@@ -9,18 +9,8 @@
 #include "app/signalbus.h"
 #include "app/svmanager.h"
 #include "data/db.h"
+#include "data/stationtables.h"
 #include "media/stationrules.h"
-
-namespace {
-
-struct StationRow
-{
-    int id;
-    wxString url;
-    wxString realUrl;
-};
-
-} // namespace
 
 InternetstreamCheckThread::InternetstreamCheckThread(bool skipDownload, const wxString& url)
     : ManagedThread("InternetstreamCheckThread"), m_skipDownload(skipDownload),
@@ -46,13 +36,15 @@ wxThread::ExitCode InternetstreamCheckThread::Entry()
         return nullptr;
     struct Table
     {
+        StationKind kind;
         const char* name;
         const char* path;
         int signal;
         bool resolve;
     };
-    for (const Table& t : {Table{"radiostreams", "/files/radio_streams.json", SIGNAL_RADIO_LIST_UPDATED, true},
-                           Table{"tvstreams", "/files/tv_streams.json", SIGNAL_TV_LIST_UPDATED, false}})
+    for (const Table& t :
+         {Table{StationKind::Radio, "radiostreams", "/files/radio_streams.json", SIGNAL_RADIO_LIST_UPDATED, true},
+          Table{StationKind::Tv, "tvstreams", "/files/tv_streams.json", SIGNAL_TV_LIST_UPDATED, false}})
     {
         if (TestDestroy())
             break;
@@ -71,32 +63,21 @@ wxThread::ExitCode InternetstreamCheckThread::Entry()
             else
                 DLOG("InternetstreamCheckThread: no list for %s: %s", t.name, download.GetErrorText());
         }
-        ResolvePlaylists(*db, t.name, t.resolve);
+        ResolvePlaylists(*db, t.kind, t.resolve);
         if (changed && !TestDestroy())
             SignalBus::Get().Emit(t.signal, -1, wxString());
     }
     return nullptr;
 }
 
-void InternetstreamCheckThread::ResolvePlaylists(DB& db, const wxString& table, bool resolve)
+void InternetstreamCheckThread::ResolvePlaylists(DB& db, StationKind kind, bool resolve)
 {
-    const wxString select = "SELECT id,url,real_url FROM " + table;
-    const wxString update = "UPDATE " + table + " SET real_url=?, dirty=? WHERE id=?";
     for (int pass = 0; pass < kMaxPasses && !TestDestroy(); ++pass)
     {
         // The rows are read first and updated afterwards, never under an open cursor.
-        std::vector<StationRow> rows;
-        {
-            wxSQLite3ResultSet rs = m_url.empty() ? db.Query(select + " WHERE dirty>0 OR real_url=''")
-                                                  : db.Query(select + " WHERE url==? OR real_url==?", DBValue(m_url),
-                                                             DBValue(m_url));
-            if (!rs.IsOk())
-                return;
-            while (rs.NextRow())
-                rows.push_back({rs.GetInt(0, -1), rs.GetAsString(1), rs.GetAsString(2)});
-        }
+        const std::vector<StationToResolve> rows = ListStationsToResolve(db, kind, m_url);
         bool again = false;
-        for (const StationRow& row : rows)
+        for (const StationToResolve& row : rows)
         {
             if (TestDestroy())
                 return;
@@ -118,7 +99,7 @@ void InternetstreamCheckThread::ResolvePlaylists(DB& db, const wxString& table, 
             }
             if (result.empty())
                 continue; // stays marked and is tried again in the next run
-            if (db.Update(update, DBValue(result), DBValue(dirty ? 1 : 0), DBValue(row.id)) > 0 && dirty)
+            if (StoreResolvedStream(db, kind, row.id, result, dirty) > 0 && dirty)
                 again = true;
         }
         if (!again)

@@ -7,6 +7,7 @@
 #include <wx/buffer.h>
 
 #include "app/threads.h"
+#include "data/stationtables.h"
 
 class DB;
 
@@ -41,7 +42,7 @@ protected:
 
 private:
     // Fills real_url of one table; resolve: read playlists (radio) rather than keep the address.
-    void ResolvePlaylists(DB& db, const wxString& table, bool resolve);
+    void ResolvePlaylists(DB& db, StationKind kind, bool resolve);
     bool Download(const wxString& url, size_t limit, wxMemoryBuffer& buffer);
 
     const bool m_skipDownload;

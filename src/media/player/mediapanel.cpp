@@ -20,6 +20,7 @@
 #include "app/virtualroots.h"
 #include "data/blobs.h"
 #include "data/db.h"
+#include "data/stationtables.h"
 #include "media/filectrl.h"
 #include "media/player/htmlvideo.h"
 #include "media/imagepanel.h"
@@ -498,22 +499,15 @@ bool mediaPanel::OnSignal(const int& code, int id, const wxString&)
 
 void mediaPanel::playChannelById(int kind, int id)
 {
-    if (id == -1 || !gDB)
+    if (id == -1)
         return;
     const bool tv = kind == 1;
-    wxString url, label;
-    {
-        wxSQLite3ResultSet rs = gDB->Query(
-            wxString::Format("SELECT url, real_url, label FROM %s WHERE id=?", tv ? "tvstreams" : "radiostreams"),
-            DBValue(id));
-        if (!rs.IsOk() || !rs.NextRow())
-            return;
-        url = rs.GetAsString(0);
-        label = rs.GetAsString(2);
-        // A radio station plays the stream its playlist named; TV plays the address as listed.
-        if (!tv && !rs.GetAsString(1).empty())
-            url = rs.GetAsString(1);
-    }
+    StationStream stream;
+    if (!ReadStationStream(tv ? StationKind::Tv : StationKind::Radio, id, stream))
+        return;
+    // A radio station plays the stream its playlist named; TV plays the address as listed.
+    const wxString url = !tv && !stream.realUrl.empty() ? stream.realUrl : stream.url;
+    const wxString& label = stream.label;
     DLOG("playChannelById: id=%d url=%s", id, StreamUrlForLog(url));
     // Stored addresses come from downloaded lists and the user: only network streams reach
     // the player, never a local file or another kind of location.

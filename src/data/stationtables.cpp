@@ -1,0 +1,138 @@
+#include "data/stationtables.h"
+
+#include <wx/wxsqlite3.h>
+
+#include "app/debuglog.h"
+#include "data/db.h"
+#include "data/tablesupport.h"
+
+namespace {
+
+wxString TableOf(StationKind kind)
+{
+    return kind == StationKind::Tv ? "tvstreams" : "radiostreams";
+}
+
+} // namespace
+
+bool ReadStationEntry(StationKind kind, int id, StationEntry& entry)
+{
+    DB* db = OpenCurrentDB();
+    if (!db)
+        return false;
+    wxSQLite3ResultSet rs =
+        db->Query("SELECT language,label,url,logo_url FROM " + TableOf(kind) + " WHERE id=?", DBValue(id));
+    try
+    {
+        if (!rs.IsOk() || !rs.NextRow())
+            return false;
+        entry = {rs.GetAsString(0), rs.GetAsString(1), rs.GetAsString(2), rs.GetAsString(3)};
+        return true;
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("ReadStationEntry: %s", e.GetMessage());
+        return false;
+    }
+}
+
+bool SaveUserStation(StationKind kind, int id, const StationEntry& entry)
+{
+    DB* db = OpenCurrentDB();
+    if (!db)
+        return false;
+    const wxString table = TableOf(kind);
+    const int changed =
+        id == -1 ? db->Update("INSERT INTO " + table +
+                                  " (language,label,url,logo_url,dirty,user_entry) VALUES(?, ?, ?, ?, 1, 1)",
+                              DBValue(entry.language), DBValue(entry.label), DBValue(entry.url),
+                              DBValue(entry.logoUrl))
+                 : db->Update("UPDATE " + table +
+                                  " SET language=?, label=?, url=?, logo_url=?, real_url='', dirty=1, user_entry=1"
+                                  " WHERE id=?",
+                              DBValue(entry.language), DBValue(entry.label), DBValue(entry.url),
+                              DBValue(entry.logoUrl), DBValue(id));
+    return changed > 0;
+}
+
+bool DeleteStation(StationKind kind, int id)
+{
+    DB* db = OpenCurrentDB();
+    return db && db->Run("DELETE FROM " + TableOf(kind) + " WHERE id=?", DBValue(id));
+}
+
+bool ReadStationStream(StationKind kind, int id, StationStream& stream)
+{
+    DB* db = OpenCurrentDB();
+    if (!db)
+        return false;
+    wxSQLite3ResultSet rs = db->Query("SELECT url, real_url, label FROM " + TableOf(kind) + " WHERE id=?", DBValue(id));
+    try
+    {
+        if (!rs.IsOk() || !rs.NextRow())
+            return false;
+        stream = {rs.GetAsString(0), rs.GetAsString(1), rs.GetAsString(2)};
+        return true;
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("ReadStationStream: %s", e.GetMessage());
+        return false;
+    }
+}
+
+bool ToggleRadioFavorite(int id)
+{
+    DB* db = OpenCurrentDB();
+    return db && db->Run("UPDATE radiostreams SET favorite=1-favorite WHERE id=?", DBValue(id));
+}
+
+bool ClearRadioFavorite(int id)
+{
+    DB* db = OpenCurrentDB();
+    return db && db->Run("UPDATE radiostreams SET favorite=0 WHERE id=?", DBValue(id));
+}
+
+int CountStations(StationKind kind)
+{
+    DB* db = OpenCurrentDB();
+    return db ? db->QueryInt("SELECT COUNT(*) FROM " + TableOf(kind), -1) : -1;
+}
+
+std::vector<TvChannel> ListTvChannels()
+{
+    std::vector<TvChannel> channels;
+    DB* db = OpenCurrentDB();
+    if (!db)
+        return channels;
+    wxSQLite3ResultSet rs = db->Query("SELECT id,label,logo_url FROM tvstreams ORDER BY sort");
+    try
+    {
+        while (rs.IsOk() && rs.NextRow())
+            channels.push_back({rs.GetInt(0), rs.GetAsString(1), rs.GetAsString(2)});
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("ListTvChannels: %s", e.GetMessage());
+    }
+    return channels;
+}
+
+std::vector<StationToResolve> ListStationsToResolve(DB& db, StationKind kind, const wxString& url)
+{
+    std::vector<StationToResolve> rows;
+    const wxString select = "SELECT id,url,real_url FROM " + TableOf(kind);
+    wxSQLite3ResultSet rs = url.empty() ? db.Query(select + " WHERE dirty>0 OR real_url=''")
+                                        : db.Query(select + " WHERE url==? OR real_url==?", DBValue(url), DBValue(url));
+    if (!rs.IsOk())
+        return rows;
+    while (rs.NextRow())
+        rows.push_back({rs.GetInt(0, -1), rs.GetAsString(1), rs.GetAsString(2)});
+    return rows;
+}
+
+int StoreResolvedStream(DB& db, StationKind kind, int id, const wxString& realUrl, bool dirty)
+{
+    return db.Update("UPDATE " + TableOf(kind) + " SET real_url=?, dirty=? WHERE id=?", DBValue(realUrl),
+                     DBValue(dirty ? 1 : 0), DBValue(id));
+}
