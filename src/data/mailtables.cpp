@@ -272,6 +272,27 @@ bool CopyAttachments(int sourceEmailId, int targetEmailId)
     return !db->LastStatementFailed();
 }
 
+std::vector<ListedAttachment> ListVisibleAttachments()
+{
+    std::vector<ListedAttachment> attachments;
+    DB* db = OpenCurrentDB();
+    if (!db)
+        return attachments;
+    wxSQLite3ResultSet rs = db->Query("SELECT id,filename," ATTACHMENT_CRC_OF_A
+                                      ",created FROM attachments a WHERE visible=1 ORDER BY created DESC");
+    try
+    {
+        while (rs.IsOk() && rs.NextRow())
+            attachments.push_back({rs.GetInt(0, -1), rs.GetString(1, wxString()), rs.GetString(2, wxString()),
+                                   ParseDateTime(rs.GetString(3, ""))});
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("ListVisibleAttachments: %s", e.GetMessage());
+    }
+    return attachments;
+}
+
 int AddRelatedItem(int emailId, const wxString& fileName, const wxString& contentId, const void* data,
                    int64_t length)
 {

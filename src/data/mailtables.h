@@ -3,6 +3,7 @@
 // receiver addresses used before. Every operation works on the calling thread's connection
 // (CurrentDB()); the receive thread wraps one run in a transaction of its own.
 #include <cstdint>
+#include <vector>
 
 #include <wx/arrstr.h>
 #include <wx/datetime.h>
@@ -56,6 +57,17 @@ int AddAttachmentFromFile(int emailId, const wxString& location, bool visible, b
 // Forwarding: copies every attachment of one e-mail that holds data to another, as visible
 // and not received. Nothing happens when both are the same e-mail. False when it failed.
 bool CopyAttachments(int sourceEmailId, int targetEmailId);
+// An attachment as the file lists show it: its row, file name, checksum ("" while it is still
+// to be filled in) and when it was stored.
+struct ListedAttachment
+{
+    int id;
+    wxString fileName;
+    wxString crc;
+    wxDateTime created;
+};
+// The visible attachments, newest first; a read that fails midway gives those read before.
+std::vector<ListedAttachment> ListVisibleAttachments();
 // Stores an inline part of an HTML e-mail; the new row's id, or -1.
 int AddRelatedItem(int emailId, const wxString& fileName, const wxString& contentId, const void* data,
                    int64_t length);

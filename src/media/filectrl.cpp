@@ -26,6 +26,7 @@
 #include "app/virtualroots.h"
 #include "data/crcfill.h"
 #include "data/db.h"
+#include "data/mailtables.h"
 #include "data/mediatables.h"
 #include "platform/files.h"
 #include "ui/bitmapbutton.h"
@@ -607,30 +608,17 @@ void FileCtrl::ReadDisk()
 
 void FileCtrl::ReadAttachments()
 {
-    if (!gDB || !gDB->IsOpen())
-        return;
-    wxSQLite3ResultSet rs = gDB->Query("SELECT id,filename," ATTACHMENT_CRC_OF_A
-                                       ",created FROM attachments a WHERE visible=1 ORDER BY created DESC");
     std::set<wxString> seen;
     bool missing = false;
-    try
+    for (const ListedAttachment& a : ListVisibleAttachments())
     {
-        while (rs.IsOk() && rs.NextRow())
-        {
-            const int id = rs.GetInt(0, -1);
-            const wxString name = rs.GetString(1, wxString());
-            const wxString crc = rs.GetString(2, wxString());
-            missing = missing || crc.empty();
-            if (!MatchesMask(name) || (!crc.empty() && !seen.insert(crc).second))
-                continue;
-            const wxString path = wxString::Format("%s%d/%s", kAttachmentPathPrefix, id, name);
-            auto entry = std::make_unique<FileCtrlEntry>(path, name, false, id, ParseDateTime(rs.GetString(3, "")));
-            entry->kind = GetFileKindOfName(name);
-            m_entries.push_back(std::move(entry));
-        }
-    }
-    catch (const wxSQLite3Exception&)
-    {
+        missing = missing || a.crc.empty();
+        if (!MatchesMask(a.fileName) || (!a.crc.empty() && !seen.insert(a.crc).second))
+            continue;
+        const wxString path = wxString::Format("%s%d/%s", kAttachmentPathPrefix, a.id, a.fileName);
+        auto entry = std::make_unique<FileCtrlEntry>(path, a.fileName, false, a.id, a.created);
+        entry->kind = GetFileKindOfName(a.fileName);
+        m_entries.push_back(std::move(entry));
     }
     // Rows of earlier versions are listed as they are until their checksums are in.
     if (missing)
