@@ -73,6 +73,38 @@ bool SetBookmarkBitmap(const wxString& url, const void* data, int length)
     return !db->LastStatementFailed();
 }
 
+bool ReadBookmark(int id, BookmarkEntry& bookmark)
+{
+    DB* db = OpenCurrentDB();
+    if (!db)
+        return false;
+    wxSQLite3ResultSet rs = db->Query("SELECT url,label FROM bookmarks WHERE id=?", DBValue(id));
+    try
+    {
+        if (!rs.IsOk() || !rs.NextRow())
+            return false;
+        bookmark = {rs.GetAsString(0), rs.GetAsString(1)};
+        return true;
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("ReadBookmark: %s", e.GetMessage());
+        return false;
+    }
+}
+
+bool ChangeBookmark(int id, const wxString& url, const wxString& label)
+{
+    DB* db = OpenCurrentDB();
+    return db && db->Run("UPDATE bookmarks SET url=?, label=? WHERE id=?;", DBValue(url), DBValue(label), DBValue(id));
+}
+
+bool RemoveBookmark(int id)
+{
+    DB* db = OpenCurrentDB();
+    return db && db->Run("DELETE FROM bookmarks WHERE id=?", DBValue(id));
+}
+
 // ---- site information ----
 
 int GetOrAddUrlInfoId(const wxString& url)

@@ -13,6 +13,17 @@ bool BookmarkExists(const wxString& url);
 // Stores the picture of every bookmark with this address; false for no data or no address.
 bool SetBookmarkBitmap(const wxString& url, const void* data, int length);
 
+// A bookmark's address and name, read by its row id; false when there is no such bookmark.
+struct BookmarkEntry
+{
+    wxString url;
+    wxString label;
+};
+bool ReadBookmark(int id, BookmarkEntry& bookmark);
+// False when the statement failed or the database is not open.
+bool ChangeBookmark(int id, const wxString& url, const wxString& label);
+bool RemoveBookmark(int id);
+
 // The url_infos row of the address, added when missing (also when two threads ask at once:
 // one row). -1 for "about:blank" or when the database is not open.
 int GetOrAddUrlInfoId(const wxString& url);

@@ -16,6 +16,7 @@
 #include "app/textconv.h"
 #include "app/texts.h"
 #include "data/db.h"
+#include "data/webtables.h"
 #include "ui/bitmapbutton.h"
 #include "ui/popupmenu.h"
 #include "ui/rearrangedialog.h"
@@ -164,10 +165,9 @@ bool BookmarkPanel::OnSignal(const int& code, int id, const wxString& text)
 void BookmarkPanel::OnOpen(wxCommandEvent& event)
 {
     const int id = m_list->IdAt(m_list->GetFirstSelection());
-    const wxString url =
-        gDB ? gDB->QueryString(wxString::Format("SELECT url FROM bookmarks WHERE id=%d", id), wxString()) : wxString();
-    if (!url.empty() && m_open)
-        m_open(url);
+    BookmarkEntry bookmark;
+    if (ReadBookmark(id, bookmark) && !bookmark.url.empty() && m_open)
+        m_open(bookmark.url);
     // No selection stays, so the same bookmark can be clicked again.
     m_list->SelectIndex(-1, false);
 }
@@ -183,14 +183,14 @@ void BookmarkPanel::OnListLeftUp(wxMouseEvent& event)
 void BookmarkPanel::OnContextMenu(wxCommandEvent& event)
 {
     const int id = m_list->IdAt(event.GetInt());
-    wxSQLite3ResultSet row = gDB ? gDB->Query("SELECT * FROM bookmarks WHERE id=?", DBValue(id)) : wxSQLite3ResultSet();
-    if (!row.IsOk() || !row.NextRow())
+    BookmarkEntry bookmark;
+    if (!ReadBookmark(id, bookmark))
     {
         event.Skip();
         return;
     }
-    const wxString url = row.GetAsString("url");
-    const wxString label = row.GetAsString("label");
+    const wxString& url = bookmark.url;
+    const wxString& label = bookmark.label;
     DLOG("BookmarkPanel::OnContextMenu: %d", id);
 
     wxMenu menu(EllipsizeText(label, kMenuTitleLength));
@@ -218,10 +218,9 @@ void BookmarkPanel::EditBookmark(int id, const wxString& url, const wxString& la
     ScreenBlurScope blur;
     BookmarkEditDialog dialog(blur.GetParent(), url, label);
     dialog.Centre(wxBOTH);
-    if (dialog.ShowModal() != wxID_OK || !gDB)
+    if (dialog.ShowModal() != wxID_OK)
         return;
-    gDB->Update("UPDATE bookmarks SET url=?, label=? WHERE id=?;", DBValue(dialog.GetUrl()),
-                DBValue(dialog.GetBookmarkLabel()), DBValue(id));
+    ChangeBookmark(id, dialog.GetUrl(), dialog.GetBookmarkLabel());
     Reload();
 }
 
@@ -229,9 +228,9 @@ void BookmarkPanel::DeleteBookmark(int id)
 {
     const int answer = ShowNotice(TextOf("BOOKMARK_DELETE_CONFIRM"), wxGetApp().GetDisplayName(),
                                   wxYES_NO | wxSTAY_ON_TOP | gQuestionIcon, GetParent());
-    if (answer != wxYES || !gDB)
+    if (answer != wxYES)
         return;
-    gDB->Update("DELETE FROM bookmarks WHERE id=?", DBValue(id));
+    RemoveBookmark(id);
     Reload();
 }
 
