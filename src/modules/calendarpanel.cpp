@@ -1,5 +1,7 @@
 #include "modules/calendarpanel.h"
 
+#include <vector>
+
 #include <wx/button.h>
 #include <wx/dcbuffer.h>
 #include <wx/filedlg.h>
@@ -17,6 +19,7 @@
 #include "app/texts.h"
 #include "app/textwrap.h"
 #include "data/calendarimport.h"
+#include "data/calendartables.h"
 #include "data/db.h"
 #include "platform/clock.h"
 #include "ui/bitmapbutton.h"
@@ -246,35 +249,26 @@ calendarPanel::calendarPanel(MainWindowAccess* owner, wxWindow* parent)
 void calendarPanel::FillMonth()
 {
     const wxDateTime now = platform::LocalNow();
-    wxSQLite3Database* connection = gDB ? gDB->GetConnection() : nullptr;
-    if (!connection)
-        return; // the cells keep what they show
     const std::array<int, kCalendarCells> days = CalendarSheet(m_year, m_month);
-    try
+    std::vector<wxString> keys, notes;
+    for (const int day : days)
+        if (day >= 1)
+            keys.push_back(FormatDate(day, m_month + 1, m_year));
+    if (!gDB || !LookupCalendarNotes(*gDB, keys, notes))
+        return; // the cells keep what they show
+    // A read that failed midway leaves the cells from there on as they were.
+    for (size_t i = 0, k = 0; i < kCalendarCells; ++i)
     {
-        wxSQLite3Statement statement = connection->PrepareStatement("SELECT notes FROM calendar WHERE datetime=?;");
-        for (int i = 0; i < kCalendarCells; ++i)
+        const int day = days[i];
+        if (day < 1)
         {
-            const int day = days[i];
-            if (day < 1)
-            {
-                m_cells[i]->SetContent(day, wxString(), false);
-                continue;
-            }
-            statement.Bind(1, FormatDate(day, m_month + 1, m_year));
-            wxString note;
-            wxSQLite3ResultSet rs = statement.ExecuteQuery();
-            if (rs.NextRow())
-                note = rs.GetAsString(0);
-            statement.Reset();
-            const bool today = day == now.GetDay() && m_month == static_cast<int>(now.GetMonth()) &&
-                               m_year == now.GetYear();
-            m_cells[i]->SetContent(day, note, today);
+            m_cells[i]->SetContent(day, wxString(), false);
+            continue;
         }
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        DLOG("calendarPanel::FillMonth: %s", e.GetMessage());
+        if (k >= notes.size())
+            break;
+        const bool today = day == now.GetDay() && m_month == static_cast<int>(now.GetMonth()) && m_year == now.GetYear();
+        m_cells[i]->SetContent(day, notes[k++], today);
     }
     m_filledOn = now.GetDateOnly();
     Layout();

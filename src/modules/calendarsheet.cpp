@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "data/db.h"
-
 std::array<int, kCalendarCells> CalendarSheet(int year, int month)
 {
     using namespace std::chrono;
@@ -43,20 +41,4 @@ CalendarMonth CalendarStep(CalendarMonth shown, int commandId, CalendarMonth tod
         index = std::clamp(index, lowest, highest);
     }
     return {index / 12, index % 12};
-}
-
-wxString LookupCalendarNote(DB& db, const wxString& dayKey)
-{
-    if (!db.IsOpen())
-        return wxString();
-    wxSQLite3ResultSet rs = db.Query("SELECT notes FROM calendar WHERE datetime=?", dayKey);
-    return rs.NextRow() ? rs.GetAsString(0) : wxString();
-}
-
-bool StoreCalendarNote(DB& db, const wxString& dayKey, const wxString& note)
-{
-    const int changed = db.Update("INSERT INTO calendar(datetime, notes) VALUES(?, ?) "
-                                  "ON CONFLICT(datetime) DO UPDATE SET notes=excluded.notes",
-                                  dayKey, note);
-    return changed > 0 && !db.LastStatementFailed();
 }

@@ -1,11 +1,9 @@
 #pragma once
-// What the calendar shows and stores, without windows: the 42 day values of a month's sheet,
-// the month and year steps, and a day's note in the calendar table.
+// What the calendar shows, without windows: the 42 day values of a month's sheet and the month
+// and year steps. (The day notes are data/calendartables.h.)
 #include <array>
 
 #include <wx/string.h>
-
-class DB;
 
 enum
 {
@@ -38,9 +36,3 @@ struct CalendarMonth
 // The month shown after a toolbar command; it never leaves January 1900 to December 2099.
 // Other ids leave it as it is.
 CalendarMonth CalendarStep(CalendarMonth shown, int commandId, CalendarMonth today);
-
-// A day's note ("" when the day has none or the database is not open).
-wxString LookupCalendarNote(DB& db, const wxString& dayKey);
-// Stores the note in one statement, the day's row made when missing; false when it could not
-// be stored (the database closed, read-only, or the statement failed).
-bool StoreCalendarNote(DB& db, const wxString& dayKey, const wxString& note);

@@ -1,8 +1,6 @@
-// The calendar without windows: the month sheet, the steps at both ends of the range, and a
-// day's note stored through one bound statement.
+// The calendar without windows: the month sheet and the steps at both ends of the range.
 #include <gtest/gtest.h>
 
-#include "data/tablefixture.h"
 #include "modules/calendarsheet.h"
 
 namespace {
@@ -72,28 +70,6 @@ TEST(CalendarStep, StaysWithinTheYearsItCanShow)
         EXPECT_EQ(to, c.to) << c.from.year << "-" << c.from.month << " id " << c.id << " gave " << to.year << "-"
                             << to.month;
     }
-}
-
-using CalendarNotes = TableFixture;
-
-TEST_F(CalendarNotes, AnyTextRoundTripsAndApplyingTwiceKeepsOneRow)
-{
-    const wxString notes[] = {"Tom's party", "say \"hello\"", "100% sure, %q %s", wxString::FromUTF8("Grüße an Jürgen ß"), "line\nline",
-                              "'); DROP TABLE calendar; --", ""};
-    for (const wxString& note : notes)
-    {
-        ASSERT_TRUE(StoreCalendarNote(*db, "2024-03-07", note)) << note;
-        EXPECT_EQ(LookupCalendarNote(*db, "2024-03-07"), note);
-    }
-    EXPECT_EQ(Count("SELECT count(*) FROM calendar WHERE datetime='2024-03-07'"), 1);
-    EXPECT_EQ(LookupCalendarNote(*db, "2024-03-08"), "");
-}
-
-TEST_F(CalendarNotes, AClosedDatabaseStoresNothingAndSaysSo)
-{
-    UseClosedDatabase();
-    EXPECT_FALSE(StoreCalendarNote(*db, "2024-03-07", "lost?"));
-    EXPECT_EQ(LookupCalendarNote(*db, "2024-03-07"), "");
 }
 
 } // namespace
