@@ -73,10 +73,8 @@ ContactsList::ContactsList(wxWindow* parent, wxWindowID id, bool rearrangeMode, 
 
 bool ContactsList::ShowsPersonIcon(int index) const
 {
-    if (!gDB || IdAt(index) < 0)
-        return true;
-    wxSQLite3ResultSet rs = gDB->Query("SELECT thumb AS bitmap FROM contacts WHERE id=?", IdAt(index));
-    return !rs.IsOk() || !rs.NextRow() || !ThumbOfRow(rs);
+    const wxMemoryBuffer thumb = ReadContactThumb(IdAt(index));
+    return thumb.IsEmpty() || !ImageFromBlob(thumb.GetData(), static_cast<int>(thumb.GetDataLen()));
 }
 
 void ContactsList::DrawRow(wxDC& dc, const wxRect& rect, size_t index, wxSQLite3ResultSet& row) const

@@ -1,17 +1,10 @@
 #pragma once
-// A contact's row in the contacts table, without windows: the twelve text fields the form
-// edits, and the photo and its thumbnail, which are stored together or not at all.
-#include <array>
-
+// A contact as the Contacts screen edits it, without windows: the twelve text fields of its row
+// (data/contacttables.h), and the photo and its thumbnail as pictures.
 #include <wx/image.h>
 #include <wx/string.h>
 
-class DB;
-
-constexpr int kContactFieldCount = 12;
-// The form's text columns in the order they are written.
-extern const char* const kContactColumns[kContactFieldCount];
-using ContactFields = std::array<wxString, kContactFieldCount>;
+#include "data/contacttables.h"
 
 constexpr int kContactPhotoSize = 96;
 constexpr int kContactThumbSize = 64;
@@ -35,8 +28,3 @@ bool LoadContactRow(DB& db, int id, ContactRow& row);
 // Writes the fields, and the pictures as PNG (both NULL without a photo); false when the
 // database is closed, the statement failed or the row is gone.
 bool SaveContactRow(DB& db, int id, const ContactFields& fields, const wxImage* photo, const wxImage* thumb);
-// The new row's id; -1 when none could be added.
-int AddContactRow(DB& db);
-bool DeleteContactRow(DB& db, int id);
-// No text in any column the form shows and no photo; a missing row counts as empty.
-bool IsStoredContactEmpty(DB& db, int id);
