@@ -1,7 +1,7 @@
 #pragma once
 // The external programs page: edits the application's list of programs that the Apps screen
-// (and, when marked, the navigation) starts. NEW and DELETE change the list at once; APPLY
-// copies the fields into the selected entry.
+// (and, when marked, the navigation) starts. The New and Delete buttons change the list at once;
+// Apply copies the fields into the selected entry.
 #include <functional>
 
 #include <wx/panel.h>
