@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -125,6 +126,12 @@ struct SilentPort
     {
         if (fd >= 0)
             close(fd);
+    }
+    // Whether a connection waits to be accepted, i.e. a page is being asked of it.
+    bool Holding() const
+    {
+        pollfd p{fd, POLLIN, 0};
+        return fd >= 0 && poll(&p, 1, 0) > 0;
     }
 };
 
@@ -471,7 +478,10 @@ TEST_F(Browser, HostThatNeverAnswersBlocksNothingAndClosingIsPrompt)
     SilentPort silent(true);
     const wxString stuck = wxString::Format("http://127.0.0.1:%d/", silent.port);
     panel->LoadPage(stuck);
-    EXPECT_TRUE(Open(Url("/title?t=Other")));
+    // Another page is asked for once the host holds the request (the engine may lose two
+    // addresses handed to it at the same moment, which is no hang).
+    ASSERT_TRUE(WaitFor([&] { return silent.Holding(); })) << spy.Log();
+    EXPECT_TRUE(Open(Url("/title?t=Other"))) << spy.Log();
     panel->LoadPage(stuck);
     // Closing the screen while a load hangs returns at once. A close that waited for the load
     // would return only when the host lets go: a watchdog makes it let go after a minute, far
