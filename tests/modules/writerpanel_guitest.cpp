@@ -450,9 +450,13 @@ TEST_F(WriterTest, ALetterReadWithoutItsParagraphsIsRefusedAndNeverSavedOver)
     EXPECT_EQ(testutil::ReadFile(kept), keptBytes);
 
     // Reopened at the start: a new letter, and Save asks for a name instead of writing over it.
+    Close(); // which writes the letter shown as the one to reopen
     Config()->Write("/writer/richtext_path", kept);
-    Close();
+    notices.messages.clear();
     Open();
+    EXPECT_TRUE(testutil::RunEventsUntil([&] {
+        return notices.messages == std::vector<wxString>{wxString::Format(TextOf("WRITER_REOPEN_ERROR"), kept)};
+    })) << "the user is told";
     EXPECT_EQ(panel->GetCaption(), Caption(""));
     EXPECT_EQ(Text()->GetValue(), "");
     {
@@ -481,7 +485,10 @@ TEST_F(WriterTest, AtStartACorruptLetterAndBadIndexesGiveANewLetterWithDefaults)
         Config()->Write("/writer/richtext_path", bad);
         Config()->Write("/writer/fontname_index", c.name);
         Config()->Write("/writer/fontsize_index", c.size);
+        notices.messages.clear();
         Open();
+        const std::vector<wxString> told{wxString::Format(TextOf("WRITER_REOPEN_ERROR"), bad)};
+        EXPECT_TRUE(testutil::RunEventsUntil([&] { return notices.messages == told; })) << "the user is told";
         EXPECT_EQ(Text()->GetValue(), "");
         EXPECT_EQ(panel->GetCaption(), Caption(""));
         EXPECT_EQ(panel->GetFontNameChoice()->GetStringSelection(), c.face);
@@ -493,7 +500,6 @@ TEST_F(WriterTest, AtStartACorruptLetterAndBadIndexesGiveANewLetterWithDefaults)
         Close();
         EXPECT_EQ(testutil::ReadFile(bad), bytes);
     }
-    EXPECT_TRUE(notices.messages.empty()) << "the start says nothing";
     EXPECT_FALSE(IsWriterDocument(Letters() + "missing.xml"));
     ASSERT_TRUE(testutil::WriteFile(Letters() + "other.xml", "<?xml version=\"1.0\"?><list><item/></list>\n"));
     EXPECT_FALSE(IsWriterDocument(Letters() + "other.xml"));

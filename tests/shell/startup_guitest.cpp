@@ -87,6 +87,19 @@ void Stop(ShellLifecycle& lifecycle)
     gDebugLog = nullptr;
 }
 
+// A start on the Letter screen.
+const std::string kLetterIni = "autoupdate=0\nquitask=0\ntopic_id=6302\n";
+
+// Where the program's window has the letter's Save button: the same window, built here.
+wxPoint LetterSaveButton()
+{
+    testutil::RunningApp app(kLetterIni);
+    wxWindow* button = app.frame ? app.frame->FindWindow(ID_WRITER_SAVE) : nullptr;
+    if (!button || !testutil::WaitUntilPlaced(button))
+        return wxDefaultPosition;
+    return button->GetScreenRect().GetPosition() + button->GetSize() / 2;
+}
+
 } // namespace
 
 TEST(Startup, BuildsFoldersWindowAndConfiguration)
@@ -241,17 +254,9 @@ TEST(StartupProcess, LoadsTheScreenModulesButNotTheSignatureLibrary)
 TEST(StartupProcess, ReopensTheLastLetterWithItsTextAndSavesItUnchanged)
 {
     testutil::HomeScope home;
-    const std::string ini = "autoupdate=0\nquitask=0\ntopic_id=6302\n";
-    // Where the program's window has the letter's Save button: the same window, built here.
-    wxPoint save;
-    {
-        testutil::RunningApp app(ini);
-        ASSERT_NE(app.frame, nullptr);
-        wxWindow* button = app.frame->FindWindow(ID_WRITER_SAVE);
-        ASSERT_NE(button, nullptr);
-        ASSERT_TRUE(testutil::WaitUntilPlaced(button));
-        save = button->GetScreenRect().GetPosition() + button->GetSize() / 2;
-    }
+    const std::string ini = kLetterIni;
+    const wxPoint save = LetterSaveButton();
+    ASSERT_NE(save, wxDefaultPosition);
 
     // Text in a colour nothing else on the screen has, large enough to be seen at once.
     const unsigned char ink[3] = {0x13, 0xa7, 0x5c};
@@ -308,6 +313,65 @@ TEST(StartupProcess, ReopensTheLastLetterWithItsTextAndSavesItUnchanged)
     EXPECT_EQ(CountInFile(letter, "MMMMMM"), 3) << saved;
     startAndSave("restart");
     EXPECT_EQ(testutil::ReadFile(letter), saved) << "the same letter saved again";
+}
+
+// A last letter the program cannot read (here one cut short, as a full disk leaves it) is named
+// in a box at the start, and Save then asks for a name instead of writing over the file.
+TEST(StartupProcess, ALastLetterThatCannotBeReadIsToldAndNeverSavedOver)
+{
+    testutil::HomeScope home;
+    const wxPoint save = LetterSaveButton();
+    ASSERT_NE(save, wxDefaultPosition);
+    const wxString letter = home.Path("letter.xml");
+    {
+        wxRichTextBuffer text;
+        text.AddParagraph("the whole letter");
+        ASSERT_TRUE(text.SaveFile(letter, wxRICHTEXT_TYPE_XML));
+    }
+    const std::string whole = testutil::ReadFile(letter);
+    const std::string bytes = whole.substr(0, whole.size() / 2);
+    ASSERT_TRUE(testutil::WriteFile(letter, bytes));
+    // No splash, whose small window would pass for the box.
+    ASSERT_TRUE(testutil::WriteFile(home.Ini(), kLetterIni + "showsplash=0\n[writer]\nrichtext_path=" +
+                                                    std::string(letter.utf8_str()) + "\n"));
+
+    const pid_t pid = Spawn(LumoraBinary(), {"-debug"});
+    long mainWindow = 0;
+    // A window of the program beside its main window, once that is up.
+    const auto otherWindow = [&]() -> long {
+        long other = 0;
+        for (const testutil::ProcessWindow& w : testutil::WindowsOf(pid))
+            if (w.width >= 1024 && !mainWindow)
+                mainWindow = w.id;
+            else if (w.id != mainWindow)
+                other = w.id;
+        return mainWindow ? other : 0;
+    };
+    const auto answer = [&](long window, const char* key) {
+        testutil::CommandOutput("xdotool windowfocus --sync " + std::to_string(window) + " key " + key +
+                                " 2>/dev/null");
+        return PollUntil([&] { return otherWindow() != window; }, 20000);
+    };
+    long box = 0;
+    EXPECT_TRUE(PollUntil([&] { return (box = otherWindow()) != 0; }, 120000)) << "the user is not told";
+    if (box)
+    {
+        EXPECT_EQ(testutil::CommandOutput("xdotool getwindowname " + std::to_string(box)), "Lumora\n");
+        usleep(1000000); // time for the box to paint itself, for the picture only
+        testutil::SaveScreen("letter_refused_at_start.png");
+        EXPECT_TRUE(answer(box, "Return")) << "the box closes with OK";
+        wxUIActionSimulator sim;
+        sim.MouseMove(save);
+        sim.MouseClick();
+        long saveAs = 0;
+        EXPECT_TRUE(PollUntil([&] { return (saveAs = otherWindow()) != 0; }, 30000)) << "Save asks for a name";
+        if (saveAs)
+            EXPECT_TRUE(answer(saveAs, "Escape"));
+    }
+    EXPECT_EQ(testutil::ReadFile(letter), bytes);
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, 30000), 0);
+    EXPECT_EQ(testutil::ReadFile(letter), bytes) << "the file is left as it was";
 }
 
 TEST(Startup, OldIniPasswordMovesIntoTheKeyringAndLeavesTheFilesAtOnce)

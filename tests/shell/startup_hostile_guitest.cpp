@@ -42,48 +42,8 @@ void Stop(pid_t pid)
     }
 }
 
-struct Window
-{
-    long id;
-    int width, height;
-};
-
-// The visible top-level windows of a process, with their sizes.
-std::vector<Window> WindowsOf(pid_t pid)
-{
-    std::vector<Window> windows;
-    // Other tests share the display: a window that goes away during the search ends xdotool
-    // with an X error and no list at all, so such a search is made again.
-    std::string found;
-    for (int attempt = 0; attempt < 20; ++attempt)
-    {
-        found = testutil::CommandOutput("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>&1");
-        if (found.find("X Error") == std::string::npos)
-            break;
-        found.clear();
-        usleep(50000);
-    }
-    std::istringstream listed(found);
-    for (std::string entry; std::getline(listed, entry);)
-    {
-        if (entry.empty() || entry.find_first_not_of("0123456789") != std::string::npos)
-            continue; // a warning of xdotool's, not a window
-        const long id = std::stol(entry);
-        const std::string geometry = testutil::CommandOutput("xdotool getwindowgeometry --shell " + std::to_string(id) + " 2>/dev/null");
-        Window w{id, 0, 0};
-        std::istringstream lines(geometry);
-        for (std::string line; std::getline(lines, line);)
-        {
-            if (line.rfind("WIDTH=", 0) == 0)
-                w.width = std::stoi(line.substr(6));
-            else if (line.rfind("HEIGHT=", 0) == 0)
-                w.height = std::stoi(line.substr(7));
-        }
-        if (w.width > 0)
-            windows.push_back(w);
-    }
-    return windows;
-}
+using Window = testutil::ProcessWindow;
+using testutil::WindowsOf;
 
 // Waits for the main window (at least its minimum width of 1024) of a running process.
 // Message boxes shown meanwhile are counted in dialogs and answered with Return.

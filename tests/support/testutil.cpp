@@ -239,6 +239,43 @@ std::string CommandOutput(const std::string& command)
     return out;
 }
 
+std::vector<ProcessWindow> WindowsOf(pid_t pid)
+{
+    std::vector<ProcessWindow> windows;
+    // A window that goes away during the search ends xdotool with an X error and no list at
+    // all, so such a search is made again.
+    std::string found;
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        found = CommandOutput("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>&1");
+        if (found.find("X Error") == std::string::npos)
+            break;
+        found.clear();
+        usleep(50000);
+    }
+    std::istringstream listed(found);
+    for (std::string entry; std::getline(listed, entry);)
+    {
+        if (entry.empty() || entry.find_first_not_of("0123456789") != std::string::npos)
+            continue; // a warning of xdotool's, not a window
+        const long id = std::stol(entry);
+        const std::string geometry =
+            CommandOutput("xdotool getwindowgeometry --shell " + std::to_string(id) + " 2>/dev/null");
+        ProcessWindow w{id, 0, 0};
+        std::istringstream lines(geometry);
+        for (std::string line; std::getline(lines, line);)
+        {
+            if (line.rfind("WIDTH=", 0) == 0)
+                w.width = std::stoi(line.substr(6));
+            else if (line.rfind("HEIGHT=", 0) == 0)
+                w.height = std::stoi(line.substr(7));
+        }
+        if (w.width > 0)
+            windows.push_back(w);
+    }
+    return windows;
+}
+
 ChildResult RunInChild(const std::function<std::string()>& body)
 {
     ChildResult result;

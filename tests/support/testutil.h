@@ -171,6 +171,14 @@ bool RunEventsUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
 // given; setUp runs in the child just before exec (false ends the child with code 126).
 pid_t SpawnProgram(const wxString& program, const std::vector<std::string>& args,
                    const wxString& stderrPath = wxString(), const std::function<bool()>& setUp = nullptr);
+// A visible top-level window of a started program, with its size.
+struct ProcessWindow
+{
+    long id;
+    int width, height;
+};
+// The visible top-level windows of the process pid, as xdotool finds them on the display.
+std::vector<ProcessWindow> WindowsOf(pid_t pid);
 // The child's exit code, 128 + its signal, or -1 when it has not ended within the time. Once
 // it has ended, the processes it left in its group are waited for (killed after 10 s).
 int WaitExit(pid_t pid, int timeoutMs);

@@ -195,9 +195,15 @@ writerPanel::writerPanel(MainWindowAccess* owner, wxWindow* parent)
         {
             wxBusyCursor busy;
             // An unreadable letter is left as it is: the writer starts with a new one, so no
-            // save can go over it.
+            // save can go over it. The user is told once the screen is up, not in its making.
             if (!LoadFrom(m_documentPath))
+            {
                 DLOG("writerPanel: '%s' could not be loaded", m_documentPath);
+                CallAfter([this, path = m_documentPath] {
+                    ShowNotice(wxString::Format(TextOf("WRITER_REOPEN_ERROR"), path), wxGetApp().GetDisplayName(),
+                               wxOK | wxICON_INFORMATION | wxSTAY_ON_TOP, this);
+                });
+            }
         }
         else
             m_documentPath.clear();
