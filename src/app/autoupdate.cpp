@@ -286,6 +286,9 @@ int ShowUpdateQuestion(wxWindow* parent, bool& disableChecked)
                                wxYES_NO | wxICON_INFORMATION);
     dialog.SetFont(wxGetApp().m_smallFont);
     dialog.ShowCheckBox(TextOf("DISABLE_AUTOUPDATE"), false);
+    // Without a Cancel button the box takes Escape and its close box for its affirmative
+    // button, Yes; they answer No, so that nothing is installed without a Yes.
+    dialog.SetEscapeId(wxID_NO);
     const int answer = dialog.ShowModal();
     disableChecked = dialog.IsCheckBoxChecked();
     return answer;

@@ -14,6 +14,7 @@
 #include "app/progressview.h"
 #include "app/texts.h"
 #include "platform/process.h"
+#include "support/dialoganswer.h"
 #include "support/httpsserver.h"
 #include "support/runningapp.h"
 #include "support/signer.h"
@@ -90,6 +91,28 @@ protected:
                 if (wxFileName::Exists(SetupPath(updatePackage) + suffix))
                     found.push_back(SetupPath(updatePackage) + suffix);
         return found;
+    }
+
+    // Every download that starts ends at once with a message.
+    void ServeNoSetup() const
+    {
+        server.Serve("/files/v2/" + UpdateSetupFileName(app().GetExeName(), false), "gone", 404);
+    }
+    // A newer version as the background check announces it.
+    static void Offer()
+    {
+        wxCommandEvent event(EVT_NEW_VERSION);
+        event.SetString("99000000");
+        event.SetInt(0);
+        wxGetApp().ProcessEvent(event);
+    }
+    size_t Downloads() const
+    {
+        const std::string log = server.Requests();
+        size_t n = 0;
+        for (size_t at = log.find("/files/"); at != std::string::npos; at = log.find("/files/", at + 1))
+            ++n;
+        return n;
     }
 
     HttpsFileServer server;
@@ -280,21 +303,9 @@ TEST_F(Update, CancelEndsAStalledDownload)
 TEST_F(Update, TheQuestionsAnswersAndTheForcedInstallation)
 {
     ASSERT_TRUE(run.started);
-    const wxString name = "/files/v2/" + UpdateSetupFileName(app().GetExeName(), false);
-    server.Serve(name, "gone", 404); // every download that starts ends at once with a message
-    const auto offer = [] {
-        wxCommandEvent event(EVT_NEW_VERSION);
-        event.SetString("99000000");
-        event.SetInt(0);
-        wxGetApp().ProcessEvent(event);
-    };
-    const auto downloads = [&] {
-        const std::string log = server.Requests();
-        size_t n = 0;
-        for (size_t at = log.find("/files/"); at != std::string::npos; at = log.find("/files/", at + 1))
-            ++n;
-        return n;
-    };
+    ServeNoSetup();
+    const auto offer = [this] { Offer(); };
+    const auto downloads = [this] { return Downloads(); };
 
     app().SetBool(SETTING_AUTOUPDATE, true, false);
     answer = wxID_NO;
@@ -317,6 +328,35 @@ TEST_F(Update, TheQuestionsAnswersAndTheForcedInstallation)
     EXPECT_EQ(downloads(), 2u);
     app().SetBool(SETTING_FORCEAUTOUPDATE, false, false);
     EXPECT_EQ(notices.messages.size(), 2u);
+}
+
+// The question in the real box, answered as the user does: any answer but Yes downloads nothing.
+TEST_F(Update, OnlyYesInTheRealQuestionDownloads)
+{
+    ASSERT_TRUE(run.started);
+    ServeNoSetup();
+    app().SetUpdateQuestion(nullptr);
+    app().SetBool(SETTING_AUTOUPDATE, true, false);
+    const struct
+    {
+        const char* what;
+        std::function<void(wxDialog*)> act;
+        size_t downloads;
+    } answers[] = {{"Escape", testutil::PressEscapeIn, 0},
+                   {"its close box", [](wxDialog* dialog) { dialog->Close(); }, 0},
+                   {"No", testutil::ClickButton(wxID_NO), 0},
+                   {"Yes", testutil::ClickButton(wxID_YES), 1}};
+    for (const auto& answer : answers)
+    {
+        SCOPED_TRACE(answer.what);
+        const size_t before = Downloads();
+        testutil::OnScreenAnswer box(answer.act);
+        Offer();
+        EXPECT_EQ(box.shown, 1);
+        EXPECT_EQ(box.leftOpen, 0);
+        EXPECT_EQ(Downloads() - before, answer.downloads);
+    }
+    EXPECT_TRUE(app().GetBool(SETTING_AUTOUPDATE)) << "the box was never ticked";
 }
 
 TEST_F(Update, BackgroundCheckRetriesUntilAnsweredAndAStopEndsAStalledQuery)

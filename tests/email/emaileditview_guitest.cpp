@@ -39,6 +39,7 @@
 #include "platform/webkit.h"
 #include "media/player/playerdialog.h"
 #include "media/player/vlcbackend.h"
+#include "support/dialoganswer.h"
 #include "support/fakemediabackend.h"
 #include "support/fakemainwindow.h"
 #include "support/guiutil.h"
@@ -204,41 +205,7 @@ struct SignalRecorder : SignalReceiver
     }
 };
 
-// Answers each modal box in the real box on the screen, as the user does (a key or a click); a
-// box the answer did not close is ended and counted.
-class OnScreenAnswer : public wxModalDialogHook
-{
-public:
-    explicit OnScreenAnswer(std::function<void(wxDialog*)> act) : m_act(std::move(act)) { Register(); }
-    ~OnScreenAnswer() override { Unregister(); }
-    int shown = 0;
-    int leftOpen = 0;
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        // A message box passes here twice, from its own ShowModal and from the dialog's.
-        if (dialog == m_current)
-            return wxID_NONE;
-        m_current = dialog;
-        ++shown;
-        dialog->CallAfter([this, dialog] {
-            EXPECT_TRUE(testutil::WaitUntilShown(dialog));
-            m_act(dialog);
-            if (!testutil::RunEventsUntil([dialog] { return !dialog->IsModal(); }, 10000))
-            {
-                ++leftOpen;
-                dialog->EndModal(wxID_CANCEL);
-            }
-        });
-        return wxID_NONE; // shown for real
-    }
-    void Exit(wxDialog*) override { m_current = nullptr; }
-
-private:
-    std::function<void(wxDialog*)> m_act;
-    wxDialog* m_current = nullptr;
-};
+using testutil::OnScreenAnswer;
 
 // The darkest-pixel box of a window's area on the screen: its text, on a light ground.
 wxRect InkOnScreen(wxWindow* window)
@@ -940,19 +907,8 @@ TEST_F(EmailView, OnlyYesInTheRealLinkQuestionOpensThePage)
             testutil::RunEventsUntil([&] { return box.shown > 0; }, 30000);
         }
     };
-    const auto pressEscape = [](wxDialog* dialog) {
-        wxUIActionSimulator sim;
-        sim.MouseMove(dialog->GetScreenRect().GetPosition() + dialog->GetSize() / 2);
-        testutil::Settle();
-        sim.Char(WXK_ESCAPE);
-    };
-    const auto clickButton = [](int id) {
-        return [id](wxDialog* dialog) {
-            wxWindow* button = dialog->FindWindow(id);
-            ASSERT_NE(button, nullptr) << id;
-            testutil::ClickCentre(button);
-        };
-    };
+    const auto pressEscape = testutil::PressEscapeIn;
+    const auto clickButton = testutil::ClickButton;
     struct Answer
     {
         const char* what;

@@ -4,8 +4,13 @@
 #include <functional>
 #include <utility>
 
+#include <gtest/gtest.h>
 #include <wx/dialog.h>
 #include <wx/modalhook.h>
+#include <wx/uiaction.h>
+
+#include "support/guiutil.h"
+#include "support/testutil.h"
 
 namespace testutil {
 
@@ -27,5 +32,58 @@ protected:
 private:
     std::function<int(wxDialog*)> m_answer;
 };
+
+// Answers each modal box in the real box on the screen, as the user does (a key or a click); a
+// box the answer did not close is ended and counted.
+class OnScreenAnswer : public wxModalDialogHook
+{
+public:
+    explicit OnScreenAnswer(std::function<void(wxDialog*)> act) : m_act(std::move(act)) { Register(); }
+    ~OnScreenAnswer() override { Unregister(); }
+    int shown = 0;
+    int leftOpen = 0;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        // A message box passes here twice, from its own ShowModal and from the dialog's.
+        if (dialog == m_current)
+            return wxID_NONE;
+        m_current = dialog;
+        ++shown;
+        dialog->CallAfter([this, dialog] {
+            EXPECT_TRUE(WaitUntilShown(dialog));
+            m_act(dialog);
+            if (!RunEventsUntil([dialog] { return !dialog->IsModal(); }, 10000))
+            {
+                ++leftOpen;
+                dialog->EndModal(wxID_CANCEL);
+            }
+        });
+        return wxID_NONE; // shown for real
+    }
+    void Exit(wxDialog*) override { m_current = nullptr; }
+
+private:
+    std::function<void(wxDialog*)> m_act;
+    wxDialog* m_current = nullptr;
+};
+
+// The user's answers to a real box: Escape with the pointer over it, or a click on a button.
+inline void PressEscapeIn(wxDialog* dialog)
+{
+    wxUIActionSimulator sim;
+    sim.MouseMove(dialog->GetScreenRect().GetPosition() + dialog->GetSize() / 2);
+    Settle();
+    sim.Char(WXK_ESCAPE);
+}
+inline std::function<void(wxDialog*)> ClickButton(int id)
+{
+    return [id](wxDialog* dialog) {
+        wxWindow* button = dialog->FindWindow(id);
+        ASSERT_NE(button, nullptr) << id;
+        ClickCentre(button);
+    };
+}
 
 } // namespace testutil
