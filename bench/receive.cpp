@@ -144,7 +144,8 @@ int main(int argc, char** argv)
     std::mt19937 random(7);
     size_t bytes = 0;
     for (int i = 0; i < mails; ++i)
-        server.Deliver("m" + std::to_string(i), Generate(i, random, &bytes));
+        server.Deliver("m" + std::to_string(i), Generate(i, random, &bytes), false);
+    server.Own();
     std::printf("receive: %d mails, %.1f MB on the server, %d rounds\n", mails, bytes / 1e6, rounds);
 
     testutil::TempDir dir;

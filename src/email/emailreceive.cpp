@@ -23,14 +23,68 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A message as it came from the server: in a spool file, or in memory without a spool folder.
+// Requests kept in flight on the server's connection.
+constexpr size_t kInFlight = 32;
+// A message larger than this goes to a spool file as it comes instead of staying in memory.
+constexpr size_t kInMemory = 8 * 1024 * 1024;
+
+// A message as it came from the server: in memory, or in a spool file when it is large.
 struct FetchedMail
 {
     wxString uid;
     wxString path;
+    std::unique_ptr<wxFile> file; // open while the message comes
     std::string raw;
     size_t bytes = 0;
+    int index = 0; // in the server's list
 };
+
+// Takes the next block of a message: in memory up to a limit, then in the spool file of that
+// name (in memory without a spool folder).
+bool TakeBlock(FetchedMail& mail, const wxString& spoolFile, const char* data, size_t size)
+{
+    mail.bytes += size;
+    if (!mail.file && (mail.raw.size() + size <= kInMemory || spoolFile.empty()))
+    {
+        mail.raw.append(data, size);
+        return true;
+    }
+    if (!mail.file)
+    {
+        mail.file = std::make_unique<wxFile>();
+        if (!mail.file->Create(spoolFile, true, wxS_IRUSR | wxS_IWUSR))
+            return false;
+        mail.path = spoolFile.Clone();
+        if (mail.file->Write(mail.raw.data(), mail.raw.size()) != mail.raw.size())
+            return false;
+        std::string().swap(mail.raw);
+    }
+    return mail.file->Write(data, size) == size;
+}
+
+void DiscardFetched(FetchedMail& mail)
+{
+    mail.file.reset();
+    if (!mail.path.empty())
+        wxRemoveFile(mail.path);
+    mail.path.clear();
+}
+
+// The message comes again from its start.
+void Rewind(FetchedMail& mail)
+{
+    DiscardFetched(mail);
+    mail.bytes = 0;
+    mail.raw.clear();
+}
+
+// Whole: its spool file closed; false when that fails.
+bool Complete(FetchedMail& mail)
+{
+    const bool ok = !mail.file || mail.file->Close();
+    mail.file.reset();
+    return ok;
+}
 
 // Reads and stores the fetched messages on a thread of its own while the next ones are being
 // fetched. Mails are committed a batch at a time (one sync to disk per batch, not per mail);
@@ -53,7 +107,7 @@ public:
         });
         if (m_failed)
         {
-            Discard(mail);
+            DiscardFetched(mail);
             return;
         }
         m_queuedBytes += mail.bytes;
@@ -87,21 +141,16 @@ public:
     }
     int Stored() const { return m_stored; }
 
-    // Spool files in flight are named by a counter modulo this; more are never in flight.
-    static constexpr size_t kSpoolNames = 2 * 32 + 2;
+    static constexpr size_t kQueuedMails = 32;
+    // Spool files are named by a counter modulo this: one per message in flight on the
+    // connection, waiting here and being read; more are never in use at once.
+    static constexpr size_t kSpoolNames = kInFlight + kQueuedMails + 2;
 
 private:
-    static constexpr size_t kQueuedMails = 32;
     static constexpr size_t kQueuedBytes = 32 * 1024 * 1024;
     static constexpr size_t kBatchMails = 100;
     static constexpr size_t kBatchBytes = 16 * 1024 * 1024;
     static constexpr auto kBatchTime = std::chrono::seconds(1);
-
-    static void Discard(const FetchedMail& mail)
-    {
-        if (!mail.path.empty())
-            wxRemoveFile(mail.path);
-    }
 
     void Work()
     {
@@ -138,12 +187,12 @@ private:
         }
     }
 
-    void Read(const FetchedMail& fetched)
+    void Read(FetchedMail& fetched)
     {
         ReceivedMail mail;
         const bool read = !fetched.path.empty() ? ReadMailFile(fetched.path, fetched.uid, mail)
                                                 : ReadMail(fetched.raw.data(), fetched.raw.size(), fetched.uid, mail);
-        Discard(fetched);
+        DiscardFetched(fetched);
         if (!read)
         {
             DLOG("EmailReceiveThread: message %s is no readable mail", fetched.uid);
@@ -241,42 +290,6 @@ private:
     std::thread m_thread; // last: starts when everything above is in place
 };
 
-// Fetches one message into the spool file of that name (in memory without a spool folder).
-bool FetchMail(platform::Pop3Mailbox& box, const wxString& uid, const wxString& spoolFile, FetchedMail& mail)
-{
-    const std::string id(uid.utf8_str());
-    // Texts of their own for the storing thread (wxString copies may share their buffer).
-    mail.uid = uid.Clone();
-    bool fetched = false;
-    if (!spoolFile.empty())
-    {
-        wxFile file;
-        if (file.Create(spoolFile, true, wxS_IRUSR | wxS_IWUSR))
-        {
-            fetched = box.Fetch(id, [&file, &mail](const char* data, size_t size) {
-                mail.bytes += size;
-                return file.Write(data, size) == size;
-            });
-            fetched = file.Close() && fetched;
-        }
-        if (fetched)
-            mail.path = spoolFile.Clone();
-        else
-            wxRemoveFile(spoolFile);
-    }
-    else
-    {
-        fetched = box.Fetch(id, [&mail](const char* data, size_t size) {
-            mail.raw.append(data, size);
-            return true;
-        });
-        mail.bytes = mail.raw.size();
-    }
-    if (!fetched)
-        DLOG("mailman.FetchEmail returned NULL. lastErrorText: %s", wxString::FromUTF8(box.LastError()));
-    return fetched;
-}
-
 } // namespace
 
 EmailReceiveThread::EmailReceiveThread(EmailThreadStatus* status, const wxString& windowName, const Pop3Snapshot& snapshot)
@@ -338,41 +351,97 @@ void EmailReceiveThread::Receive()
         st.total = static_cast<int>(uids.size());
         const wxString dir = m_snapshot.spoolDir.empty() ? wxString() : platform::PrivateDir(m_snapshot.spoolDir);
         MailStorer storer(m_snapshot.accountId);
-        auto deleteCommitted = [&] {
+        // The RETRs in flight, in the order of their answers (a deque keeps them in place).
+        std::deque<FetchedMail> fetching;
+        size_t spooled = 0;
+        auto postDelete = [&box](const wxString& uid) {
+            platform::Pop3Request request;
+            request.kind = platform::Pop3Request::Dele;
+            request.uid = std::string(uid.utf8_str());
+            box->Post(std::move(request));
+        };
+        auto postCommittedDeletes = [&] {
             if (m_snapshot.deleteOnServer)
                 for (const wxString& uid : storer.TakeCommitted())
-                    DeleteOnServer(*box, uid);
+                    postDelete(uid);
         };
-        size_t spooled = 0;
-        for (size_t i = 0; i < listed.size() && !TestDestroy() && !storer.Failed(); ++i)
-        {
-            deleteCommitted();
-            st.current = static_cast<int>(i);
-            const wxString& uid = listed[i];
-            // Emptied from the trash: deleted on the server whatever the account says.
-            if (EmailTombstoned(uid, m_snapshot.accountId))
+        // Takes the oldest answer; false when none is awaited.
+        auto takeAnswer = [&] {
+            platform::Pop3Reply reply;
+            if (!box->Next(reply))
+                return false;
+            if (reply.kind == platform::Pop3Request::Dele)
             {
-                DeleteOnServer(*box, uid);
-                continue;
+                if (!reply.ok)
+                    DLOG("mailman.DeleteEmail lastErrorText: %s", wxString::FromUTF8(box->LastError()));
+                return true;
             }
-            // Stored by an earlier run that ended before its deletion reached the server.
-            if (EmailExistsByUid(uid, m_snapshot.accountId))
-            {
-                if (m_snapshot.deleteOnServer)
-                    DeleteOnServer(*box, uid);
-                continue;
-            }
-            const wxString spoolFile = dir.empty() ? wxString()
-                                                   : dir + wxString::Format("receive-%zu.eml",
-                                                                            spooled++ % MailStorer::kSpoolNames);
-            FetchedMail mail;
-            if (FetchMail(*box, uid, spoolFile, mail))
+            FetchedMail mail = std::move(fetching.front());
+            fetching.pop_front();
+            st.current = mail.index;
+            if (reply.ok && Complete(mail))
                 storer.Add(std::move(mail));
+            else
+            {
+                DLOG("mailman.FetchEmail returned NULL. lastErrorText: %s", wxString::FromUTF8(box->LastError()));
+                DiscardFetched(mail);
+            }
+            return true;
+        };
+        size_t next = 0;
+        bool stopped = false;
+        for (;;)
+        {
+            postCommittedDeletes();
+            stopped = stopped || TestDestroy() || storer.Failed();
+            for (; !stopped && next < listed.size() && box->Pending() < kInFlight; ++next)
+            {
+                const wxString& uid = listed[next];
+                // Emptied from the trash: deleted on the server whatever the account says.
+                if (EmailTombstoned(uid, m_snapshot.accountId))
+                {
+                    postDelete(uid);
+                    continue;
+                }
+                // Stored by an earlier run that ended before its deletion reached the server.
+                if (EmailExistsByUid(uid, m_snapshot.accountId))
+                {
+                    if (m_snapshot.deleteOnServer)
+                        postDelete(uid);
+                    continue;
+                }
+                const wxString spoolFile = dir.empty() ? wxString()
+                                                       : dir + wxString::Format("receive-%zu.eml",
+                                                                                spooled++ % MailStorer::kSpoolNames);
+                fetching.emplace_back();
+                FetchedMail* mail = &fetching.back();
+                // Texts of their own for the storing thread (wxString copies may share their buffer).
+                mail->uid = uid.Clone();
+                mail->index = static_cast<int>(next);
+                platform::Pop3Request request;
+                request.uid = std::string(uid.utf8_str());
+                request.write = [mail, spoolFile](const char* data, size_t size) {
+                    return TakeBlock(*mail, spoolFile, data, size);
+                };
+                request.rewind = [mail] {
+                    Rewind(*mail);
+                    return true;
+                };
+                box->Post(std::move(request));
+            }
+            if (!takeAnswer() && (stopped || next >= listed.size()))
+                break;
         }
-        // Also after a stop request: what was fetched whole is kept.
+        // Also after a stop request (which aborts what is in flight): what was fetched whole is
+        // kept, and deleted when asked.
         if (!storer.Finish())
             final = EMAIL_THREAD_FAILED;
-        deleteCommitted();
+        postCommittedDeletes();
+        while (takeAnswer())
+        {
+        }
+        if (!stopped && !listed.empty())
+            st.current = static_cast<int>(listed.size() - 1);
         count = storer.Stored();
     }
     // Nothing may write into the record once its status is final: the progress goes first,

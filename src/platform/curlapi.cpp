@@ -28,6 +28,8 @@ curlapi::Api Missing()
     api.easy_getinfo = RefuseInfo;
     api.easy_perform = [](CURL*) { return CURLE_FAILED_INIT; };
     api.easy_cleanup = [](CURL*) {};
+    api.easy_send = [](CURL*, const void*, size_t, size_t*) { return CURLE_FAILED_INIT; };
+    api.easy_recv = [](CURL*, void*, size_t, size_t*) { return CURLE_FAILED_INIT; };
     api.easy_strerror = [](CURLcode) { return "libcurl cannot be loaded"; };
     api.slist_append = [](curl_slist*, const char*) -> curl_slist* { return nullptr; };
     api.slist_free_all = [](curl_slist*) {};
@@ -54,6 +56,8 @@ curlapi::Api Load()
         FindFunction(library, "curl_easy_getinfo", api.easy_getinfo) &&
         FindFunction(library, "curl_easy_perform", api.easy_perform) &&
         FindFunction(library, "curl_easy_cleanup", api.easy_cleanup) &&
+        FindFunction(library, "curl_easy_send", api.easy_send) &&
+        FindFunction(library, "curl_easy_recv", api.easy_recv) &&
         FindFunction(library, "curl_easy_strerror", api.easy_strerror) &&
         FindFunction(library, "curl_slist_append", api.slist_append) &&
         FindFunction(library, "curl_slist_free_all", api.slist_free_all) &&

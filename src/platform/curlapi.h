@@ -13,6 +13,8 @@ struct Api
     CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
     CURLcode (*easy_perform)(CURL*);
     void (*easy_cleanup)(CURL*);
+    CURLcode (*easy_send)(CURL*, const void*, size_t, size_t*);
+    CURLcode (*easy_recv)(CURL*, void*, size_t, size_t*);
     const char* (*easy_strerror)(CURLcode);
     curl_slist* (*slist_append)(curl_slist*, const char*);
     void (*slist_free_all)(curl_slist*);

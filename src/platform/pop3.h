@@ -1,9 +1,13 @@
 #pragma once
-// A POP3 mailbox session (RFC 1939 with UIDL, STLS of RFC 2595) over libcurl. Messages are
-// addressed by their UIDL; the session keeps the map from UIDL to message number that RETR
-// and DELE need. Credentials go only into curl's user and password options, never into a URL,
-// and no protocol trace is ever written. Tests put a fake in place of the real client.
+// A POP3 mailbox session (RFC 1939 with UIDL, STLS of RFC 2595) over one connection that
+// libcurl makes and logs in (TLS, certificate checks, proxy), after which the commands are our
+// own: curl's POP3 runs one command per transfer and cannot keep several RETRs in flight.
+// Messages are addressed by their UIDL; the session keeps the map from UIDL to message number
+// that RETR and DELE need. Credentials go only into curl's user and password options, never
+// into a URL, and no protocol trace is ever written. Tests put a fake in place of the real
+// client.
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +37,29 @@ public:
     virtual bool PercentDone(int percent) = 0;
 };
 
+// A request for the pipelined calls of Pop3Mailbox.
+struct Pop3Request
+{
+    enum Kind
+    {
+        Retr,
+        Dele
+    };
+    Kind kind = Retr;
+    std::string uid;
+    // RETR: each block of the message (false aborts it as failed); rewind drops what was written
+    // when the message must come again from its start, in a session made anew (false: it fails).
+    std::function<bool(const char*, size_t)> write;
+    std::function<bool()> rewind;
+};
+
+struct Pop3Reply
+{
+    Pop3Request::Kind kind = Pop3Request::Retr;
+    std::string uid;
+    bool ok = false;
+};
+
 class Pop3Mailbox
 {
 public:
@@ -50,6 +77,16 @@ public:
     virtual std::string LastError() const = 0;
     // The progress object for the following calls; null detaches it.
     virtual void SetProgress(MailProgress* progress) = 0;
+
+    // Pipelined use: Post queues a request, and Next sends what is queued (all of it at once
+    // where the server offers PIPELINING) and hands back the reply to the oldest request; false
+    // when none is waiting. This default runs them one by one through Fetch and Delete.
+    virtual void Post(Pop3Request request) { m_posted.push_back(std::move(request)); }
+    virtual bool Next(Pop3Reply& reply);
+    virtual size_t Pending() const { return m_posted.size(); }
+
+private:
+    std::deque<Pop3Request> m_posted;
 };
 
 // A new session object for the account (no connection is made yet).

@@ -194,20 +194,20 @@ TEST_F(DovecotReceive, AConnectionDroppedMidSessionIsListedAnewAndNoMailIsLostOr
     struct Case
     {
         const char* name;
-        const char* command;
-        int nth;
-        bool renumber;   // another client removes the first message while the line is down
-        int firstRunNew; // stored by the run that saw the cut
+        const char* command; // cut when the client sends it for the nth time; null: after
+        int nth;             // nth bytes of the server's answers
+        bool renumber;       // another client removes the first message while the line is down
     };
     const Case cases[] = {
-        // The message in transfer is fetched next run; the others in the new session.
-        {"during RETR", "RETR", 8, false, kMails - 1},
-        // The marks made before the cut go with the session; the next run makes them again. The
-        // next mark, made in the new session, is undone and made again by the number listed there.
-        {"during DELE", "DELE", 10, false, kMails},
-        // The new session numbers the messages otherwise: the message fetched by a stale number
-        // is not taken for the one asked for.
-        {"renumbered", "RETR", 8, true, kMails - 2},
+        // The requests in flight are asked again in a new session.
+        {"during RETR", "RETR", 8, false},
+        // A message half received comes again whole, from its start.
+        {"inside a message", nullptr, 250 * 1024, false},
+        // The marks go with the session; the new session makes them again.
+        {"during DELE", "DELE", 10, false},
+        // The new session numbers the messages otherwise: no message is fetched or marked by
+        // a number of the old one.
+        {"renumbered", "RETR", 8, true},
     };
     for (const Case& c : cases)
     {
@@ -221,36 +221,36 @@ TEST_F(DovecotReceive, AConnectionDroppedMidSessionIsListedAnewAndNoMailIsLostOr
         testutil::CuttingProxy line(server.Port());
         ASSERT_GT(line.Port(), 0);
         std::string removed;
-        line.CutAt(0, c.command, c.nth, [&] {
-            if (c.renumber)
-                removed = server.RemoveFirstMessage();
-        });
+        if (c.command)
+            line.CutAt(0, c.command, c.nth, [&] {
+                if (c.renumber)
+                    removed = server.RemoveFirstMessage();
+            });
+        else
+            line.CutAtServerBytes(0, static_cast<size_t>(c.nth));
         Account(line.Port());
         snapshot.deleteOnServer = true;
 
+        // The run goes on in a new session and ends with every message stored and deleted.
         int newMails = -1;
         EXPECT_EQ(ReceiveOnce(&newMails), 2) << server.Log();
         EXPECT_TRUE(line.Cut());
-        EXPECT_EQ(newMails, c.firstRunNew);
         EXPECT_EQ(line.Sent("UIDL"), 2); // once more in the new session
+        EXPECT_EQ(server.Count(), 0u);
         if (c.renumber)
-        {
-            EXPECT_FALSE(removed.empty());
-        }
-        if (std::string(c.command) == "DELE")
-        {
-            EXPECT_EQ(server.Count(), static_cast<size_t>(c.nth));
-            EXPECT_EQ(line.Sent("RSET"), 1);
-        }
+            EXPECT_EQ(removed, "m0");
+        // The message the other client removed may have come before the cut.
+        const int expected = kMails - (removed.empty() ? 0 : 1 - Count("SELECT COUNT(*) FROM emails WHERE uid='m0'"));
+        EXPECT_EQ(newMails, expected);
 
         EXPECT_EQ(ReceiveOnce(&newMails), 2) << server.Log();
-        EXPECT_EQ(server.Count(), 0u);
-        // Every message once, each under its own uid: a row holding another message's text
-        // would leave that message stored twice and its own never.
-        EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), kMails);
-        EXPECT_EQ(Count("SELECT COUNT(DISTINCT uid) FROM emails"), kMails);
-        EXPECT_EQ(Count("SELECT COUNT(DISTINCT subject) FROM emails"), kMails);
-        for (int i = 0; i < kMails; i += 5)
+        EXPECT_EQ(newMails, 0);
+        // Every message once, each under its own uid (the name it was delivered under): a row
+        // holding another message's text would leave that message stored twice and its own never.
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), expected);
+        EXPECT_EQ(Count("SELECT COUNT(DISTINCT uid) FROM emails"), expected);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM emails WHERE subject <> 'Message ' || substr(uid, 2)"), 0);
+        for (int i = 5; i < kMails; i += 5)
             EXPECT_EQ(Bytes("SELECT data FROM attachments WHERE filename=?", DBValue(wxString::Format("part%d.bin", i))),
                       Payload(i, 100 * 1024))
                 << i;

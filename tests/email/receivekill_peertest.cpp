@@ -1,6 +1,7 @@
 // A receive of 1,000 mails from Dovecot, deleting on the server, killed with SIGKILL at 20
 // random moments and run again until one run ends: every message is then in the database
-// exactly once and the Maildir is empty. Each run is a child process of its own.
+// exactly once, under its own uid, and the Maildir is empty. Each run is a child process of
+// its own.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -61,7 +62,9 @@ TEST(ReceiveKilled, EveryMessageEndsUpStoredExactlyOnceAndDeletedOnTheServer)
     for (int i = 0; i < kMails; ++i)
         server.Deliver("m" + std::to_string(i),
                        "From: a@example.org\r\nTo: bert@example.org\r\nSubject: Message " + std::to_string(i) +
-                           "\r\n\r\n" + std::string(static_cast<size_t>(200 + i % 7 * 1000), 'x') + "\r\n");
+                           "\r\n\r\n" + std::string(static_cast<size_t>(200 + i % 7 * 1000), 'x') + "\r\n",
+                       false);
+    server.Own();
     const wxString dbPath = dir.File("mail.db");
     {
         DB db(dbPath, SchemaDefaults());
@@ -101,10 +104,24 @@ TEST(ReceiveKilled, EveryMessageEndsUpStoredExactlyOnceAndDeletedOnTheServer)
         ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     ASSERT_TRUE(ended) << "no run ended after " << runs << " runs";
-    int rows = -1, distinct = -1;
+    int rows = -1, distinct = -1, misplaced = -1;
     EXPECT_EQ(testutil::IntegrityOf(dbPath, "SELECT COUNT(*) FROM emails", &rows), "ok");
     testutil::IntegrityOf(dbPath, "SELECT COUNT(DISTINCT subject) FROM emails", &distinct);
+    // The uid is the name the message was delivered under: a row of message i is "mi".
+    testutil::IntegrityOf(dbPath, "SELECT COUNT(*) FROM emails WHERE subject <> 'Message ' || substr(uid, 2)",
+                          &misplaced);
     EXPECT_EQ(rows, kMails);
     EXPECT_EQ(distinct, kMails);
+    EXPECT_EQ(misplaced, 0);
     EXPECT_EQ(server.Count(), 0u);
+    if (rows != kMails || distinct != kMails || misplaced != 0)
+    {
+        DB db(dbPath, SchemaDefaults());
+        ADD_FAILURE() << "rows of a message stored twice or under another uid: "
+                      << db.QueryString("SELECT group_concat(id || ' ' || uid || ' ' || subject || ' ' || received, '; ') "
+                                        "FROM emails WHERE subject <> 'Message ' || substr(uid, 2) OR subject IN "
+                                        "(SELECT subject FROM emails GROUP BY subject HAVING COUNT(*) > 1)",
+                                        "")
+                      << "\n" << server.Log();
+    }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A TCP relay on loopback in front of a server, as a line that drops: the test says which
 // connection is cut when the client sends a given command for the nth time (the command does
-// not reach the server). It keeps what clients sent, so a test can count their commands.
+// not reach the server), or once the server has sent so many bytes on it. It keeps what clients sent, so a test can count their commands.
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -51,6 +51,13 @@ public:
         m_cutCommand = command;
         m_cutNth = nth;
         m_beforeCut = std::move(before);
+    }
+    // Connection `connection` is cut once `bytes` of the server's answers have passed it.
+    void CutAtServerBytes(int connection, size_t bytes)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_cutConnection = connection;
+        m_cutServerBytes = bytes;
     }
     int Connections() const { return m_connections.load(); }
     bool Cut() const { return m_cut.load(); }
@@ -102,6 +109,7 @@ private:
     {
         std::string pending; // the client's line not yet complete
         int seen = 0;
+        size_t fromServer = 0;
         char buffer[65536];
         bool open = true;
         while (open && !m_stop)
@@ -111,8 +119,25 @@ private:
                 continue;
             if (p[1].revents & (POLLIN | POLLHUP | POLLERR))
             {
-                const ssize_t n = read(server, buffer, sizeof buffer);
+                ssize_t n = read(server, buffer, sizeof buffer);
+                size_t limit = 0;
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    if (index == m_cutConnection)
+                        limit = m_cutServerBytes;
+                }
+                const bool cut = limit > 0 && n > 0 && fromServer + static_cast<size_t>(n) >= limit;
+                if (cut)
+                    n = static_cast<ssize_t>(limit - fromServer);
+                fromServer += n > 0 ? static_cast<size_t>(n) : 0;
                 open = n > 0 && send(client, buffer, static_cast<size_t>(n), MSG_NOSIGNAL) == n;
+                if (cut)
+                {
+                    m_cut = true;
+                    shutdown(client, SHUT_RDWR);
+                    shutdown(server, SHUT_RDWR);
+                    break;
+                }
             }
             if (open && (p[0].revents & (POLLIN | POLLHUP | POLLERR)))
             {
@@ -164,6 +189,7 @@ private:
     int m_cutConnection = -1;
     std::string m_cutCommand;
     int m_cutNth = 0;
+    size_t m_cutServerBytes = 0;
     std::function<void()> m_beforeCut;
 };
 

@@ -77,6 +77,9 @@ public:
              << "mail_location = maildir:" << m_root << "mail/%u/Maildir\n"
              << "passdb {\n driver = passwd-file\n args = scheme=PLAIN " << m_root << "passwd\n}\n"
              << "auth_verbose = yes\n"
+             // A message's UIDL is the name the test delivered it under, so a test can tell
+             // whether a stored row holds the message its uid names.
+             << "pop3_uidl_format = %f\n"
              // No statistics: on a loaded machine the login process waited for the stats
              // service's handshake past the client's patience.
              << "stats_writer_socket_path =\n";
@@ -138,12 +141,20 @@ public:
     std::string Log() const { return ReadFile(wxString::FromUTF8(m_root + "dovecot.log")); }
     std::string Maildir() const { return m_root + "mail/bert/Maildir/"; }
 
-    // Delivers a message into the Maildir.
-    void Deliver(const std::string& name, const std::string& raw)
+    // Delivers a message into the Maildir; many at once are handed to the server by Own after
+    // the last (handing over each walks the whole Maildir).
+    void Deliver(const std::string& name, const std::string& raw, bool own = true)
     {
         const std::string path = Maildir() + "new/" + name;
         std::ofstream(path, std::ios::binary) << raw;
-        Own();
+        if (own)
+            Own();
+    }
+    // As root the mail belongs to Dovecot's user; otherwise it is the caller's already.
+    void Own()
+    {
+        if (m_asRoot)
+            std::system(("chown -R dovecot:dovecot " + m_root + "mail").c_str());
     }
     // Messages still in the Maildir (new or seen).
     size_t Count() const
@@ -189,12 +200,6 @@ public:
 
 private:
     bool MakeCertificates() { return MakeTestCertificates(m_root); }
-    // As root the mail belongs to Dovecot's user; otherwise it is the caller's already.
-    void Own()
-    {
-        if (m_asRoot)
-            std::system(("chown -R dovecot:dovecot " + m_root + "mail").c_str());
-    }
     static std::string UserName()
     {
         const passwd* pw = getpwuid(geteuid());
