@@ -98,20 +98,18 @@ public:
     MailStorer(const MailStorer&) = delete;
     MailStorer& operator=(const MailStorer&) = delete;
 
-    // Hands a fetched message over; waits while too much is waiting to be stored.
-    void Add(FetchedMail mail)
+    // Hands a message over, read, with the size it came in; waits while too much is waiting to
+    // be stored.
+    void Add(ReceivedMail mail, size_t bytes)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_wake.wait(lock, [this] {
             return m_failed || (m_queue.size() < kQueuedMails && m_queuedBytes < kQueuedBytes);
         });
         if (m_failed)
-        {
-            DiscardFetched(mail);
             return;
-        }
-        m_queuedBytes += mail.bytes;
-        m_queue.push_back(std::move(mail));
+        m_queuedBytes += bytes;
+        m_queue.push_back({std::move(mail), bytes});
         m_wake.notify_all();
     }
     // The uids committed since the last call.
@@ -141,12 +139,14 @@ public:
     }
     int Stored() const { return m_stored; }
 
-    static constexpr size_t kQueuedMails = 32;
-    // Spool files are named by a counter modulo this: one per message in flight on the
-    // connection, waiting here and being read; more are never in use at once.
-    static constexpr size_t kSpoolNames = kInFlight + kQueuedMails + 2;
-
 private:
+    struct Queued
+    {
+        ReceivedMail mail;
+        size_t bytes = 0;
+    };
+
+    static constexpr size_t kQueuedMails = 32;
     static constexpr size_t kQueuedBytes = 32 * 1024 * 1024;
     static constexpr size_t kBatchMails = 100;
     static constexpr size_t kBatchBytes = 16 * 1024 * 1024;
@@ -159,7 +159,7 @@ private:
             Fail();
         for (;;)
         {
-            FetchedMail fetched;
+            Queued queued;
             bool got = false, done = false;
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
@@ -170,40 +170,26 @@ private:
                     m_wake.wait_until(lock, m_batchSince + kBatchTime, ready);
                 if (!m_queue.empty())
                 {
-                    fetched = std::move(m_queue.front());
+                    queued = std::move(m_queue.front());
                     m_queue.pop_front();
-                    m_queuedBytes -= fetched.bytes;
+                    m_queuedBytes -= queued.bytes;
                     got = true;
                     m_wake.notify_all();
                 }
                 done = m_done && m_queue.empty();
             }
-            if (got)
-                Read(fetched);
+            if (got && !Failed())
+            {
+                if (m_batch.empty())
+                    m_batchSince = Clock::now();
+                m_batch.push_back(std::move(queued.mail));
+                m_batchBytes += queued.bytes;
+            }
             if (!m_batch.empty() && (done || BatchFull()))
                 StoreBatch();
             if (done)
                 break;
         }
-    }
-
-    void Read(FetchedMail& fetched)
-    {
-        ReceivedMail mail;
-        const bool read = !fetched.path.empty() ? ReadMailFile(fetched.path, fetched.uid, mail)
-                                                : ReadMail(fetched.raw.data(), fetched.raw.size(), fetched.uid, mail);
-        DiscardFetched(fetched);
-        if (!read)
-        {
-            DLOG("EmailReceiveThread: message %s is no readable mail", fetched.uid);
-            return;
-        }
-        if (Failed())
-            return;
-        if (m_batch.empty())
-            m_batchSince = Clock::now();
-        m_batch.push_back(std::move(mail));
-        m_batchBytes += fetched.bytes;
     }
 
     bool BatchFull() const
@@ -277,7 +263,7 @@ private:
     const int m_accountId;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<FetchedMail> m_queue; // guarded by m_mutex, as the four below
+    std::deque<Queued> m_queue; // guarded by m_mutex, as the four below
     size_t m_queuedBytes = 0;
     std::vector<wxString> m_committed;
     bool m_done = false;
@@ -353,7 +339,8 @@ void EmailReceiveThread::Receive()
         MailStorer storer(m_snapshot.accountId);
         // The RETRs in flight, in the order of their answers (a deque keeps them in place).
         std::deque<FetchedMail> fetching;
-        size_t spooled = 0;
+        // Only the message coming in may be in the spool file: it is read as soon as it is whole.
+        const wxString spoolFile = dir.empty() ? wxString() : dir + "receive.eml";
         auto postDelete = [&box](const wxString& uid) {
             platform::Pop3Request request;
             request.kind = platform::Pop3Request::Dele;
@@ -376,16 +363,26 @@ void EmailReceiveThread::Receive()
                     DLOG("mailman.DeleteEmail lastErrorText: %s", wxString::FromUTF8(box->LastError()));
                 return true;
             }
-            FetchedMail mail = std::move(fetching.front());
+            FetchedMail fetched = std::move(fetching.front());
             fetching.pop_front();
-            st.current = mail.index;
-            if (reply.ok && Complete(mail))
-                storer.Add(std::move(mail));
-            else
+            st.current = fetched.index;
+            if (!reply.ok || !Complete(fetched))
             {
                 DLOG("mailman.FetchEmail returned NULL. lastErrorText: %s", wxString::FromUTF8(box->LastError()));
-                DiscardFetched(mail);
+                DiscardFetched(fetched);
+                return true;
             }
+            // Read here, while the server sends the next ones, so that storing is all the
+            // storing thread does.
+            ReceivedMail mail;
+            const bool read = !fetched.path.empty()
+                                  ? ReadMailFile(fetched.path, fetched.uid, mail)
+                                  : ReadMail(fetched.raw.data(), fetched.raw.size(), fetched.uid, mail);
+            DiscardFetched(fetched);
+            if (read)
+                storer.Add(std::move(mail), fetched.bytes);
+            else
+                DLOG("EmailReceiveThread: message %s is no readable mail", fetched.uid);
             return true;
         };
         size_t next = 0;
@@ -410,9 +407,6 @@ void EmailReceiveThread::Receive()
                         postDelete(uid);
                     continue;
                 }
-                const wxString spoolFile = dir.empty() ? wxString()
-                                                       : dir + wxString::Format("receive-%zu.eml",
-                                                                                spooled++ % MailStorer::kSpoolNames);
                 fetching.emplace_back();
                 FetchedMail* mail = &fetching.back();
                 // Texts of their own for the storing thread (wxString copies may share their buffer).
@@ -420,7 +414,7 @@ void EmailReceiveThread::Receive()
                 mail->index = static_cast<int>(next);
                 platform::Pop3Request request;
                 request.uid = std::string(uid.utf8_str());
-                request.write = [mail, spoolFile](const char* data, size_t size) {
+                request.write = [mail, &spoolFile](const char* data, size_t size) {
                     return TakeBlock(*mail, spoolFile, data, size);
                 };
                 request.rewind = [mail] {

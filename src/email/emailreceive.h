@@ -1,9 +1,9 @@
 #pragma once
 // The receive run: lists the messages on the POP3 server, stores each one not stored yet in
 // the inbox and, when the account says so, deletes it on the server. Requests are kept in
-// flight on the connection (pipelined where the server allows it). While the thread fetches
-// the next messages, a helper thread reads the fetched ones and stores them a batch at a time
-// in one transaction on its own connection, each mail's row, its attachments and its inline
+// flight on the connection (pipelined where the server allows it). The thread reads each
+// message as it comes whole while the server sends the next ones, and a helper thread stores
+// them a batch at a time in one transaction on its own connection, each mail's row, its attachments and its inline
 // parts whole or not at all. The server is asked to delete a message only after the
 // transaction holding it has been committed, and QUIT (which makes the deletions real) comes
 // last. A mail not fully stored is never deleted.
