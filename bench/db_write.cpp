@@ -89,11 +89,11 @@ void ThroughDB(benchmark::State& state)
         db->Update("COMMIT;");
 
         long long sum = 0;
-        wxSQLite3ResultSet rs = db->Query("SELECT id, subject, content_text FROM emails;");
+        DBRows rs = db->Query("SELECT id, subject, content_text FROM emails;");
         while (rs.IsOk() && rs.NextRow())
             sum += rs.GetInt(0) + TextUtf8(rs, 1).size() + TextUtf8(rs, 2).size();
         rs.Finalize();
-        wxSQLite3ResultSet ra = db->Query("SELECT email_id, filename, data FROM attachments;");
+        DBRows ra = db->Query("SELECT email_id, filename, data FROM attachments;");
         while (ra.IsOk() && ra.NextRow())
         {
             int len = 0;

@@ -61,7 +61,7 @@ public:
     mutable int drawn = 0;
 
 protected:
-    void DrawRow(wxDC& dc, const wxRect& rect, size_t, wxSQLite3ResultSet& row) const override
+    void DrawRow(wxDC& dc, const wxRect& rect, size_t, DBRows& row) const override
     {
         ++drawn;
         dc.SetBackground(*wxWHITE_BRUSH);
@@ -235,7 +235,7 @@ int main(int argc, char** argv)
     // The texts the plain list draws, read once, in the list's order.
     std::vector<std::array<wxString, 3>> texts;
     {
-        wxSQLite3ResultSet rs =
+        DBRows rs =
             gDB->Query("SELECT sender, subject, created FROM emails WHERE folder_id=1 AND deleted=0 ORDER BY created DESC");
         while (rs.NextRow())
             texts.push_back({rs.GetAsString(0), rs.GetAsString(1), rs.GetAsString(2)});

@@ -71,7 +71,7 @@ bool RowExists(const wxString& table, const wxString& column, int id)
     const wxString sql = SelectByIdSql(table, column);
     if (!db || !db->IsOpen() || sql.empty())
         return false;
-    wxSQLite3ResultSet rs = db->Query(sql, DBValue(id));
+    DBRows rs = db->Query(sql, DBValue(id));
     try
     {
         return rs.IsOk() && rs.NextRow();
@@ -89,7 +89,7 @@ void* LoadBlob(const wxString& table, const wxString& column, int id, int* lengt
     const wxString sql = SelectByIdSql(table, column);
     if (!db || !db->IsOpen() || sql.empty())
         return nullptr;
-    wxSQLite3ResultSet rs = db->Query(sql, DBValue(id));
+    DBRows rs = db->Query(sql, DBValue(id));
     try
     {
         if (!rs.IsOk() || !rs.NextRow())
@@ -195,7 +195,7 @@ wxString DB::ExtractAttachmentToTemp(const wxString& location)
     int id = -1;
     if (!IsOpen() || !GetAttachmentIdFromPath(location, &id))
         return location;
-    wxSQLite3ResultSet rs = Query("SELECT filename,data," ATTACHMENT_CRC_OF_A " FROM attachments a WHERE id=?", DBValue(id));
+    DBRows rs = Query("SELECT filename,data," ATTACHMENT_CRC_OF_A " FROM attachments a WHERE id=?", DBValue(id));
     try
     {
         if (rs.IsOk() && rs.NextRow())

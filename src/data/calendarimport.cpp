@@ -70,7 +70,7 @@ int ImportCalendarCsv(const wxString& path)
 
         bool hasRow = false;
         wxString note;
-        wxSQLite3ResultSet rs = db->Query("SELECT notes FROM calendar WHERE datetime=?", DBValue(day));
+        DBRows rs = db->Query("SELECT notes FROM calendar WHERE datetime=?", DBValue(day));
         try
         {
             if (rs.IsOk() && rs.NextRow())
@@ -84,6 +84,8 @@ int ImportCalendarCsv(const wxString& path)
             DLOG("ImportCalendarCsv: %s", e.GetMessage());
             continue;
         }
+        if (rs.Failed()) // the day's row may be there: a second one must not be added
+            continue;
         rs.Finalize();
         if (!note.empty())
         {

@@ -9,7 +9,7 @@ wxString LookupCalendarNote(DB& db, const wxString& dayKey)
 {
     if (!db.IsOpen())
         return wxString();
-    wxSQLite3ResultSet rs = db.Query("SELECT notes FROM calendar WHERE datetime=?", dayKey);
+    DBRows rs = db.Query("SELECT notes FROM calendar WHERE datetime=?", dayKey);
     return rs.NextRow() ? rs.GetAsString(0) : wxString();
 }
 

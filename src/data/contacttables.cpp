@@ -12,7 +12,7 @@ const char* const kContactColumns[kContactFieldCount] = {"firstname", "lastname"
 
 namespace {
 
-wxMemoryBuffer BlobOf(wxSQLite3ResultSet& rs, const char* column)
+wxMemoryBuffer BlobOf(DBRows& rs, const char* column)
 {
     wxMemoryBuffer bytes;
     if (rs.IsNull(column))
@@ -30,7 +30,7 @@ bool ReadContactRow(DB& db, int id, StoredContact& contact)
 {
     if (!db.IsOpen())
         return false;
-    wxSQLite3ResultSet rs = db.Query("SELECT * FROM contacts WHERE id=?", id);
+    DBRows rs = db.Query("SELECT * FROM contacts WHERE id=?", id);
     if (!rs.IsOk() || !rs.NextRow())
         return false;
     for (int i = 0; i < kContactFieldCount; ++i)
@@ -79,7 +79,7 @@ wxMemoryBuffer ReadContactThumb(int id)
     DB* db = OpenCurrentDB();
     if (!db || id < 0)
         return wxMemoryBuffer();
-    wxSQLite3ResultSet rs = db->Query("SELECT thumb FROM contacts WHERE id=?", id);
+    DBRows rs = db->Query("SELECT thumb FROM contacts WHERE id=?", id);
     try
     {
         if (rs.IsOk() && rs.NextRow())
@@ -112,6 +112,6 @@ bool IsStoredContactEmpty(DB& db, int id)
     wxString sql = "SELECT count(*) FROM contacts WHERE id=? AND (length(picture)>0 OR length(thumb)>0";
     for (const char* column : kContactColumns)
         sql += wxString::Format(" OR %s<>''", column);
-    wxSQLite3ResultSet rs = db.Query(sql + ")", id);
+    DBRows rs = db.Query(sql + ")", id);
     return rs.IsOk() && rs.NextRow() && rs.GetInt(0) == 0;
 }

@@ -180,6 +180,7 @@ std::unique_ptr<DB> DB::OpenForThisThread()
     const bool usable = main && main->IsUsable();
     const wxString path = usable ? wxString(main->GetPath().c_str()) : wxString();
     std::unique_ptr<DB> db(new DB(path, WorkerTag()));
+    db->m_main = main;
     if (main)
     {
         // Copies of their own: the texts go to another thread.
@@ -325,8 +326,9 @@ void DB::StartBackgroundCheck(std::chrono::milliseconds delay)
             m_checkerConnection = nullptr;
             sqlite3_close(conn);
         }
+        Check pending = Check::Pending;
         if (verdict == "ok")
-            m_check = Check::Passed;
+            m_check.compare_exchange_strong(pending, Check::Passed); // not over damage met meanwhile
         else if (rc == SQLITE_ROW || rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB)
         {
             m_check = Check::Failed;
@@ -472,11 +474,63 @@ void BindAll(wxSQLite3Statement& stmt, std::initializer_list<const DBValue*> val
 
 } // namespace
 
-void DB::RecordFailure(const wxSQLite3Exception& e, const wxString& sql)
+void DB::RecordFailure(const wxSQLite3Exception& e, const wxString& sql, bool reading)
 {
     m_lastFailed = true;
     m_lastError = e.GetMessage();
     DLOG("DB: %s -- in: %s", m_lastError, SqlForLog(sql));
+    const int code = e.GetErrorCode();
+    if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+    {
+        // The exit backup is decided on gDB, whichever connection met the damage.
+        DB* owner = m_worker ? m_main : this;
+        if (owner)
+            owner->m_check = Check::Failed;
+    }
+    // Stored rows that could not be read, rather than a statement of ours that is wrong.
+    if (reading && (code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_IOERR ||
+                    code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_NOMEM))
+        TellReadFailureOnce();
+}
+
+// Told after the event at hand: the failure may come from within a paint.
+void DB::TellReadFailureOnce()
+{
+    if (m_worker || m_toldReadFailure)
+        return;
+    m_toldReadFailure = true;
+    const auto tell = [] {
+        const wxString caption = wxApp::GetInstance() ? wxApp::GetInstance()->GetAppDisplayName() : wxString();
+        ShowNotice(TextOf("DB_READ_FAILED"), caption, wxOK | wxICON_WARNING | wxCENTRE, nullptr);
+    };
+    if (wxApp::GetInstance())
+        wxApp::GetInstance()->CallAfter(tell);
+    else
+        tell();
+}
+
+DBRows DB::FailedRows()
+{
+    DBRows rows;
+    rows.m_failed = true;
+    return rows;
+}
+
+bool DBRows::NextRow()
+{
+    if (!IsOk())
+        return false;
+    try
+    {
+        return wxSQLite3ResultSet::NextRow();
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        m_failed = true;
+        if (m_db)
+            m_db->RecordFailure(e, "(reading the rows of a query)", true);
+        return false;
+    }
 }
 
 // A COMMIT that fails (a deferred constraint, a full disk) leaves the transaction open: the
@@ -535,30 +589,40 @@ void DB::DropStatements()
     }
 }
 
-wxSQLite3ResultSet DB::Query(const wxString& sql, const DBValue& v1, const DBValue& v2, const DBValue& v3,
-                             const DBValue& v4, const DBValue& v5, const DBValue& v6)
+DBRows DB::Query(const wxString& sql, const DBValue& v1, const DBValue& v2, const DBValue& v3, const DBValue& v4,
+                 const DBValue& v5, const DBValue& v6)
 {
     return Query(static_cast<const char*>(sql.utf8_str()), v1, v2, v3, v4, v5, v6);
 }
 
-wxSQLite3ResultSet DB::Query(const char* sql, const DBValue& v1, const DBValue& v2, const DBValue& v3,
-                             const DBValue& v4, const DBValue& v5, const DBValue& v6)
+DBRows DB::Query(const char* sql, const DBValue& v1, const DBValue& v2, const DBValue& v3, const DBValue& v4,
+                 const DBValue& v5, const DBValue& v6)
 {
     m_lastFailed = false;
     m_lastError.clear();
     if (!IsOpen() || !sql)
-        return wxSQLite3ResultSet();
+        return DBRows();
+    wxSQLite3Statement stmt;
     try
     {
-        wxSQLite3Statement stmt = m_db->PrepareStatement(sql);
+        stmt = m_db->PrepareStatement(sql);
         BindAll(stmt, {&v1, &v2, &v3, &v4, &v5, &v6});
-        return stmt.ExecuteQuery();
     }
     catch (const wxSQLite3Exception& e)
     {
         RecordFailure(e, wxString::FromUTF8(sql));
+        return FailedRows();
     }
-    return wxSQLite3ResultSet();
+    try
+    {
+        // Runs to the first row: the first one that may not be readable.
+        return DBRows(stmt.ExecuteQuery(), this);
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        RecordFailure(e, wxString::FromUTF8(sql), true);
+    }
+    return FailedRows();
 }
 
 int DB::RunUpdate(wxSQLite3Statement& stmt, std::initializer_list<const DBValue*> values)
@@ -643,49 +707,23 @@ bool DB::Execute(const char* sql)
 
 int DB::QueryInt(const wxString& sql, int defaultValue)
 {
-    wxSQLite3ResultSet rs = Query(sql);
-    try
-    {
-        if (rs.IsOk() && rs.NextRow())
-            return rs.GetInt(0, 0);
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        RecordFailure(e, sql);
-    }
-    return defaultValue;
+    DBRows rs = Query(sql);
+    return rs.NextRow() ? rs.GetInt(0, 0) : defaultValue;
 }
 
 wxString DB::QueryString(const wxString& sql, const wxString& defaultValue)
 {
-    wxSQLite3ResultSet rs = Query(sql);
-    try
-    {
-        if (rs.IsOk() && rs.NextRow())
-            return rs.GetAsString(0);
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        RecordFailure(e, sql);
-    }
-    return defaultValue;
+    DBRows rs = Query(sql);
+    return rs.NextRow() ? rs.GetAsString(0) : defaultValue;
 }
 
 wxArrayString DB::GetRowAsStrings(const wxString& sql)
 {
     wxArrayString row;
-    wxSQLite3ResultSet rs = Query(sql);
-    try
-    {
-        if (rs.IsOk() && rs.NextRow())
-            for (int i = 0; i < rs.GetColumnCount(); ++i)
-                row.Add(rs.GetAsString(i));
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        RecordFailure(e, sql);
-        row.clear();
-    }
+    DBRows rs = Query(sql);
+    if (rs.NextRow())
+        for (int i = 0; i < rs.GetColumnCount(); ++i)
+            row.Add(rs.GetAsString(i));
     return row;
 }
 

@@ -74,6 +74,47 @@ struct SchemaDefaults
     wxString tempRoot;
 };
 
+class DB;
+
+// The rows of a DB::Query, read one at a time with NextRow, each column with the wrapper's
+// getters. Reading never throws: a row that cannot be read (a damaged page, a database still
+// locked after the busy timeout) ends the rows early, its DB records it as a failed statement,
+// Failed() tells the short result from a whole one, and the user is told once. Read the rows
+// on the thread of their DB and while it lives.
+class DBRows : private wxSQLite3ResultSet
+{
+public:
+    DBRows() = default;
+
+    // Whether there are rows to read: false for a query that failed and after a failed row.
+    bool IsOk() { return !m_failed && wxSQLite3ResultSet::IsOk(); }
+    // Moves to the next row; false at the end and when the row could not be read.
+    bool NextRow();
+    bool Eof() { return !IsOk() || wxSQLite3ResultSet::Eof(); }
+    // The query failed, or a row could not be read: the rows read before are all there are.
+    bool Failed() const { return m_failed; }
+
+    void Finalize() { wxSQLite3ResultSet::Finalize(); }
+    using wxSQLite3ResultSet::FindColumnIndex;
+    using wxSQLite3ResultSet::GetAsString;
+    using wxSQLite3ResultSet::GetBlob;
+    using wxSQLite3ResultSet::GetColumnCount;
+    using wxSQLite3ResultSet::GetColumnName;
+    using wxSQLite3ResultSet::GetColumnType;
+    using wxSQLite3ResultSet::GetDouble;
+    using wxSQLite3ResultSet::GetInt;
+    using wxSQLite3ResultSet::GetInt64;
+    using wxSQLite3ResultSet::GetString;
+    using wxSQLite3ResultSet::IsNull;
+
+private:
+    friend class DB;
+    DBRows(const wxSQLite3ResultSet& rows, DB* db) : wxSQLite3ResultSet(rows), m_db(db) {}
+
+    DB* m_db = nullptr;
+    bool m_failed = false;
+};
+
 class DB : public ConfigWriter
 {
 public:
@@ -140,13 +181,14 @@ public:
     // The id of this connection's last insert (never another thread's); 0 when not open.
     long long GetLastRowId();
 
-    wxSQLite3ResultSet Query(const wxString& sql, const DBValue& v1 = DBValue(), const DBValue& v2 = DBValue(),
-                             const DBValue& v3 = DBValue(), const DBValue& v4 = DBValue(),
-                             const DBValue& v5 = DBValue(), const DBValue& v6 = DBValue());
+    // The statement's rows; none (IsOk() false) when it fails or the database is not open.
+    DBRows Query(const wxString& sql, const DBValue& v1 = DBValue(), const DBValue& v2 = DBValue(),
+                 const DBValue& v3 = DBValue(), const DBValue& v4 = DBValue(), const DBValue& v5 = DBValue(),
+                 const DBValue& v6 = DBValue());
     // The same for SQL in UTF-8, usually a literal: prepared without converting the text.
-    wxSQLite3ResultSet Query(const char* sql, const DBValue& v1 = DBValue(), const DBValue& v2 = DBValue(),
-                             const DBValue& v3 = DBValue(), const DBValue& v4 = DBValue(),
-                             const DBValue& v5 = DBValue(), const DBValue& v6 = DBValue());
+    DBRows Query(const char* sql, const DBValue& v1 = DBValue(), const DBValue& v2 = DBValue(),
+                 const DBValue& v3 = DBValue(), const DBValue& v4 = DBValue(), const DBValue& v5 = DBValue(),
+                 const DBValue& v6 = DBValue());
     // Rows changed; 0 when the statement fails (LastStatementFailed() tells it from "no row
     // matched"), -1 when the database is not open.
     int Update(const wxString& sql, const DBValue& v1 = DBValue(), const DBValue& v2 = DBValue(),
@@ -171,7 +213,8 @@ public:
     wxString QueryString(const wxString& sql, const wxString& defaultValue);
     wxArrayString GetRowAsStrings(const wxString& sql);
 
-    // Whether the last Query, Update or Execute failed, and SQLite's message for it.
+    // Whether the last Query, Update or Execute failed (or a row of the last query could not be
+    // read), and SQLite's message for it.
     bool LastStatementFailed() const { return m_lastFailed; }
     const wxString& GetLastError() const { return m_lastError; }
 
@@ -244,7 +287,13 @@ private:
     bool CreateAndFill(const struct TableDef& table, bool (DB::*fill)());
     enum class MergeResult { Failed, Nothing, Issued };
     MergeResult MergeStreamList(const wxString& table, const wxString& json, bool onlyUpdate, int productId);
-    void RecordFailure(const wxSQLite3Exception& e, const wxString& sql);
+    friend class DBRows;
+    // Every failed statement comes here: logged and kept for LastStatementFailed. Damage found
+    // keeps the file out of the exit backup and brings the full check at the next start; stored
+    // rows that could not be read (reading) are told to the user once.
+    void RecordFailure(const wxSQLite3Exception& e, const wxString& sql, bool reading = false);
+    void TellReadFailureOnce();
+    static DBRows FailedRows();
     void RollBackIfCommitFailed(const wxString& sql);
     void DeleteTempFiles();
     wxSQLite3Statement& PreparedUpdate(const wxString& sql);
@@ -277,7 +326,10 @@ private:
     sqlite3* m_checkerConnection = nullptr;
     std::atomic<bool> m_stopChecker{false};
     bool m_worker = false;
+    // A worker's connection: gDB, whose check a damaged page it finds fails.
+    DB* m_main = nullptr;
     bool m_readOnly = false;
+    bool m_toldReadFailure = false;
     bool m_told = false;
     // Opened off the GUI thread: a notice waits for FinishOpening.
     bool m_holdNotice = false;
@@ -288,7 +340,7 @@ private:
 
 // A text column of the current row in UTF-8 as SQLite holds it, without converting; valid until
 // the next row. NULL gives the empty text.
-inline std::string_view TextUtf8(wxSQLite3ResultSet& rs, int column)
+inline std::string_view TextUtf8(DBRows& rs, int column)
 {
     int length = 0;
     const unsigned char* bytes = rs.GetBlob(column, length);

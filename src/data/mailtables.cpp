@@ -53,7 +53,7 @@ int NewRowId(DB& db, int changed)
 void AddCompletions(DB& db, const wxString& sql, const wxString& prefix, wxArrayString& out, bool skipEmpty,
                     bool* failed)
 {
-    wxSQLite3ResultSet rs =
+    DBRows rs =
         prefix.empty() ? db.Query(sql) : db.Query(sql, DBValue(LikeEscape(FoldCase(prefix)) + "%"));
     try
     {
@@ -74,13 +74,15 @@ void AddCompletions(DB& db, const wxString& sql, const wxString& prefix, wxArray
         DLOG("Completions: %s", e.GetMessage());
         *failed = true;
     }
+    if (rs.Failed())
+        *failed = true;
 }
 
 // Rows of table (a fixed name of ours) that know the uid; 0 when the look-up fails.
 int CountOf(DB& db, const char* table, const wxString& uid, int accountId)
 {
-    wxSQLite3ResultSet rs = db.Query(wxString::Format("SELECT COUNT(*) FROM %s WHERE ", table) + kUidKnown,
-                                     DBValue(uid), DBValue(accountId));
+    DBRows rs = db.Query(wxString::Format("SELECT COUNT(*) FROM %s WHERE ", table) + kUidKnown,
+                         DBValue(uid), DBValue(accountId));
     try
     {
         return rs.IsOk() && rs.NextRow() ? rs.GetInt(0, 0) : 0;
@@ -161,8 +163,8 @@ void ForgetUnlistedTombstones(int accountId, const wxArrayString& listed)
         return;
     std::set<wxString> onServer(listed.begin(), listed.end());
     std::vector<int> gone;
-    wxSQLite3ResultSet rs = db->Query("SELECT id, uid FROM email_tombstones WHERE account_id=? OR account_id=0",
-                                      DBValue(accountId));
+    DBRows rs = db->Query("SELECT id, uid FROM email_tombstones WHERE account_id=? OR account_id=0",
+                          DBValue(accountId));
     try
     {
         while (rs.IsOk() && rs.NextRow())
@@ -278,8 +280,8 @@ std::vector<ListedAttachment> ListVisibleAttachments()
     DB* db = OpenCurrentDB();
     if (!db)
         return attachments;
-    wxSQLite3ResultSet rs = db->Query("SELECT id,filename," ATTACHMENT_CRC_OF_A
-                                      ",created FROM attachments a WHERE visible=1 ORDER BY created DESC");
+    DBRows rs = db->Query("SELECT id,filename," ATTACHMENT_CRC_OF_A
+                          ",created FROM attachments a WHERE visible=1 ORDER BY created DESC");
     try
     {
         while (rs.IsOk() && rs.NextRow())
@@ -338,7 +340,7 @@ bool ListReceiverAddresses(wxArrayString& addresses, const wxString& prefix)
                        (prefix.empty() ? "" : " WHERE FOLDCASE(email) LIKE ? ESCAPE '\\'") + " ORDER BY lastused DESC",
                    prefix, addresses, true, &failed);
 
-    wxSQLite3ResultSet rs = db->Query("SELECT email, firstname, lastname FROM contacts");
+    DBRows rs = db->Query("SELECT email, firstname, lastname FROM contacts");
     try
     {
         while (rs.IsOk() && rs.NextRow())

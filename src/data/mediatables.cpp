@@ -42,7 +42,7 @@ wxString GetTvStreamRealUrl(int stationId)
     DB* db = OpenCurrentDB();
     if (!db)
         return wxString();
-    wxSQLite3ResultSet rs = db->Query("SELECT real_url FROM tvstreams WHERE id=?", DBValue(stationId));
+    DBRows rs = db->Query("SELECT real_url FROM tvstreams WHERE id=?", DBValue(stationId));
     try
     {
         if (rs.IsOk() && rs.NextRow())
@@ -62,7 +62,7 @@ int GetImageOrientation(const wxString& path, int defaultValue)
     DB* db = OpenCurrentDB();
     if (!db)
         return defaultValue;
-    wxSQLite3ResultSet rs = db->Query("SELECT orientation FROM image_orientation WHERE path=?;", DBValue(path));
+    DBRows rs = db->Query("SELECT orientation FROM image_orientation WHERE path=?;", DBValue(path));
     try
     {
         if (rs.IsOk() && rs.NextRow())
@@ -104,7 +104,7 @@ bool IsKnownFile(const wxString& path)
     if (!db)
         return false;
     const FileIdentity f = IdentityOf(path);
-    wxSQLite3ResultSet rs =
+    DBRows rs =
         db->Query("SELECT COUNT(*) FROM known_files WHERE filesize=? AND filename=? AND modified=?;", DBValue(f.size),
                   DBValue(f.name), DBValue(f.modified));
     try
@@ -166,7 +166,7 @@ bool DB::GetThumbnail(const wxString& tag, wxImage& image)
     {
         // The use time is refreshed at most once an hour: a write on every read would cost the
         // list that paints a page of thumbnails one disk flush per row.
-        wxSQLite3ResultSet rs = Query("SELECT id, image, CAST(lastused AS INTEGER) < " + wxString(kNowSeconds) +
+        DBRows rs = Query("SELECT id, image, CAST(lastused AS INTEGER) < " + wxString(kNowSeconds) +
                                           " - 3600 FROM thumbnail_cache WHERE tag=? ORDER BY id LIMIT 1",
                                       DBValue(tag));
         try

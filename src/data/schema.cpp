@@ -220,7 +220,7 @@ bool DB::ExecSchema(const char* sql)
 bool DB::TableExists(const wxString& table)
 {
     // The exact name with case ignored (LIKE would let "_" stand for any character).
-    wxSQLite3ResultSet rs =
+    DBRows rs =
         Query("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE;", DBValue(table));
     try
     {
@@ -247,7 +247,7 @@ bool DB::ColumnExists(const wxString& table, const wxString& column)
 {
     if (!IsPlainIdentifier(table))
         return false;
-    wxSQLite3ResultSet rs = Query(wxString::Format("PRAGMA table_info('%s')", table));
+    DBRows rs = Query(wxString::Format("PRAGMA table_info('%s')", table));
     try
     {
         if (rs.IsOk())
@@ -266,7 +266,7 @@ int DB::ColumnCount(const wxString& table)
 {
     if (!IsPlainIdentifier(table))
         return 0;
-    wxSQLite3ResultSet rs = Query(wxString::Format("SELECT * FROM %s LIMIT 1", table));
+    DBRows rs = Query(wxString::Format("SELECT * FROM %s LIMIT 1", table));
     try
     {
         if (rs.IsOk() && rs.NextRow())
@@ -283,7 +283,7 @@ void DB::DropIndexesOfTable(const wxString& table)
 {
     wxArrayString names;
     {
-        wxSQLite3ResultSet rs = Query("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=?;", DBValue(table));
+        DBRows rs = Query("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=?;", DBValue(table));
         try
         {
             if (rs.IsOk())
@@ -311,7 +311,7 @@ int DB::FillMissingAttachmentCrcs(const std::function<bool()>& stop)
     {
         std::vector<std::pair<int, wxString>> crcs;
         {
-            wxSQLite3ResultSet rs = Query("SELECT a.id,a.data FROM attachments a WHERE a.crc='' AND a.id>? AND NOT "
+            DBRows rs = Query("SELECT a.id,a.data FROM attachments a WHERE a.crc='' AND a.id>? AND NOT "
                                           "EXISTS (SELECT 1 FROM attachment_crcs c WHERE c.id=a.id) ORDER BY a.id LIMIT ?;",
                                           DBValue(lastId), DBValue(kBatch));
             try
@@ -330,6 +330,8 @@ int DB::FillMissingAttachmentCrcs(const std::function<bool()>& stop)
                 DLOG("DB::FillMissingAttachmentCrcs: %s", e.GetMessage());
                 return stored;
             }
+            if (rs.Failed())
+                return stored;
         }
         if (crcs.empty())
             return stored;

@@ -113,7 +113,7 @@ DB::MergeResult DB::MergeStreamList(const wxString& table, const wxString& json,
         bool userEntry = false;
         wxString storedUrl, storedLogo;
         {
-            wxSQLite3ResultSet rs = Query(selectSql, DBValue(name));
+            DBRows rs = Query(selectSql, DBValue(name));
             try
             {
                 failed = LastStatementFailed() || !rs.IsOk();
@@ -131,6 +131,7 @@ DB::MergeResult DB::MergeStreamList(const wxString& table, const wxString& json,
                 DLOG("DB::ImportStreamList: %s", e.GetMessage());
                 failed = true;
             }
+            failed = failed || rs.Failed();
             if (failed)
                 break;
         }

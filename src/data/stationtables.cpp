@@ -20,7 +20,7 @@ bool ReadStationEntry(StationKind kind, int id, StationEntry& entry)
     DB* db = OpenCurrentDB();
     if (!db)
         return false;
-    wxSQLite3ResultSet rs =
+    DBRows rs =
         db->Query("SELECT language,label,url,logo_url FROM " + TableOf(kind) + " WHERE id=?", DBValue(id));
     try
     {
@@ -66,7 +66,7 @@ bool ReadStationStream(StationKind kind, int id, StationStream& stream)
     DB* db = OpenCurrentDB();
     if (!db)
         return false;
-    wxSQLite3ResultSet rs = db->Query("SELECT url, real_url, label FROM " + TableOf(kind) + " WHERE id=?", DBValue(id));
+    DBRows rs = db->Query("SELECT url, real_url, label FROM " + TableOf(kind) + " WHERE id=?", DBValue(id));
     try
     {
         if (!rs.IsOk() || !rs.NextRow())
@@ -105,7 +105,7 @@ std::vector<TvChannel> ListTvChannels()
     DB* db = OpenCurrentDB();
     if (!db)
         return channels;
-    wxSQLite3ResultSet rs = db->Query("SELECT id,label,logo_url FROM tvstreams ORDER BY sort");
+    DBRows rs = db->Query("SELECT id,label,logo_url FROM tvstreams ORDER BY sort");
     try
     {
         while (rs.IsOk() && rs.NextRow())
@@ -122,8 +122,8 @@ std::vector<StationToResolve> ListStationsToResolve(DB& db, StationKind kind, co
 {
     std::vector<StationToResolve> rows;
     const wxString select = "SELECT id,url,real_url FROM " + TableOf(kind);
-    wxSQLite3ResultSet rs = url.empty() ? db.Query(select + " WHERE dirty>0 OR real_url=''")
-                                        : db.Query(select + " WHERE url==? OR real_url==?", DBValue(url), DBValue(url));
+    DBRows rs = url.empty() ? db.Query(select + " WHERE dirty>0 OR real_url=''")
+                            : db.Query(select + " WHERE url==? OR real_url==?", DBValue(url), DBValue(url));
     if (!rs.IsOk())
         return rows;
     while (rs.NextRow())

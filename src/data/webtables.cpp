@@ -52,7 +52,7 @@ bool BookmarkExists(const wxString& url)
     DB* db = OpenCurrentDB();
     if (!db)
         return false;
-    wxSQLite3ResultSet rs = db->Query("SELECT COUNT(*) FROM bookmarks WHERE url=?", DBValue(url));
+    DBRows rs = db->Query("SELECT COUNT(*) FROM bookmarks WHERE url=?", DBValue(url));
     try
     {
         return rs.IsOk() && rs.NextRow() && rs.GetInt(0, 0) > 0;
@@ -78,7 +78,7 @@ bool ReadBookmark(int id, BookmarkEntry& bookmark)
     DB* db = OpenCurrentDB();
     if (!db)
         return false;
-    wxSQLite3ResultSet rs = db->Query("SELECT url,label FROM bookmarks WHERE id=?", DBValue(id));
+    DBRows rs = db->Query("SELECT url,label FROM bookmarks WHERE id=?", DBValue(id));
     try
     {
         if (!rs.IsOk() || !rs.NextRow())
@@ -118,7 +118,7 @@ int GetOrAddUrlInfoId(const wxString& url)
     db->Update("INSERT INTO url_infos (url, last_update) SELECT ?, ? "
                "WHERE NOT EXISTS (SELECT 1 FROM url_infos WHERE url=?);",
                DBValue(key), DBValue(FormatNowDateTime()), DBValue(key));
-    wxSQLite3ResultSet rs = db->Query("SELECT id FROM url_infos WHERE url=? ORDER BY id LIMIT 1;", DBValue(key));
+    DBRows rs = db->Query("SELECT id FROM url_infos WHERE url=? ORDER BY id LIMIT 1;", DBValue(key));
     try
     {
         if (rs.IsOk() && rs.NextRow())
@@ -151,7 +151,7 @@ bool GetUrlIcon(const wxString& url, wxMemoryBuffer& icon)
     DB* db = OpenCurrentDB();
     if (!db)
         return false;
-    wxSQLite3ResultSet rs =
+    DBRows rs =
         db->Query("SELECT icon FROM url_infos WHERE url=? ORDER BY id LIMIT 1", DBValue(SiteKey(url)));
     try
     {
@@ -191,7 +191,7 @@ bool ListVisitedUrls(wxArrayString& urls, const wxString& filter, int limit)
         return true;
     // LIMIT -1 is no limit.
     const DBValue rows(limit > 0 ? limit : -1);
-    wxSQLite3ResultSet rs =
+    DBRows rs =
         filter.empty()
             ? db->Query("SELECT url FROM visited_urls ORDER BY lastused DESC LIMIT ?", rows)
             : db->Query("SELECT url FROM visited_urls WHERE url LIKE ? ESCAPE '\\' ORDER BY lastused DESC LIMIT ?",
@@ -219,10 +219,12 @@ void ClearVisitedUrls()
     std::vector<int> unused;
     try
     {
-        wxSQLite3ResultSet bookmarks = db->Query("SELECT url FROM bookmarks");
+        DBRows bookmarks = db->Query("SELECT url FROM bookmarks");
         while (bookmarks.IsOk() && bookmarks.NextRow())
             kept.insert(SiteKey(bookmarks.GetAsString(0)));
-        wxSQLite3ResultSet infos = db->Query("SELECT id, url FROM url_infos");
+        if (bookmarks.Failed()) // a bookmark not read would lose its site's icon
+            return;
+        DBRows infos = db->Query("SELECT id, url FROM url_infos");
         while (infos.IsOk() && infos.NextRow())
             if (!kept.count(infos.GetAsString(1)))
                 unused.push_back(infos.GetInt(0));

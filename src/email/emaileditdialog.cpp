@@ -114,7 +114,7 @@ void EmailEditDialog::LoadAttachments()
 {
     if (m_emailId < 0 || !gDB || !gDB->IsOpen())
         return;
-    wxSQLite3ResultSet rs = gDB->Query("SELECT id,filename FROM attachments WHERE email_id=?", m_emailId);
+    DBRows rs = gDB->Query("SELECT id,filename FROM attachments WHERE email_id=?", m_emailId);
     while (rs.IsOk() && rs.NextRow())
         m_attachmentPanel->AddItem(rs.GetString(1, wxString()), rs.GetInt(0));
     m_attachmentPanel->Refresh();

@@ -497,7 +497,7 @@ void EmailEditViewPanel::ShowEditFields()
     {
         // Shown is read, in the composer too: a mail the user wrote is never unread in Sent.
         gDB->Run("UPDATE emails SET read=1 WHERE id=?", m_emailId);
-        wxSQLite3ResultSet rs =
+        DBRows rs =
             gDB->Query("SELECT sender, receiver, subject, content_text FROM emails WHERE id=?", m_emailId);
         if (rs.IsOk() && rs.NextRow())
         {
@@ -532,7 +532,7 @@ void EmailEditViewPanel::ShowEmail()
     if (m_emailId >= 0 && gDB && gDB->IsOpen())
     {
         gDB->Run("UPDATE emails SET read=1 WHERE id=?", m_emailId);
-        wxSQLite3ResultSet rs = gDB->Query(
+        DBRows rs = gDB->Query(
             "SELECT sender, receiver, subject, content_text, content_html FROM emails WHERE id=?", m_emailId);
         if (rs.IsOk() && rs.NextRow())
         {
@@ -549,13 +549,13 @@ void EmailEditViewPanel::ShowEmail()
             std::vector<MailRelatedItem> items;
             if (m_hasHtml)
             {
-                wxSQLite3ResultSet ri = gDB->Query("SELECT id, filename, cid FROM related_items WHERE email_id=?",
-                                                   m_emailId);
+                DBRows ri = gDB->Query("SELECT id, filename, cid FROM related_items WHERE email_id=?",
+                                       m_emailId);
                 while (ri.IsOk() && ri.NextRow())
                     items.push_back({ri.GetInt(0), ri.GetString(1, wxString()), ri.GetString(2, wxString())});
             }
             std::vector<MailPicture> pictures;
-            wxSQLite3ResultSet pa =
+            DBRows pa =
                 gDB->Query("SELECT id, filename FROM attachments WHERE email_id=? ORDER BY id", m_emailId);
             while (pa.IsOk() && pa.NextRow())
             {
@@ -591,7 +591,7 @@ void EmailEditViewPanel::BuildAttachmentPages()
     };
     std::vector<Row> rows;
     // Only names: a page reads its attachment's data when it is selected.
-    wxSQLite3ResultSet rs = gDB->Query("SELECT id, filename FROM attachments WHERE email_id=? ORDER BY id", m_emailId);
+    DBRows rs = gDB->Query("SELECT id, filename FROM attachments WHERE email_id=? ORDER BY id", m_emailId);
     while (rs.IsOk() && rs.NextRow())
         rows.push_back({rs.GetInt(0), rs.GetString(1, wxString())});
     rs.Finalize();

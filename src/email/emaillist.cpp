@@ -113,7 +113,7 @@ void EmailVListCtrl::PaintRow(wxDC& dc, const wxRect& rect, const EmailRowValues
     dc.DrawText(shown, rect.x + 4, rect.y + dateSize.y + 8);
 }
 
-void EmailVListCtrl::DrawRow(wxDC& dc, const wxRect& rect, size_t index, wxSQLite3ResultSet& rs) const
+void EmailVListCtrl::DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& rs) const
 {
     EmailRowValues row;
     row.folderId = rs.GetInt(1, 0);

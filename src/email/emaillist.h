@@ -38,7 +38,7 @@ public:
     void PaintRow(wxDC& dc, const wxRect& rect, const EmailRowValues& row, bool selected, bool hovered) const;
 
 protected:
-    void DrawRow(wxDC& dc, const wxRect& rect, size_t index, wxSQLite3ResultSet& row) const override;
+    void DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& row) const override;
 
 private:
     void OnChar(wxKeyEvent& event);

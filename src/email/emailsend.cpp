@@ -172,7 +172,7 @@ void EmailSendThread::Send()
     }
 
     std::vector<int> ids;
-    wxSQLite3ResultSet rs =
+    DBRows rs =
         db->Query("SELECT id FROM emails WHERE folder_id=? AND deleted=0 ORDER BY id", EMAIL_FOLDER_OUTBOX);
     try
     {
@@ -227,7 +227,7 @@ bool EmailSendThread::SendOne(platform::SmtpConnection& smtp, int id, int& error
     bool read = false;
     try
     {
-        wxSQLite3ResultSet rs =
+        DBRows rs =
             db->Query("SELECT sender, receiver, subject, content_text, content_html FROM emails WHERE id=?", id);
         if (rs.IsOk() && rs.NextRow())
         {
@@ -258,24 +258,24 @@ bool EmailSendThread::SendOne(platform::SmtpConnection& smtp, int id, int& error
         return false;
     }
     {
-        wxSQLite3ResultSet rs = db->Query("SELECT filename, data FROM attachments WHERE email_id=? ORDER BY id", id);
-        try
+        DBRows rs = db->Query("SELECT filename, data FROM attachments WHERE email_id=? ORDER BY id", id);
+        while (rs.NextRow())
         {
-            while (rs.IsOk() && rs.NextRow())
-            {
-                int length = 0;
-                const unsigned char* bytes = rs.GetBlob(1, length);
-                if (!bytes || length <= 0)
-                    continue;
-                MailPart part;
-                part.fileName = rs.GetAsString(0);
-                part.data.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-                mail.attachments.push_back(std::move(part));
-            }
+            int length = 0;
+            const unsigned char* bytes = rs.GetBlob(1, length);
+            if (!bytes || length <= 0)
+                continue;
+            MailPart part;
+            part.fileName = rs.GetAsString(0);
+            part.data.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+            mail.attachments.push_back(std::move(part));
         }
-        catch (const wxSQLite3Exception& e)
+        // Never a mail without some of its attachments: it stays in the outbox.
+        if (rs.Failed() || db->LastStatementFailed())
         {
-            DLOG("EmailSendThread: %s", e.GetMessage());
+            DLOG("EmailSendThread: the attachments of e-mail %d cannot be read: %s", id, db->GetLastError());
+            NoteFailReason("Failed", errorCode);
+            return false;
         }
     }
     std::vector<std::string> to;

@@ -156,7 +156,7 @@ wxRect MediaRadioChannelList::GetRemoveArea() const
     return !m_rearrangeMode && m_favoritesOnly && m_showRemoveButton ? m_removeRect : wxRect();
 }
 
-void MediaRadioChannelList::DrawRow(wxDC& dc, const wxRect& rect, size_t index, wxSQLite3ResultSet& row) const
+void MediaRadioChannelList::DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& row) const
 {
     const wxString label = row.GetAsString(0);
     const wxString language = row.GetAsString(1);
@@ -289,7 +289,7 @@ int MediaTVChannelList::GetSelectedStationId() const
     return index < 0 ? -1 : IdAt(index);
 }
 
-void MediaTVChannelList::DrawRow(wxDC& dc, const wxRect& rect, size_t index, wxSQLite3ResultSet& row) const
+void MediaTVChannelList::DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& row) const
 {
     const wxString label = row.GetAsString("label");
     const wxString logoUrl = row.GetAsString("logo_url");

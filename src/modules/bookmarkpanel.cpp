@@ -45,7 +45,7 @@ BookmarkListBox::BookmarkListBox(wxWindow* parent, wxWindowID id, bool rearrange
     Reload();
 }
 
-void BookmarkListBox::DrawRow(wxDC& dc, const wxRect& rect, size_t index, wxSQLite3ResultSet& row) const
+void BookmarkListBox::DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& row) const
 {
     wxBitmap picture;
     if (gThumbnailCache)

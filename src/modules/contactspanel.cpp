@@ -49,7 +49,7 @@ enum Field
 constexpr int kPictureChooserFlags = 1 | 4;
 constexpr int kPersonIcon = 6392;
 
-std::unique_ptr<wxImage> ThumbOfRow(wxSQLite3ResultSet& row)
+std::unique_ptr<wxImage> ThumbOfRow(DBRows& row)
 {
     if (row.IsNull("bitmap"))
         return nullptr;
@@ -77,7 +77,7 @@ bool ContactsList::ShowsPersonIcon(int index) const
     return thumb.IsEmpty() || !ImageFromBlob(thumb.GetData(), static_cast<int>(thumb.GetDataLen()));
 }
 
-void ContactsList::DrawRow(wxDC& dc, const wxRect& rect, size_t index, wxSQLite3ResultSet& row) const
+void ContactsList::DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& row) const
 {
     const wxString label = row.GetAsString("label");
     std::unique_ptr<wxImage> thumb = ThumbOfRow(row);

@@ -38,7 +38,7 @@ public:
     bool ShowsPersonIcon(int index) const;
 
 protected:
-    void DrawRow(wxDC& dc, const wxRect& rect, size_t index, wxSQLite3ResultSet& row) const override;
+    void DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& row) const override;
 };
 
 class contactsPanel : public wxPanel

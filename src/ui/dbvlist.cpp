@@ -37,7 +37,7 @@ void DBVlist::Reload()
     ShowRows(selected);
 }
 
-wxSQLite3ResultSet DBVlist::QueryListed(const wxString& before, const wxString& after) const
+DBRows DBVlist::QueryListed(const wxString& before, const wxString& after) const
 {
     wxString sql = before + m_idQuery;
     if (!m_where.empty())
@@ -56,7 +56,7 @@ std::vector<int> DBVlist::QueryIds(size_t limit) const
         order += " ORDER BY " + m_orderBy;
     if (limit)
         order += wxString::Format(" LIMIT %zu", limit);
-    wxSQLite3ResultSet rs = QueryListed(wxString(), order);
+    DBRows rs = QueryListed(wxString(), order);
     if (rs.IsOk())
         while (rs.NextRow())
             ids.push_back(rs.GetInt(0, 0));
@@ -83,7 +83,7 @@ void DBVlist::ShowRows(const std::vector<int>& selected)
     {
         if (m_firstRowsFirst)
         {
-            wxSQLite3ResultSet rs = QueryListed("SELECT COUNT(*) FROM (", ")");
+            DBRows rs = QueryListed("SELECT COUNT(*) FROM (", ")");
             count = rs.IsOk() && rs.NextRow() ? static_cast<size_t>(std::max(0, rs.GetInt(0, 0))) : 0;
             m_ids = QueryIds(kFirstRows);
             if (m_ids.size() < kFirstRows)
@@ -325,7 +325,7 @@ void DBVlist::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const
         auto* self = const_cast<DBVlist*>(this);
         self->CallAfter([self] { self->ReadRest(); });
     }
-    wxSQLite3ResultSet row = gDB->Query(m_rowQuery + " WHERE id=?", DBValue(IdAt(static_cast<int>(n))));
+    DBRows row = gDB->Query(m_rowQuery + " WHERE id=?", DBValue(IdAt(static_cast<int>(n))));
     if (!row.IsOk() || !row.NextRow())
         return; // a row deleted since the last reload stays blank
     // Straight onto the window's own buffer (the toolkit double-buffers every paint); a row
@@ -346,7 +346,7 @@ void DBVlist::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const
     dc.SetBrush(brush);
 }
 
-void DBVlist::DrawRow(wxDC& dc, const wxRect& rect, size_t index, wxSQLite3ResultSet& row) const
+void DBVlist::DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& row) const
 {
     const wxString text = wxString::Format("Item: %d - Override DBVlist::OnDrawItem", static_cast<int>(index));
     const wxSize extent = dc.GetTextExtent(text);

@@ -58,7 +58,7 @@ protected:
     void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override;
     wxCoord OnMeasureItem(size_t n) const override { return m_rowHeight; }
     // Paints the whole row (background, selection and hover look) from its result set.
-    virtual void DrawRow(wxDC& dc, const wxRect& rect, size_t index, wxSQLite3ResultSet& row) const;
+    virtual void DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& row) const;
 
     void OnMouseMove(wxMouseEvent& event);
     void OnLeftUp(wxMouseEvent& event) { event.Skip(); }
@@ -80,7 +80,7 @@ protected:
 
 private:
     // The id query with its filter and values, between before and after.
-    wxSQLite3ResultSet QueryListed(const wxString& before, const wxString& after) const;
+    DBRows QueryListed(const wxString& before, const wxString& after) const;
     // The ids of the id query in display order; at most limit of them unless limit is 0.
     std::vector<int> QueryIds(size_t limit) const;
     // Reads the ids beyond the first rows; the list is made again (the selection kept by id)

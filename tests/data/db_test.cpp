@@ -22,6 +22,8 @@
 
 #include "app/notice.h"
 #include "data/db.h"
+#include "support/dbcheck.h"
+#include "support/emailfixture.h"
 #include "support/testutil.h"
 
 // After wxsqlite3.h, whose enums reuse names that sqlite3.h defines as macros.
@@ -71,8 +73,8 @@ TEST_F(DBFixture, BindsNonEmptyParametersInOrder)
     for (const BindCase& c : cases)
     {
         const auto& v = c.values;
-        wxSQLite3ResultSet rs = db.Query("SELECT typeof(?1) || ' ' || quote(?1) || ' ' || typeof(?2) || ' ' || quote(?2)",
-                                         v[0], v[1], v[2], v[3], v[4], v[5]);
+        DBRows rs = db.Query("SELECT typeof(?1) || ' ' || quote(?1) || ' ' || typeof(?2) || ' ' || quote(?2)",
+                             v[0], v[1], v[2], v[3], v[4], v[5]);
         ASSERT_TRUE(rs.IsOk()) << c.name;
         ASSERT_TRUE(rs.NextRow()) << c.name;
         EXPECT_EQ(rs.GetAsString(0), c.expected) << c.name;
@@ -87,7 +89,7 @@ TEST_F(DBFixture, TextGoesInAsUtf8AndCountsItsBytes)
     EXPECT_EQ(v.value, 10); // Ä and € take 2 and 3 bytes
     DB db(path);
     EXPECT_EQ(db.QueryInt("SELECT 1", 0), 1);
-    wxSQLite3ResultSet rs = db.Query("SELECT ?, length(?1), length(CAST(?1 AS BLOB))", v);
+    DBRows rs = db.Query("SELECT ?, length(?1), length(CAST(?1 AS BLOB))", v);
     ASSERT_TRUE(rs.NextRow());
     EXPECT_EQ(rs.GetAsString(0), text);
     EXPECT_EQ(rs.GetInt(1), 7);
@@ -132,7 +134,7 @@ TEST_F(DBFixture, FailedStatementsGiveZeroAndAreRecorded)
 
     EXPECT_EQ(db.Update("INSERT INTO missing VALUES(1);"), 0);
     EXPECT_TRUE(db.LastStatementFailed());
-    wxSQLite3ResultSet rs = db.Query("SELECT * FROM missing");
+    DBRows rs = db.Query("SELECT * FROM missing");
     EXPECT_FALSE(rs.IsOk());
 }
 
@@ -344,23 +346,6 @@ long long MakeClosedDatabase(const wxString& path)
     return db.QueryInt("SELECT rootpage FROM sqlite_master WHERE name = 't'", 0);
 }
 
-// Scribbles over a page in place, keeping size, inode and modification time, as a failing disk
-// would: nothing that opening reads is touched, so only a check of the whole file finds it.
-void DamagePageSilently(const wxString& path, long long page)
-{
-    const int fd = ::open(path.fn_str(), O_RDWR);
-    ASSERT_GE(fd, 0);
-    struct stat st{};
-    ASSERT_EQ(fstat(fd, &st), 0);
-    std::string junk(600, '\0');
-    for (size_t i = 0; i < junk.size(); ++i)
-        junk[i] = static_cast<char>(i * 7 + 3);
-    ASSERT_EQ(pwrite(fd, junk.data(), junk.size(), (page - 1) * 4096 + 8), ssize_t(junk.size()));
-    const timespec times[2] = {st.st_atim, st.st_mtim};
-    ASSERT_EQ(futimens(fd, times), 0);
-    ::close(fd);
-}
-
 bool WaitForCheck(const DB& db)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -396,7 +381,7 @@ TEST_F(DBFixture, OnlyAnUncleanExitChecksTheWholeFileBeforeUse)
         const long long page = MakeClosedDatabase(file);
         ASSERT_GT(page, 1) << c.name;
         ASSERT_TRUE(wxFileName::FileExists(DB::CleanCloseMarkPath(file))) << c.name;
-        DamagePageSilently(file, page);
+        testutil::DamagePageSilently(file, page);
         c.meddle(file);
         notices.messages.clear();
 
@@ -437,6 +422,75 @@ TEST_F(DBFixture, SoundFileClosedCleanlyPassesTheBackgroundCheck)
     EXPECT_TRUE(notices.messages.empty());
 }
 
+// Mails over some hundred pages, closed cleanly; a leaf page of the mail table halfway through it.
+long long MakeClosedMailDatabase(const wxString& path, int mails)
+{
+    DB db(path);
+    testutil::EmailFixtureShape shape;
+    shape.count = mails;
+    EXPECT_TRUE(testutil::FillEmailFixture(db, shape));
+    return testutil::MiddleMailPage(db);
+}
+
+// A page that turns out damaged while rows are read (the file was closed cleanly, so nothing
+// checked it): the rows end where it lies, the statement counts as failed, the user is told
+// once and only after the event at hand, and the file is checked whole at the next start.
+TEST_F(DBFixture, DamagedPageMetWhileReadingEndsTheRowsAndIsTold)
+{
+    constexpr int kMails = 600;
+    for (const bool onWorker : {false, true})
+    {
+        SCOPED_TRACE(onWorker ? "a worker's connection" : "the GUI thread's connection");
+        const wxString file = dir.File(onWorker ? "worker.db" : "gui.db");
+        const long long page = MakeClosedMailDatabase(file, kMails);
+        ASSERT_GT(page, 1);
+        testutil::DamagePageSilently(file, page);
+        notices.messages.clear();
+        {
+            DB db(file, SchemaDefaults());
+            ASSERT_EQ(db.GetState(), DB::State::Open);
+            GlobalDB global(&db);
+            int read = 0;
+            bool failed = false, lastFailed = false, sumDefault = false;
+            wxString error;
+            const auto readAll = [&] {
+                DB* on = CurrentDB();
+                DBRows rs = on->Query("SELECT id, subject FROM emails ORDER BY id");
+                while (rs.NextRow())
+                    ++read;
+                failed = rs.Failed() && !rs.IsOk() && rs.Eof() && !rs.NextRow();
+                lastFailed = on->LastStatementFailed();
+                error = wxString(on->GetLastError().c_str());
+                // Met on the first row, inside the query itself.
+                sumDefault = on->QueryInt("SELECT sum(length(content_text)) FROM emails", -1) == -1;
+            };
+            if (onWorker)
+            {
+                std::thread worker([&] {
+                    std::unique_ptr<DB> own = DB::OpenForThisThread();
+                    readAll();
+                });
+                worker.join();
+            }
+            else
+            {
+                readAll();
+            }
+            EXPECT_GT(read, 0);
+            EXPECT_LT(read, kMails);
+            EXPECT_TRUE(failed);
+            EXPECT_TRUE(lastFailed);
+            EXPECT_NE(error.Find("malformed"), wxNOT_FOUND) << error;
+            EXPECT_TRUE(sumDefault);
+            EXPECT_TRUE(notices.messages.empty()) << "told within the event at hand";
+            wxTheApp->ProcessPendingEvents();
+            EXPECT_EQ(notices.messages, onWorker ? std::vector<wxString>{} : std::vector<wxString>{"DB_READ_FAILED"});
+            EXPECT_FALSE(db.MayBeBackedUp());
+        }
+        EXPECT_FALSE(wxFileName::FileExists(DB::CleanCloseMarkPath(file)));
+    }
+}
+
 // SQL in a buffer: the same address later holding another statement must run that statement.
 TEST_F(DBFixture, ReusedSqlBufferRunsItsNewStatement)
 {
@@ -463,7 +517,7 @@ TEST_F(DBFixture, NonAsciiTextsRoundTripAsUtf8)
                         DBValue(utf8.c_str())),
               2);
     EXPECT_EQ(db.QueryInt("SELECT count(*) FROM t WHERE length(x) = 9", -1), 2); // characters, not bytes
-    wxSQLite3ResultSet rs = db.Query("SELECT x FROM t WHERE x = ?", DBValue(text));
+    DBRows rs = db.Query("SELECT x FROM t WHERE x = ?", DBValue(text));
     int rows = 0;
     while (rs.NextRow())
     {
@@ -502,7 +556,7 @@ TEST_F(DBFixture, MySearchIsACaseSensitiveSubstringTest)
     for (const auto& [a, b, expected] : cases)
     {
         const wxString sql = wxString("SELECT MYSEARCH(") + (a.kind ? "?" : "NULL") + ", ?)";
-        wxSQLite3ResultSet rs = db.Query(sql, a, b);
+        DBRows rs = db.Query(sql, a, b);
         ASSERT_TRUE(rs.IsOk() && rs.NextRow()) << sql;
         EXPECT_EQ(rs.GetInt(0), expected) << a.text << " / " << b.text;
     }

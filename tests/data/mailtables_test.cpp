@@ -52,7 +52,7 @@ TEST_F(MailTables, StoresForwardsAndReadsBackByteForByte)
     EXPECT_TRUE(CopyAttachments(mail, forward));
 
     // The row without data is not copied; the others come back whole, visible and not received.
-    wxSQLite3ResultSet rs = db->Query(
+    DBRows rs = db->Query(
         "SELECT filename, data, visible, received FROM attachments WHERE email_id=? ORDER BY id", DBValue(forward));
     std::vector<std::pair<wxString, std::string>> copies;
     while (rs.NextRow())

@@ -35,7 +35,7 @@ void MakeFile(const wxString& path, const char* sql)
 wxString Rows(DB& db, const wxString& sql)
 {
     wxString out;
-    wxSQLite3ResultSet rs = db.Query(sql);
+    DBRows rs = db.Query(sql);
     while (rs.IsOk() && rs.NextRow())
     {
         for (int i = 0; i < rs.GetColumnCount(); ++i)
@@ -54,7 +54,7 @@ wxString SchemaText(DB& db)
 wxString Dump(DB& db)
 {
     wxString out = SchemaText(db);
-    wxSQLite3ResultSet rs = db.Query("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name");
+    DBRows rs = db.Query("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name");
     wxArrayString tables;
     while (rs.IsOk() && rs.NextRow())
         tables.Add(rs.GetAsString(0));

@@ -21,7 +21,7 @@ struct StationRow
 std::map<wxString, StationRow> ReadStations(DB& db, const wxString& table)
 {
     std::map<wxString, StationRow> rows;
-    wxSQLite3ResultSet rs =
+    DBRows rs =
         db.Query("SELECT label,url,real_url,logo_url,language,favorite,dirty,user_entry FROM " + table);
     while (rs.NextRow())
         rows[rs.GetAsString(0)] = {rs.GetAsString(1), rs.GetAsString(2), rs.GetAsString(3), rs.GetAsString(4),
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
 wxString StationDump(DB& db)
 {
     wxString out;
-    wxSQLite3ResultSet rs = db.Query("SELECT label,url,real_url,logo_url,dirty FROM radiostreams ORDER BY id");
+    DBRows rs = db.Query("SELECT label,url,real_url,logo_url,dirty FROM radiostreams ORDER BY id");
     while (rs.IsOk() && rs.NextRow())
         out << rs.GetAsString(0) << "=" << rs.GetAsString(1) << "," << rs.GetAsString(2) << "," << rs.GetAsString(3)
             << "," << rs.GetAsString(4) << ";";

@@ -38,7 +38,7 @@ struct EmailViews : TableFixture
         const DBValue none;
         const DBValue& a = query.params.size() > 0 ? query.params[0] : none;
         const DBValue& b = query.params.size() > 1 ? query.params[1] : none;
-        wxSQLite3ResultSet rs = db->Query(query.sql, a, b);
+        DBRows rs = db->Query(query.sql, a, b);
         EXPECT_TRUE(rs.IsOk()) << query.sql;
         EXPECT_EQ(rs.GetColumnCount(), 1) << "the list reads ids only";
         while (rs.IsOk() && rs.NextRow())
@@ -50,7 +50,7 @@ struct EmailViews : TableFixture
     std::set<int> Expected(int view, int folder, const wxString& phrase)
     {
         std::set<int> ids;
-        wxSQLite3ResultSet rs =
+        DBRows rs =
             db->Query("SELECT id, folder_id, deleted, sender, receiver, subject, content_text, content_html FROM emails");
         while (rs.NextRow())
         {

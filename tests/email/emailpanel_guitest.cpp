@@ -20,6 +20,7 @@
 #include "email/emaillist.h"
 #include "email/emaillistviews.h"
 #include "email/emailpanel.h"
+#include "support/dbcheck.h"
 #include "support/emailfixture.h"
 #include "support/fakemainwindow.h"
 #include "support/runningapp.h"
@@ -50,6 +51,7 @@ struct EmailScreen : ::testing::Test
     EmailVListCtrl* list = nullptr;
     testutil::EmailFixtureShape shape;
     int questions = 0;
+    std::vector<wxString> told;
     int answer = wxYES;
 
     void SetUp() override { Start("topic_id=6301\n", true); }
@@ -59,9 +61,10 @@ struct EmailScreen : ::testing::Test
         app.reset();
     }
 
-    void Start(const std::string& ini, bool fill)
+    void Start(const std::string& ini, bool fill,
+               const std::function<void(const testutil::HomeScope&)>& prepare = nullptr)
     {
-        app = std::make_unique<testutil::RunningApp>(ini);
+        app = std::make_unique<testutil::RunningApp>(ini, wxString(), prepare);
         ASSERT_TRUE(app->started);
         panel = dynamic_cast<emailPanel*>(app->frame->GetPage(6301));
         ASSERT_NE(panel, nullptr);
@@ -74,8 +77,9 @@ struct EmailScreen : ::testing::Test
         }
         gBalloons.clear();
         wxGetApp().SetBalloonPresenter(&RecordBalloon);
-        SetNoticeHandler([this](const wxString&, const wxString&, long style, wxWindow*) {
+        SetNoticeHandler([this](const wxString& message, const wxString&, long style, wxWindow*) {
             ++questions;
+            told.push_back(message);
             return (style & wxYES_NO) ? answer : static_cast<int>(wxOK);
         });
         wxGetApp().SetBool(SETTING_EMAIL_DELETE_CONFIRMATION, true, false);
@@ -120,6 +124,20 @@ struct EmailScreen : ::testing::Test
         ASSERT_NE(b, nullptr) << id;
         ASSERT_TRUE(b->IsShownOnScreen()) << id;
         testutil::ClickCentre(b);
+    }
+
+    // Types a phrase into the search field and presses Return, as the user does.
+    void TypeSearch(const char* phrase)
+    {
+        wxTextCtrl* text = panel->GetSearchText();
+        text->Clear();
+        text->SetFocus();
+        wxUIActionSimulator sim;
+        sim.MouseMove(text->GetScreenRect().GetPosition() + text->GetSize() / 2);
+        testutil::Settle();
+        sim.Text(phrase);
+        sim.Char(WXK_RETURN);
+        testutil::Settle();
     }
 
     // Keys go to the list: the pointer rests over it and it has the focus.
@@ -317,7 +335,7 @@ TEST_F(EmailScreen, MarkAllAsReadClearsTheInboxBadgeAndLeavesOtherViewsAlone)
 
     const auto readColumn = [&] {
         std::vector<int> values;
-        wxSQLite3ResultSet rs = gDB->Query("SELECT read FROM emails ORDER BY id");
+        DBRows rs = gDB->Query("SELECT read FROM emails ORDER BY id");
         while (rs.NextRow())
             values.push_back(rs.GetInt(0));
         return values;
@@ -363,16 +381,7 @@ TEST_F(EmailScreen, OlderAndNewerButtonsOfTheViewMoveTheSelection)
 TEST_F(EmailScreen, ShortSearchWarnsLongerSearchListsItsResults)
 {
     wxTextCtrl* text = panel->GetSearchText();
-    const auto type = [&](const char* phrase) {
-        text->Clear();
-        text->SetFocus();
-        wxUIActionSimulator sim;
-        sim.MouseMove(text->GetScreenRect().GetPosition() + text->GetSize() / 2);
-        testutil::Settle();
-        sim.Text(phrase);
-        sim.Char(WXK_RETURN);
-        testutil::Settle();
-    };
+    const auto type = [&](const char* phrase) { TypeSearch(phrase); };
     type("ab");
     EXPECT_EQ(text->GetValue(), "ab");
     ASSERT_EQ(gBalloons.size(), 1u);
@@ -392,6 +401,51 @@ TEST_F(EmailScreen, ShortSearchWarnsLongerSearchListsItsResults)
     Click(ID_EMAIL_INBOX);
     type("Sender 3 <");
     EXPECT_EQ(Shown(), std::vector<int>{4});
+}
+
+// A page of the mail table that a failing disk damaged after a clean close: nothing checks it
+// before use, and the search, which reads every mail of the folder, meets it. The screen lists
+// the mails found before it and the user is told once; the program goes on.
+TEST_F(EmailScreen, DamagedPageUnderASearchShortensTheListAndIsTold)
+{
+    constexpr int kMails = 600;
+    long long page = 0;
+    wxString file;
+    TearDown();
+    Start("topic_id=6301\n", false, [&](const testutil::HomeScope& home) {
+        file = home.Path("data/lumora/lumora.db");
+        ASSERT_TRUE(wxFileName::Mkdir(wxFileName(file).GetPath(), 0700, wxPATH_MKDIR_FULL));
+        {
+            DB db(file);
+            shape.count = kMails;
+            shape.now = wxDateTime::Now();
+            ASSERT_TRUE(testutil::FillEmailFixture(db, shape));
+            page = testutil::MiddleMailPage(db);
+        }
+        testutil::DamagePageSilently(file, page);
+    });
+    ASSERT_GT(page, 1);
+    shape.count = kMails; // the start set the fixture's own
+    ASSERT_EQ(gDB->GetPath(), file);
+    ASSERT_EQ(gDB->GetState(), DB::State::Open);
+    // The newest mails lie before the damage.
+    EXPECT_EQ(Shown(), Expected(EMAIL_VIEW_INBOX));
+    EXPECT_TRUE(told.empty());
+
+    TypeSearch("Lorem"); // in the text of every mail
+    testutil::RunEventsUntil([&] { return !told.empty(); });
+    EXPECT_EQ(panel->GetView(), EMAIL_VIEW_SEARCH);
+    const std::vector<int> inbox = Expected(EMAIL_VIEW_INBOX);
+    const std::vector<int> shown = Shown();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_LT(shown.size(), inbox.size());
+    EXPECT_TRUE(std::equal(shown.begin(), shown.end(), inbox.begin())) << "the mails before the damage, in order";
+    EXPECT_EQ(told, std::vector<wxString>{TextOf("DB_READ_FAILED")});
+    // The list paints the rows it has, and the user may go on.
+    testutil::SaveScreenshot(app->frame, "email_damaged_page_search.png");
+    Click(ID_EMAIL_INBOX);
+    EXPECT_EQ(Shown(), inbox);
+    EXPECT_EQ(told.size(), 1u);
 }
 
 TEST_F(EmailScreen, OptionsSignalRestartsOrStopsTheReceiveTimer)

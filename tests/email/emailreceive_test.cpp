@@ -309,7 +309,7 @@ struct FixtureRow
 wxString Joined(DB& db, const wxString& sql, int id)
 {
     wxString out;
-    wxSQLite3ResultSet rs = db.Query(sql, DBValue(id));
+    DBRows rs = db.Query(sql, DBValue(id));
     while (rs.IsOk() && rs.NextRow())
         out += (out.empty() ? "" : "|") + rs.GetAsString(0);
     return out;
@@ -345,7 +345,7 @@ TEST_F(Receive, SampleMessagesBecomeTheseRows)
     for (const FixtureRow& r : rows)
     {
         SCOPED_TRACE(r.file);
-        wxSQLite3ResultSet rs = db->Query("SELECT id, sender, receiver, subject, content_text, content_html, created, "
+        DBRows rs = db->Query("SELECT id, sender, receiver, subject, content_text, content_html, created, "
                                           "folder_id, read, deleted FROM emails WHERE uid=?",
                                           DBValue(r.file));
         ASSERT_TRUE(rs.IsOk() && rs.NextRow());
@@ -400,7 +400,7 @@ TEST_F(Receive, MalformedMessagesAreStoredOrRefusedAndTheRunGoesOn)
     EXPECT_EQ(Stored("zz-last"), 1);
     EXPECT_EQ(Stored("big-header"), 1);
     EXPECT_EQ(Text("SELECT content_text FROM emails WHERE uid='charset'").Left(5), wxString::FromUTF8("Grüße"));
-    wxSQLite3ResultSet rs = db->Query("SELECT filename FROM attachments UNION ALL SELECT filename FROM related_items");
+    DBRows rs = db->Query("SELECT filename FROM attachments UNION ALL SELECT filename FROM related_items");
     std::set<wxString> names;
     while (rs.IsOk() && rs.NextRow())
     {

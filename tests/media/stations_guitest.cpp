@@ -78,7 +78,7 @@ struct StationsTest : testutil::MediaSuite
     }
     static wxString Text(const wxString& sql, int id)
     {
-        wxSQLite3ResultSet rs = gDB->Query(sql, DBValue(id));
+        DBRows rs = gDB->Query(sql, DBValue(id));
         return rs.IsOk() && rs.NextRow() ? rs.GetAsString(0) : wxString("<no row>");
     }
     mediaPanel* MakePanel(int topic)
@@ -355,7 +355,7 @@ TEST_F(StationsTest, NewStationsAndIncompleteForms)
         });
         EXPECT_EQ(dialog.ShowModal(), wxID_OK);
     }
-    wxSQLite3ResultSet rs = gDB->Query("SELECT language,favorite,dirty,user_entry,label FROM tvstreams");
+    DBRows rs = gDB->Query("SELECT language,favorite,dirty,user_entry,label FROM tvstreams");
     ASSERT_TRUE(rs.IsOk() && rs.NextRow());
     EXPECT_EQ(rs.GetAsString(0), "");
     EXPECT_EQ(rs.GetInt(1), 0);

@@ -258,7 +258,7 @@ TEST_F(VlcPlayerTest, ARadioStationsPlaylistIsResolvedAndItsStreamPlays)
         InternetstreamCheckThread check(true, wxString());
         check.RunHere();
     }
-    wxSQLite3ResultSet rs = gDB->Query("SELECT real_url FROM radiostreams WHERE id=?", DBValue(id));
+    DBRows rs = gDB->Query("SELECT real_url FROM radiostreams WHERE id=?", DBValue(id));
     ASSERT_TRUE(rs.IsOk() && rs.NextRow());
     EXPECT_EQ(rs.GetAsString(0), server.Url("/radio/tone.wav"));
 

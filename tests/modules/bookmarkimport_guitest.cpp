@@ -85,7 +85,7 @@ struct ImportDialog : ::testing::Test
     std::vector<wxString> Stored()
     {
         std::vector<wxString> rows;
-        wxSQLite3ResultSet rs = db->Query("SELECT url, label, title FROM bookmarks ORDER BY sort");
+        DBRows rs = db->Query("SELECT url, label, title FROM bookmarks ORDER BY sort");
         while (rs.NextRow())
             rows.push_back(rs.GetAsString(0) + " " + rs.GetAsString(1) + " " + rs.GetAsString(2));
         return rows;

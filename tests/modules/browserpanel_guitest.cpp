@@ -259,12 +259,12 @@ struct Browser : ::testing::Test
     }
     int Rows(const wxString& url)
     {
-        wxSQLite3ResultSet rs = db->Query("SELECT COUNT(*) FROM visited_urls WHERE url=?", DBValue(url));
+        DBRows rs = db->Query("SELECT COUNT(*) FROM visited_urls WHERE url=?", DBValue(url));
         return rs.IsOk() && rs.NextRow() ? rs.GetInt(0) : -1;
     }
     int AllRows(const char* table)
     {
-        wxSQLite3ResultSet rs = db->Query(wxString::Format("SELECT COUNT(*) FROM %s", table));
+        DBRows rs = db->Query(wxString::Format("SELECT COUNT(*) FROM %s", table));
         return rs.IsOk() && rs.NextRow() ? rs.GetInt(0) : -1;
     }
     void Press(int id)
@@ -755,7 +755,7 @@ struct Bookmarks : Browser
     }
     wxString Stored(const char* column, int id)
     {
-        wxSQLite3ResultSet rs = db->Query(wxString::Format("SELECT %s FROM bookmarks WHERE id=?", column), id);
+        DBRows rs = db->Query(wxString::Format("SELECT %s FROM bookmarks WHERE id=?", column), id);
         return rs.IsOk() && rs.NextRow() ? rs.GetAsString(0) : wxString("<no row>");
     }
     wxPoint RowCentre(int index)

@@ -70,7 +70,7 @@ struct ContactsScreen : ::testing::Test
     }
     wxString Stored(const char* column, int id)
     {
-        wxSQLite3ResultSet rs = gDB->Query(wxString::Format("SELECT %s FROM contacts WHERE id=?", column), id);
+        DBRows rs = gDB->Query(wxString::Format("SELECT %s FROM contacts WHERE id=?", column), id);
         return rs.NextRow() ? rs.GetAsString(0) : wxString("<no row>");
     }
     // A real click on a row of the list.

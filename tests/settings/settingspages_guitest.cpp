@@ -414,7 +414,7 @@ TEST_F(Pages, ClearHistoryEmptiesTheVisitsAndTheSitesNoBookmarkUses)
     wxArrayString visited;
     ListVisitedUrls(visited, "");
     EXPECT_TRUE(visited.empty());
-    wxSQLite3ResultSet rs = db.Query("SELECT url FROM url_infos");
+    DBRows rs = db.Query("SELECT url FROM url_infos");
     std::vector<wxString> sites;
     while (rs.IsOk() && rs.NextRow())
         sites.push_back(rs.GetAsString(0));
@@ -481,7 +481,7 @@ TEST_F(Pages, BookmarkImportHidesTheWindowAsksForAFolderAndCancelOpensNothing)
         // The settings window goes before anything is asked and is not brought back.
         EXPECT_EQ(main.calls, std::vector<std::string>{"ShowSettings(false, -1)"});
     }
-    wxSQLite3ResultSet rs = db.Query("SELECT COUNT(*) FROM bookmarks");
+    DBRows rs = db.Query("SELECT COUNT(*) FROM bookmarks");
     ASSERT_TRUE(rs.NextRow());
     EXPECT_EQ(rs.GetInt(0), 0);
 }

@@ -1,6 +1,13 @@
 #pragma once
-// Looks into a database file from outside the program, read-only, as a restore would find it.
+// Looks into a database file from outside the program, read-only, as a restore would find it,
+// and damages one as a failing disk would.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include <wx/string.h>
 #include <wx/wxsqlite3.h>
@@ -33,6 +40,23 @@ inline std::string IntegrityOf(const wxString& path, const char* countSql = null
     }
     sqlite3_close(raw);
     return verdict;
+}
+
+// Scribbles over a page in place, keeping size, inode and modification time, as a failing disk
+// would: nothing that opening reads is touched, so only a check of the whole file finds it.
+inline void DamagePageSilently(const wxString& path, long long page)
+{
+    const int fd = ::open(path.fn_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct stat st{};
+    ASSERT_EQ(fstat(fd, &st), 0);
+    std::string junk(600, '\0');
+    for (size_t i = 0; i < junk.size(); ++i)
+        junk[i] = static_cast<char>(i * 7 + 3);
+    ASSERT_EQ(pwrite(fd, junk.data(), junk.size(), (page - 1) * 4096 + 8), ssize_t(junk.size()));
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(futimens(fd, times), 0);
+    ::close(fd);
 }
 
 } // namespace testutil

@@ -1,5 +1,7 @@
 #include "support/emailfixture.h"
 
+#include <vector>
+
 #include "app/datetexts.h"
 #include "data/db.h"
 
@@ -48,6 +50,15 @@ bool FillEmailFixture(DB& db, const EmailFixtureShape& shape)
                         wxString::Format("file%d.pdf", i), DBValue(blob, static_cast<int>(sizeof blob - 1)));
     }
     return db.Execute(ok ? "COMMIT" : "ROLLBACK") && ok;
+}
+
+long long MiddleMailPage(DB& db)
+{
+    std::vector<long long> leaves;
+    auto rs = db.Query("SELECT pageno FROM dbstat WHERE name='emails' AND pagetype='leaf' ORDER BY path");
+    while (rs.IsOk() && rs.NextRow())
+        leaves.push_back(rs.GetInt(0));
+    return leaves.size() < 10 ? 0 : leaves[leaves.size() / 2];
 }
 
 } // namespace testutil

@@ -30,4 +30,8 @@ EmailFixtureRow FixtureRow(const EmailFixtureShape& shape, int index);
 // False when a statement failed.
 bool FillEmailFixture(DB& db, const EmailFixtureShape& shape);
 
+// A leaf page of the mail table halfway through it, for damaging the file there; 0 when the
+// table has fewer than ten such pages.
+long long MiddleMailPage(DB& db);
+
 } // namespace testutil

@@ -1,6 +1,7 @@
 #pragma once
 // The real application object started through the shell's start-up on an ini file of the
 // test's making, in a private home, and shut down again when the object goes.
+#include <functional>
 #include <string>
 
 #include "app/app.h"
@@ -21,10 +22,14 @@ class RunningApp
 {
 public:
     // iniPath: the ini file below the home, for a variant other than the base product.
-    explicit RunningApp(const std::string& ini, const wxString& iniPath = wxString())
+    // prepare: puts files into the home before the start.
+    explicit RunningApp(const std::string& ini, const wxString& iniPath = wxString(),
+                        const std::function<void(const HomeScope&)>& prepare = nullptr)
     {
         if (!ini.empty())
             WriteFile(iniPath.empty() ? home.Ini() : home.Path(iniPath), ini);
+        if (prepare)
+            prepare(home);
         started = lifecycle.Startup(wxGetApp());
         frame = wxGetApp().m_mainFrame;
         if (frame)

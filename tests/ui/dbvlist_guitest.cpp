@@ -35,7 +35,7 @@ public:
     mutable std::vector<wxString> painted;
 
 protected:
-    void DrawRow(wxDC& dc, const wxRect& rect, size_t index, wxSQLite3ResultSet& row) const override
+    void DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& row) const override
     {
         painted.push_back(row.GetAsString("label"));
         dc.SetBrush(*wxWHITE_BRUSH);
@@ -76,7 +76,7 @@ struct ListTest : ::testing::Test
     std::vector<int> Order()
     {
         std::vector<int> ids;
-        wxSQLite3ResultSet rs = db->Query("SELECT id FROM items ORDER BY sort, id");
+        DBRows rs = db->Query("SELECT id FROM items ORDER BY sort, id");
         while (rs.NextRow())
             ids.push_back(rs.GetInt(0));
         return ids;
