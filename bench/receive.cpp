@@ -24,6 +24,7 @@
 #include "data/mailtables.h"
 #include "email/emailreceive.h"
 #include "support/dovecot.h"
+#include "support/mailrun.h"
 
 namespace {
 
@@ -97,13 +98,7 @@ double RunOurs(const testutil::TempDir& dir, int round, int port, int mails)
     {
         DB db(path, SchemaDefaults());
         gDB = &db;
-        Pop3Snapshot snapshot;
-        snapshot.account.host = "127.0.0.1";
-        snapshot.account.user = "bert";
-        snapshot.account.password = "secret";
-        snapshot.account.port = port;
-        snapshot.accountId = EmailAccountId("127.0.0.1", "bert");
-        snapshot.spoolDir = dir.File("spool");
+        const Pop3Snapshot snapshot = testutil::DovecotSnapshot(port, dir.File("spool"));
         EmailThreadStatus status;
         const auto start = Clock::now();
         auto* thread = new EmailReceiveThread(&status, wxString(), snapshot);

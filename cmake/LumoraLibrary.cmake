@@ -67,7 +67,7 @@ function(lumora_library name)
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DLIBRARY=${name} -DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
             "-DLINKED=${linked}" -DSTAMP=${stamp} -P ${checker}
-    DEPENDS ${srcs} ${headers} ${checker}
+    DEPENDS ${srcs} ${headers} ${checker} ${PROJECT_SOURCE_DIR}/cmake/IncludedHeaders.cmake
     COMMENT "Checking the system headers of ${name}" VERBATIM)
 
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
@@ -93,7 +93,7 @@ function(lumora_library name)
     COMMAND ${CMAKE_COMMAND} -DLIBRARY=${name} -DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
             -DSRC_ROOT=${PROJECT_SOURCE_DIR}/src "-DSEES=${sees_arg}" "-DLOADS=${loads_arg}"
             -DSTAMP=${layer_stamp} -P ${layer_checker}
-    DEPENDS ${srcs} ${headers} ${layer_checker}
+    DEPENDS ${srcs} ${headers} ${layer_checker} ${PROJECT_SOURCE_DIR}/cmake/IncludedHeaders.cmake
     COMMENT "Checking the layers ${name} includes" VERBATIM)
 
   if(ARG_MODULE)

@@ -51,14 +51,8 @@ struct DovecotReceive : TableFixture
 
     void Account(int port, const std::string& password = "secret")
     {
-        snapshot.account = platform::Pop3Account();
-        snapshot.deleteOnServer = false;
-        snapshot.account.host = "127.0.0.1";
-        snapshot.account.user = "bert";
+        snapshot = testutil::DovecotSnapshot(port, dir.File("spool"));
         snapshot.account.password = password;
-        snapshot.account.port = port;
-        snapshot.accountId = EmailAccountId("127.0.0.1", "bert");
-        snapshot.spoolDir = dir.File("spool");
     }
 
     template <typename Thread>

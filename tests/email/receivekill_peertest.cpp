@@ -18,6 +18,7 @@
 #include "email/emailreceive.h"
 #include "support/dbcheck.h"
 #include "support/dovecot.h"
+#include "support/mailrun.h"
 
 namespace {
 
@@ -31,14 +32,8 @@ constexpr int kKills = 20;
     {
         DB db(dbPath, SchemaDefaults());
         gDB = &db;
-        Pop3Snapshot snapshot;
-        snapshot.account.host = "127.0.0.1";
-        snapshot.account.user = "bert";
-        snapshot.account.password = "secret";
-        snapshot.account.port = port;
-        snapshot.accountId = EmailAccountId("127.0.0.1", "bert");
+        Pop3Snapshot snapshot = testutil::DovecotSnapshot(port, spool);
         snapshot.deleteOnServer = true;
-        snapshot.spoolDir = spool;
         EmailThreadStatus status;
         auto* thread = new EmailReceiveThread(&status, wxString(), snapshot);
         if (db.IsUsable() && thread->Start())

@@ -1,14 +1,29 @@
 #pragma once
-// Runs a mail thread to its end on a record of the caller's, as the screen's foreground runs do.
+// Runs a mail thread to its end on a record of the caller's, as the screen's foreground runs do,
+// and the account of the tests' POP3 server that such a run reads.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
 #include "app/threads.h"
+#include "data/mailtables.h"
 #include "email/emailthreads.h"
 
 namespace testutil {
+
+// The user of the tests' Dovecot (support/dovecot.h) on loopback, messages spooled into spool.
+inline Pop3Snapshot DovecotSnapshot(int port, const wxString& spool)
+{
+    Pop3Snapshot snapshot;
+    snapshot.account.host = "127.0.0.1";
+    snapshot.account.user = "bert";
+    snapshot.account.password = "secret";
+    snapshot.account.port = port;
+    snapshot.accountId = EmailAccountId("127.0.0.1", "bert");
+    snapshot.spoolDir = spool;
+    return snapshot;
+}
 
 template <typename Thread>
 int RunMailThread(EmailThreadStatus& status, const Pop3Snapshot& snapshot, const wxString& name,
