@@ -180,8 +180,8 @@ int main(int argc, char** argv)
                     pl / ps, Verdict(pl / ps, 1.2));
 
         gDB = large.db.get();
-        const EmailIdQuery shape = EmailViewIdQuery(EMAIL_VIEW_SEARCH, 1, "xyz");
-        const std::string searchSql = std::string(shape.sql.utf8_str()) + " ORDER BY created DESC";
+        const RowListQuery shape = EmailViewRows(EMAIL_VIEW_SEARCH, 1, "xyz");
+        const std::string searchSql((shape.idQuery + " ORDER BY " + shape.orderBy).utf8_str());
         for (const char* phrase : {"Sender 4242 <", "ipsum"})
         {
             std::vector<double> listTimes, rawTimes;

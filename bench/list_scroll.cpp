@@ -54,9 +54,10 @@ public:
     explicit MailRows(wxWindow* parent) : DBVlist(parent, wxID_ANY, false)
     {
         // The Email screen's inbox: its id query and its order.
-        SetIdQuery("SELECT id FROM emails WHERE folder_id=? AND deleted=0", {DBValue(1)});
-        m_orderBy = "created DESC";
-        SetRowQuery("SELECT sender, subject, created FROM emails");
+        SetRows({.idQuery = "SELECT id FROM emails WHERE folder_id=? AND deleted=0",
+                 .params = {DBValue(1)},
+                 .orderBy = "created DESC",
+                 .rowQuery = "SELECT sender, subject, created FROM emails"});
     }
     mutable int drawn = 0;
 

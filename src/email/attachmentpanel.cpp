@@ -10,7 +10,7 @@
 
 #include "app/sysutils.h"
 #include "app/texts.h"
-#include "data/db.h"
+#include "data/mailqueries.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
 #include "ui/imageroutines.h"
@@ -71,7 +71,7 @@ bool AttachmentPanel::RemoveItem(long index)
         return false;
     const int rowId = static_cast<int>(m_list->GetItemData(index));
     // The row first: an item whose row stays (database closed or failing) stays listed.
-    if (!gDB || !gDB->IsOpen() || !gDB->Run("DELETE FROM attachments WHERE id=?", rowId))
+    if (!DeleteAttachment(rowId))
     {
         wxBell();
         return false;

@@ -25,21 +25,21 @@ wxString MakeForwardText(const wxString& text)
     return TextOf("EMAIL_FORWARD_INTRO") + text;
 }
 
-void ApplyReply(const wxArrayString& row, ComposeFields& fields)
+void ApplyReply(const std::optional<MailContent>& source, ComposeFields& fields)
 {
-    if (row.size() != 5)
+    if (!source)
         return;
-    fields.receiver = row[0];
-    fields.subject = "Re: " + row[2];
-    fields.body = MakeReplyText(SourceText(row[3], row[4]));
+    fields.receiver = source->sender;
+    fields.subject = "Re: " + source->subject;
+    fields.body = MakeReplyText(SourceText(source->text, source->html));
 }
 
-void ApplyForward(const wxArrayString& row, ComposeFields& fields)
+void ApplyForward(const std::optional<MailContent>& source, ComposeFields& fields)
 {
-    if (row.size() != 3)
+    if (!source)
         return;
-    fields.subject = "Fw: " + row[0];
-    fields.body = MakeForwardText(SourceText(row[1], row[2]));
+    fields.subject = "Fw: " + source->subject;
+    fields.body = MakeForwardText(SourceText(source->text, source->html));
 }
 
 bool SendSucceeded(int status, int errorCode, int sentCount, int failedCount, int total)

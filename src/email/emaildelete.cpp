@@ -6,6 +6,7 @@
 
 #include "app/debuglog.h"
 #include "data/db.h"
+#include "data/mailqueries.h"
 #include "data/mailtables.h"
 #include "email/emailpanel.h"
 
@@ -37,8 +38,8 @@ void EmailDeleteThread::Delete()
         SetState(EMAIL_THREAD_FAILED);
         return;
     }
-    const int inTrash = db->QueryInt("SELECT COUNT(*) FROM emails WHERE deleted=1", -1);
-    const int tombstones = db->QueryInt("SELECT COUNT(*) FROM email_tombstones", -1);
+    const int inTrash = TrashCount();
+    const int tombstones = TombstoneCount();
     if (inTrash <= 0 && tombstones <= 0)
     {
         db.reset();

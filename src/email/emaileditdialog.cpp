@@ -9,12 +9,12 @@
 
 #include "app/addresses.h"
 #include "app/app.h"
-#include "app/datetexts.h"
 #include "app/debuglog.h"
 #include "app/fileutils.h"
 #include "app/notice.h"
 #include "app/texts.h"
 #include "data/db.h"
+#include "data/mailqueries.h"
 #include "data/mailtables.h"
 #include "email/attachmentpanel.h"
 #include "email/emaileditview.h"
@@ -114,9 +114,8 @@ void EmailEditDialog::LoadAttachments()
 {
     if (m_emailId < 0 || !gDB || !gDB->IsOpen())
         return;
-    DBRows rs = gDB->Query("SELECT id,filename FROM attachments WHERE email_id=?", m_emailId);
-    while (rs.IsOk() && rs.NextRow())
-        m_attachmentPanel->AddItem(rs.GetString(1, wxString()), rs.GetInt(0));
+    for (const MailAttachmentName& attachment : MailAttachmentNames(m_emailId))
+        m_attachmentPanel->AddItem(attachment.fileName, attachment.id);
     m_attachmentPanel->Refresh();
 }
 
@@ -184,15 +183,10 @@ bool EmailEditDialog::CheckFields(wxString& errors) const
 
 bool EmailEditDialog::Save()
 {
-    if (!gDB || !gDB->IsOpen())
-        return false;
     // One changed row: a row deleted meanwhile is no saved e-mail.
-    const int changed =
-        gDB->Update("UPDATE emails SET sender=?, receiver=?, subject=?, content_text=?, created=? WHERE id=?",
-                    m_editPanel->GetSenderText()->GetValue(), m_editPanel->GetReceiversPanel()->GetReceivers(),
-                    m_editPanel->GetSubjectText()->GetValue(), m_editPanel->GetBodyText()->GetValue(),
-                    FormatDateTime(wxDateTime::Now()), m_emailId);
-    return changed == 1 && !gDB->LastStatementFailed();
+    return SaveComposedMail(m_emailId, m_editPanel->GetSenderText()->GetValue(),
+                            m_editPanel->GetReceiversPanel()->GetReceivers(), m_editPanel->GetSubjectText()->GetValue(),
+                            m_editPanel->GetBodyText()->GetValue(), wxDateTime::Now());
 }
 
 void EmailEditDialog::Cancel()

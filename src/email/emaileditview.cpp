@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include <wx/filename.h>
@@ -35,6 +36,7 @@
 #include "data/blobs.h"
 #include "data/db.h"
 #include "data/dbfs.h"
+#include "data/mailqueries.h"
 #include "data/mailtables.h"
 #include "email/emaillist.h"
 #include "email/receiverspanel.h"
@@ -496,16 +498,14 @@ void EmailEditViewPanel::ShowEditFields()
     if (m_emailId >= 0 && gDB && gDB->IsOpen())
     {
         // Shown is read, in the composer too: a mail the user wrote is never unread in Sent.
-        gDB->Run("UPDATE emails SET read=1 WHERE id=?", m_emailId);
-        DBRows rs =
-            gDB->Query("SELECT sender, receiver, subject, content_text FROM emails WHERE id=?", m_emailId);
-        if (rs.IsOk() && rs.NextRow())
+        MarkMailRead(m_emailId);
+        if (const std::optional<MailContent> mail = ReadMail(m_emailId))
         {
-            m_senderText->ChangeValue(rs.GetString(0, wxString()));
-            m_receiversPanel->SetReceivers(rs.GetString(1, wxString()));
-            m_subjectText->ChangeValue(rs.GetString(2, wxString()));
+            m_senderText->ChangeValue(mail->sender);
+            m_receiversPanel->SetReceivers(mail->receiver);
+            m_subjectText->ChangeValue(mail->subject);
             // As written: the text is plain, and "&amp;" typed by the user must stay so.
-            m_bodyText->ChangeValue(rs.GetString(3, wxString()));
+            m_bodyText->ChangeValue(mail->text);
             return;
         }
     }
@@ -531,38 +531,24 @@ void EmailEditViewPanel::ShowEmail()
     bool shown = false;
     if (m_emailId >= 0 && gDB && gDB->IsOpen())
     {
-        gDB->Run("UPDATE emails SET read=1 WHERE id=?", m_emailId);
-        DBRows rs = gDB->Query(
-            "SELECT sender, receiver, subject, content_text, content_html FROM emails WHERE id=?", m_emailId);
-        if (rs.IsOk() && rs.NextRow())
+        MarkMailRead(m_emailId);
+        if (const std::optional<MailContent> mail = ReadMail(m_emailId))
         {
             shown = true;
-            m_senderLabel->SetLabel(rs.GetString(0, wxString()));
-            m_receiverLabel->SetLabel(rs.GetString(1, wxString()));
-            m_subjectLabel->SetLabel(rs.GetString(2, wxString()));
-            const wxString text = rs.GetString(3, wxString());
-            const wxString html = rs.GetString(4, wxString());
-            rs.Finalize();
+            m_senderLabel->SetLabel(mail->sender);
+            m_receiverLabel->SetLabel(mail->receiver);
+            m_subjectLabel->SetLabel(mail->subject);
+            const wxString& text = mail->text;
+            const wxString& html = mail->html;
             m_hasHtml = !html.empty();
             m_bodyText->ChangeValue(text.empty() && m_hasHtml ? HtmlToPlainText(html) : DecodeHtmlEntities(text));
 
-            std::vector<MailRelatedItem> items;
-            if (m_hasHtml)
-            {
-                DBRows ri = gDB->Query("SELECT id, filename, cid FROM related_items WHERE email_id=?",
-                                       m_emailId);
-                while (ri.IsOk() && ri.NextRow())
-                    items.push_back({ri.GetInt(0), ri.GetString(1, wxString()), ri.GetString(2, wxString())});
-            }
+            const std::vector<MailRelatedItem> items =
+                m_hasHtml ? MailRelatedItems(m_emailId) : std::vector<MailRelatedItem>();
             std::vector<MailPicture> pictures;
-            DBRows pa =
-                gDB->Query("SELECT id, filename FROM attachments WHERE email_id=? ORDER BY id", m_emailId);
-            while (pa.IsOk() && pa.NextRow())
-            {
-                const wxString name = pa.GetString(1, wxString());
-                if (GetFileKind(name) == FILEKIND_PICTURE)
-                    pictures.push_back({pa.GetInt(0), name});
-            }
+            for (const MailAttachmentName& attachment : MailAttachmentNames(m_emailId))
+                if (GetFileKind(attachment.fileName) == FILEKIND_PICTURE)
+                    pictures.push_back({attachment.id, attachment.fileName});
             m_pageHtml = PrepareMailHtml(html, text, items, pictures, TextOf("ATTACHMENT_IMAGE"));
             DLOG("EmailEditViewPanel::ShowEmail: html text of %d characters", static_cast<int>(m_pageHtml.length()));
         }
@@ -584,24 +570,13 @@ void EmailEditViewPanel::ShowEmail()
 
 void EmailEditViewPanel::BuildAttachmentPages()
 {
-    struct Row
-    {
-        int id;
-        wxString name;
-    };
-    std::vector<Row> rows;
     // Only names: a page reads its attachment's data when it is selected.
-    DBRows rs = gDB->Query("SELECT id, filename FROM attachments WHERE email_id=? ORDER BY id", m_emailId);
-    while (rs.IsOk() && rs.NextRow())
-        rows.push_back({rs.GetInt(0), rs.GetString(1, wxString())});
-    rs.Finalize();
-
-    for (const Row& row : rows)
+    for (const MailAttachmentName& row : MailAttachmentNames(m_emailId))
     {
-        const wxString location = AttachmentLocation(row.id, row.name);
-        const int image = GetFileIconIndex(GetFileExtension(row.name));
+        const wxString location = AttachmentLocation(row.id, row.fileName);
+        const int image = GetFileIconIndex(GetFileExtension(row.fileName));
         wxWindow* page = nullptr;
-        switch (PageOfKind(GetFileKind(row.name)))
+        switch (PageOfKind(GetFileKind(row.fileName)))
         {
         case AttachmentPage::Picture: {
             auto* panel = new ImagePanel(m_notebook);
@@ -625,7 +600,7 @@ void EmailEditViewPanel::BuildAttachmentPages()
         }
         if (page)
         {
-            m_notebook->AddPage(page, row.name, false, image);
+            m_notebook->AddPage(page, row.fileName, false, image);
             m_pageUrls.Add(location);
         }
     }

@@ -23,10 +23,6 @@ wxColour EmailBackgroundColour()
 EmailVListCtrl::EmailVListCtrl(wxWindow* parent, wxWindowID id)
     : DBVlist(parent, id, false, wxDefaultPosition, wxDefaultSize, wxLB_MULTIPLE | wxLB_EXTENDED)
 {
-    m_table = "emails";
-    SetIdQuery("SELECT id FROM emails");
-    m_orderBy = "created DESC";
-    SetRowQuery("SELECT id,folder_id,read,sender,receiver,subject,created FROM emails");
     // Two lines: the header line is smaller than the font the list inherits, the subject
     // line larger; the height leaves room for both at any DPI.
     {
@@ -58,15 +54,14 @@ void EmailVListCtrl::SetSearch(int folder, const wxString& phrase, bool reload)
 
 void EmailVListCtrl::ApplyView(bool reload)
 {
-    EmailIdQuery query = EmailViewIdQuery(m_view, m_searchFolder, m_searchPhrase);
-    SetIdQuery(query.sql, std::move(query.params));
+    SetRows(EmailViewRows(m_view, m_searchFolder, m_searchPhrase));
     // A search reads every mail to count its hits: counting first would search twice.
     m_firstRowsFirst = m_view != EMAIL_VIEW_SEARCH;
     if (reload)
         Reload();
 }
 
-void EmailVListCtrl::PaintRow(wxDC& dc, const wxRect& rect, const EmailRowValues& row, bool selected,
+void EmailVListCtrl::PaintRow(wxDC& dc, const wxRect& rect, const MailListRow& row, bool selected,
                               bool hovered) const
 {
     const wxString date = EmailDateText(row.created, platform::LocalNow());
@@ -115,14 +110,7 @@ void EmailVListCtrl::PaintRow(wxDC& dc, const wxRect& rect, const EmailRowValues
 
 void EmailVListCtrl::DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& rs) const
 {
-    EmailRowValues row;
-    row.folderId = rs.GetInt(1, 0);
-    row.read = rs.GetInt(2, 0);
-    row.sender = rs.GetString(3, wxString());
-    row.receiver = rs.GetString(4, wxString());
-    row.subject = rs.GetString(5, wxString());
-    row.created = rs.GetString(6, wxString());
-    PaintRow(dc, rect, row, IsSelected(index), m_hoverRow == static_cast<int>(index));
+    PaintRow(dc, rect, MailListRowOf(rs), IsSelected(index), m_hoverRow == static_cast<int>(index));
 }
 
 void EmailVListCtrl::OnChar(wxKeyEvent& event)

@@ -4,23 +4,13 @@
 // key becomes the screen's delete command (wxID_DELETE); the list itself never writes.
 #include <wx/font.h>
 
+#include "data/mailqueries.h"
 #include "ui/dbvlist.h"
 
 // The application's normal font (the GUI font at 10 points) and the edition's panel colour,
 // with stand-ins before the start-up has made them.
 wxFont EmailNormalFont();
 wxColour EmailBackgroundColour();
-
-// What one row shows, as read from the emails table.
-struct EmailRowValues
-{
-    int folderId = 0;
-    int read = 0; // only 1 counts as read
-    wxString sender;
-    wxString receiver;
-    wxString subject;
-    wxString created;
-};
 
 class EmailVListCtrl : public DBVlist
 {
@@ -35,7 +25,7 @@ public:
     int GetView() const { return m_view; }
 
     // Paints one row into rect (whose top may be anywhere) as DrawRow does.
-    void PaintRow(wxDC& dc, const wxRect& rect, const EmailRowValues& row, bool selected, bool hovered) const;
+    void PaintRow(wxDC& dc, const wxRect& rect, const MailListRow& row, bool selected, bool hovered) const;
 
 protected:
     void DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& row) const override;

@@ -5,29 +5,17 @@
 #include "app/addresses.h"
 #include "app/datetexts.h"
 #include "app/texts.h"
+#include "data/mailqueries.h"
 
-EmailIdQuery EmailViewIdQuery(int view, int searchFolder, const wxString& phrase)
+RowListQuery EmailViewRows(int view, int searchFolder, const wxString& phrase)
 {
-    EmailIdQuery query;
     if (view == EMAIL_VIEW_TRASH)
-    {
-        query.sql = "SELECT id FROM emails WHERE deleted=1";
-    }
-    else if (view == EMAIL_VIEW_SEARCH)
-    {
-        if (phrase.length() > 2 && (searchFolder == EMAIL_VIEW_INBOX || searchFolder == EMAIL_VIEW_SENT))
-        {
-            query.sql = "SELECT id FROM emails WHERE folder_id=? AND deleted=0 AND "
-                        "INSTR(sender || receiver || subject || content_text || content_html, ?)>0";
-            query.params = {DBValue(searchFolder), DBValue(phrase)};
-        }
-    }
-    else
-    {
-        query.sql = "SELECT id FROM emails WHERE folder_id=? AND deleted=0";
-        query.params = {DBValue(view)};
-    }
-    return query;
+        return MailTrashRows();
+    if (view != EMAIL_VIEW_SEARCH)
+        return MailFolderRows(view);
+    if (phrase.length() > 2 && (searchFolder == EMAIL_VIEW_INBOX || searchFolder == EMAIL_VIEW_SENT))
+        return MailSearchRows(searchFolder, phrase);
+    return RowListQuery();
 }
 
 namespace {

@@ -1,12 +1,10 @@
 #pragma once
-// What the e-mail list shows, as pure functions: the id query of each view, the date and name
+// What the e-mail list shows, as pure functions: the rows of each view, the date and name
 // texts of a row and the limits of the screen's sash.
-#include <vector>
-
 #include <wx/datetime.h>
 #include <wx/string.h>
 
-#include "data/db.h"
+#include "data/rowlist.h"
 
 // The views of the e-mail list; 1 to 3 are the stored folders, 4 and 5 exist only as views.
 enum EmailView
@@ -18,17 +16,9 @@ enum EmailView
     EMAIL_VIEW_TRASH = 5,
 };
 
-// The ids of a view, unordered. An empty sql means the view lists nothing and the database is
-// not asked.
-struct EmailIdQuery
-{
-    wxString sql;
-    std::vector<DBValue> params;
-};
-
-// A search covers folder 1 or 3 and needs a phrase of at least three characters; it matches
-// the phrase with case anywhere in sender, receiver, subject, text and HTML joined together.
-EmailIdQuery EmailViewIdQuery(int view, int searchFolder, const wxString& phrase);
+// The rows of a view, newest first. A search covers folder 1 or 3 and needs a phrase of at
+// least three characters; otherwise it lists nothing and the database is not asked.
+RowListQuery EmailViewRows(int view, int searchFolder, const wxString& phrase);
 
 // "Today, <time>", "Yesterday, <time>" or the full local date and time; empty when created is
 // no valid time stamp.

@@ -20,6 +20,7 @@
 #include "app/texts.h"
 #include "app/threads.h"
 #include "data/db.h"
+#include "data/mailqueries.h"
 #include "data/mailtables.h"
 #include "email/composerules.h"
 #include "email/emaildelete.h"
@@ -259,13 +260,9 @@ bool emailPanel::Compose(const wxString& receiver, const wxString& subject, cons
     ComposeFields fields{FormatMailbox(app.GetString(SETTING_EMAIL_REALNAME), app.GetString(SETTING_EMAIL_ADDRESS)),
                          receiver, subject, body};
     if (replyId != -1)
-        ApplyReply(gDB->GetRowAsStrings(wxString::Format(
-                       "SELECT sender, receiver, subject, content_text, content_html FROM emails WHERE id=%d", replyId)),
-                   fields);
+        ApplyReply(ReadMail(replyId), fields);
     if (forwardId != -1)
-        ApplyForward(gDB->GetRowAsStrings(wxString::Format(
-                         "SELECT subject, content_text, content_html FROM emails WHERE id=%d", forwardId)),
-                     fields);
+        ApplyForward(ReadMail(forwardId), fields);
     const int id = AddEmail(EMAIL_FOLDER_OUTBOX, wxString(), fields.sender, fields.receiver, fields.subject,
                             fields.body, wxString(), wxDateTime::Now());
     if (id < 0)
@@ -287,8 +284,7 @@ bool emailPanel::Compose(const wxString& receiver, const wxString& subject, cons
     wxTheApp->ProcessPendingEvents();
     if (result == wxID_CANCEL)
     {
-        gDB->Run("DELETE FROM attachments WHERE email_id=?", id);
-        gDB->Run("DELETE FROM emails WHERE id=?", id);
+        DeleteUnsavedMail(id);
         return false;
     }
     if (result == EmailEditDialog::ID_SAVE_AND_SEND)
@@ -385,17 +381,17 @@ void emailPanel::UpdateCounts()
     const struct
     {
         int button;
-        const char* sql;
+        int (*count)();
     } counts[] = {
-        {ID_EMAIL_INBOX, "SELECT COUNT(*) FROM emails WHERE folder_id=1 AND read=0 AND deleted=0"},
-        {ID_EMAIL_OUTBOX, "SELECT COUNT(*) FROM emails WHERE folder_id=2 AND deleted=0"},
+        {ID_EMAIL_INBOX, UnreadInboxCount},
+        {ID_EMAIL_OUTBOX, OutboxCount},
     };
     for (const auto& c : counts)
     {
         bitmapButton* b = GetButton(c.button);
         if (!b)
             continue;
-        const int n = overlays && gDB ? gDB->QueryInt(c.sql, -1) : -1;
+        const int n = overlays ? c.count() : -1;
         if (n > 0)
         {
             b->SetBadge(wxString::Format("%d", n), -1, -1);
@@ -423,20 +419,13 @@ int emailPanel::MoveSelected(int deleted)
         return -1;
     const int next = m_list->FindUnselectedId(ids.front());
     // All rows or none: a half-moved selection would surprise the user.
-    bool ok = gDB->Execute("BEGIN;");
-    for (size_t i = 0; ok && i < ids.size(); ++i)
-        ok = gDB->Run("UPDATE emails SET deleted=? WHERE id=?", deleted, ids[i]);
-    if (ok)
-        ok = gDB->Execute("COMMIT;");
-    if (!ok)
-        gDB->Execute("ROLLBACK;");
+    SetMailsDeleted(ids, deleted != 0);
     return next;
 }
 
 void emailPanel::MarkAllAsRead()
 {
-    if (gDB)
-        gDB->Run("UPDATE emails SET read=1 WHERE folder_id=?", m_view);
+    MarkFolderRead(m_view);
     UpdateCounts();
     UpdateSelectionButtons();
     Refresh();
@@ -511,7 +500,7 @@ void emailPanel::OnCommand(wxCommandEvent& event)
     case ID_EMAIL_SEND_ALL:
         if (!CheckSettings(true))
             return;
-        if (gDB && gDB->QueryInt("SELECT COUNT(*) FROM emails WHERE folder_id=2 AND deleted=0", -1) > 0)
+        if (OutboxCount() > 0)
         {
             SendAll();
             refresh = true;

@@ -1,6 +1,8 @@
 #include "email/emailsend.h"
 
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <wx/regex.h>
@@ -12,6 +14,7 @@
 #include "app/svmanager.h"
 #include "app/texts.h"
 #include "data/db.h"
+#include "data/mailqueries.h"
 #include "data/mailtables.h"
 
 const SmtpFailReasonEntry SmtpFailReasonMap[] = {
@@ -171,19 +174,7 @@ void EmailSendThread::Send()
         return;
     }
 
-    std::vector<int> ids;
-    DBRows rs =
-        db->Query("SELECT id FROM emails WHERE folder_id=? AND deleted=0 ORDER BY id", EMAIL_FOLDER_OUTBOX);
-    try
-    {
-        while (rs.IsOk() && rs.NextRow())
-            ids.push_back(rs.GetInt(0));
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        DLOG("EmailSendThread: %s", e.GetMessage());
-    }
-    rs.Finalize();
+    const std::vector<int> ids = OutboxMailIds();
     st.total = static_cast<int>(ids.size());
 
     std::unique_ptr<platform::SmtpConnection> smtp = platform::MakeSmtpConnection(m_snapshot.account);
@@ -222,61 +213,38 @@ void EmailSendThread::Send()
 
 bool EmailSendThread::SendOne(platform::SmtpConnection& smtp, int id, int& errorCode)
 {
-    DB* db = CurrentDB();
-    wxString sender, receiver, subject, text, html;
-    bool read = false;
-    try
-    {
-        DBRows rs =
-            db->Query("SELECT sender, receiver, subject, content_text, content_html FROM emails WHERE id=?", id);
-        if (rs.IsOk() && rs.NextRow())
-        {
-            sender = rs.GetAsString(0);
-            receiver = rs.GetAsString(1);
-            subject = rs.GetAsString(2);
-            text = rs.GetAsString(3);
-            html = rs.GetAsString(4);
-            read = true;
-        }
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        DLOG("EmailSendThread: %s", e.GetMessage());
-    }
-    if (!read)
+    const std::optional<MailContent> stored = ReadMail(id);
+    if (!stored)
     {
         NoteFailReason("Failed", errorCode);
         return false;
     }
     OutgoingMail mail;
     int refused = SEND_ERROR_NONE;
-    if (!MakeOutgoingMail(sender, receiver, subject, text, html, m_snapshot, mail, refused))
+    if (!MakeOutgoingMail(stored->sender, stored->receiver, stored->subject, stored->text, stored->html, m_snapshot,
+                          mail, refused))
     {
         DLOG("EmailSendThread: e-mail %d has no usable %s", id, refused == SEND_ERROR_SENDER ? "sender" : "receiver");
         if (errorCode == SEND_ERROR_NONE)
             errorCode = refused;
         return false;
     }
+    std::vector<MailAttachmentData> files;
+    // Never a mail without some of its attachments: it stays in the outbox.
+    if (!MailAttachmentContents(id, files))
     {
-        DBRows rs = db->Query("SELECT filename, data FROM attachments WHERE email_id=? ORDER BY id", id);
-        while (rs.NextRow())
-        {
-            int length = 0;
-            const unsigned char* bytes = rs.GetBlob(1, length);
-            if (!bytes || length <= 0)
-                continue;
-            MailPart part;
-            part.fileName = rs.GetAsString(0);
-            part.data.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-            mail.attachments.push_back(std::move(part));
-        }
-        // Never a mail without some of its attachments: it stays in the outbox.
-        if (rs.Failed() || db->LastStatementFailed())
-        {
-            DLOG("EmailSendThread: the attachments of e-mail %d cannot be read: %s", id, db->GetLastError());
-            NoteFailReason("Failed", errorCode);
-            return false;
-        }
+        DB* db = CurrentDB();
+        DLOG("EmailSendThread: the attachments of e-mail %d cannot be read: %s", id,
+             db ? db->GetLastError() : wxString());
+        NoteFailReason("Failed", errorCode);
+        return false;
+    }
+    for (MailAttachmentData& file : files)
+    {
+        MailPart part;
+        part.fileName = std::move(file.fileName);
+        part.data = std::move(file.data);
+        mail.attachments.push_back(std::move(part));
     }
     std::vector<std::string> to;
     for (const MailAddress& receiverAddress : mail.to)
@@ -294,11 +262,13 @@ bool EmailSendThread::SendOne(platform::SmtpConnection& smtp, int id, int& error
         return false;
     m_status->sentCount.fetch_add(1);
     // Committed at once: a later crash must not send this mail again.
-    if (!db->Run("UPDATE emails SET folder_id=? WHERE id=?", EMAIL_FOLDER_SENT, id))
+    if (!MoveMailToSent(id))
     {
-        DLOG("EmailSendThread: e-mail %d was sent but stays in the outbox: %s", id, db->GetLastError());
+        DB* db = CurrentDB();
+        DLOG("EmailSendThread: e-mail %d was sent but stays in the outbox: %s", id,
+             db ? db->GetLastError() : wxString());
         NoteFailReason("Failed", errorCode);
     }
-    TouchEmailReceiver(receiver);
+    TouchEmailReceiver(stored->receiver);
     return true;
 }

@@ -9,18 +9,13 @@
 
 #include "app/filekinds.h"
 #include "app/textconv.h" // EscapeHtmlText
+#include "data/mailqueries.h" // MailRelatedItem
 
 // The policy every page of the view starts with: no scripts, frames, fonts or remote
 // pictures; pictures only from the database and data: locations, inline styles only.
 extern const char* const kMailContentPolicy;
 
-// An inline part of a mail ("related_items" row) and a picture attachment ("attachments" row).
-struct MailRelatedItem
-{
-    int id = -1;
-    wxString fileName;
-    wxString contentId; // as stored; "<...>" around it is ignored
-};
+// A picture attachment ("attachments" row); the inline parts are MailRelatedItem.
 struct MailPicture
 {
     int id = -1;

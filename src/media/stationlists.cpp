@@ -102,9 +102,6 @@ MediaRadioChannelList::MediaRadioChannelList(wxWindow* parent, wxWindowID id, bo
     : DBVlist(parent, id, rearrangeMode, pos, size, wxBORDER_NONE)
 {
     SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
-    m_table = "radiostreams";
-    m_idQuery = "SELECT id FROM radiostreams";
-    SetRowQuery("SELECT label,language,favorite FROM radiostreams");
     m_rowHeight = Scaled(32);
     m_favoriteRect = wxRect(Scaled(450), (m_rowHeight - Scaled(32)) / 2, Scaled(32), Scaled(32));
     {
@@ -138,9 +135,12 @@ void MediaRadioChannelList::SetFilter(const wxString& language, bool favoritesOn
 void MediaRadioChannelList::ApplyFilter(bool reload)
 {
     RadioFilterClauses c = MakeRadioFilterClauses(m_language, m_favoritesOnly, m_rearrangeMode);
-    m_orderBy = c.orderBy;
-    m_where = c.where;
-    SetIdQuery("SELECT id FROM radiostreams", std::move(c.params));
+    SetRows({.table = "radiostreams",
+             .idQuery = "SELECT id FROM radiostreams",
+             .params = std::move(c.params),
+             .where = c.where,
+             .orderBy = c.orderBy,
+             .rowQuery = "SELECT label,language,favorite FROM radiostreams"});
     if (reload)
         Reload();
 }
@@ -267,10 +267,10 @@ MediaTVChannelList::MediaTVChannelList(wxWindow* parent, wxWindowID id, bool rea
 {
     SetName("MediaTVChannelList"); // the thumbnail cache delivers logos by this name
     SetMinSize(wxSize(Scaled(200), -1));
-    m_table = "tvstreams";
-    SetIdQuery("SELECT id FROM tvstreams");
-    SetRowQuery("SELECT * FROM tvstreams");
-    m_orderBy = "sort";
+    SetRows({.table = "tvstreams",
+             .idQuery = "SELECT id FROM tvstreams",
+             .orderBy = "sort",
+             .rowQuery = "SELECT * FROM tvstreams"});
     m_rowHeight = Scaled(40);
     Bind(wxEVT_RIGHT_UP, &MediaTVChannelList::OnRightUp, this);
     Reload();

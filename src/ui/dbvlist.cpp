@@ -6,6 +6,7 @@
 
 #include "app/sysutils.h"
 #include "data/db.h"
+#include "data/rowlist.h"
 #include "ui/thumbnailcache.h"
 
 DBVlist::DBVlist(wxWindow* parent, wxWindowID id, bool rearrangeMode, const wxPoint& pos, const wxSize& size,
@@ -37,32 +38,6 @@ void DBVlist::Reload()
     ShowRows(selected);
 }
 
-DBRows DBVlist::QueryListed(const wxString& before, const wxString& after) const
-{
-    wxString sql = before + m_idQuery;
-    if (!m_where.empty())
-        sql += " WHERE " + m_where;
-    sql += after;
-    const DBValue none;
-    const auto param = [&](size_t i) -> const DBValue& { return i < m_idParams.size() ? m_idParams[i] : none; };
-    return gDB->Query(sql, param(0), param(1), param(2), param(3), param(4), param(5));
-}
-
-std::vector<int> DBVlist::QueryIds(size_t limit) const
-{
-    std::vector<int> ids;
-    wxString order;
-    if (!m_orderBy.empty())
-        order += " ORDER BY " + m_orderBy;
-    if (limit)
-        order += wxString::Format(" LIMIT %zu", limit);
-    DBRows rs = QueryListed(wxString(), order);
-    if (rs.IsOk())
-        while (rs.NextRow())
-            ids.push_back(rs.GetInt(0, 0));
-    return ids;
-}
-
 void DBVlist::ShowRows(const std::vector<int>& selected)
 {
     m_ids.clear();
@@ -72,7 +47,7 @@ void DBVlist::ShowRows(const std::vector<int>& selected)
         DeselectAll();
     else
         SetSelection(wxNOT_FOUND);
-    if (m_idQuery.empty())
+    if (m_rows.idQuery.empty())
     {
         SetItemCount(0);
         Refresh();
@@ -83,9 +58,8 @@ void DBVlist::ShowRows(const std::vector<int>& selected)
     {
         if (m_firstRowsFirst)
         {
-            DBRows rs = QueryListed("SELECT COUNT(*) FROM (", ")");
-            count = rs.IsOk() && rs.NextRow() ? static_cast<size_t>(std::max(0, rs.GetInt(0, 0))) : 0;
-            m_ids = QueryIds(kFirstRows);
+            count = CountListedRows(m_rows);
+            m_ids = ListedRowIds(m_rows, kFirstRows);
             if (m_ids.size() < kFirstRows)
                 count = m_ids.size(); // all of them, whatever the count said
             else
@@ -93,7 +67,7 @@ void DBVlist::ShowRows(const std::vector<int>& selected)
         }
         else
         {
-            m_ids = QueryIds(0);
+            m_ids = ListedRowIds(m_rows, 0);
             count = m_ids.size();
         }
     }
@@ -122,7 +96,7 @@ void DBVlist::ReadRest() const
     if (m_complete)
         return;
     m_complete = true;
-    std::vector<int> ids = gDB && gDB->IsOpen() ? QueryIds(0) : std::vector<int>();
+    std::vector<int> ids = gDB && gDB->IsOpen() ? ListedRowIds(m_rows, 0) : std::vector<int>();
     const bool same = ids.size() == GetItemCount() && ids.size() >= m_ids.size() && std::equal(m_ids.begin(), m_ids.end(), ids.begin());
     if (!same)
     {
@@ -297,21 +271,10 @@ void DBVlist::MoveSelected(int delta, bool refresh)
 
 bool DBVlist::SaveSortOrder()
 {
-    if (m_table.empty() || !gDB || !gDB->IsOpen())
+    if (m_rows.table.empty() || !gDB || !gDB->IsOpen())
         return false;
     ReadRest();
-    if (!gDB->Execute("BEGIN;"))
-        return false;
-    const wxString sql = "UPDATE " + m_table + " SET sort=? WHERE id=?";
-    for (int i = 0; i < static_cast<int>(m_ids.size()); ++i)
-    {
-        if (!gDB->Run(sql, DBValue(i), DBValue(IdAt(i))))
-        {
-            gDB->Execute("ROLLBACK;"); // nothing half written
-            return false;
-        }
-    }
-    return gDB->Execute("END;");
+    return SaveRowOrder(m_rows, m_ids);
 }
 
 void DBVlist::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const
@@ -325,7 +288,7 @@ void DBVlist::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const
         auto* self = const_cast<DBVlist*>(this);
         self->CallAfter([self] { self->ReadRest(); });
     }
-    DBRows row = gDB->Query(m_rowQuery + " WHERE id=?", DBValue(IdAt(static_cast<int>(n))));
+    DBRows row = ListedRow(m_rows, IdAt(static_cast<int>(n)));
     if (!row.IsOk() || !row.NextRow())
         return; // a row deleted since the last reload stays blank
     // Straight onto the window's own buffer (the toolkit double-buffers every paint); a row

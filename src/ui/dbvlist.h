@@ -11,7 +11,7 @@
 #include <wx/bitmap.h>
 #include <wx/vlbox.h>
 
-#include "data/db.h" // the result set a row is drawn from
+#include "data/rowlist.h" // the rows listed, and the result set a row is drawn from
 
 class DBVlist : public wxVListBox
 {
@@ -19,15 +19,9 @@ public:
     DBVlist(wxWindow* parent, wxWindowID id, bool rearrangeMode, const wxPoint& pos = wxDefaultPosition,
             const wxSize& size = wxDefaultSize, long style = 0);
 
-    void SetIdQuery(const wxString& sql) { SetIdQuery(sql, {}); }
-    // The id query with values for its "?" placeholders, in order (at most six): a phrase the
-    // user typed reaches SQL only this way.
-    void SetIdQuery(const wxString& sql, std::vector<DBValue> params)
-    {
-        m_idQuery = sql;
-        m_idParams = std::move(params);
-    }
-    void SetRowQuery(const wxString& sql) { m_rowQuery = sql; }
+    // What the list shows, made by the table's own functions in src/data; read at the next
+    // Reload.
+    void SetRows(RowListQuery rows) { m_rows = std::move(rows); }
 
     // Reads the ids again; the rows selected before stay selected (by id) where still listed.
     void Reload();
@@ -65,12 +59,7 @@ protected:
     void OnRightUp(wxMouseEvent& event);
     void OnThumbnailReady(wxCommandEvent& event);
 
-    wxString m_table; // the table whose sort column SaveSortOrder writes; empty: none
-    wxString m_idQuery;
-    std::vector<DBValue> m_idParams;
-    wxString m_rowQuery;
-    wxString m_where;
-    wxString m_orderBy;
+    RowListQuery m_rows;
     // Off where counting the rows costs as much as reading their ids (a search that reads every
     // row): the reload then reads all ids at once.
     bool m_firstRowsFirst = true;
@@ -79,10 +68,6 @@ protected:
     bool m_rearrangeMode = false;
 
 private:
-    // The id query with its filter and values, between before and after.
-    DBRows QueryListed(const wxString& before, const wxString& after) const;
-    // The ids of the id query in display order; at most limit of them unless limit is 0.
-    std::vector<int> QueryIds(size_t limit) const;
     // Reads the ids beyond the first rows; the list is made again (the selection kept by id)
     // when rows were written since the first read.
     void ReadRest() const;

@@ -7,12 +7,10 @@
 
 namespace {
 
-wxArrayString Row(std::initializer_list<const char*> columns)
+MailContent Mail(const char* sender, const char* receiver, const char* subject, const char* text, const char* html)
 {
-    wxArrayString row;
-    for (const char* c : columns)
-        row.Add(wxString::FromUTF8(c));
-    return row;
+    return {wxString::FromUTF8(sender), wxString::FromUTF8(receiver), wxString::FromUTF8(subject),
+            wxString::FromUTF8(text), wxString::FromUTF8(html)};
 }
 
 } // namespace
@@ -23,29 +21,30 @@ TEST(ComposeRules, ReplyAndForwardFields)
     {
         const char* name;
         bool reply;
-        wxArrayString row;
+        MailContent source;
         const char* receiver;
         const char* subject;
         const char* quoted; // what the body holds after the intro
     } cases[] = {
-        {"reply", true, Row({"Anna <anna@x.de>", "me@x.de; boss@x.de", "Hi", "Line", ""}), "Anna <anna@x.de>",
+        {"reply", true, Mail("Anna <anna@x.de>", "me@x.de; boss@x.de", "Hi", "Line", ""), "Anna <anna@x.de>",
          "Re: Hi", "> Line"},
         // Prefixed again, as the subject stands.
-        {"reply to a reply", true, Row({"anna@x.de", "me@x.de", "Re: Hi", "T", ""}), "anna@x.de", "Re: Re: Hi", "> T"},
-        {"reply to HTML only", true, Row({"anna@x.de", "me@x.de", "S", "", "<html><body><p>Hallo</p></body></html>"}),
+        {"reply to a reply", true, Mail("anna@x.de", "me@x.de", "Re: Hi", "T", ""), "anna@x.de", "Re: Re: Hi", "> T"},
+        {"reply to HTML only", true, Mail("anna@x.de", "me@x.de", "S", "", "<html><body><p>Hallo</p></body></html>"),
          "anna@x.de", "Re: S", "> Hallo"},
-        {"forward", false, Row({"Report", "Body", ""}), "keep@x.de", "Fw: Report", "Body"},
-        {"forward of HTML only", false, Row({"S", "", "<html><body>Only <b>html</b></body></html>"}), "keep@x.de",
-         "Fw: S", "Only html"},
+        // The source's sender and receiver play no part in a forward.
+        {"forward", false, Mail("anna@x.de", "me@x.de", "Report", "Body", ""), "keep@x.de", "Fw: Report", "Body"},
+        {"forward of HTML only", false, Mail("anna@x.de", "me@x.de", "S", "", "<html><body>Only <b>html</b></body></html>"),
+         "keep@x.de", "Fw: S", "Only html"},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         ComposeFields fields{"Me <me@x.de>", "keep@x.de", "", ""};
         if (c.reply)
-            ApplyReply(c.row, fields);
+            ApplyReply(c.source, fields);
         else
-            ApplyForward(c.row, fields);
+            ApplyForward(c.source, fields);
         // The sender stays the account's, never the source's receiver.
         EXPECT_EQ(fields.sender, "Me <me@x.de>");
         EXPECT_EQ(fields.receiver, c.receiver);
@@ -56,7 +55,8 @@ TEST(ComposeRules, ReplyAndForwardFields)
     }
     // A source row that could not be read changes nothing.
     ComposeFields fields{"Me <me@x.de>", "keep@x.de", "S", "B"};
-    ApplyReply(wxArrayString(), fields);
+    ApplyReply(std::nullopt, fields);
+    ApplyForward(std::nullopt, fields);
     EXPECT_EQ(fields.receiver, "keep@x.de");
     EXPECT_EQ(fields.subject, "S");
 }

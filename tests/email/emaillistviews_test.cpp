@@ -32,14 +32,14 @@ struct EmailViews : TableFixture
         return static_cast<int>(db->GetLastRowId());
     }
 
-    std::set<int> Run(const EmailIdQuery& query)
+    std::set<int> Run(const RowListQuery& query)
     {
         std::set<int> ids;
         const DBValue none;
         const DBValue& a = query.params.size() > 0 ? query.params[0] : none;
         const DBValue& b = query.params.size() > 1 ? query.params[1] : none;
-        DBRows rs = db->Query(query.sql, a, b);
-        EXPECT_TRUE(rs.IsOk()) << query.sql;
+        DBRows rs = db->Query(query.idQuery, a, b);
+        EXPECT_TRUE(rs.IsOk()) << query.idQuery;
         EXPECT_EQ(rs.GetColumnCount(), 1) << "the list reads ids only";
         while (rs.IsOk() && rs.NextRow())
             ids.insert(rs.GetInt(0));
@@ -80,7 +80,7 @@ TEST_F(EmailViews, FolderAndTrashViewsListTheirRows)
     {
         const std::set<int> expected = Expected(view, 0, "");
         EXPECT_FALSE(expected.empty());
-        EXPECT_EQ(Run(EmailViewIdQuery(view, -1, "")), expected) << "view " << view;
+        EXPECT_EQ(Run(EmailViewRows(view, -1, "")), expected) << "view " << view;
     }
     // The trash holds deleted rows of every folder.
     EXPECT_EQ(Count("SELECT COUNT(DISTINCT folder_id) FROM emails WHERE deleted=1"), 3);
@@ -108,26 +108,26 @@ TEST_F(EmailViews, SearchMatchesTheJoinedColumnsAsWritten)
     };
     for (const Case& c : cases)
     {
-        const std::set<int> found = Run(EmailViewIdQuery(EMAIL_VIEW_SEARCH, c.folder, c.phrase));
+        const std::set<int> found = Run(EmailViewRows(EMAIL_VIEW_SEARCH, c.folder, c.phrase));
         EXPECT_EQ(found, Expected(EMAIL_VIEW_SEARCH, c.folder, c.phrase)) << c.phrase;
         for (int id : c.mustHave)
             EXPECT_TRUE(found.count(id)) << c.phrase;
     }
-    EXPECT_TRUE(Run(EmailViewIdQuery(EMAIL_VIEW_SEARCH, 1, "o'brien")).empty());
+    EXPECT_TRUE(Run(EmailViewRows(EMAIL_VIEW_SEARCH, 1, "o'brien")).empty());
     // A deleted match is not a result.
     db->Run("UPDATE emails SET deleted=1 WHERE id=?", quoted);
-    EXPECT_FALSE(Run(EmailViewIdQuery(EMAIL_VIEW_SEARCH, 1, "O'Brien")).count(quoted));
+    EXPECT_FALSE(Run(EmailViewRows(EMAIL_VIEW_SEARCH, 1, "O'Brien")).count(quoted));
 }
 
 TEST(EmailViewQuery, ShortPhraseOrOtherFolderAsksNothing)
 {
-    EXPECT_TRUE(EmailViewIdQuery(EMAIL_VIEW_SEARCH, 1, "ab").sql.empty());
-    EXPECT_TRUE(EmailViewIdQuery(EMAIL_VIEW_SEARCH, 1, "").sql.empty());
-    EXPECT_TRUE(EmailViewIdQuery(EMAIL_VIEW_SEARCH, 2, "abc").sql.empty());
-    EXPECT_TRUE(EmailViewIdQuery(EMAIL_VIEW_SEARCH, -1, "abc").sql.empty());
-    EXPECT_FALSE(EmailViewIdQuery(EMAIL_VIEW_SEARCH, 3, "abc").sql.empty());
+    EXPECT_TRUE(EmailViewRows(EMAIL_VIEW_SEARCH, 1, "ab").idQuery.empty());
+    EXPECT_TRUE(EmailViewRows(EMAIL_VIEW_SEARCH, 1, "").idQuery.empty());
+    EXPECT_TRUE(EmailViewRows(EMAIL_VIEW_SEARCH, 2, "abc").idQuery.empty());
+    EXPECT_TRUE(EmailViewRows(EMAIL_VIEW_SEARCH, -1, "abc").idQuery.empty());
+    EXPECT_FALSE(EmailViewRows(EMAIL_VIEW_SEARCH, 3, "abc").idQuery.empty());
     // The phrase never becomes part of the statement.
-    EXPECT_EQ(EmailViewIdQuery(EMAIL_VIEW_SEARCH, 1, "x' OR 1=1 --").sql.Find("OR 1=1"), wxNOT_FOUND);
+    EXPECT_EQ(EmailViewRows(EMAIL_VIEW_SEARCH, 1, "x' OR 1=1 --").idQuery.Find("OR 1=1"), wxNOT_FOUND);
 }
 
 TEST(EmailDateTexts, TodayYesterdayOlderFutureInvalid)

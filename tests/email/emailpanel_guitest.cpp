@@ -206,7 +206,7 @@ TEST_F(EmailScreen, AnUnreadRowCarriesMoreInkThanTheSameRowRead)
     const auto ink = [&](int read) {
         wxBitmap bitmap(size, 24);
         wxMemoryDC dc(bitmap);
-        EmailRowValues row{1, read, "Ann Example <ann@example.org>", "me <me@example.org>",
+        MailListRow row{1, read, "Ann Example <ann@example.org>", "me <me@example.org>",
                            "Greetings from the seaside", date};
         list->PaintRow(dc, wxRect(size), row, false, false);
         dc.SelectObject(wxNullBitmap);

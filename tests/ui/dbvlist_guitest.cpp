@@ -23,10 +23,10 @@ public:
     TestList(wxWindow* parent, bool rearrange, long style)
         : DBVlist(parent, wxID_ANY, rearrange, wxDefaultPosition, wxSize(300, 200), style)
     {
-        m_table = "items";
-        SetIdQuery("SELECT id FROM items");
-        m_orderBy = "sort, id";
-        SetRowQuery("SELECT label FROM items");
+        SetRows({.table = "items",
+                 .idQuery = "SELECT id FROM items",
+                 .orderBy = "sort, id",
+                 .rowQuery = "SELECT label FROM items"});
         m_rowHeight = 20;
         Reload();
     }

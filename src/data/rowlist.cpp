@@ -1,0 +1,76 @@
+#include "data/rowlist.h"
+
+#include <algorithm>
+
+namespace {
+
+DB* OpenGuiDB()
+{
+    return gDB && gDB->IsOpen() ? gDB : nullptr;
+}
+
+// The id query with its condition and values, between before and after.
+DBRows QueryListed(DB& db, const RowListQuery& rows, const wxString& before, const wxString& after)
+{
+    wxString sql = before + rows.idQuery;
+    if (!rows.where.empty())
+        sql += " WHERE " + rows.where;
+    sql += after;
+    const DBValue none;
+    const auto param = [&](size_t i) -> const DBValue& { return i < rows.params.size() ? rows.params[i] : none; };
+    return db.Query(sql, param(0), param(1), param(2), param(3), param(4), param(5));
+}
+
+} // namespace
+
+size_t CountListedRows(const RowListQuery& rows)
+{
+    DB* db = OpenGuiDB();
+    if (!db || rows.idQuery.empty())
+        return 0;
+    DBRows rs = QueryListed(*db, rows, "SELECT COUNT(*) FROM (", ")");
+    return rs.IsOk() && rs.NextRow() ? static_cast<size_t>(std::max(0, rs.GetInt(0, 0))) : 0;
+}
+
+std::vector<int> ListedRowIds(const RowListQuery& rows, size_t limit)
+{
+    std::vector<int> ids;
+    DB* db = OpenGuiDB();
+    if (!db || rows.idQuery.empty())
+        return ids;
+    wxString order;
+    if (!rows.orderBy.empty())
+        order += " ORDER BY " + rows.orderBy;
+    if (limit)
+        order += wxString::Format(" LIMIT %zu", limit);
+    DBRows rs = QueryListed(*db, rows, wxString(), order);
+    if (rs.IsOk())
+        while (rs.NextRow())
+            ids.push_back(rs.GetInt(0, 0));
+    return ids;
+}
+
+DBRows ListedRow(const RowListQuery& rows, int id)
+{
+    DB* db = OpenGuiDB();
+    if (!db || rows.rowQuery.empty())
+        return DBRows();
+    return db->Query(rows.rowQuery + " WHERE id=?", DBValue(id));
+}
+
+bool SaveRowOrder(const RowListQuery& rows, const std::vector<int>& ids)
+{
+    DB* db = OpenGuiDB();
+    if (!db || rows.table.empty() || !db->Execute("BEGIN;"))
+        return false;
+    const wxString sql = "UPDATE " + rows.table + " SET sort=? WHERE id=?";
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        if (!db->Run(sql, DBValue(static_cast<int>(i)), DBValue(ids[i])))
+        {
+            db->Execute("ROLLBACK;"); // nothing half written
+            return false;
+        }
+    }
+    return db->Execute("END;");
+}

@@ -1,0 +1,32 @@
+#pragma once
+// What a list of one table's rows reads (src/ui/dbvlist): the ids it lists and their order, the
+// columns of one row, and the table whose sort column keeps an order the user arranged. The
+// table operations make these (MailFolderRows, ...); the list hands them back to the functions
+// below and never writes a statement itself. Every function works on the GUI thread's gDB.
+#include <cstddef>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "data/db.h"
+
+// Members not named in a designated initializer stay empty.
+struct RowListQuery
+{
+    wxString table{};              // whose sort column SaveRowOrder writes; empty: none
+    wxString idQuery{};            // one column of ids; empty: the list shows nothing
+    std::vector<DBValue> params{}; // for its "?" placeholders, in order (at most six)
+    wxString where{};              // a condition added to idQuery; empty: none
+    wxString orderBy{};            // the display order; empty: as idQuery gives them
+    wxString rowQuery{};           // the columns of one row, read by its id
+};
+
+// How many ids the query lists; 0 when it cannot be read.
+size_t CountListedRows(const RowListQuery& rows);
+// The listed ids in display order; at most limit of them unless limit is 0.
+std::vector<int> ListedRowIds(const RowListQuery& rows, size_t limit);
+// The row of that id; not IsOk(), or without a row, when it is gone or cannot be read.
+DBRows ListedRow(const RowListQuery& rows, int id);
+// Writes 0, 1, 2, ... into the sort column of the rows with these ids, in this order: all or
+// nothing. False without a table or when a statement failed.
+bool SaveRowOrder(const RowListQuery& rows, const std::vector<int>& ids);

@@ -1,0 +1,95 @@
+// What a database-backed list reads through its RowListQuery: the ids under a condition with
+// bound values, in order and limited, one row by id, and the arranged order stored all or none.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "data/rowlist.h"
+#include "data/tablefixture.h"
+
+namespace {
+
+struct RowList : TableFixture
+{
+    void SetUp() override
+    {
+        TableFixture::SetUp();
+        ASSERT_TRUE(db->Execute("CREATE TABLE items (id INTEGER PRIMARY KEY, sort INTEGER DEFAULT 0, kind TEXT, "
+                                "label TEXT);"));
+        // ids 1..6; sort runs against the ids; kinds a, b, a, b, a, b.
+        for (int i = 1; i <= 6; ++i)
+            ASSERT_TRUE(db->Run("INSERT INTO items (id, sort, kind, label) VALUES (?, ?, ?, ?)", i, 10 - i,
+                                i % 2 ? "a" : "b", wxString::Format("row %d", i)));
+    }
+
+    std::vector<int> Sorted()
+    {
+        std::vector<int> ids;
+        DBRows rs = db->Query("SELECT id FROM items ORDER BY sort");
+        while (rs.NextRow())
+            ids.push_back(rs.GetInt(0));
+        return ids;
+    }
+};
+
+RowListQuery Items(const char* where, std::vector<DBValue> params, const char* orderBy)
+{
+    return {.table = "items",
+            .idQuery = "SELECT id FROM items",
+            .params = std::move(params),
+            .where = where,
+            .orderBy = orderBy,
+            .rowQuery = "SELECT label FROM items"};
+}
+
+} // namespace
+
+TEST_F(RowList, IdsFollowConditionValuesOrderAndLimit)
+{
+    const struct
+    {
+        const char* name;
+        RowListQuery rows;
+        size_t limit;
+        std::vector<int> ids;
+        size_t count;
+    } cases[] = {
+        {"all by sort", Items("", {}, "sort"), 0, {6, 5, 4, 3, 2, 1}, 6},
+        {"bound kind", Items("kind=?", {DBValue("a")}, "id DESC"), 0, {5, 3, 1}, 3},
+        {"two values", Items("kind=? AND id>?", {DBValue("b"), DBValue(2)}, "id"), 0, {4, 6}, 2},
+        // The limit cuts the ids, never the count.
+        {"limited", Items("", {}, "id"), 2, {1, 2}, 6},
+        // A value that looks like SQL is only a value.
+        {"value stays a value", Items("kind=?", {DBValue("a' OR 1=1 --")}, "id"), 0, {}, 0},
+        {"no id query", RowListQuery(), 0, {}, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ListedRowIds(c.rows, c.limit), c.ids);
+        EXPECT_EQ(CountListedRows(c.rows), c.count);
+    }
+    DBRows row = ListedRow(Items("", {}, ""), 4);
+    ASSERT_TRUE(row.IsOk() && row.NextRow());
+    EXPECT_EQ(row.GetAsString(0), "row 4");
+    DBRows gone = ListedRow(Items("", {}, ""), 99);
+    EXPECT_FALSE(gone.IsOk() && gone.NextRow());
+}
+
+TEST_F(RowList, TheArrangedOrderIsStoredWholeOrNotAtAll)
+{
+    const RowListQuery rows = Items("", {}, "sort");
+    ASSERT_TRUE(db->Run("CREATE TRIGGER refuse BEFORE UPDATE OF sort ON items WHEN NEW.id=3 "
+                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    EXPECT_FALSE(SaveRowOrder(rows, {1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(Sorted(), (std::vector<int>{6, 5, 4, 3, 2, 1}));
+
+    ASSERT_TRUE(db->Run("DROP TRIGGER refuse"));
+    EXPECT_TRUE(SaveRowOrder(rows, {2, 1, 3, 4, 6, 5}));
+    EXPECT_EQ(Sorted(), (std::vector<int>{2, 1, 3, 4, 6, 5}));
+    // Without a table nothing is written.
+    RowListQuery noTable = rows;
+    noTable.table.clear();
+    EXPECT_FALSE(SaveRowOrder(noTable, {1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(Sorted(), (std::vector<int>{2, 1, 3, 4, 6, 5}));
+}
