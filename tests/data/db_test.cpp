@@ -483,7 +483,7 @@ TEST_F(DBFixture, DamagedPageMetWhileReadingEndsTheRowsAndIsTold)
             EXPECT_NE(error.Find("malformed"), wxNOT_FOUND) << error;
             EXPECT_TRUE(sumDefault);
             EXPECT_TRUE(notices.messages.empty()) << "told within the event at hand";
-            wxTheApp->ProcessPendingEvents();
+            wxAppConsole::GetInstance()->ProcessPendingEvents(); // a console app here: wxTheApp would be a bad downcast
             EXPECT_EQ(notices.messages, onWorker ? std::vector<wxString>{} : std::vector<wxString>{"DB_READ_FAILED"});
             EXPECT_FALSE(db.MayBeBackedUp());
         }
