@@ -512,6 +512,16 @@ void EmailEditViewPanel::ShowEditFields()
     Clear();
 }
 
+void EmailEditViewPanel::RedrawPage()
+{
+    // A passing change of the page's style makes the engine draw a new frame; the page's own
+    // value comes back with it.
+    if (m_webView && m_webView->IsShown())
+        platform::RunScriptDetached(m_webView->GetNativeBackend(),
+                                    "var s = document.documentElement.style, o = s.opacity; s.opacity = '0.99';"
+                                    "requestAnimationFrame(function() { s.opacity = o; });");
+}
+
 void EmailEditViewPanel::ShowEmail()
 {
     if (m_editMode)

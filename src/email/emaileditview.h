@@ -74,6 +74,9 @@ public:
     // For tests: the parts of the panel.
     wxNotebook* GetNotebook() const { return m_notebook; }
     wxWebView* GetWebView() const { return m_webView; }
+    // Has the shown page drawn anew: after the modal windows of a mail run the web view paints
+    // what they covered blank until its page changes.
+    void RedrawPage();
     wxTextCtrl* GetBodyText() const { return m_bodyText; }
     int GetFixedPageCount() const { return m_fixedPageCount; }
     const wxArrayString& GetPageUrls() const { return m_pageUrls; }

@@ -684,8 +684,10 @@ int emailPanel::ReceiveInForeground()
     {
         ShowNotice(TextOf("EMAIL_RECEIVE_ERROR"), TextOf("EMAIL_RECEIVE_HEADER"), wxOK | wxICON_ERROR,
                    m_owner ? m_owner->GetWindow() : this);
+        m_viewPanel->RedrawPage();
         return 0;
     }
+    m_viewPanel->RedrawPage();
     const int count = status.newMailCount.load();
     if (count > 0)
         ShowNewMailNotice(GetButton(ID_EMAIL_RECEIVE), count);
@@ -723,6 +725,7 @@ void emailPanel::SendAll()
         CallAfter([this] { ShowSendSuccess(); });
     else
         ShowNotice(message, TextOf("EMAIL_SEND_HEADER"), wxOK | wxICON_ERROR, m_owner ? m_owner->GetWindow() : this);
+    m_viewPanel->RedrawPage();
 }
 
 void emailPanel::ShowSendSuccess()

@@ -423,24 +423,7 @@ TEST_F(Composer, TheShownHtmlMailShowsAgainAfterTheSendResult)
     wxWebView* web = view->GetWebView();
     ASSERT_NE(web, nullptr);
     // The share of the view's area that shows the mail's green.
-    const auto green = [&] {
-        const wxRect area = web->GetScreenRect();
-        GdkPixbuf* shot =
-            gdk_pixbuf_get_from_window(gdk_get_default_root_window(), area.x, area.y, area.width, area.height);
-        if (!shot)
-            return 0.0;
-        const int rowBytes = gdk_pixbuf_get_rowstride(shot), step = gdk_pixbuf_get_n_channels(shot);
-        const guchar* pixels = gdk_pixbuf_get_pixels(shot);
-        long count = 0;
-        for (int y = 0; y < area.height; ++y)
-            for (int x = 0; x < area.width; ++x)
-            {
-                const guchar* p = pixels + y * rowBytes + x * step;
-                count += p[0] == 0x13 && p[1] == 0xa7 && p[2] == 0x5c;
-            }
-        g_object_unref(shot);
-        return static_cast<double>(count) / (area.width * area.height);
-    };
+    const auto green = [&] { return testutil::ShareOfColourOnScreen(web->GetScreenRect(), 0x13, 0xa7, 0x5c); };
     ASSERT_TRUE(testutil::RunEventsUntil([&] { return green() > 0.5; }, 60000)) << "the mail never showed";
 
     // The real message about the run, closed with Return as the user does.

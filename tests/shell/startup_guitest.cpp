@@ -12,6 +12,10 @@
 #include <wx/richtext/richtextbuffer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
+#include <wx/webview.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -23,6 +27,11 @@
 #include "app/notice.h"
 #include "app/texts.h"
 #include "app/threads.h"
+#include "data/mailtables.h"
+#include "email/emaileditview.h"
+#include "email/emaillist.h"
+#include "email/emaillistviews.h"
+#include "email/emailpanel.h"
 #include "modules/letter/writerpanel.h"
 #include "platform/files.h"
 #include "shell/lifecycle.h"
@@ -30,6 +39,7 @@
 #include "support/fakecredentials.h"
 #include "support/runningapp.h"
 #include "support/testutil.h"
+#include "ui/bitmapbutton.h"
 
 namespace {
 
@@ -85,6 +95,32 @@ void Stop(ShellLifecycle& lifecycle)
     lifecycle.Shutdown(app);
     delete gDebugLog;
     gDebugLog = nullptr;
+}
+
+// A window of the program beside its main window, once that is up (0 while there is none); the
+// first window as wide as a main window is taken for it.
+long OtherWindowOf(pid_t pid, long& mainWindow)
+{
+    long other = 0;
+    for (const testutil::ProcessWindow& w : testutil::WindowsOf(pid))
+        if (w.width >= 1024 && !mainWindow)
+            mainWindow = w.id;
+        else if (w.id != mainWindow)
+            other = w.id;
+    return mainWindow ? other : 0;
+}
+
+// Answers a window of the program with a key; true once it has gone.
+bool AnswerWindow(pid_t pid, long& mainWindow, long window, const char* key)
+{
+    testutil::CommandOutput("xdotool windowfocus --sync " + std::to_string(window) + " key " + key + " 2>/dev/null");
+    return PollUntil([&] { return OtherWindowOf(pid, mainWindow) != window; }, 20000);
+}
+
+// The share of the screen's area that shows the colour.
+double ShareOfColour(const wxRect& area, const unsigned char (&colour)[3])
+{
+    return testutil::ShareOfColourOnScreen(area, colour[0], colour[1], colour[2]);
 }
 
 // A start on the Letter screen.
@@ -337,21 +373,8 @@ TEST(StartupProcess, ALastLetterThatCannotBeReadIsToldAndNeverSavedOver)
 
     const pid_t pid = Spawn(LumoraBinary(), {"-debug"});
     long mainWindow = 0;
-    // A window of the program beside its main window, once that is up.
-    const auto otherWindow = [&]() -> long {
-        long other = 0;
-        for (const testutil::ProcessWindow& w : testutil::WindowsOf(pid))
-            if (w.width >= 1024 && !mainWindow)
-                mainWindow = w.id;
-            else if (w.id != mainWindow)
-                other = w.id;
-        return mainWindow ? other : 0;
-    };
-    const auto answer = [&](long window, const char* key) {
-        testutil::CommandOutput("xdotool windowfocus --sync " + std::to_string(window) + " key " + key +
-                                " 2>/dev/null");
-        return PollUntil([&] { return otherWindow() != window; }, 20000);
-    };
+    const auto otherWindow = [&] { return OtherWindowOf(pid, mainWindow); };
+    const auto answer = [&](long window, const char* key) { return AnswerWindow(pid, mainWindow, window, key); };
     long box = 0;
     EXPECT_TRUE(PollUntil([&] { return (box = otherWindow()) != 0; }, 120000)) << "the user is not told";
     if (box)
@@ -366,12 +389,109 @@ TEST(StartupProcess, ALastLetterThatCannotBeReadIsToldAndNeverSavedOver)
         long saveAs = 0;
         EXPECT_TRUE(PollUntil([&] { return (saveAs = otherWindow()) != 0; }, 30000)) << "Save asks for a name";
         if (saveAs)
+        {
             EXPECT_TRUE(answer(saveAs, "Escape"));
+        }
     }
     EXPECT_EQ(testutil::ReadFile(letter), bytes);
     kill(pid, SIGTERM);
     EXPECT_EQ(WaitExit(pid, 30000), 0);
     EXPECT_EQ(testutil::ReadFile(letter), bytes) << "the file is left as it was";
+}
+
+// The HTML mail shown while the user sends is drawn whole again once the message about the run
+// closes, without the pointer coming over it: the web view comes from the program's module.
+TEST(StartupProcess, TheShownHtmlMailIsWholeAgainAfterTheSendResultCloses)
+{
+    std::string why;
+    ASSERT_TRUE(testutil::KeyringIsUnlocked(&why)) << "this test needs an unlocked keyring: " << why;
+    testutil::HomeScope home;
+    // A port nothing listens on: the run ends at once with its message box.
+    int port = 0;
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        close(fd);
+    }
+    const std::string ini = "autoupdate=0\nquitask=0\nshowsplash=0\ntopic_id=6301\nemail_address=me@example.org\n"
+                            "email_pop3_login=me\nemail_pop3server=127.0.0.1\nemail_smtp_login=me\n"
+                            "email_smtpserver=127.0.0.1\nemail_smtpport=" + std::to_string(port) + "\n";
+    const unsigned char green[3] = {0x13, 0xa7, 0x5c};
+    // The mails, the passwords and where the program's window has the row, Send and the view:
+    // the same window, built here in the same home.
+    ASSERT_TRUE(testutil::WriteFile(home.Ini(), ini));
+    wxPoint row, send;
+    wxRect view;
+    {
+        lumoraApp& app = wxGetApp();
+        ShellLifecycle lifecycle;
+        ASSERT_TRUE(lifecycle.Startup(app));
+        const auto place = [&] {
+            auto* panel = dynamic_cast<emailPanel*>(app.m_mainFrame ? app.m_mainFrame->GetPage(6301) : nullptr);
+            ASSERT_NE(panel, nullptr);
+            ASSERT_TRUE(app.SetPop3Password("secret") && app.SetSmtpPassword("secret"));
+            AddEmail(EMAIL_FOLDER_OUTBOX, "", "Me <me@example.org>", "bob@example.org", "waiting", "T", "",
+                     wxDateTime::Now());
+            AddEmail(EMAIL_FOLDER_INBOX, "u1", "anna@example.org", "me@example.org", "Green", "green",
+                     "<html><body style=\"background:#13a75c\">green</body></html>",
+                     wxDateTime::Now().Add(wxTimeSpan::Hours(1)));
+            panel->SetFolder(EMAIL_VIEW_INBOX);
+            ASSERT_TRUE(testutil::WaitUntilPlaced(panel->GetList()));
+            row = panel->GetList()->GetScreenRect().GetPosition() + wxPoint(60, 12);
+            wxUIActionSimulator sim;
+            sim.MouseMove(row);
+            sim.MouseClick();
+            wxWebView* web = panel->GetViewPanel()->GetWebView();
+            ASSERT_NE(web, nullptr);
+            ASSERT_TRUE(
+                testutil::RunEventsUntil([&] { return ShareOfColour(web->GetScreenRect(), green) > 0.5; }, 60000));
+            view = web->GetScreenRect();
+            const bitmapButton* button = panel->GetButton(ID_EMAIL_SEND_ALL);
+            send = button->GetScreenRect().GetPosition() + button->GetSize() / 2;
+        };
+        place();
+        Stop(lifecycle);
+    }
+    ASSERT_FALSE(view.IsEmpty());
+
+    const pid_t pid = Spawn(LumoraBinary(), {"-debug"});
+    long mainWindow = 0;
+    wxUIActionSimulator sim;
+    EXPECT_TRUE(PollUntil([&] { return OtherWindowOf(pid, mainWindow), mainWindow != 0; }, 120000)) << "no window";
+    // A click that lands before the list takes it is made again.
+    bool mail = false;
+    for (int attempt = 0; attempt < 6 && !mail; ++attempt)
+    {
+        sim.MouseMove(row);
+        sim.MouseClick();
+        mail = PollUntil([&] { return ShareOfColour(view, green) > 0.5; }, 10000);
+    }
+    if (!mail)
+        testutil::SaveScreen("email_mail_not_shown.png");
+    ASSERT_TRUE(mail) << "the mail never showed";
+    usleep(500000); // time for the page to finish, so that its share is measured whole
+    const double shown = ShareOfColour(view, green);
+    sim.MouseMove(send);
+    sim.MouseClick();
+    // The pointer rests on the navigation column, away from the mail.
+    sim.MouseMove(wxPoint(100, 600));
+    long box = 0;
+    EXPECT_TRUE(PollUntil([&] { return (box = OtherWindowOf(pid, mainWindow)) != 0; }, 60000)) << "no message";
+    if (box)
+    {
+        EXPECT_TRUE(AnswerWindow(pid, mainWindow, box, "Return"));
+        EXPECT_TRUE(PollUntil([&] { return ShareOfColour(view, green) >= shown - 0.01; }, 10000))
+            << "part of the mail is blank: " << ShareOfColour(view, green) << " of " << shown;
+        testutil::SaveScreen("email_after_the_send_result_in_the_program.png");
+    }
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, 30000), 0);
 }
 
 TEST(Startup, OldIniPasswordMovesIntoTheKeyringAndLeavesTheFilesAtOnce)

@@ -159,4 +159,23 @@ void IconifyOnRequest::Poll()
     XFlush(display);
 }
 
+double ShareOfColourOnScreen(const wxRect& area, unsigned char red, unsigned char green, unsigned char blue)
+{
+    GdkPixbuf* shot =
+        gdk_pixbuf_get_from_window(gdk_get_default_root_window(), area.x, area.y, area.width, area.height);
+    if (!shot)
+        return 0.0;
+    const int rowBytes = gdk_pixbuf_get_rowstride(shot), step = gdk_pixbuf_get_n_channels(shot);
+    const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+    long count = 0;
+    for (int y = 0; y < area.height; ++y)
+        for (int x = 0; x < area.width; ++x)
+        {
+            const guchar* p = pixels + y * rowBytes + x * step;
+            count += p[0] == red && p[1] == green && p[2] == blue;
+        }
+    g_object_unref(shot);
+    return static_cast<double>(count) / (area.width * area.height);
+}
+
 } // namespace testutil

@@ -17,6 +17,9 @@ bool WaitUntilShown(wxWindow* window, int timeoutMs = 5000);
 // control itself, so its own handlers run first and the event travels up as a real one.
 void SendCommand(wxWindow* control, wxEventType type, int value = 0);
 
+// The share (0 to 1) of the screen's area, read straight from the X server, that shows the colour.
+double ShareOfColourOnScreen(const wxRect& area, unsigned char red, unsigned char green, unsigned char blue);
+
 // Destroys a window and waits until it is really gone.
 void DestroyAndWait(wxWindow* window);
 
