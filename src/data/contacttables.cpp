@@ -26,6 +26,14 @@ wxMemoryBuffer BlobOf(DBRows& rs, const char* column)
 
 } // namespace
 
+RowListQuery ContactRows()
+{
+    return {.table = "contacts",
+            .idQuery = "SELECT id FROM contacts",
+            .orderBy = "sort,lastname,firstname",
+            .rowQuery = "SELECT thumb AS bitmap, (firstname || ' ' || lastname) AS label FROM contacts"};
+}
+
 bool ReadContactRow(DB& db, int id, StoredContact& contact)
 {
     if (!db.IsOpen())

@@ -7,12 +7,18 @@
 #include <wx/buffer.h>
 #include <wx/string.h>
 
+#include "data/rowlist.h"
+
 class DB;
 
 constexpr int kContactFieldCount = 12;
 // The form's text columns in the order they are written.
 extern const char* const kContactColumns[kContactFieldCount];
 using ContactFields = std::array<wxString, kContactFieldCount>;
+
+// The contact list, in the user's order and then by name: rows of the thumbnail's bytes as
+// "bitmap" and "First Last" as "label".
+RowListQuery ContactRows();
 
 struct StoredContact
 {

@@ -15,6 +15,34 @@ wxString TableOf(StationKind kind)
 
 } // namespace
 
+RowListQuery RadioStationRows(const wxString& language, bool favoritesOnly, bool rearranging)
+{
+    RowListQuery rows{.table = "radiostreams",
+                      .idQuery = "SELECT id FROM radiostreams",
+                      .orderBy = rearranging || favoritesOnly ? "sort,language,label" : "language,label",
+                      .rowQuery = "SELECT label,language,favorite FROM radiostreams"};
+    if (!language.empty())
+    {
+        rows.where = " language=?";
+        rows.params.emplace_back(language);
+    }
+    if (favoritesOnly)
+    {
+        if (!rows.where.empty())
+            rows.where += " AND ";
+        rows.where += "favorite=1";
+    }
+    return rows;
+}
+
+RowListQuery TvStationRows()
+{
+    return {.table = "tvstreams",
+            .idQuery = "SELECT id FROM tvstreams",
+            .orderBy = "sort",
+            .rowQuery = "SELECT * FROM tvstreams"};
+}
+
 bool ReadStationEntry(StationKind kind, int id, StationEntry& entry)
 {
     DB* db = OpenCurrentDB();

@@ -6,6 +6,8 @@
 
 #include <wx/string.h>
 
+#include "data/rowlist.h"
+
 class DB;
 
 enum class StationKind
@@ -13,6 +15,13 @@ enum class StationKind
     Radio, // "radiostreams"
     Tv,    // "tvstreams"
 };
+
+// The radio list: rows of label, language and favourite mark (columns 0 to 2). An empty language
+// filters nothing, any other is matched as a bound value; favourites (and the re-ordering
+// dialog) keep the user's order, the whole list is by language and name.
+RowListQuery RadioStationRows(const wxString& language, bool favoritesOnly, bool rearranging);
+// The TV list in the user's order: rows of every column of the table, by name.
+RowListQuery TvStationRows();
 
 // What the station editor shows and writes.
 struct StationEntry

@@ -38,6 +38,13 @@ wxString UrlWithoutCredentials(const wxString& url)
 
 // ---- bookmarks ----
 
+RowListQuery BookmarkRows()
+{
+    return {.table = "bookmarks",
+            .idQuery = "SELECT id FROM bookmarks ORDER BY sort",
+            .rowQuery = "SELECT id,url,label FROM bookmarks"};
+}
+
 void AddBookmark(const wxString& url, const wxString& label, const wxString& title)
 {
     if (DB* db = OpenCurrentDB())

@@ -6,6 +6,10 @@
 #include <wx/buffer.h>
 #include <wx/string.h>
 
+#include "data/rowlist.h"
+
+// The bookmark list in the user's order: rows of id, url and label.
+RowListQuery BookmarkRows();
 // Adds a bookmark at the end of the list (sort one above the largest).
 void AddBookmark(const wxString& url, const wxString& label, const wxString& title);
 // Whether a bookmark has exactly this address.

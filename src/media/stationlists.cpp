@@ -134,13 +134,7 @@ void MediaRadioChannelList::SetFilter(const wxString& language, bool favoritesOn
 
 void MediaRadioChannelList::ApplyFilter(bool reload)
 {
-    RadioFilterClauses c = MakeRadioFilterClauses(m_language, m_favoritesOnly, m_rearrangeMode);
-    SetRows({.table = "radiostreams",
-             .idQuery = "SELECT id FROM radiostreams",
-             .params = std::move(c.params),
-             .where = c.where,
-             .orderBy = c.orderBy,
-             .rowQuery = "SELECT label,language,favorite FROM radiostreams"});
+    SetRows(RadioStationRows(m_language, m_favoritesOnly, m_rearrangeMode));
     if (reload)
         Reload();
 }
@@ -267,10 +261,7 @@ MediaTVChannelList::MediaTVChannelList(wxWindow* parent, wxWindowID id, bool rea
 {
     SetName("MediaTVChannelList"); // the thumbnail cache delivers logos by this name
     SetMinSize(wxSize(Scaled(200), -1));
-    SetRows({.table = "tvstreams",
-             .idQuery = "SELECT id FROM tvstreams",
-             .orderBy = "sort",
-             .rowQuery = "SELECT * FROM tvstreams"});
+    SetRows(TvStationRows());
     m_rowHeight = Scaled(40);
     Bind(wxEVT_RIGHT_UP, &MediaTVChannelList::OnRightUp, this);
     Reload();

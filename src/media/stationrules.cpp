@@ -10,24 +10,6 @@
 #include "app/svmanager.h"
 #include "platform/http.h"
 
-RadioFilterClauses MakeRadioFilterClauses(const wxString& language, bool favoritesOnly, bool rearrangeMode)
-{
-    RadioFilterClauses c;
-    c.orderBy = rearrangeMode || favoritesOnly ? "sort,language,label" : "language,label";
-    if (!language.empty())
-    {
-        c.where = " language=?";
-        c.params.emplace_back(language);
-    }
-    if (favoritesOnly)
-    {
-        if (!c.where.empty())
-            c.where += " AND ";
-        c.where += "favorite=1";
-    }
-    return c;
-}
-
 int LanguageIconOf(const wxString& code)
 {
     static const struct

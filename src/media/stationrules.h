@@ -1,23 +1,9 @@
 #pragma once
-// The rules of the radio and TV stations as pure functions: the list filter, the language
-// icons, which addresses may be played or stored, playlists, the video page's address and its
-// title messages. The lists, the update thread and the HTML player use them; tests check them
-// without windows or network.
-#include <vector>
-
+// The rules of the radio and TV stations as pure functions: the language icons, which addresses
+// may be played or stored, playlists, the video page's address and its title messages. The
+// lists, the update thread and the HTML player use them; tests check them without windows or
+// network. (The list's filter is RadioStationRows in data/stationtables.h.)
 #include <wx/string.h>
-
-#include "data/db.h"
-
-// The radio list's query parts for a filter. The language goes in as a bound value (the one
-// "?" of where); an empty language filters nothing.
-struct RadioFilterClauses
-{
-    wxString where;
-    wxString orderBy;
-    std::vector<DBValue> params;
-};
-RadioFilterClauses MakeRadioFilterClauses(const wxString& language, bool favoritesOnly, bool rearrangeMode);
 
 // The 32-pixel icon of a station's language code ("ch" 6338, ...; any other code 6331).
 int LanguageIconOf(const wxString& code);

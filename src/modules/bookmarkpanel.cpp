@@ -35,9 +35,7 @@ BookmarkListBox::BookmarkListBox(wxWindow* parent, wxWindowID id, bool rearrange
                                  const wxSize& size, long style)
     : DBVlist(parent, id, rearrangeMode, pos, size, style)
 {
-    SetRows({.table = "bookmarks",
-             .idQuery = "SELECT id FROM bookmarks ORDER BY sort",
-             .rowQuery = "SELECT id,url,label FROM bookmarks"});
+    SetRows(BookmarkRows());
     m_rowHeight = wxGetApp().ScaleLength(44);
     // The thumbnail cache delivers the page icons to this name.
     SetName(rearrangeMode ? "bookmarkpanel-sort" : "bookmarkpanel");

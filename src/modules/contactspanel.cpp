@@ -63,10 +63,7 @@ std::unique_ptr<wxImage> ThumbOfRow(DBRows& row)
 ContactsList::ContactsList(wxWindow* parent, wxWindowID id, bool rearrangeMode, const wxPoint& pos, const wxSize& size)
     : DBVlist(parent, id, rearrangeMode, pos, size, wxBORDER_NONE)
 {
-    SetRows({.table = "contacts",
-             .idQuery = "SELECT id FROM contacts",
-             .orderBy = "sort,lastname,firstname",
-             .rowQuery = "SELECT thumb AS bitmap, (firstname || ' ' || lastname) AS label FROM contacts"});
+    SetRows(ContactRows());
     m_rowHeight = wxGetApp().ScaleLength(80);
     Reload();
 }

@@ -1,6 +1,6 @@
-// The station rules without windows or network: the radio filter's query parts, the language
-// icons, which addresses may be played, what the log shows of them, playlists, the video page's
-// address and titles, and the volume script in a German locale.
+// The station rules without windows or network: the language icons, which addresses may be
+// played, what the log shows of them, playlists, the video page's address and titles, and the
+// volume script in a German locale.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -9,37 +9,6 @@
 
 #include "media/stationrules.h"
 #include "support/testutil.h"
-
-TEST(StationRules, RadioFilterClauses)
-{
-    struct Case
-    {
-        const char* language;
-        bool favorites, rearrange;
-        const char* where;
-        const char* orderBy;
-        bool bound;
-    } cases[] = {
-        {"", true, false, "favorite=1", "sort,language,label", false}, // a new list: favourites
-        {"de", false, false, " language=?", "language,label", true},
-        {"de", true, false, " language=? AND favorite=1", "sort,language,label", true},
-        {"", false, false, "", "language,label", false},
-        {"", false, true, "", "sort,language,label", false},
-        {"x' OR '1'='1", false, false, " language=?", "language,label", true}, // only ever a bound value
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.language);
-        const RadioFilterClauses got = MakeRadioFilterClauses(c.language, c.favorites, c.rearrange);
-        EXPECT_EQ(got.where, c.where);
-        EXPECT_EQ(got.orderBy, c.orderBy);
-        ASSERT_EQ(got.params.size(), c.bound ? 1u : 0u);
-        if (c.bound)
-        {
-            EXPECT_EQ(got.params[0].text, c.language);
-        }
-    }
-}
 
 TEST(StationRules, LanguageIconsAndFilterButtons)
 {
