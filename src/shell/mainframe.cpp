@@ -482,10 +482,7 @@ void mainFrame::OnCommand(wxCommandEvent& event)
     switch (id)
     {
     case NAV_SHOPPING:
-        ShowTopic(NAV_INTERNET, false);
-        CheckCurrentNavButton();
-        if (m_browser)
-            m_browser->LoadPage(PartnerPageAddress());
+        OpenInBrowser(PartnerPageAddress());
         break;
     case NAV_KEYBOARD:
         if (m_keyboard && m_keyboardButton && event.GetEventObject() == m_keyboardButton)
@@ -729,10 +726,13 @@ bool mainFrame::ComposeEmail(const wxString& receiver, const wxString& attachmen
 
 void mainFrame::OpenInBrowser(const wxString& url)
 {
-    ShowTopic(NAV_INTERNET, false);
-    CheckCurrentNavButton();
+    // The page is asked for before the screen shows, so that the screen's first visit does not
+    // load the start page too: the web engine can lose both of two addresses handed to it at once.
+    MakePendingPage(NAV_INTERNET);
     if (m_browser)
         m_browser->LoadPage(url);
+    ShowTopic(NAV_INTERNET, false);
+    CheckCurrentNavButton();
 }
 
 void mainFrame::ShowSettings(bool show, int page)

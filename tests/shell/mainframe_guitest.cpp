@@ -639,6 +639,53 @@ TEST(MainFrame, ComingBackToTheInternetScreenKeepsItsPage)
     EXPECT_FALSE(testutil::RunEventsUntil([&] { return shown() == start; }, 1500)) << "the start page came again";
 }
 
+// Notes the addresses the engine is about to load, for the screen's own rules behind it.
+class NavigationSpy : public WebEngineListener
+{
+public:
+    explicit NavigationSpy(WebEngineListener* next) : m_next(next) {}
+    std::vector<wxString> asked;
+
+    bool OnNavigating(const wxString& url) override
+    {
+        asked.push_back(url);
+        return m_next->OnNavigating(url);
+    }
+    void OnNavigated(const wxString& url) override { m_next->OnNavigated(url); }
+    void OnLoaded(const wxString& url) override { m_next->OnLoaded(url); }
+    void OnError(const wxString& url) override { m_next->OnError(url); }
+    void OnNewWindow(const wxString& url) override { m_next->OnNewWindow(url); }
+    void OnUserClick() override { m_next->OnUserClick(); }
+    void OnTitleChanged(const wxString& url, const wxString& title) override { m_next->OnTitleChanged(url, title); }
+
+private:
+    WebEngineListener* m_next;
+};
+
+// A link from another screen opens the Internet screen on that page alone: its start page,
+// handed to the engine in the same moment, could make the engine lose both.
+TEST(MainFrame, ALinkOpensTheInternetScreenOnItsPageAlone)
+{
+    LoopbackScript pages("http/browser_pages.py", {"127.0.0.1"});
+    const auto url = [&](const char* path) { return wxString::Format("http://127.0.0.1:%d%s", pages.Port(), path); };
+    const wxString start = url("/title?t=Start"), link = url("/title?t=Link");
+    RunningApp app("topic_id=6301\nbrowser_start_page=" + start.ToStdString() + "\n");
+    mainFrame* f = app.frame;
+    ASSERT_NE(f, nullptr);
+    auto* browser = dynamic_cast<BrowserPanel*>(f->GetPage(NAV_INTERNET));
+    ASSERT_NE(browser, nullptr);
+    ASSERT_FALSE(browser->HasPage());
+    NavigationSpy spy(browser->GetController());
+    browser->GetEngine()->SetListener(&spy);
+    f->OpenInBrowser(link);
+    EXPECT_EQ(f->GetCurrentTopic(), NAV_INTERNET);
+    const wxArrayString& visited = browser->GetController()->GetHistory().GetEntries();
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return !visited.empty() && visited.Last() == link; }, 60000))
+        << browser->GetEngine()->GetCurrentURL();
+    EXPECT_EQ(spy.asked, std::vector<wxString>{link});
+    browser->GetEngine()->SetListener(browser->GetController());
+}
+
 TEST(MainFrame, RestartAsksForUnappliedContactEditsAsQuitDoes)
 {
     RunningApp app("topic_id=6309\n");
