@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -156,8 +157,17 @@ TempDir::TempDir()
 
 TempDir::~TempDir()
 {
-    if (m_path.length() > 5 && m_path.Contains("lumora-test-"))
-        wxFileName::Rmdir(m_path, wxPATH_RMDIR_RECURSIVE);
+    if (m_path.length() <= 5 || !m_path.Contains("lumora-test-"))
+        return;
+    // The web engine's processes outlive the views of a test and may still write their cache
+    // into a home made here: the removal goes on until they have finished.
+    const std::filesystem::path top(std::string(m_path.utf8_str()));
+    std::error_code ec;
+    while (std::filesystem::remove_all(top, ec) == static_cast<std::uintmax_t>(-1) &&
+           ec == std::errc::directory_not_empty)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (ec)
+        Fail("could not remove " + top.string() + ": " + ec.message());
 }
 
 HomeScope::HomeScope()
