@@ -13,6 +13,7 @@
 #include "platform/power.h"
 #include "platform/webkit/table.h"
 #include "shell/lifecycle.h"
+#include "support/guiutil.h"
 #include "support/testutil.h"
 #include "ui/htmlmessage.h"
 
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
     if (!wxEntryStart(argc, argv))
         return 1;
     testutil::InstallWxDiagnostics();
+    testutil::FailUnansweredMessageBoxes();
     // No test run may ever switch the machine off.
     platform::SetPowerOffHandler([] { return false; });
     // The splash closes as soon as it has been shown, so it never covers windows under test.

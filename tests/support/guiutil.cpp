@@ -6,6 +6,8 @@
 #include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,33 @@
 #include "support/testutil.h"
 
 namespace testutil {
+
+namespace {
+
+// Registered first, so every hook a test registers itself is asked before it.
+class UnansweredMessageBoxes : public wxModalDialogHook
+{
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
+        if (!box)
+            return wxID_NONE;
+        Fail("a message box was shown with nobody to answer it: \"" + box->GetTitle().utf8_string() + ": " +
+             box->GetMessage().utf8_string() + "\"");
+        const long style = box->GetMessageDialogStyle();
+        return (style & wxCANCEL) ? wxID_CANCEL : (style & wxYES_NO) ? wxID_NO : wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+} // namespace
+
+void FailUnansweredMessageBoxes()
+{
+    static UnansweredMessageBoxes hook;
+    hook.Register();
+}
 
 void Settle()
 {

@@ -4,6 +4,11 @@
 
 namespace testutil {
 
+// A message box that code under test shows while no test answers it (no notice handler, no
+// dialog hook) fails the running test at once, naming its text, and gets the answer that
+// changes least (No, Cancel or OK) instead of waiting for a click that never comes.
+void FailUnansweredMessageBoxes();
+
 // Returns once the X server has handled every request made so far (simulated input, window
 // changes) and every event that resulted has been dispatched, wx's pending events included.
 void Settle();

@@ -42,17 +42,6 @@ std::mutex gExpectMutex;
 ExpectLoggedErrors* gExpect = nullptr;
 std::atomic<int> gOutsideTests{0};
 
-// A diagnostic that must fail the test: fails the running one, or, outside any test, makes
-// the runner's exit code fail (FailedOutsideTests).
-void Fail(const std::string& what)
-{
-    fprintf(stderr, "%s\n", what.c_str());
-    if (testing::UnitTest::GetInstance()->current_test_info())
-        ADD_FAILURE() << what;
-    else
-        ++gOutsideTests;
-}
-
 void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)
 {
     Fail("wx assertion failed at " + std::string(file.utf8_str()) + ":" + std::to_string(line) + " in " +
@@ -109,6 +98,17 @@ class DiagnosticsListener : public testing::EmptyTestEventListener
 };
 
 } // namespace
+
+// A diagnostic that must fail the test: fails the running one, or, outside any test, makes
+// the runner's exit code fail (FailedOutsideTests).
+void Fail(const std::string& what)
+{
+    fprintf(stderr, "%s\n", what.c_str());
+    if (testing::UnitTest::GetInstance()->current_test_info())
+        ADD_FAILURE() << what;
+    else
+        ++gOutsideTests;
+}
 
 void InstallWxDiagnostics()
 {

@@ -25,6 +25,8 @@ void InstallWxDiagnostics();
 // How many such diagnostics came while no test was running (start-up, clean-up); the runner
 // fails when there were any.
 int FailedOutsideTests();
+// Fails the running test with what, as such a diagnostic does (outside any test, the runner).
+void Fail(const std::string& what);
 
 // While it lives, logged errors are collected here instead of failing the test: for tests
 // that provoke an error on purpose. Innermost scope wins.
