@@ -30,6 +30,8 @@ protected:
     void Exit(wxDialog*) override {}
 
 private:
+    // A message box it lets through (wxID_NONE) is one the test closes on the screen.
+    MessageBoxesOnScreen m_onScreen;
     std::function<int(wxDialog*)> m_answer;
 };
 
@@ -65,6 +67,7 @@ protected:
     void Exit(wxDialog*) override { m_current = nullptr; }
 
 private:
+    MessageBoxesOnScreen m_onScreen;
     std::function<void(wxDialog*)> m_act;
     wxDialog* m_current = nullptr;
 };

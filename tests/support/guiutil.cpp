@@ -18,6 +18,8 @@ namespace testutil {
 
 namespace {
 
+int gBoxesOnScreen = 0;
+
 // Registered first, so every hook a test registers itself is asked before it.
 class UnansweredMessageBoxes : public wxModalDialogHook
 {
@@ -25,7 +27,7 @@ protected:
     int Enter(wxDialog* dialog) override
     {
         auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
-        if (!box)
+        if (!box || gBoxesOnScreen > 0)
             return wxID_NONE;
         Fail("a message box was shown with nobody to answer it: \"" + box->GetTitle().utf8_string() + ": " +
              box->GetMessage().utf8_string() + "\"");
@@ -41,6 +43,16 @@ void FailUnansweredMessageBoxes()
 {
     static UnansweredMessageBoxes hook;
     hook.Register();
+}
+
+MessageBoxesOnScreen::MessageBoxesOnScreen()
+{
+    ++gBoxesOnScreen;
+}
+
+MessageBoxesOnScreen::~MessageBoxesOnScreen()
+{
+    --gBoxesOnScreen;
 }
 
 void Settle()

@@ -8,6 +8,15 @@ namespace testutil {
 // dialog hook) fails the running test at once, naming its text, and gets the answer that
 // changes least (No, Cancel or OK) instead of waiting for a click that never comes.
 void FailUnansweredMessageBoxes();
+// While it lives, message boxes are shown for real: the test answers them on the screen.
+class MessageBoxesOnScreen
+{
+public:
+    MessageBoxesOnScreen();
+    ~MessageBoxesOnScreen();
+    MessageBoxesOnScreen(const MessageBoxesOnScreen&) = delete;
+    MessageBoxesOnScreen& operator=(const MessageBoxesOnScreen&) = delete;
+};
 
 // Returns once the X server has handled every request made so far (simulated input, window
 // changes) and every event that resulted has been dispatched, wx's pending events included.
