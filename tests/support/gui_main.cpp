@@ -7,25 +7,32 @@
 #include <wx/log.h>
 
 #include "app/app.h"
-#include "media/player/module.h"
-#include "modules/letter/module.h"
 #include "platform/display.h"
 #include "platform/power.h"
-#include "platform/webkit/table.h"
-#include "shell/lifecycle.h"
 #include "support/guiutil.h"
 #include "support/testutil.h"
 #include "ui/htmlmessage.h"
 
+// The ThreadSanitizer build has the layers up to src/email only: its GUI tests run without the
+// program's modules and start-up.
+#ifndef LUMORA_GUI_LAYERS_ONLY
+#include "media/player/module.h"
+#include "modules/letter/module.h"
+#include "platform/webkit/table.h"
+#include "shell/lifecycle.h"
+
 // The program loads its modules from its own folder, which a test's folder is not: tests link
 // them, and these uses keep the links, so a test that makes a screen gets the real one.
 extern "C" const platform::webkit_module::Table* lumora_webkit_module();
+#endif
 
 int main(int argc, char** argv)
 {
+#ifndef LUMORA_GUI_LAYERS_ONLY
     [[maybe_unused]] auto* volatile webViewModule = &lumora_webkit_module;
     [[maybe_unused]] auto* volatile playerModule = &lumora_player_module;
     [[maybe_unused]] auto* volatile letterModule = &lumora_letter_module;
+#endif
     testing::InitGoogleTest(&argc, argv);
     // The build lists the cases to register them with CTest, where there is no display.
     if (GTEST_FLAG_GET(list_tests))
@@ -41,8 +48,10 @@ int main(int argc, char** argv)
     testutil::FailUnansweredMessageBoxes();
     // No test run may ever switch the machine off.
     platform::SetPowerOffHandler([] { return false; });
+#ifndef LUMORA_GUI_LAYERS_ONLY
     // The splash closes as soon as it has been shown, so it never covers windows under test.
     startup::gSplashPauseMs = 0;
+#endif
     // Nobody is there to answer HTML message boxes (the privacy question at start-up): they get
     // OK with nothing ticked unless a test answers them itself.
     SetHtmlMessageRunner([](htmlMessageDialog&) { return wxID_OK; });
