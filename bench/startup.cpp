@@ -1,7 +1,8 @@
 // Start-up time to the mapped main window: the built program against an empty database, one of
 // 100,000 e-mails, one of about 1 GB and one of about 1 GB whose attachments still wait for
 // their checksums (as an earlier version left them: each start of that case finds them all
-// missing), and a minimal full-screen wxWidgets frame as the floor,
+// missing, since the window closes before they are filled, which is checked after every
+// round), and a minimal full-screen wxWidgets frame as the floor,
 // all in one run, taking turns. Prints the medians of the times and of the page faults until the
 // window mapped, and the ratios of the times: the median of each round's ratio, judged against
 // the goal (the starts of one round run side by side, so a busy moment of the machine slows both
@@ -36,6 +37,9 @@
 
 #include "app/checksum.h"
 #include "data/db.h"
+
+// After wxsqlite3.h, whose enums reuse names that sqlite3.h defines as macros.
+#include <sqlite3.h>
 
 // Last: Xlib's macros (Bool, None, Status...) would clash with the headers above.
 #include <X11/Xlib.h>
@@ -119,12 +123,35 @@ bool MakeDatabase(const std::string& path, const Mailbox& m, long long wantBytes
 }
 
 // Forgets the checksums filled in beside the rows, through the program's own database layer so
-// that the file's clean-close mark stays valid.
+// that the file's clean-close mark stays valid. Done once before the first start: it writes and
+// syncs the file, which no other case has just before its start.
 bool MakeCrcsPending(const std::string& path)
 {
     DB db(wxString::FromUTF8(path), SchemaDefaults());
     return db.IsUsable() && db.Run("DELETE FROM attachment_crcs;") &&
            db.QueryInt("SELECT count(*) FROM attachments WHERE crc=''", 0) > 0;
+}
+
+// Whether no checksum has been filled in since MakeCrcsPending. Read as an unchanging file (no
+// lock, no -wal or -shm made, nothing written), between starts, when no program has it open.
+bool CrcsStillPending(const std::string& path)
+{
+    const std::string uri = "file:" + path + "?immutable=1";
+    sqlite3* db = nullptr;
+    bool pending = false;
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK)
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT (SELECT count(*) FROM attachment_crcs)=0 AND "
+                               "(SELECT count(*) FROM attachments WHERE crc='')>0;",
+                               -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            pending = sqlite3_column_int(st, 0) == 1;
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return pending;
 }
 
 std::vector<std::string> Environment(const std::string& home)
@@ -347,31 +374,41 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    Starter starter(display);
-    auto prepare = [](const Case& c) {
+    for (const Case& c : cases)
         if (c.pendingCrcs && !MakeCrcsPending(DataDir(c.home) + "/lumora.db"))
         {
             std::fprintf(stderr, "startup: cannot make the checksums of %s pending\n", c.name.c_str());
-            return false;
+            return 1;
         }
+    // A start that filled checksums would leave the later starts of the case measuring another thing.
+    auto stillPending = [&cases] {
+        for (const Case& c : cases)
+            if (c.pendingCrcs && !CrcsStillPending(DataDir(c.home) + "/lumora.db"))
+            {
+                std::fprintf(stderr, "startup: a start of %s filled in checksums\n", c.name.c_str());
+                return false;
+            }
         return true;
     };
+
+    Starter starter(display);
     // One start each first: the first start writes its files, and everything gets into the
     // page cache as it would on a machine in use.
     for (const Case& c : cases)
-        if (!prepare(c) || starter.StartAndClose(c) < 0)
+        if (starter.StartAndClose(c) < 0)
         {
             std::fprintf(stderr, "startup: %s did not map its main window and end cleanly\n", c.name.c_str());
             return 1;
         }
+    if (!stillPending())
+        return 1;
 
     std::map<std::string, std::vector<double>> times, faults;
     for (int r = 0; r < rounds; ++r)
+    {
         for (size_t i = 0; i < cases.size(); ++i)
         {
             const Case& c = cases[(i + r) % cases.size()]; // a different order each round
-            if (!prepare(c))
-                return 1;
             long f = -1;
             const double t = starter.StartAndClose(c, &f);
             if (t < 0)
@@ -382,6 +419,9 @@ int main(int argc, char** argv)
             times[c.name].push_back(t);
             faults[c.name].push_back(static_cast<double>(f));
         }
+        if (!stillPending())
+            return 1;
+    }
 
     std::printf("median of %d interleaved starts, to the mapped main window:\n", rounds);
     for (const Case& c : cases)
