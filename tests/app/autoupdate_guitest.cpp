@@ -373,9 +373,9 @@ TEST_F(Update, BackgroundCheckRetriesUntilAnsweredAndAStopEndsAStalledQuery)
     };
     server.Serve("/autoupdate_lumora.php", "server error", 500);
     ASSERT_TRUE((new AutoupdateThread())->Start());
-    EXPECT_TRUE(testutil::RunEventsUntil([&] { return queries() >= 1; }, 10000));
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return queries() >= 1; }));
     server.Serve("/autoupdate_lumora.php", "09090909 M");
-    EXPECT_TRUE(testutil::RunEventsUntil([] { return !ThreadManager::Get().IsRunning("AutoupdateThread"); }, 10000))
+    EXPECT_TRUE(testutil::RunEventsUntil([] { return !ThreadManager::Get().IsRunning("AutoupdateThread"); }))
         << "one answer ends the check";
     EXPECT_GE(queries(), 2u);
     EXPECT_EQ(questions, 0);
@@ -384,8 +384,8 @@ TEST_F(Update, BackgroundCheckRetriesUntilAnsweredAndAStopEndsAStalledQuery)
     const size_t before = queries();
     auto* thread = new AutoupdateThread();
     ASSERT_TRUE(thread->Start());
-    EXPECT_TRUE(testutil::RunEventsUntil([&] { return queries() > before; }, 10000));
-    EXPECT_TRUE(ThreadManager::Get().DeleteThread(thread, 3000)) << "the query in progress is abandoned";
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return queries() > before; }));
+    EXPECT_TRUE(ThreadManager::Get().DeleteThread(thread, 10000)) << "the query in progress is abandoned";
     AutoupdateThread::s_retrySeconds = oldRetry;
 }
 

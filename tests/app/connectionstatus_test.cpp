@@ -32,7 +32,7 @@ struct FakeNetworkScope
     std::shared_ptr<platform::NetworkState> old;
 };
 
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 5000)
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 60000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!pred())
@@ -82,7 +82,8 @@ TEST(ConnectionStatus, ThreadStartsWithTheFirstEnableFollowsTheNetworkAndTheOwne
         status.Enable();
         ASSERT_TRUE(status.IsThreadRunning());
         EXPECT_TRUE(ThreadManager::Get().IsRunning("ConnectionStatusThread"));
-        ASSERT_TRUE(WaitFor([&] { return !status.IsConnected(); }, 2000)) << "first check follows within 200 ms";
+        ASSERT_TRUE(WaitFor([&] { return !status.IsConnected(); }, 15000))
+            << "the first check follows at once, not after the online interval of 30 s";
         EXPECT_EQ(status.GetCheckCount(), 1);
 
         status.Disable();

@@ -233,7 +233,7 @@ TEST(SignalBus, WorkerEmitsWhileTheGuiThreadConnectsAndDisconnects)
     }
     // On a loaded machine the worker may not have run yet: let it reach the receivers still
     // connected before they go.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (gCallsReceived.load() == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
     alive.clear();

@@ -43,7 +43,7 @@ protected:
     void TearDown() override
     {
         m_frame->Destroy();
-        testutil::RunEventsUntil([] { return wxTopLevelWindows.empty(); }, 2000);
+        testutil::RunEventsUntil([] { return wxTopLevelWindows.empty(); });
     }
     // What a click does: the box changes, then its check-box event is processed.
     void Click(wxCheckBox* cb, int eventId = -1)

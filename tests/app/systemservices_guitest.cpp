@@ -185,7 +185,7 @@ TEST(Autostart, AVariantStartedThroughItsLinkStartsAsThatVariant)
     const bool started = testutil::PollUntil(
         [&] { return wxFileName::FileExists(home.Path("data/celtrix/celtrix-reha.db")); }, 60000);
     kill(pid, SIGTERM);
-    testutil::WaitExit(pid, 30000);
+    testutil::WaitExit(pid, 60000);
     EXPECT_TRUE(started) << "the entry did not start the variant";
     EXPECT_FALSE(wxFileName::Exists(home.Path("data/lumora"))) << "the base product started instead";
 }

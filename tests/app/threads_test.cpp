@@ -57,7 +57,7 @@ private:
 };
 
 // Waits, without a timeout of the manager, until every test thread has gone.
-bool WaitForNoThreads(int timeoutMs = 20000)
+bool WaitForNoThreads(int timeoutMs = 60000)
 {
     const auto start = Clock::now();
     while (ThreadManager::Get().GetCount() > 0)

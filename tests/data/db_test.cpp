@@ -662,7 +662,7 @@ TEST_F(DBFixture, TwoThreadsEachGetTheirOwnRowIds)
     ASSERT_TRUE(main.IsUsable());
     constexpr int kRounds = 5;
     std::binary_semaphore toMain(0), toMail(0);
-    const auto pass = [](std::binary_semaphore& s) { return s.try_acquire_for(std::chrono::seconds(20)); };
+    const auto pass = [](std::binary_semaphore& s) { return s.try_acquire_for(std::chrono::seconds(60)); };
     std::atomic<int> failures{0};
     // Bookmark ids run ahead of e-mail ids, so a row id taken from the wrong table shows.
     for (int i = 0; i < 3; ++i)

@@ -457,6 +457,6 @@ TEST_F(Composer, TheShownHtmlMailShowsAgainAfterTheSendResult)
     press.Stop();
     testutil::Settle();
     EXPECT_EQ(server.Accepted().size(), 1u) << "the good receiver's mail; the bad one is refused";
-    EXPECT_TRUE(testutil::RunEventsUntil([&] { return green() > 0.5; }, 5000))
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return green() > 0.5; }))
         << "the mail is blank after the message closed: " << green();
 }

@@ -145,7 +145,7 @@ bool Evaluate(wxWebView* web, const char* script, wxString& result)
             delete held;
         },
         state);
-    testutil::RunEventsUntil([&] { return mine->done; }, 10000);
+    testutil::RunEventsUntil([&] { return mine->done; });
     result = wxString::FromUTF8(mine->text);
     return mine->ok;
 }
@@ -363,8 +363,7 @@ TEST_F(EmailView, HostileMailReachesNothingAndShowsItsInlinePicture)
         [&] {
             return Evaluate(web, "document.getElementById('c').naturalWidth", width) && width == "20" &&
                 !web->GetCurrentTitle().empty(); // the title comes in a message of its own
-        },
-        30000))
+        }))
         << width;
     EXPECT_EQ(web->GetCurrentTitle(), "orig");
     // The refresh was asked for and refused.
@@ -373,7 +372,7 @@ TEST_F(EmailView, HostileMailReachesNothingAndShowsItsInlinePicture)
             if (n.Contains("/refresh"))
                 return true;
         return false;
-    }, 30000));
+    }));
 
     // A click on a file link opens nothing and asks nothing; then a click on the form asks,
     // and No leaves everything. The question comes after the file link's click was handled.
@@ -935,7 +934,7 @@ TEST_F(EmailView, OnlyYesInTheRealLinkQuestionOpensThePage)
                 clickHtmlLink(box);
             else
                 clickTextLink();
-            testutil::RunEventsUntil([&] { return box.shown > 0; }, 10000);
+            testutil::RunEventsUntil([&] { return box.shown > 0; });
             testutil::Settle();
             EXPECT_EQ(box.shown, 1);
             EXPECT_EQ(box.leftOpen, 0);
@@ -1014,7 +1013,7 @@ TEST_F(EmailView, PlainTextStandsClearOfTheBorder)
     wxTextCtrl* body = view->GetBodyText();
     ASSERT_TRUE(testutil::WaitUntilPlaced(body));
     wxRect ink;
-    ASSERT_TRUE(testutil::RunEventsUntil([&] { return !(ink = InkOnScreen(body)).IsEmpty(); }, 10000));
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return !(ink = InkOnScreen(body)).IsEmpty(); }));
     EXPECT_GE(ink.x, 8) << "the text touches the left border";
     EXPECT_GE(ink.y, 8) << "the text touches the top border";
 }

@@ -55,7 +55,7 @@ struct Send : TableFixture
         auto* thread = new EmailSendThread(&status, wxString(), snapshot);
         running = thread;
         EXPECT_TRUE(thread->Start());
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!(status.IsFinal() && !ThreadManager::Get().IsRunning("EmailSendThread")) &&
                std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -275,7 +275,7 @@ TEST_F(FileCtrlTest, AttachmentsOncePerContentNewestFirst)
 TEST_F(FileCtrlTest, AttachmentsOfEarlierVersionsAreListedAtOnceAndOncePerContentWhenFilled)
 {
     // The start's own filling thread (after its delay) must be done, so only the list starts one.
-    ASSERT_TRUE(testutil::RunEventsUntil([] { return !ThreadManager::Get().IsRunning("AttachmentCrcThread"); }, 15000));
+    ASSERT_TRUE(testutil::RunEventsUntil([] { return !ThreadManager::Get().IsRunning("AttachmentCrcThread"); }));
     const std::string same = "same bytes";
     for (const char* name : {"a.jpg", "b.jpg"})
         ASSERT_TRUE(gDB->Run("INSERT INTO attachments (email_id, filename, data, created) VALUES(1, ?, ?, ?);",
@@ -284,7 +284,7 @@ TEST_F(FileCtrlTest, AttachmentsOfEarlierVersionsAreListedAtOnceAndOncePerConten
     Make(Pics(), Pics(), wxSplit("jpg", ','), FCF_PATH_ROW | FCF_SOURCE_BUTTONS);
     ctrl->SetSource(FILESOURCE_ATTACHMENTS);
     EXPECT_EQ(Names(), (std::vector<wxString>{"a.jpg", "b.jpg"})) << "listed before any checksum is read";
-    EXPECT_TRUE(testutil::RunEventsUntil([this] { return Names() == std::vector<wxString>{"b.jpg"}; }, 10000))
+    EXPECT_TRUE(testutil::RunEventsUntil([this] { return Names() == std::vector<wxString>{"b.jpg"}; }))
         << "once the checksums are in, one per content";
     EXPECT_EQ(gDB->QueryInt("SELECT count(*) FROM attachments WHERE crc=''", 0), 2) << "the rows are not rewritten";
     gDB->Update("DELETE FROM attachments;");
@@ -411,7 +411,7 @@ TEST_F(FileCtrlTest, ThumbnailsOnlyForRowsOnScreen)
     ctrl->GetListBox()->Refresh();
     ctrl->GetListBox()->Update();
     testutil::Settle();
-    ASSERT_TRUE(testutil::RunEventsUntil([] { return gThumbnailCache->GetQueueLength() == 0; }, 20000));
+    ASSERT_TRUE(testutil::RunEventsUntil([] { return gThumbnailCache->GetQueueLength() == 0; }));
     testutil::Settle();
     const size_t visible = ctrl->GetListBox()->GetVisibleRowsEnd() - ctrl->GetListBox()->GetVisibleRowsBegin();
     const size_t asked = requests() - before;

@@ -548,7 +548,7 @@ private:
     // The tool's exit code; it runs on this thread, so in this process's mount namespace.
     int Run(const wxString& tool, const std::vector<std::string>& args)
     {
-        return testutil::WaitExit(testutil::SpawnProgram(tool, args, m_dir.File("stderr")), 30000);
+        return testutil::WaitExit(testutil::SpawnProgram(tool, args, m_dir.File("stderr")), 60000);
     }
 
     testutil::TempDir m_dir;
@@ -630,7 +630,7 @@ TEST_F(FileImportTest, ACardMountedUnderMediaIsOfferedOnceAndImported)
         GTEST_SKIP() << "loop mounts are unavailable: " << card.Error();
 
     // GIO tells of the mount, the drive monitor finds it new and the program opens the dialog.
-    ASSERT_TRUE(RunMainLoopUntil([&] { return answers.closed == 1; }, 20000))
+    ASSERT_TRUE(RunMainLoopUntil([&] { return answers.closed == 1; }, 60000))
         << "no import dialog for " << card.Root() << " (offered: " << answers.offered.size() << ")";
     const wxString target = Pictures() + "Holiday/";
     auto* media = dynamic_cast<mediaPanel*>(gApp->frame->GetPage(NAV_MEDIA));
@@ -658,7 +658,7 @@ TEST_F(FileImportTest, ACardMountedUnderMediaIsOfferedOnceAndImported)
         << "the card was never noticed as gone";
     names.answers.push_back(wxString("Holiday"));
     ASSERT_TRUE(card.Mount()) << card.Error();
-    ASSERT_TRUE(testutil::RunEventsUntil([&] { return answers.closed == 2; }, 20000)) << "not offered again";
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return answers.closed == 2; })) << "not offered again";
     EXPECT_EQ(answers.offered.back(), card.Root());
     EXPECT_EQ(notices.back(), testutil::ImportSummary(2, 2, 0));
     EXPECT_EQ(FilesBelow(Pictures()), (Files{"Holiday/IMG_0001.JPG", "Holiday/IMG_0002.JPG"}));

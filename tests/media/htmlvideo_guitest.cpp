@@ -76,8 +76,7 @@ struct HtmlVideoTest : testutil::MediaSuite
                 wxString out;
                 return view->GetCurrentURL().Contains("/video/video.php") && !view->IsBusy() &&
                        view->RunScript("typeof calls", &out) && out == "object";
-            },
-            20000);
+            });
     }
     static wxString Calls(wxWebView* view)
     {
@@ -136,7 +135,7 @@ TEST_F(HtmlVideoTest, CommandsTitlesAndNavigation)
     view->RunScript("location.href='" + other.Url("/other") + "'");
     ASSERT_TRUE(testutil::RunEventsUntil([&] { return seen == 1; }));
     view->RunScript("location.href='" + server.Url("/video/second.html") + "'");
-    EXPECT_TRUE(testutil::RunEventsUntil([&] { return view->GetCurrentTitle() == "second"; }, 20000));
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return view->GetCurrentTitle() == "second"; }));
     EXPECT_EQ(other.Requests(), "");
     EXPECT_FALSE(ctrl->Load(wxString("/tmp/film.mp4"))); // no local files
     frame->Destroy();

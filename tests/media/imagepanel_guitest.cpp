@@ -212,7 +212,7 @@ TEST_F(ImagePanelTest, HeavyPicturesLeaveTheWindowAnswering)
     wxUIActionSimulator sim;
     sim.MouseMove(button->GetScreenPosition() + wxPoint(20, 20));
     sim.MouseClick();
-    ASSERT_TRUE(testutil::RunEventsUntil([&] { return clicks > 0; }, 30000));
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return clicks > 0; }));
     EXPECT_TRUE(decodingAtClick) << "the click waited for the decode";
     EXPECT_FALSE(Decoded(panel)) << "a picture of thousands of scans is not shown";
 
@@ -220,7 +220,7 @@ TEST_F(ImagePanelTest, HeavyPicturesLeaveTheWindowAnswering)
     ASSERT_TRUE(panel->SetImagePath(dir.File("bomb.jpg"), true));
     ASSERT_TRUE(Show(panel, dir.File("small.png")));
     EXPECT_EQ(panel->GetPictureSize(), wxSize(30, 20));
-    EXPECT_TRUE(testutil::RunEventsUntil([] { return !ThreadManager::Get().IsRunning("PictureDecode"); }, 30000));
+    EXPECT_TRUE(testutil::RunEventsUntil([] { return !ThreadManager::Get().IsRunning("PictureDecode"); }));
 
     // The large PNG, beyond what may be decoded whole, is decoded small enough for the display
     // and shown fitted: its red, blue and green parts are on the screen where they belong.
@@ -229,7 +229,7 @@ TEST_F(ImagePanelTest, HeavyPicturesLeaveTheWindowAnswering)
     EXPECT_TRUE(panel->IsDecoding());
     sim.MouseMove(button->GetScreenPosition() + wxPoint(20, 20));
     sim.MouseClick();
-    ASSERT_TRUE(testutil::RunEventsUntil([&] { return clicks > 0; }, 30000));
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return clicks > 0; }));
     ASSERT_TRUE(Decoded(panel));
     const wxSize picture = panel->GetPictureSize();
     EXPECT_EQ(picture.x, picture.y);

@@ -229,6 +229,6 @@ TEST_F(MediaPanelTest, ScreenshotOfThePicturesTopic)
             if (panel->GetFileCtrl()->GetEntries()[row]->kind == FILEKIND_PICTURE && !ready.count(int(row)))
                 return false;
         return true;
-    }, 20000));
+    }));
     testutil::SaveScreenshot(gApp->frame, "media_pictures.png");
 }

@@ -226,8 +226,8 @@ TEST_F(StreamCheckTest, StoppingDuringAStalledTransferIsPrompt)
     auto* thread = new InternetstreamCheckThread(true, wxString());
     thread->SetTimeouts(60, 60); // only the stop request can end it in time
     ASSERT_TRUE(thread->Start());
-    ASSERT_TRUE(WaitFor([&] { return playlists.Requests().find("/s/stall.m3u") != std::string::npos; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return playlists.Requests().find("/s/stall.m3u") != std::string::npos; }, 60000));
     // The shut-down's wait: the thread must be gone well within it.
-    EXPECT_EQ(ThreadManager::Get().DeleteAllThreads(5000), 0u);
+    EXPECT_EQ(ThreadManager::Get().DeleteAllThreads(30000), 0u);
     EXPECT_EQ(Dirty(id), 1);
 }

@@ -19,7 +19,7 @@ namespace {
 // Polls until pred holds or 20 s have passed (no event loop in unit tests).
 bool WaitUntil(const std::function<bool()>& pred)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!pred())
     {
         if (std::chrono::steady_clock::now() > end)

@@ -278,7 +278,7 @@ struct Browser : ::testing::Test
     bool ClickPageUntil(const std::function<bool()>& cond)
     {
         wxWindow* view = panel->GetEngine()->GetWindow();
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 20; ++i)
         {
             testutil::ClickCentre(view);
             if (testutil::RunEventsUntil(cond, 3000))

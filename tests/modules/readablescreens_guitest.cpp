@@ -128,8 +128,7 @@ struct ListRows : ::testing::Test
             [&] {
                 shot = Shot(list, part);
                 return ShowsWhole(shot, picture());
-            },
-            3000);
+            });
         SaveScreen(screenshot);
         return whole;
     }
@@ -197,10 +196,11 @@ TEST_F(ListRows, TheReorderingDialogShowsTheSelectedRow)
     ASSERT_TRUE(testutil::WaitUntilPlaced(list));
     list->SelectIndex(0, false);
     // Away from the rows, so that no row shows the pointer's hover.
-    testutil::RunEventsUntil([] { return false; }, 200);
-    const wxImage selected = Shot(list, list->GetItemRect(0));
-    const wxImage other = Shot(list, list->GetItemRect(1));
-    EXPECT_FALSE(SameImage(selected, other)) << "the selected row looks like any other";
+    // Until the list has painted the selection.
+    const bool differ = testutil::RunEventsUntil([&] {
+        return !SameImage(Shot(list, list->GetItemRect(0)), Shot(list, list->GetItemRect(1)));
+    });
+    EXPECT_TRUE(differ) << "the selected row looks like any other";
     SaveScreen("reorder_dialog.png");
     dialog->Destroy();
 }

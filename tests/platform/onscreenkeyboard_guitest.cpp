@@ -43,7 +43,7 @@ TEST(OnscreenKeyboard, OnboardFollowsTheCommands)
 
     std::shared_ptr<platform::KeyboardProgram> onboard = platform::GetKeyboardProgram();
     ASSERT_TRUE(onboard->Launch(wxRect(100, 500, 800, 250)));
-    const bool up = testutil::RunEventsUntil([&] { return onboard->IsReady() || !onboard->IsRunning(); }, 20000) &&
+    const bool up = testutil::RunEventsUntil([&] { return onboard->IsReady() || !onboard->IsRunning(); }) &&
                     onboard->IsReady();
     if (!up)
     {
@@ -62,5 +62,5 @@ TEST(OnscreenKeyboard, OnboardFollowsTheCommands)
     EXPECT_FALSE(onboard->Deliver("bogus"));
 
     EXPECT_TRUE(onboard->Deliver("quit"));
-    EXPECT_TRUE(testutil::RunEventsUntil([&] { return !onboard->IsRunning(); }, 10000)) << "the started program ends";
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return !onboard->IsRunning(); })) << "the started program ends";
 }

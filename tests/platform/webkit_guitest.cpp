@@ -76,11 +76,11 @@ TEST(WebKitModule, TheInternetScreenShowsItsStartPageWithTheModuleAndAMessageWit
                 [&] { return testutil::ReadFile(log).find("BrowserPanel: no web view") != std::string::npos; },
                 120000);
         kill(pid, SIGTERM);
-        const int rc = testutil::WaitExit(pid, 30000);
+        const int rc = testutil::WaitExit(pid, 60000);
         if (rc == -1)
         {
             kill(pid, SIGKILL);
-            testutil::WaitExit(pid, 5000);
+            testutil::WaitExit(pid, 60000);
         }
         EXPECT_TRUE(shown) << "stderr: " << testutil::ReadFile(home.Path("stderr.txt"))
                            << "\nlog: " << testutil::ReadFile(log);

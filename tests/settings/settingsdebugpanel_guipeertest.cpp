@@ -66,7 +66,7 @@ struct DebugPage : ::testing::Test
         notices.messages.clear();
         gBalloons.clear();
         testutil::SendCommand(page->FindWindow(settingsDebugPanel::ID_SEND), wxEVT_BUTTON);
-        return testutil::RunEventsUntil([this] { return !page->IsSending(); }, 20000);
+        return testutil::RunEventsUntil([this] { return !page->IsSending(); });
     }
     std::string Received() const { return testutil::ReadFile(server.Root() + "php_debuginfo.php.body"); }
 };
@@ -129,9 +129,9 @@ TEST_F(DebugPage, ASilentServerFailsWhileTheWindowGoesOn)
     EXPECT_TRUE(page->IsSending());
     int handled = 0;
     frame->CallAfter([&] { ++handled; });
-    EXPECT_TRUE(testutil::RunEventsUntil([&] { return handled == 1; }, 2000));
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return handled == 1; }));
     EXPECT_TRUE(page->IsSending());
-    ASSERT_TRUE(testutil::RunEventsUntil([this] { return !page->IsSending(); }, 20000));
+    ASSERT_TRUE(testutil::RunEventsUntil([this] { return !page->IsSending(); }));
     EXPECT_TRUE(gBalloons.empty());
     ASSERT_EQ(notices.messages.size(), 2u);
     EXPECT_EQ(notices.messages[1], TextOf("SD_SEND_FAILED"));

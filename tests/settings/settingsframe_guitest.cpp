@@ -246,7 +246,7 @@ TEST_F(SettingsWindow, EveryPageHasTheRoomItsContentsNeedOnceShown)
             forget(shown);
             needed = shown->GetSizer()->CalcMin();
             return shown->IsShownOnScreen() && shown->GetClientSize().y >= needed.y;
-        }, 2000);
+        });
         EXPECT_GE(shown->GetClientSize().y, needed.y) << "page " << page;
         EXPECT_GE(shown->GetClientSize().x, needed.x) << "page " << page;
     }

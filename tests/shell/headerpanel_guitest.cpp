@@ -41,7 +41,7 @@ struct Fakes
 };
 
 // Lets the header's own timer and paint run until pred holds.
-bool Until(const std::function<bool()>& pred) { return testutil::RunEventsUntil(pred, 5000); }
+bool Until(const std::function<bool()>& pred) { return testutil::RunEventsUntil(pred); }
 
 
 } // namespace

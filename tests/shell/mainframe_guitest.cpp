@@ -66,7 +66,7 @@ public:
         delete gDebugLog;
         gDebugLog = nullptr;
     }
-    bool Gone() { return testutil::RunEventsUntil([] { return wxGetApp().GetMainWindow() == nullptr; }, 3000); }
+    bool Gone() { return testutil::RunEventsUntil([] { return wxGetApp().GetMainWindow() == nullptr; }); }
 
     testutil::HomeScope home;
     ShellLifecycle lifecycle;
@@ -210,7 +210,7 @@ TEST(MainFrame, TheWindowShowsWithItsStartPageAndMakesTheOthersWhenOnScreenOrAsk
         ASSERT_NE(f->GetPage(NAV_EMAIL), nullptr);
         EXPECT_EQ(PagesOf<emailPanel>(f), 1);
         EXPECT_FALSE(f->GetPage(NAV_EMAIL)->IsShown());
-        testutil::RunEventsUntil([&] { return f->StartupStepsDone(); }, 5000);
+        testutil::RunEventsUntil([&] { return f->StartupStepsDone(); });
         EXPECT_EQ(PagesOf<mediaPanel>(f), 1) << "made once";
         EXPECT_EQ(PagesOf<emailPanel>(f), 1);
     }
@@ -562,7 +562,7 @@ TEST(MainFrame, LaunchedProgramButtonsStartTheirProgram)
         });
         timer.Start(20);
         Click(b);
-        EXPECT_TRUE(testutil::RunEventsUntil([&] { return wxFileName::FileExists(release); }, 15000));
+        EXPECT_TRUE(testutil::RunEventsUntil([&] { return wxFileName::FileExists(release); }));
         timer.Stop();
         EXPECT_TRUE(wxFileName::FileExists(started)) << "the program did not start";
         EXPECT_TRUE(sawIconized) << "iconized while the program runs\n" << timeline;
@@ -629,7 +629,7 @@ TEST(MainFrame, ComingBackToTheInternetScreenKeepsItsPage)
     const auto shown = [&] { return browser->GetEngine() ? browser->GetEngine()->GetCurrentURL() : wxString(); };
     ASSERT_TRUE(testutil::RunEventsUntil([&] { return shown() == start; }, 60000)) << shown();
     browser->LoadPage(other);
-    ASSERT_TRUE(testutil::RunEventsUntil([&] { return shown() == other; }, 30000)) << shown();
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return shown() == other; })) << shown();
 
     Click(f->FindWindow(NAV_EMAIL));
     ASSERT_EQ(f->GetCurrentTopic(), NAV_EMAIL);

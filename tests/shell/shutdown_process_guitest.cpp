@@ -59,7 +59,7 @@ TEST(ShutdownProcess, TermWritesTheIniFileAndTheBackup)
     ASSERT_TRUE(PollUntil([&] { return FileHolds(data + "lumora-debug.txt", "OnInit - done"); }, kStartMs))
         << "the program did not start";
     kill(pid, SIGTERM);
-    EXPECT_EQ(testutil::WaitExit(pid, 30000), 0);
+    EXPECT_EQ(testutil::WaitExit(pid, 60000), 0);
 
     const std::string ini = testutil::ReadFile(data + "lumora.ini");
     EXPECT_NE(ini.find("lastknownversion="), std::string::npos) << ini;
@@ -92,7 +92,7 @@ TEST(ShutdownProcess, CrashLeavesMarkerAndBacktraceAndTheNextStartLogsIt)
     EXPECT_FALSE(FileHolds(reports + "settings.ini", "hunter2"));
     // The question is still open: the end of the session ends the program all the same.
     kill(next, SIGTERM);
-    EXPECT_EQ(testutil::WaitExit(next, 30000), 0);
+    EXPECT_EQ(testutil::WaitExit(next, 60000), 0);
     EXPECT_TRUE(wxFileName::FileExists(data + "backups/lumora.ini"));
 }
 
@@ -108,7 +108,7 @@ TEST(ShutdownProcess, LostDisplayStillWritesTheIniFileAndTheBackup)
     const bool started = PollUntil([&] { return FileHolds(data + "lumora-debug.txt", "OnInit - done"); }, kStartMs);
     kill(xvfb, SIGKILL);
     waitpid(xvfb, nullptr, 0);
-    const int rc = testutil::WaitExit(pid, 30000);
+    const int rc = testutil::WaitExit(pid, 60000);
     if (rc == -1)
     {
         kill(pid, SIGKILL);

@@ -114,7 +114,7 @@ long OtherWindowOf(pid_t pid, long& mainWindow)
 bool AnswerWindow(pid_t pid, long& mainWindow, long window, const char* key)
 {
     testutil::CommandOutput("xdotool windowfocus --sync " + std::to_string(window) + " key " + key + " 2>/dev/null");
-    return PollUntil([&] { return OtherWindowOf(pid, mainWindow) != window; }, 20000);
+    return PollUntil([&] { return OtherWindowOf(pid, mainWindow) != window; }, 60000);
 }
 
 // The share of the screen's area that shows the colour.
@@ -215,13 +215,13 @@ TEST(StartupProcess, RestartWaitsForTheOldInstance)
     testutil::HomeScope home;
     const wxString db = home.Path("data/lumora/lumora.db"), log = home.Path("data/lumora/lumora-debug.txt");
     pid_t first = Spawn(LumoraBinary(), {"-debug"});
-    ASSERT_TRUE(PollUntil([&] { return HasOpen(first, db); }, 20000)) << "first instance did not start";
+    ASSERT_TRUE(PollUntil([&] { return HasOpen(first, db); }, 60000)) << "first instance did not start";
 
     // With "-restart" the new instance waits while the old one still holds its place: it gets
     // as far as the check (its second log header and display lines), then no further while
     // the old instance stays for a known time.
     pid_t restarted = Spawn(LumoraBinary(), {"-restart", "-debug"});
-    EXPECT_TRUE(PollUntil([&] { return CountInFile(log, "Display width:") >= 2; }, 20000)) << "no start-up seen";
+    EXPECT_TRUE(PollUntil([&] { return CountInFile(log, "Display width:") >= 2; }, 60000)) << "no start-up seen";
     bool tookOverEarly = false;
     PollUntil([&] { return (tookOverEarly = HasOpen(restarted, db)) || !Running(restarted); }, 2000);
     EXPECT_FALSE(tookOverEarly) << "the new instance opened the database while the old one ran";
@@ -229,10 +229,10 @@ TEST(StartupProcess, RestartWaitsForTheOldInstance)
 
     // SIGTERM now ends the session in order (settings, threads, backup) rather than at once.
     kill(first, SIGTERM);
-    EXPECT_NE(WaitExit(first, 30000), -1);
-    EXPECT_TRUE(PollUntil([&] { return HasOpen(restarted, db); }, 20000)) << "takes over once the old one is gone";
+    EXPECT_NE(WaitExit(first, 60000), -1);
+    EXPECT_TRUE(PollUntil([&] { return HasOpen(restarted, db); }, 60000)) << "takes over once the old one is gone";
     kill(restarted, SIGTERM);
-    WaitExit(restarted, 5000);
+    WaitExit(restarted, 60000);
 }
 
 TEST(StartupProcess, SymlinkedVariantUsesItsOwnFileNames)
@@ -242,9 +242,9 @@ TEST(StartupProcess, SymlinkedVariantUsesItsOwnFileNames)
     wxFileName::Mkdir(home.Path("bin"), 0755, wxPATH_MKDIR_FULL);
     ASSERT_EQ(symlink(LumoraBinary().utf8_str(), link.utf8_str()), 0);
     pid_t pid = Spawn(link, {"-debug"});
-    bool started = WaitForFile(home.Path("data/celtrix/celtrix-reha-debug.txt"), 20000);
+    bool started = WaitForFile(home.Path("data/celtrix/celtrix-reha-debug.txt"), 60000);
     kill(pid, SIGTERM);
-    WaitExit(pid, 5000);
+    WaitExit(pid, 60000);
     EXPECT_TRUE(started);
     EXPECT_FALSE(wxFileName::FileExists(home.Path("data/lumora/lumora-debug.txt")));
 }
@@ -277,7 +277,7 @@ TEST(StartupProcess, LoadsTheScreenModulesButNotTheSignatureLibrary)
     const bool mediaLibrary = mapped("/libwx_gtk3u_media-3.2.so") && mapped("/libwx_gtk3u_richtext-3.2.so");
     const bool sodium = mapped("/libsodium.so");
     kill(pid, SIGTERM);
-    EXPECT_EQ(WaitExit(pid, 30000), 0);
+    EXPECT_EQ(WaitExit(pid, 60000), 0);
     EXPECT_TRUE(loaded) << "the screen modules were not loaded";
     EXPECT_TRUE(mediaLibrary) << "the modules bring the toolkit's media and rich-text libraries";
     EXPECT_FALSE(sodium) << "the start loaded libsodium";
@@ -338,11 +338,11 @@ TEST(StartupProcess, ReopensTheLastLetterWithItsTextAndSavesItUnchanged)
             wxUIActionSimulator sim;
             sim.MouseMove(save);
             sim.MouseClick();
-            EXPECT_TRUE(PollUntil([&] { return platform::FileIdentity(letter) != before; }, 30000))
+            EXPECT_TRUE(PollUntil([&] { return platform::FileIdentity(letter) != before; }, 60000))
                 << "Save wrote nothing";
         }
         kill(pid, SIGTERM);
-        EXPECT_EQ(WaitExit(pid, 30000), 0);
+        EXPECT_EQ(WaitExit(pid, 60000), 0);
     };
     startAndSave("first start");
     const std::string saved = testutil::ReadFile(letter);
@@ -387,7 +387,7 @@ TEST(StartupProcess, ALastLetterThatCannotBeReadIsToldAndNeverSavedOver)
         sim.MouseMove(save);
         sim.MouseClick();
         long saveAs = 0;
-        EXPECT_TRUE(PollUntil([&] { return (saveAs = otherWindow()) != 0; }, 30000)) << "Save asks for a name";
+        EXPECT_TRUE(PollUntil([&] { return (saveAs = otherWindow()) != 0; }, 60000)) << "Save asks for a name";
         if (saveAs)
         {
             EXPECT_TRUE(answer(saveAs, "Escape"));
@@ -395,7 +395,7 @@ TEST(StartupProcess, ALastLetterThatCannotBeReadIsToldAndNeverSavedOver)
     }
     EXPECT_EQ(testutil::ReadFile(letter), bytes);
     kill(pid, SIGTERM);
-    EXPECT_EQ(WaitExit(pid, 30000), 0);
+    EXPECT_EQ(WaitExit(pid, 60000), 0);
     EXPECT_EQ(testutil::ReadFile(letter), bytes) << "the file is left as it was";
 }
 
@@ -486,12 +486,12 @@ TEST(StartupProcess, TheShownHtmlMailIsWholeAgainAfterTheSendResultCloses)
     if (box)
     {
         EXPECT_TRUE(AnswerWindow(pid, mainWindow, box, "Return"));
-        EXPECT_TRUE(PollUntil([&] { return ShareOfColour(view, green) >= shown - 0.01; }, 10000))
+        EXPECT_TRUE(PollUntil([&] { return ShareOfColour(view, green) >= shown - 0.01; }, 60000))
             << "part of the mail is blank: " << ShareOfColour(view, green) << " of " << shown;
         testutil::SaveScreen("email_after_the_send_result_in_the_program.png");
     }
     kill(pid, SIGTERM);
-    EXPECT_EQ(WaitExit(pid, 30000), 0);
+    EXPECT_EQ(WaitExit(pid, 60000), 0);
 }
 
 TEST(Startup, OldIniPasswordMovesIntoTheKeyringAndLeavesTheFilesAtOnce)

@@ -38,7 +38,7 @@ void Stop(pid_t pid)
     if (WaitExit(pid, 10000) == -1)
     {
         kill(pid, SIGKILL);
-        WaitExit(pid, 5000);
+        WaitExit(pid, 60000);
     }
 }
 
@@ -190,7 +190,7 @@ TEST(StartupHostile, StaleLockFilesWithALiveProcessIdDoNotBlockTheStart)
 
     // A holder killed outright leaves its file behind; the lock goes with the process.
     kill(pid, SIGKILL);
-    WaitExit(pid, 5000);
+    WaitExit(pid, 60000);
     pid = Spawn({}, home.Path("stderr.txt"));
     EXPECT_TRUE(WaitForMainWindow(pid, 120000).has_value()) << "start after a killed instance";
     Stop(pid);
@@ -206,11 +206,11 @@ TEST(StartupHostile, SecondStartSaysWhyItEnds)
     ASSERT_TRUE(WaitForMainWindow(first, 120000).has_value());
 
     pid_t second = Spawn({}, home.Path("second.txt"));
-    const std::optional<Window> box = WaitForDialog(second, 20000);
+    const std::optional<Window> box = WaitForDialog(second, 60000);
     EXPECT_TRUE(box.has_value()) << "the user is told, not left wondering";
     if (box)
         testutil::CommandOutput("xdotool windowfocus --sync " + std::to_string(box->id) + " key Return 2>/dev/null");
-    const int rc = WaitExit(second, 10000);
+    const int rc = WaitExit(second, 60000);
     if (rc == -1)
         Stop(second);
     EXPECT_NE(rc, -1) << "ends once the message is answered";
@@ -245,7 +245,7 @@ TEST(StartupHostile, IniInAReadOnlyFolderIsReadAndTheUserIsTold)
     pid_t pid = Spawn({}, home.Path("stderr.txt"), readOnly);
     const std::optional<Window> main = WaitForMainWindow(pid, 120000);
     ASSERT_TRUE(main.has_value()) << "rc " << WaitExit(pid, 100);
-    EXPECT_TRUE(WaitForDialog(pid, 20000).has_value()) << "the user is told the settings will not be kept";
+    EXPECT_TRUE(WaitForDialog(pid, 60000).has_value()) << "the user is told the settings will not be kept";
     Stop(pid);
     chmod(data.fn_str(), 0700);
     EXPECT_EQ(testutil::ReadFile(home.Ini()), ini);

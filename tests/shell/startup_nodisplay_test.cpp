@@ -14,7 +14,7 @@ TEST(StartupWithoutDisplay, SaysSoInOneLineAndFails)
         unsetenv("WAYLAND_DISPLAY");
         return true;
     });
-    const int rc = testutil::WaitExit(pid, 30000);
+    const int rc = testutil::WaitExit(pid, 60000);
     const std::string text = testutil::ReadFile(err);
     EXPECT_NE(rc, -1) << "it must end by itself";
     EXPECT_NE(rc, 0);

@@ -56,7 +56,7 @@ protected:
         dialog->CallAfter([this, dialog] {
             EXPECT_TRUE(WaitUntilShown(dialog));
             m_act(dialog);
-            if (!RunEventsUntil([dialog] { return !dialog->IsModal(); }, 10000))
+            if (!RunEventsUntil([dialog] { return !dialog->IsModal(); }))
             {
                 ++leftOpen;
                 dialog->EndModal(wxID_CANCEL);

@@ -109,7 +109,7 @@ public:
         const std::string start = "/usr/sbin/dovecot -c " + m_root + "dovecot.conf 2>>" + m_root + "start.log";
         if (std::system(start.c_str()) != 0)
             return;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < end)
         {
             if (AcceptsConnections(m_port) && (!tls || AcceptsConnections(m_tlsPort)))

@@ -24,7 +24,7 @@ void Settle();
 
 // Waits until the window is mapped and viewable on the display (so that simulated input can
 // reach it), then settles; false when it did not appear in time.
-bool WaitUntilShown(wxWindow* window, int timeoutMs = 5000);
+bool WaitUntilShown(wxWindow* window, int timeoutMs = 60000);
 
 // What the user's action on a control ends in, without the pointer: the control's command event
 // of that type with its id and the value (a box's tick, a choice's index), processed by the
@@ -39,7 +39,7 @@ void DestroyAndWait(wxWindow* window);
 
 // Waits until the X window of the window is where wx placed it and as large, so that a
 // simulated click at its centre lands on it; false when that did not happen in time.
-bool WaitUntilPlaced(wxWindow* window, int timeoutMs = 5000);
+bool WaitUntilPlaced(wxWindow* window, int timeoutMs = 60000);
 
 // Moves the pointer to the centre of the window and clicks it, waiting for the results.
 void ClickCentre(wxWindow* window);

@@ -27,7 +27,7 @@ inline Pop3Snapshot DovecotSnapshot(int port, const wxString& spool)
 
 template <typename Thread>
 int RunMailThread(EmailThreadStatus& status, const Pop3Snapshot& snapshot, const wxString& name,
-                  int timeoutMs = 20000)
+                  int timeoutMs = 60000)
 {
     auto* thread = new Thread(&status, wxString(), snapshot);
     EXPECT_TRUE(thread->Start());

@@ -340,10 +340,13 @@ bool RunEventsUntil(const std::function<bool()>& pred, int timeoutMs)
         activate = std::make_unique<wxEventLoopActivator>(loop.get());
     }
     wxMilliClock_t end = wxGetLocalTimeMillis().GetValue() + timeoutMs;
+    bool first = true;
     while (!pred())
     {
-        if (wxGetLocalTimeMillis().GetValue() > end)
+        // A descheduled test can find a short timeout over at once; what is queued runs anyway.
+        if (wxGetLocalTimeMillis().GetValue() > end && !first)
             return false;
+        first = false;
         if (wxTheApp)
         {
             wxTheApp->ProcessPendingEvents();

@@ -166,8 +166,11 @@ void StopXvfb(pid_t pid);
 // it holds or the timeout passes; true when it held.
 bool PollUntil(const std::function<bool()>& pred, int timeoutMs);
 
-// Runs the event loop until pred() holds or the timeout passes; true when it held.
-bool RunEventsUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+// Runs the event loop until pred() holds or the timeout passes; true when it held. The events
+// queued so far are handled even when the timeout is over before the first look. The default
+// is for things that should happen: it ends when they do, so only a fault waits it out, and it
+// is long enough for a sanitizer build on a loaded two-core machine.
+bool RunEventsUntil(const std::function<bool()>& pred, int timeoutMs = 60000);
 
 // Starts program with args as a child process. Its stderr goes to stderrPath when one is
 // given; setUp runs in the child just before exec (false ends the child with code 126).

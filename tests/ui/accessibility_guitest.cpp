@@ -93,7 +93,7 @@ TEST(Accessibility, AScreenReaderReadsTheBigButtonsByTheirLabels)
         },
         60000);
     kill(pid, SIGTERM);
-    testutil::WaitExit(pid, 30000);
+    testutil::WaitExit(pid, 60000);
     std::string names;
     for (const auto& [name, role] : found.roles)
         names += "\n  " + name;

@@ -153,7 +153,7 @@ TEST_F(ButtonFrame, RightClickReachesTheParentLater)
     EXPECT_TRUE(m_rightClicks.empty());
     sim.MouseUp(wxMOUSE_BTN_RIGHT);
     // ...but after the queue runs.
-    EXPECT_TRUE(testutil::RunEventsUntil([&] { return m_rightClicks.size() >= 2; }, 2000));
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return m_rightClicks.size() >= 2; }));
     EXPECT_EQ(m_rightClicks[0], 7299);
     EXPECT_TRUE(m_clicks.empty());
     sim.MouseClick();

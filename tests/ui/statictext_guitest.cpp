@@ -38,7 +38,7 @@ protected:
         do {
             m_frame->Layout();
             testutil::Settle();
-        } while (m_text->GetSize().x != width && watch.Time() < 5000);
+        } while (m_text->GetSize().x != width && watch.Time() < 60000);
     }
 
     const wxString kText = "Several words of a longer message that has to wrap onto more lines when its "
