@@ -539,6 +539,7 @@ void EmailEditViewPanel::ShowEmail()
     m_otherUrls.clear();
 
     bool shown = false;
+    std::vector<MailAttachmentName> attachments;
     if (m_emailId >= 0 && gDB && gDB->IsOpen())
     {
         MarkMailRead(m_emailId);
@@ -555,8 +556,9 @@ void EmailEditViewPanel::ShowEmail()
 
             const std::vector<MailRelatedItem> items =
                 m_hasHtml ? MailRelatedItems(m_emailId) : std::vector<MailRelatedItem>();
+            attachments = MailAttachmentNames(m_emailId);
             std::vector<MailPicture> pictures;
-            for (const MailAttachmentName& attachment : MailAttachmentNames(m_emailId))
+            for (const MailAttachmentName& attachment : attachments)
                 if (GetFileKind(attachment.fileName) == FILEKIND_PICTURE)
                     pictures.push_back({attachment.id, attachment.fileName});
             m_pageHtml = PrepareMailHtml(html, text, items, pictures, TextOf("ATTACHMENT_IMAGE"));
@@ -567,7 +569,7 @@ void EmailEditViewPanel::ShowEmail()
         Clear();
 
     if (shown)
-        BuildAttachmentPages();
+        BuildAttachmentPages(attachments);
     m_notebook->Thaw();
     // A frozen notebook may refuse to change its page.
     const int page = m_hasHtml && !m_htmlOnly ? 1 : 0;
@@ -578,10 +580,10 @@ void EmailEditViewPanel::ShowEmail()
     Layout();
 }
 
-void EmailEditViewPanel::BuildAttachmentPages()
+void EmailEditViewPanel::BuildAttachmentPages(const std::vector<MailAttachmentName>& attachments)
 {
     // Only names: a page reads its attachment's data when it is selected.
-    for (const MailAttachmentName& row : MailAttachmentNames(m_emailId))
+    for (const MailAttachmentName& row : attachments)
     {
         const wxString location = AttachmentLocation(row.id, row.fileName);
         const int image = GetFileIconIndex(GetFileExtension(row.fileName));
@@ -617,9 +619,18 @@ void EmailEditViewPanel::BuildAttachmentPages()
     if (m_otherUrls.empty())
         return;
 
+    // Its rows are made when it is first selected: icons, open commands and buttons for files
+    // the user may never look at would slow every move onto the mail.
     auto* list = new wxScrolledWindow(m_notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                       wxHSCROLL | wxVSCROLL, kOtherPageName);
     list->SetScrollRate(16, 48);
+    m_notebook->AddPage(list, TextOf("EMAIL_ATTACHMENTS_OTHER"));
+}
+
+void EmailEditViewPanel::FillOtherPage(wxScrolledWindow* list)
+{
+    if (list->GetSizer())
+        return;
     auto* grid = new wxGridBagSizer(8, 8);
     const int nameWidth = std::max(m_notebook->GetClientSize().x - 300, 200);
     int row = 0;
@@ -655,7 +666,7 @@ void EmailEditViewPanel::BuildAttachmentPages()
     }
     grid->AddGrowableCol(1);
     list->SetSizer(grid);
-    m_notebook->AddPage(list, TextOf("EMAIL_ATTACHMENTS_OTHER"));
+    list->FitInside();
 }
 
 void EmailEditViewPanel::PreviewAttachment()
@@ -680,7 +691,12 @@ void EmailEditViewPanel::OnAttachmentSelect(wxBookCtrlEvent& event)
     if (!m_htmlOnly && selection == 1)
         ShowMailPage();
     const int index = selection - m_fixedPageCount;
-    if (index >= 0 && index < static_cast<int>(m_pageUrls.size()))
+    if (index == static_cast<int>(m_pageUrls.size()) && !m_otherUrls.empty())
+    {
+        if (auto* list = dynamic_cast<wxScrolledWindow*>(m_notebook->GetPage(selection)))
+            FillOtherPage(list);
+    }
+    else if (index >= 0 && index < static_cast<int>(m_pageUrls.size()))
     {
         wxWindow* page = m_notebook->GetPage(selection);
         const wxString& location = m_pageUrls[index];

@@ -20,6 +20,7 @@
 
 #include "app/signalbus.h"
 
+struct MailAttachmentName;
 class EmailReceiversPanel;
 class StickyFontSizePanel;
 class bitmapButton;
@@ -27,6 +28,7 @@ class qxStaticText;
 class MainWindowAccess;
 class StickyZoomPanel;
 class wxNotebook;
+class wxScrolledWindow;
 class wxStaticBoxSizer;
 class wxStaticText;
 class wxTextCtrl;
@@ -106,7 +108,8 @@ private:
     void BuildEditHeader(wxSizer* main);
     void ApplyMode();
     void Clear();
-    void BuildAttachmentPages();
+    void BuildAttachmentPages(const std::vector<MailAttachmentName>& attachments);
+    void FillOtherPage(wxScrolledWindow* list);
     void PreviewAttachment();
     void ShowMailPage();
     // Gives the content view html (empty: an empty page) unless it holds it already; makes the

@@ -8,6 +8,7 @@
 #include <functional>
 #include <netinet/in.h>
 #include <poll.h>
+#include <set>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -581,15 +582,27 @@ TEST_F(EmailView, AttachmentPagesAndTheListOfOthers)
         EXPECT_EQ(book->GetPageText(fixed + 1), "t.txt");
         EXPECT_EQ(book->GetPageText(fixed + 2), TextOf("EMAIL_ATTACHMENTS_OTHER"));
         EXPECT_EQ(view->GetOtherUrls().size(), 2u);
+        // The list of the other files is made when it is first selected, and only once.
         wxWindow* others = book->GetPage(fixed + 2);
+        for (int visit = 0; visit < 2; ++visit)
+        {
+            book->SetSelection(fixed + 2);
+            book->SetSelection(0);
+        }
         int rows = 0, saves = 0;
+        std::set<int> tops;
         for (wxWindow* child : others->GetChildren())
         {
-            rows += child->GetName() == "staticText";
+            if (child->GetName() == "staticText")
+            {
+                ++rows;
+                tops.insert(child->GetPosition().y);
+            }
             if (auto* b = dynamic_cast<bitmapButton*>(child))
                 saves += b->GetEventId() == EmailEditViewPanel::ID_SAVE;
         }
         EXPECT_EQ(rows, 2);
+        EXPECT_EQ(tops.size(), 2u) << "laid out in rows, not heaped in a corner";
         EXPECT_EQ(saves, flags == 384 ? 2 : 0) << "save buttons in the inbox only";
         EXPECT_EQ(view->GetWebView(), nullptr) << "the text page needs no web view";
 
