@@ -5,7 +5,6 @@
 #include <wx/textfile.h>
 #include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/wxsqlite3.h>
 
 #include "app/datetexts.h"
 #include "app/debuglog.h"
@@ -71,18 +70,10 @@ int ImportCalendarCsv(const wxString& path)
         bool hasRow = false;
         wxString note;
         DBRows rs = db->Query("SELECT notes FROM calendar WHERE datetime=?", DBValue(day));
-        try
+        if (rs.IsOk() && rs.NextRow())
         {
-            if (rs.IsOk() && rs.NextRow())
-            {
-                hasRow = true;
-                note = rs.GetAsString(0);
-            }
-        }
-        catch (const wxSQLite3Exception& e)
-        {
-            DLOG("ImportCalendarCsv: %s", e.GetMessage());
-            continue;
+            hasRow = true;
+            note = rs.GetAsString(0);
         }
         if (rs.Failed()) // the day's row may be there: a second one must not be added
             continue;

@@ -1,8 +1,5 @@
 #include "data/calendartables.h"
 
-#include <wx/wxsqlite3.h>
-
-#include "app/debuglog.h"
 #include "data/db.h"
 
 wxString LookupCalendarNote(DB& db, const wxString& dayKey)
@@ -16,26 +13,15 @@ wxString LookupCalendarNote(DB& db, const wxString& dayKey)
 bool LookupCalendarNotes(DB& db, const std::vector<wxString>& dayKeys, std::vector<wxString>& notes)
 {
     notes.clear();
-    wxSQLite3Database* connection = db.GetConnection();
-    if (!connection)
+    if (!db.IsOpen())
         return false;
-    try
+    for (const wxString& day : dayKeys)
     {
-        wxSQLite3Statement statement = connection->PrepareStatement("SELECT notes FROM calendar WHERE datetime=?;");
-        for (const wxString& day : dayKeys)
-        {
-            statement.Bind(1, day);
-            wxString note;
-            wxSQLite3ResultSet rs = statement.ExecuteQuery();
-            if (rs.NextRow())
-                note = rs.GetAsString(0);
-            statement.Reset();
-            notes.push_back(note);
-        }
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        DLOG("LookupCalendarNotes: %s", e.GetMessage());
+        DBRows rs = db.Query("SELECT notes FROM calendar WHERE datetime=?", day);
+        const bool found = rs.NextRow();
+        if (rs.Failed())
+            break; // recorded and told by the database; the days read so far stand
+        notes.push_back(found ? rs.GetAsString(0) : wxString());
     }
     return true;
 }

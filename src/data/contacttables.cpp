@@ -1,8 +1,5 @@
 #include "data/contacttables.h"
 
-#include <wx/wxsqlite3.h>
-
-#include "app/debuglog.h"
 #include "data/db.h"
 #include "data/tablesupport.h"
 
@@ -51,35 +48,16 @@ bool ReadContactRow(DB& db, int id, StoredContact& contact)
 bool WriteContactRow(DB& db, int id, const ContactFields& fields, const wxMemoryBuffer& photo,
                      const wxMemoryBuffer& thumb)
 {
-    wxSQLite3Database* connection = db.GetConnection();
-    if (!connection)
-        return false;
-    const bool pictures = photo.GetDataLen() > 0 && thumb.GetDataLen() > 0;
-    try
-    {
-        wxSQLite3Statement statement = connection->PrepareStatement(
-            "UPDATE contacts SET firstname=?, lastname=?, street1=?, street2=?, zip=?, city=?, country=?, phone=?, "
-            "mobile=?, email=?, www=?, notes=?, picture=?, thumb=? WHERE id=?;");
-        for (int i = 0; i < kContactFieldCount; ++i)
-            statement.Bind(i + 1, fields[i]);
-        if (pictures)
-        {
-            statement.Bind(13, static_cast<const unsigned char*>(photo.GetData()), static_cast<int>(photo.GetDataLen()));
-            statement.Bind(14, static_cast<const unsigned char*>(thumb.GetData()), static_cast<int>(thumb.GetDataLen()));
-        }
-        else
-        {
-            statement.BindNull(13);
-            statement.BindNull(14);
-        }
-        statement.Bind(15, id);
-        return statement.ExecuteUpdate() == 1;
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        DLOG("WriteContactRow: %s", e.GetMessage());
-        return false;
-    }
+    const auto& f = fields;
+    if (photo.GetDataLen() > 0 && thumb.GetDataLen() > 0)
+        return db.UpdateValues("UPDATE contacts SET firstname=?, lastname=?, street1=?, street2=?, zip=?, city=?, "
+                               "country=?, phone=?, mobile=?, email=?, www=?, notes=?, picture=?, thumb=? WHERE id=?;",
+                               {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11],
+                                DBValue(photo.GetData(), static_cast<int>(photo.GetDataLen())),
+                                DBValue(thumb.GetData(), static_cast<int>(thumb.GetDataLen())), id}) == 1;
+    return db.UpdateValues("UPDATE contacts SET firstname=?, lastname=?, street1=?, street2=?, zip=?, city=?, "
+                           "country=?, phone=?, mobile=?, email=?, www=?, notes=?, picture=NULL, thumb=NULL WHERE id=?;",
+                           {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11], id}) == 1;
 }
 
 wxMemoryBuffer ReadContactThumb(int id)
@@ -88,15 +66,8 @@ wxMemoryBuffer ReadContactThumb(int id)
     if (!db || id < 0)
         return wxMemoryBuffer();
     DBRows rs = db->Query("SELECT thumb FROM contacts WHERE id=?", id);
-    try
-    {
-        if (rs.IsOk() && rs.NextRow())
-            return BlobOf(rs, "thumb");
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        DLOG("ReadContactThumb: %s", e.GetMessage());
-    }
+    if (rs.IsOk() && rs.NextRow())
+        return BlobOf(rs, "thumb");
     return wxMemoryBuffer();
 }
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -450,7 +451,7 @@ long long DB::GetLastRowId()
 // ---------------------------------------------------------------------------------------------
 namespace {
 
-void BindAll(wxSQLite3Statement& stmt, std::initializer_list<const DBValue*> values)
+void BindAll(wxSQLite3Statement& stmt, std::span<const DBValue* const> values)
 {
     int index = 1;
     for (const DBValue* v : values)
@@ -606,7 +607,8 @@ DBRows DB::Query(const char* sql, const DBValue& v1, const DBValue& v2, const DB
     try
     {
         stmt = m_db->PrepareStatement(sql);
-        BindAll(stmt, {&v1, &v2, &v3, &v4, &v5, &v6});
+        const DBValue* values[] = {&v1, &v2, &v3, &v4, &v5, &v6};
+        BindAll(stmt, values);
     }
     catch (const wxSQLite3Exception& e)
     {
@@ -625,7 +627,7 @@ DBRows DB::Query(const char* sql, const DBValue& v1, const DBValue& v2, const DB
     return FailedRows();
 }
 
-int DB::RunUpdate(wxSQLite3Statement& stmt, std::initializer_list<const DBValue*> values)
+int DB::RunUpdate(wxSQLite3Statement& stmt, std::span<const DBValue* const> values)
 {
     BindAll(stmt, values);
     // SQLite's change count keeps the last INSERT, UPDATE or DELETE's value across other
@@ -647,7 +649,8 @@ int DB::Update(const wxString& sql, const DBValue& v1, const DBValue& v2, const 
         return -1;
     try
     {
-        return RunUpdate(PreparedUpdate(ImmediateBegin(sql)), {&v1, &v2, &v3, &v4, &v5, &v6});
+        const DBValue* values[] = {&v1, &v2, &v3, &v4, &v5, &v6};
+        return RunUpdate(PreparedUpdate(ImmediateBegin(sql)), values);
     }
     catch (const wxSQLite3Exception& e)
     {
@@ -665,13 +668,27 @@ int DB::Update(const char* sql, const DBValue& v1, const DBValue& v2, const DBVa
     // Short texts may be a BEGIN or COMMIT, which take the wxString path's extra care.
     if (!sql || std::strlen(sql) <= 30)
         return Update(wxString::FromUTF8(sql ? sql : ""), v1, v2, v3, v4, v5, v6);
+    const DBValue* values[] = {&v1, &v2, &v3, &v4, &v5, &v6};
+    return RunLiteralUpdate(sql, values);
+}
+
+int DB::UpdateValues(const char* sql, std::initializer_list<DBValue> values)
+{
+    std::vector<const DBValue*> pointers;
+    for (const DBValue& v : values)
+        pointers.push_back(&v);
+    return RunLiteralUpdate(sql ? sql : "", pointers);
+}
+
+int DB::RunLiteralUpdate(const char* sql, std::span<const DBValue* const> values)
+{
     m_lastFailed = false;
     m_lastError.clear();
     if (!IsOpen())
         return -1;
     try
     {
-        return RunUpdate(PreparedUpdate(sql), {&v1, &v2, &v3, &v4, &v5, &v6});
+        return RunUpdate(PreparedUpdate(sql), values);
     }
     catch (const wxSQLite3Exception& e)
     {

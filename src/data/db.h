@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -205,6 +206,8 @@ public:
     int Update(const char* sql, const DBValue& v1 = DBValue(), const DBValue& v2 = DBValue(),
                const DBValue& v3 = DBValue(), const DBValue& v4 = DBValue(), const DBValue& v5 = DBValue(),
                const DBValue& v6 = DBValue());
+    // The same for statements with more values than six (an insert or update of a whole row).
+    int UpdateValues(const char* sql, std::initializer_list<DBValue> values);
     // Runs every statement of a ready UTF-8 text; false when not open or any statement fails.
     // For constant SQL or text formatted with SQLite's %q only.
     bool Execute(const char* sql);
@@ -298,7 +301,8 @@ private:
     void DeleteTempFiles();
     wxSQLite3Statement& PreparedUpdate(const wxString& sql);
     wxSQLite3Statement& PreparedUpdate(const char* sql);
-    int RunUpdate(wxSQLite3Statement& stmt, std::initializer_list<const DBValue*> values);
+    int RunUpdate(wxSQLite3Statement& stmt, std::span<const DBValue* const> values);
+    int RunLiteralUpdate(const char* sql, std::span<const DBValue* const> values);
     void DropStatements();
 
     std::unique_ptr<StringSearchFunction> m_search;

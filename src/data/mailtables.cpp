@@ -1,11 +1,11 @@
 #include "data/mailtables.h"
 
 #include <set>
+#include <string>
 #include <vector>
 
 #include <wx/app.h>
 #include <wx/thread.h>
-#include <wx/wxsqlite3.h>
 
 #include "app/addresses.h"
 #include "app/checksum.h"
@@ -55,24 +55,16 @@ void AddCompletions(DB& db, const wxString& sql, const wxString& prefix, wxArray
 {
     DBRows rs =
         prefix.empty() ? db.Query(sql) : db.Query(sql, DBValue(LikeEscape(FoldCase(prefix)) + "%"));
-    try
+    if (!rs.IsOk())
     {
-        if (!rs.IsOk())
-        {
-            *failed = db.LastStatementFailed();
-            return;
-        }
-        while (rs.NextRow())
-        {
-            const wxString text = rs.GetAsString(0);
-            if (!skipEmpty || !text.empty())
-                out.Add(text);
-        }
+        *failed = db.LastStatementFailed();
+        return;
     }
-    catch (const wxSQLite3Exception& e)
+    while (rs.NextRow())
     {
-        DLOG("Completions: %s", e.GetMessage());
-        *failed = true;
+        const wxString text = rs.GetAsString(0);
+        if (!skipEmpty || !text.empty())
+            out.Add(text);
     }
     if (rs.Failed())
         *failed = true;
@@ -83,15 +75,7 @@ int CountOf(DB& db, const char* table, const wxString& uid, int accountId)
 {
     DBRows rs = db.Query(wxString::Format("SELECT COUNT(*) FROM %s WHERE ", table) + kUidKnown,
                          DBValue(uid), DBValue(accountId));
-    try
-    {
-        return rs.IsOk() && rs.NextRow() ? rs.GetInt(0, 0) : 0;
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        DLOG("CountOf %s: %s", table, e.GetMessage());
-        return 0;
-    }
+    return rs.IsOk() && rs.NextRow() ? rs.GetInt(0, 0) : 0;
 }
 
 } // namespace
@@ -114,30 +98,16 @@ int AddEmail(int folderId, const wxString& uid, const wxString& sender, const wx
         return -1;
     // The uid test and the insert are one statement, so no other connection's insert of the
     // same message can come between them; the id is this connection's own last insert.
-    try
-    {
-        wxSQLite3Statement stmt = db->GetConnection()->PrepareStatement(
-            wxString("INSERT INTO emails (uid, account_id, folder_id, sender, receiver, subject, content_text, "
-                     "content_html, created, received) SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10 "
-                     "WHERE ?1='' OR NOT EXISTS (SELECT 1 FROM emails WHERE ") +
-            kUidKnown + ");");
-        stmt.Bind(1, uid);
-        stmt.Bind(2, accountId);
-        stmt.Bind(3, folderId);
-        stmt.Bind(4, sender);
-        stmt.Bind(5, receiver);
-        stmt.Bind(6, subject);
-        stmt.Bind(7, contentText);
-        stmt.Bind(8, contentHtml);
-        stmt.Bind(9, FormatDateTime(created));
-        stmt.Bind(10, FormatNowDateTime());
-        return stmt.ExecuteUpdate() > 0 ? RowIdAsInt(db->GetLastRowId()) : -1;
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        DLOG("AddEmail: %s", e.GetMessage());
-        return -1;
-    }
+    static const std::string insert =
+        std::string("INSERT INTO emails (uid, account_id, folder_id, sender, receiver, subject, content_text, "
+                    "content_html, created, received) SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10 "
+                    "WHERE ?1='' OR NOT EXISTS (SELECT 1 FROM emails WHERE ") +
+        kUidKnown + ");";
+    const int changed = db->UpdateValues(
+        insert.c_str(),
+        {uid, accountId, folderId, sender, receiver, subject, contentText, contentHtml, FormatDateTime(created),
+         FormatNowDateTime()});
+    return NewRowId(*db, changed);
 }
 
 bool EmailExistsByUid(const wxString& uid, int accountId)
@@ -165,17 +135,9 @@ void ForgetUnlistedTombstones(int accountId, const wxArrayString& listed)
     std::vector<int> gone;
     DBRows rs = db->Query("SELECT id, uid FROM email_tombstones WHERE account_id=? OR account_id=0",
                           DBValue(accountId));
-    try
-    {
-        while (rs.IsOk() && rs.NextRow())
-            if (!onServer.count(rs.GetAsString(1)))
-                gone.push_back(rs.GetInt(0));
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        DLOG("ForgetUnlistedTombstones: %s", e.GetMessage());
-        return;
-    }
+    while (rs.IsOk() && rs.NextRow())
+        if (!onServer.count(rs.GetAsString(1)))
+            gone.push_back(rs.GetInt(0));
     for (int id : gone)
         db->Update("DELETE FROM email_tombstones WHERE id=?", DBValue(id));
 }
@@ -282,16 +244,9 @@ std::vector<ListedAttachment> ListVisibleAttachments()
         return attachments;
     DBRows rs = db->Query("SELECT id,filename," ATTACHMENT_CRC_OF_A
                           ",created FROM attachments a WHERE visible=1 ORDER BY created DESC");
-    try
-    {
-        while (rs.IsOk() && rs.NextRow())
-            attachments.push_back({rs.GetInt(0, -1), rs.GetString(1, wxString()), rs.GetString(2, wxString()),
-                                   ParseDateTime(rs.GetString(3, ""))});
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        DLOG("ListVisibleAttachments: %s", e.GetMessage());
-    }
+    while (rs.IsOk() && rs.NextRow())
+        attachments.push_back({rs.GetInt(0, -1), rs.GetString(1, wxString()), rs.GetString(2, wxString()),
+                               ParseDateTime(rs.GetString(3, ""))});
     return attachments;
 }
 
@@ -341,21 +296,14 @@ bool ListReceiverAddresses(wxArrayString& addresses, const wxString& prefix)
                    prefix, addresses, true, &failed);
 
     DBRows rs = db->Query("SELECT email, firstname, lastname FROM contacts");
-    try
+    while (rs.IsOk() && rs.NextRow())
     {
-        while (rs.IsOk() && rs.NextRow())
-        {
-            const wxString address = rs.GetAsString(0);
-            if (address.empty())
-                continue;
-            const wxString form = FormatEmailAddress(address, rs.GetAsString(1), rs.GetAsString(2));
-            if (addresses.Index(address, true) == wxNOT_FOUND && addresses.Index(form, true) == wxNOT_FOUND)
-                addresses.Add(form);
-        }
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        DLOG("ListReceiverAddresses: %s", e.GetMessage());
+        const wxString address = rs.GetAsString(0);
+        if (address.empty())
+            continue;
+        const wxString form = FormatEmailAddress(address, rs.GetAsString(1), rs.GetAsString(2));
+        if (addresses.Index(address, true) == wxNOT_FOUND && addresses.Index(form, true) == wxNOT_FOUND)
+            addresses.Add(form);
     }
     return true;
 }

@@ -6,10 +6,8 @@
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
-#include <wx/wxsqlite3.h>
 
 #include "app/datetexts.h"
-#include "app/debuglog.h"
 #include "app/fileutils.h"
 #include "data/db.h"
 #include "data/tablesupport.h"
@@ -43,15 +41,8 @@ wxString GetTvStreamRealUrl(int stationId)
     if (!db)
         return wxString();
     DBRows rs = db->Query("SELECT real_url FROM tvstreams WHERE id=?", DBValue(stationId));
-    try
-    {
-        if (rs.IsOk() && rs.NextRow())
-            return rs.GetAsString(0);
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        DLOG("GetTvStreamRealUrl: %s", e.GetMessage());
-    }
+    if (rs.IsOk() && rs.NextRow())
+        return rs.GetAsString(0);
     return wxString();
 }
 
@@ -63,15 +54,8 @@ int GetImageOrientation(const wxString& path, int defaultValue)
     if (!db)
         return defaultValue;
     DBRows rs = db->Query("SELECT orientation FROM image_orientation WHERE path=?;", DBValue(path));
-    try
-    {
-        if (rs.IsOk() && rs.NextRow())
-            return rs.GetInt(0, 0);
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        DLOG("GetImageOrientation: %s", e.GetMessage());
-    }
+    if (rs.IsOk() && rs.NextRow())
+        return rs.GetInt(0, 0);
     return defaultValue;
 }
 
@@ -107,15 +91,7 @@ bool IsKnownFile(const wxString& path)
     DBRows rs =
         db->Query("SELECT COUNT(*) FROM known_files WHERE filesize=? AND filename=? AND modified=?;", DBValue(f.size),
                   DBValue(f.name), DBValue(f.modified));
-    try
-    {
-        return rs.IsOk() && rs.NextRow() && rs.GetInt(0, 0) > 0;
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        DLOG("IsKnownFile: %s", e.GetMessage());
-        return false;
-    }
+    return rs.IsOk() && rs.NextRow() && rs.GetInt(0, 0) > 0;
 }
 
 void DeleteKnownFile(const wxString& path)
@@ -169,26 +145,18 @@ bool DB::GetThumbnail(const wxString& tag, wxImage& image)
         DBRows rs = Query("SELECT id, image, CAST(lastused AS INTEGER) < " + wxString(kNowSeconds) +
                                           " - 3600 FROM thumbnail_cache WHERE tag=? ORDER BY id LIMIT 1",
                                       DBValue(tag));
-        try
-        {
-            if (!rs.IsOk() || !rs.NextRow())
-                return false;
-            int length = 0;
-            const unsigned char* bytes = rs.GetBlob(1, length);
-            if (!bytes || length <= 0)
-                return false;
-            id = rs.GetInt(0, -1);
-            stale = rs.GetInt(2, 1) != 0;
-            wxLogNull quiet;
-            image = wxImage();
-            wxMemoryInputStream in(bytes, static_cast<size_t>(length));
-            image.LoadFile(in, wxBITMAP_TYPE_ANY);
-        }
-        catch (const wxSQLite3Exception& e)
-        {
-            DLOG("DB::GetThumbnail: %s", e.GetMessage());
+        if (!rs.IsOk() || !rs.NextRow())
             return false;
-        }
+        int length = 0;
+        const unsigned char* bytes = rs.GetBlob(1, length);
+        if (!bytes || length <= 0)
+            return false;
+        id = rs.GetInt(0, -1);
+        stale = rs.GetInt(2, 1) != 0;
+        wxLogNull quiet;
+        image = wxImage();
+        wxMemoryInputStream in(bytes, static_cast<size_t>(length));
+        image.LoadFile(in, wxBITMAP_TYPE_ANY);
     }
     if (stale)
         Update(wxString("UPDATE thumbnail_cache SET lastused=") + kNowSeconds + " WHERE id=?;", DBValue(id));

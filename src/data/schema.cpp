@@ -222,15 +222,7 @@ bool DB::TableExists(const wxString& table)
     // The exact name with case ignored (LIKE would let "_" stand for any character).
     DBRows rs =
         Query("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE;", DBValue(table));
-    try
-    {
-        return rs.IsOk() && rs.NextRow() && rs.GetInt(0, 0) > 0;
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        DLOG("DB::TableExists: %s", e.GetMessage());
-        return false;
-    }
+    return rs.IsOk() && rs.NextRow() && rs.GetInt(0, 0) > 0;
 }
 
 bool DB::CreateTable(const TableDef& t)
@@ -248,17 +240,10 @@ bool DB::ColumnExists(const wxString& table, const wxString& column)
     if (!IsPlainIdentifier(table))
         return false;
     DBRows rs = Query(wxString::Format("PRAGMA table_info('%s')", table));
-    try
-    {
-        if (rs.IsOk())
-            while (rs.NextRow())
-                if (rs.GetAsString("name") == column)
-                    return true;
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        DLOG("DB::ColumnExists: %s", e.GetMessage());
-    }
+    if (rs.IsOk())
+        while (rs.NextRow())
+            if (rs.GetAsString("name") == column)
+                return true;
     return false;
 }
 
@@ -267,15 +252,8 @@ int DB::ColumnCount(const wxString& table)
     if (!IsPlainIdentifier(table))
         return 0;
     DBRows rs = Query(wxString::Format("SELECT * FROM %s LIMIT 1", table));
-    try
-    {
-        if (rs.IsOk() && rs.NextRow())
-            return rs.GetColumnCount();
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        DLOG("DB::ColumnCount: %s", e.GetMessage());
-    }
+    if (rs.IsOk() && rs.NextRow())
+        return rs.GetColumnCount();
     return 0;
 }
 
@@ -284,16 +262,9 @@ void DB::DropIndexesOfTable(const wxString& table)
     wxArrayString names;
     {
         DBRows rs = Query("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=?;", DBValue(table));
-        try
-        {
-            if (rs.IsOk())
-                while (rs.NextRow())
-                    names.Add(rs.GetAsString(0));
-        }
-        catch (const wxSQLite3Exception& e)
-        {
-            DLOG("DB::DropIndexesOfTable: %s", e.GetMessage());
-        }
+        if (rs.IsOk())
+            while (rs.NextRow())
+                names.Add(rs.GetAsString(0));
     }
     for (const wxString& name : names)
         if (IsPlainIdentifier(name)) // names come from the file itself
@@ -314,21 +285,13 @@ int DB::FillMissingAttachmentCrcs(const std::function<bool()>& stop)
             DBRows rs = Query("SELECT a.id,a.data FROM attachments a WHERE a.crc='' AND a.id>? AND NOT "
                                           "EXISTS (SELECT 1 FROM attachment_crcs c WHERE c.id=a.id) ORDER BY a.id LIMIT ?;",
                                           DBValue(lastId), DBValue(kBatch));
-            try
+            while (rs.IsOk() && !stop() && rs.NextRow())
             {
-                while (rs.IsOk() && !stop() && rs.NextRow())
-                {
-                    int length = 0;
-                    const unsigned char* data = rs.GetBlob(1, length);
-                    const uint32_t crc = data && length > 0 ? UpdateCrc32(data, static_cast<size_t>(length), 0) : 0;
-                    lastId = rs.GetInt(0, 0);
-                    crcs.emplace_back(lastId, wxString::Format("%08x", static_cast<unsigned>(crc)));
-                }
-            }
-            catch (const wxSQLite3Exception& e)
-            {
-                DLOG("DB::FillMissingAttachmentCrcs: %s", e.GetMessage());
-                return stored;
+                int length = 0;
+                const unsigned char* data = rs.GetBlob(1, length);
+                const uint32_t crc = data && length > 0 ? UpdateCrc32(data, static_cast<size_t>(length), 0) : 0;
+                lastId = rs.GetInt(0, 0);
+                crcs.emplace_back(lastId, wxString::Format("%08x", static_cast<unsigned>(crc)));
             }
             if (rs.Failed())
                 return stored;

@@ -114,22 +114,14 @@ DB::MergeResult DB::MergeStreamList(const wxString& table, const wxString& json,
         wxString storedUrl, storedLogo;
         {
             DBRows rs = Query(selectSql, DBValue(name));
-            try
+            failed = LastStatementFailed() || !rs.IsOk();
+            if (!failed && rs.NextRow())
             {
-                failed = LastStatementFailed() || !rs.IsOk();
-                if (!failed && rs.NextRow())
-                {
-                    found = true;
-                    id = rs.GetInt(0, 0);
-                    storedUrl = rs.GetAsString(1);
-                    storedLogo = rs.GetAsString(2);
-                    userEntry = rs.GetInt(3, 0) != 0;
-                }
-            }
-            catch (const wxSQLite3Exception& e)
-            {
-                DLOG("DB::ImportStreamList: %s", e.GetMessage());
-                failed = true;
+                found = true;
+                id = rs.GetInt(0, 0);
+                storedUrl = rs.GetAsString(1);
+                storedLogo = rs.GetAsString(2);
+                userEntry = rs.GetInt(3, 0) != 0;
             }
             failed = failed || rs.Failed();
             if (failed)

@@ -3,10 +3,7 @@
 #include <set>
 #include <vector>
 
-#include <wx/wxsqlite3.h>
-
 #include "app/datetexts.h"
-#include "app/debuglog.h"
 #include "data/db.h"
 #include "data/tablesupport.h"
 
@@ -60,15 +57,7 @@ bool BookmarkExists(const wxString& url)
     if (!db)
         return false;
     DBRows rs = db->Query("SELECT COUNT(*) FROM bookmarks WHERE url=?", DBValue(url));
-    try
-    {
-        return rs.IsOk() && rs.NextRow() && rs.GetInt(0, 0) > 0;
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        DLOG("BookmarkExists: %s", e.GetMessage());
-        return false;
-    }
+    return rs.IsOk() && rs.NextRow() && rs.GetInt(0, 0) > 0;
 }
 
 bool SetBookmarkBitmap(const wxString& url, const void* data, int length)
@@ -86,18 +75,10 @@ bool ReadBookmark(int id, BookmarkEntry& bookmark)
     if (!db)
         return false;
     DBRows rs = db->Query("SELECT url,label FROM bookmarks WHERE id=?", DBValue(id));
-    try
-    {
-        if (!rs.IsOk() || !rs.NextRow())
-            return false;
-        bookmark = {rs.GetAsString(0), rs.GetAsString(1)};
-        return true;
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        DLOG("ReadBookmark: %s", e.GetMessage());
+    if (!rs.IsOk() || !rs.NextRow())
         return false;
-    }
+    bookmark = {rs.GetAsString(0), rs.GetAsString(1)};
+    return true;
 }
 
 bool ChangeBookmark(int id, const wxString& url, const wxString& label)
@@ -126,15 +107,8 @@ int GetOrAddUrlInfoId(const wxString& url)
                "WHERE NOT EXISTS (SELECT 1 FROM url_infos WHERE url=?);",
                DBValue(key), DBValue(FormatNowDateTime()), DBValue(key));
     DBRows rs = db->Query("SELECT id FROM url_infos WHERE url=? ORDER BY id LIMIT 1;", DBValue(key));
-    try
-    {
-        if (rs.IsOk() && rs.NextRow())
-            return rs.GetInt(0, -1);
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        DLOG("GetOrAddUrlInfoId: %s", e.GetMessage());
-    }
+    if (rs.IsOk() && rs.NextRow())
+        return rs.GetInt(0, -1);
     return -1;
 }
 
@@ -160,22 +134,14 @@ bool GetUrlIcon(const wxString& url, wxMemoryBuffer& icon)
         return false;
     DBRows rs =
         db->Query("SELECT icon FROM url_infos WHERE url=? ORDER BY id LIMIT 1", DBValue(SiteKey(url)));
-    try
-    {
-        if (!rs.IsOk() || !rs.NextRow())
-            return false;
-        int length = 0;
-        const unsigned char* bytes = rs.GetBlob(0, length);
-        if (!bytes || length <= 0)
-            return false;
-        icon.AppendData(bytes, static_cast<size_t>(length));
-        return true;
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        DLOG("GetUrlIcon: %s", e.GetMessage());
+    if (!rs.IsOk() || !rs.NextRow())
         return false;
-    }
+    int length = 0;
+    const unsigned char* bytes = rs.GetBlob(0, length);
+    if (!bytes || length <= 0)
+        return false;
+    icon.AppendData(bytes, static_cast<size_t>(length));
+    return true;
 }
 
 // ---- history ----
@@ -203,15 +169,8 @@ bool ListVisitedUrls(wxArrayString& urls, const wxString& filter, int limit)
             ? db->Query("SELECT url FROM visited_urls ORDER BY lastused DESC LIMIT ?", rows)
             : db->Query("SELECT url FROM visited_urls WHERE url LIKE ? ESCAPE '\\' ORDER BY lastused DESC LIMIT ?",
                         DBValue("%" + LikeEscape(filter) + "%"), rows);
-    try
-    {
-        while (rs.IsOk() && rs.NextRow())
-            urls.Add(rs.GetAsString(0));
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        DLOG("ListVisitedUrls: %s", e.GetMessage());
-    }
+    while (rs.IsOk() && rs.NextRow())
+        urls.Add(rs.GetAsString(0));
     return true;
 }
 
@@ -224,23 +183,15 @@ void ClearVisitedUrls()
     // The titles and icons of visited sites go too; a bookmark's site keeps its own.
     std::set<wxString> kept;
     std::vector<int> unused;
-    try
-    {
-        DBRows bookmarks = db->Query("SELECT url FROM bookmarks");
-        while (bookmarks.IsOk() && bookmarks.NextRow())
-            kept.insert(SiteKey(bookmarks.GetAsString(0)));
-        if (bookmarks.Failed()) // a bookmark not read would lose its site's icon
-            return;
-        DBRows infos = db->Query("SELECT id, url FROM url_infos");
-        while (infos.IsOk() && infos.NextRow())
-            if (!kept.count(infos.GetAsString(1)))
-                unused.push_back(infos.GetInt(0));
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        DLOG("ClearVisitedUrls: %s", e.GetMessage());
+    DBRows bookmarks = db->Query("SELECT url FROM bookmarks");
+    while (bookmarks.IsOk() && bookmarks.NextRow())
+        kept.insert(SiteKey(bookmarks.GetAsString(0)));
+    if (bookmarks.Failed()) // a bookmark not read would lose its site's icon
         return;
-    }
+    DBRows infos = db->Query("SELECT id, url FROM url_infos");
+    while (infos.IsOk() && infos.NextRow())
+        if (!kept.count(infos.GetAsString(1)))
+            unused.push_back(infos.GetInt(0));
     if (unused.empty())
         return;
     db->Update("BEGIN;");

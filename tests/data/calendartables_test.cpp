@@ -4,8 +4,11 @@
 
 #include <vector>
 
+#include <wx/app.h>
+
 #include "data/calendartables.h"
 #include "data/tablefixture.h"
+#include "support/dbcheck.h"
 
 namespace {
 
@@ -41,6 +44,39 @@ TEST_F(CalendarNotes, AClosedDatabaseStoresNothingAndSaysSo)
     std::vector<wxString> notes{"stale"};
     EXPECT_FALSE(LookupCalendarNotes(*db, {"2024-03-07"}, notes));
     EXPECT_TRUE(notes.empty());
+}
+
+// A page of the table that turns out damaged under a month's sheet (the file was closed cleanly,
+// so nothing checked it at open): the days before it are read, and the failure is recorded and
+// told as for every read of the database.
+TEST_F(CalendarNotes, ADamagedPageEndsTheMonthAndIsTold)
+{
+    std::vector<wxString> keys;
+    for (int day = 0; day < 200; ++day)
+    {
+        keys.push_back(wxString::Format("day %03d", day));
+        ASSERT_TRUE(StoreCalendarNote(*db, keys.back(), wxString('x', 1500)));
+    }
+    std::vector<long long> leaves;
+    for (DBRows rs = db->Query("SELECT pageno FROM dbstat WHERE name='calendar' AND pagetype='leaf' ORDER BY path");
+         rs.NextRow();)
+        leaves.push_back(rs.GetInt(0));
+    ASSERT_GE(leaves.size(), 10u);
+    const wxString file = db->GetPath();
+    db.reset();
+    testutil::DamagePageSilently(file, leaves[leaves.size() / 2]);
+    db = std::make_unique<DB>(file, SchemaDefaults());
+    gDB = db.get();
+    ASSERT_TRUE(db->IsUsable());
+
+    std::vector<wxString> notes;
+    EXPECT_TRUE(LookupCalendarNotes(*db, keys, notes));
+    EXPECT_GT(notes.size(), 0u);
+    EXPECT_LT(notes.size(), keys.size());
+    EXPECT_EQ(notes.front(), wxString('x', 1500));
+    EXPECT_TRUE(db->LastStatementFailed());
+    wxAppConsole::GetInstance()->ProcessPendingEvents(); // the notice comes after the event at hand
+    EXPECT_EQ(notices.messages, std::vector<wxString>{"DB_READ_FAILED"});
 }
 
 } // namespace
