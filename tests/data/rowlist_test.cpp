@@ -6,6 +6,7 @@
 
 #include "data/rowlist.h"
 #include "data/tablefixture.h"
+#include "support/dbcolumn.h"
 
 namespace {
 
@@ -22,14 +23,7 @@ struct RowList : TableFixture
                                 i % 2 ? "a" : "b", wxString::Format("row %d", i)));
     }
 
-    std::vector<int> Sorted()
-    {
-        std::vector<int> ids;
-        DBRows rs = db->Query("SELECT id FROM items ORDER BY sort");
-        while (rs.NextRow())
-            ids.push_back(rs.GetInt(0));
-        return ids;
-    }
+    std::vector<int> Sorted() { return testutil::IntColumn(*db, "SELECT id FROM items ORDER BY sort"); }
 };
 
 RowListQuery Items(const char* where, std::vector<DBValue> params, const char* orderBy)

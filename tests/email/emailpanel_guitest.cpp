@@ -21,6 +21,7 @@
 #include "email/emaillistviews.h"
 #include "email/emailpanel.h"
 #include "support/dbcheck.h"
+#include "support/dbcolumn.h"
 #include "support/emailfixture.h"
 #include "support/fakemainwindow.h"
 #include "support/runningapp.h"
@@ -333,13 +334,7 @@ TEST_F(EmailScreen, MarkAllAsReadClearsTheInboxBadgeAndLeavesOtherViewsAlone)
     EXPECT_TRUE(outbox->GetBadge().shown);
     EXPECT_EQ(outbox->GetBadge().text, wxString::Format("%d", int(Expected(EMAIL_VIEW_OUTBOX).size())));
 
-    const auto readColumn = [&] {
-        std::vector<int> values;
-        DBRows rs = gDB->Query("SELECT read FROM emails ORDER BY id");
-        while (rs.NextRow())
-            values.push_back(rs.GetInt(0));
-        return values;
-    };
+    const auto readColumn = [] { return testutil::IntColumn(*gDB, "SELECT read FROM emails ORDER BY id"); };
     for (int button : {ID_EMAIL_SEARCHRESULTS, ID_EMAIL_TRASH})
     {
         Click(button);

@@ -9,6 +9,7 @@
 #include <wx/frame.h>
 
 #include "data/db.h"
+#include "support/dbcolumn.h"
 #include "support/guiutil.h"
 #include "support/testutil.h"
 #include "ui/bitmapbutton.h"
@@ -73,14 +74,7 @@ struct ListTest : ::testing::Test
         gDB = nullptr;
     }
 
-    std::vector<int> Order()
-    {
-        std::vector<int> ids;
-        DBRows rs = db->Query("SELECT id FROM items ORDER BY sort, id");
-        while (rs.NextRow())
-            ids.push_back(rs.GetInt(0));
-        return ids;
-    }
+    std::vector<int> Order() { return testutil::IntColumn(*db, "SELECT id FROM items ORDER BY sort, id"); }
 
     static std::vector<int> Shown(const DBVlist& list)
     {
