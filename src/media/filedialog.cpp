@@ -15,6 +15,7 @@
 #include "app/resources.h"
 #include "app/texts.h"
 #include "media/filectrl.h"
+#include "platform/windowfront.h"
 
 wxBEGIN_EVENT_TABLE(FileDialog, wxDialog)
     EVT_BUTTON(wxID_ANY, FileDialog::OnButton)
@@ -66,6 +67,7 @@ FileDialog::FileDialog(wxWindow* parent, const wxString& title, int style, int f
     UpdateOkButton();
     SetSize(wxGetApp().ScaleSize(wxSize(400, 600)));
     CentreOnParent();
+    platform::CentreOnParentWhenMapped(this);
 }
 
 wxString FileDialog::SaveName() const

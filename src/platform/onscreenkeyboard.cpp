@@ -9,9 +9,12 @@
 #include <gdk/gdkx.h>
 #include <gio/gio.h>
 #include <wx/process.h>
+#include <gtk/gtk.h>
 #include <wx/tokenzr.h>
+#include <wx/window.h>
 
 #include "platform/process.h"
+#include "platform/windowfront.h"
 
 namespace platform {
 
@@ -37,38 +40,71 @@ private:
     std::shared_ptr<bool> m_ended;
 };
 
-// The top-level X window of a process, found by the pid the toolkit stores on it.
-Window FindWindowOfPid(Display* d, Window w, long pid, int depth)
+long PidOf(Display* d, Window w)
 {
     Atom pidAtom = XInternAtom(d, "_NET_WM_PID", True);
     if (pidAtom == None)
-        return None;
+        return 0;
     Atom type;
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
+    long found = 0;
     if (XGetWindowProperty(d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
             Success &&
         data)
     {
-        const long found = count == 1 ? static_cast<long>(*reinterpret_cast<unsigned long*>(data)) : 0;
+        found = count == 1 ? static_cast<long>(*reinterpret_cast<unsigned long*>(data)) : 0;
         XFree(data);
-        if (found == pid)
-            return w;
     }
-    if (depth == 0)
-        return None;
-    Window root, parent, *children = nullptr;
-    unsigned n = 0;
-    Window result = None;
-    if (XQueryTree(d, w, &root, &parent, &children, &n))
+    return found;
+}
+
+// The keyboard the user sees: the largest mapped top-level window of the process. A process has
+// more than one (the toolkit's unmapped leader window comes first); with a window manager the
+// top-level windows are its clients, without one the root's children.
+Window FindVisibleWindowOfPid(Display* d, long pid)
+{
+    std::vector<Window> windows;
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom clients = XInternAtom(d, "_NET_CLIENT_LIST", True);
+    if (clients != None &&
+        XGetWindowProperty(d, DefaultRootWindow(d), clients, 0, 4096, False, XA_WINDOW, &type, &format, &count, &after,
+                           &data) == Success &&
+        data)
     {
-        for (unsigned i = 0; i < n && result == None; ++i)
-            result = FindWindowOfPid(d, children[i], pid, depth - 1);
-        if (children)
-            XFree(children);
+        const auto* list = reinterpret_cast<Window*>(data);
+        windows.assign(list, list + count);
+        XFree(data);
     }
-    return result;
+    if (windows.empty())
+    {
+        Window root, parent, *children = nullptr;
+        unsigned n = 0;
+        if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n) && children)
+        {
+            windows.assign(children, children + n);
+            XFree(children);
+        }
+    }
+    Window best = None;
+    long bestArea = 0;
+    for (Window w : windows)
+    {
+        XWindowAttributes a;
+        if (PidOf(d, w) != pid || !XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable)
+            continue;
+        const long area = static_cast<long>(a.width) * a.height;
+        if (area > bestArea)
+        {
+            best = w;
+            bestArea = area;
+        }
+    }
+    return best;
 }
 
 class Onboard : public KeyboardProgram
@@ -169,22 +205,53 @@ private:
             g_variant_unref(reply);
     }
 
-    // onboard takes its place only on its command line; later moves go to its window.
+    // onboard takes its place only on its command line (which a window manager may overrule);
+    // later moves go to its window, once it is mapped: until then the place is tried again from
+    // the main loop.
     bool Place(const wxRect& r)
     {
         GdkDisplay* gdisplay = gdk_display_get_default();
         if (!gdisplay || !GDK_IS_X11_DISPLAY(gdisplay) || !IsRunning())
             return false;
+        m_wanted = r;
+        if (!TryPlace() && m_retry == 0)
+            m_retry = g_timeout_add(100, &Onboard::RetryPlace, this);
+        return true;
+    }
+    static gboolean RetryPlace(gpointer self)
+    {
+        auto* keyboard = static_cast<Onboard*>(self);
+        if (keyboard->IsRunning() && !keyboard->TryPlace() && ++keyboard->m_retries < kPlaceRetries)
+            return G_SOURCE_CONTINUE;
+        keyboard->m_retry = 0;
+        keyboard->m_retries = 0;
+        return G_SOURCE_REMOVE;
+    }
+    bool TryPlace()
+    {
+        GdkDisplay* gdisplay = gdk_display_get_default();
         Display* d = GDK_DISPLAY_XDISPLAY(gdisplay);
         gdk_x11_display_error_trap_push(gdisplay);
-        const Window w = FindWindowOfPid(d, DefaultRootWindow(d), m_pid, 2);
+        const Window w = FindVisibleWindowOfPid(d, m_pid);
         if (w != None)
+        {
+            const wxRect& r = m_wanted;
             XMoveResizeWindow(d, w, r.x, r.y, static_cast<unsigned>(r.width), static_cast<unsigned>(r.height));
+            // Transient for our topmost window, the window manager keeps it above the full-screen
+            // main window (and above a dialog that wants typing).
+            if (wxWindow* top = GetTopmostWindow(); top && top->GetHandle())
+                if (GdkWindow* gdk = gtk_widget_get_window(top->GetHandle()))
+                    XSetTransientForHint(d, w, GDK_WINDOW_XID(gdk));
+        }
         XSync(d, False);
         const bool failed = gdk_x11_display_error_trap_pop(gdisplay) != 0;
         return w != None && !failed;
     }
 
+    static constexpr int kPlaceRetries = 50; // five seconds for the window to map
+    wxRect m_wanted;
+    guint m_retry = 0;
+    int m_retries = 0;
     long m_pid = 0;
     std::shared_ptr<bool> m_ended;
 };

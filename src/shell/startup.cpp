@@ -54,6 +54,7 @@
 #include "shell/mainframe.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
+#include "ui/frontwindows.h"
 #include "ui/htmlmessage.h"
 #include "ui/richtooltip.h"
 #include "ui/screenblur.h"
@@ -579,6 +580,7 @@ void ReadApplicationSettings(lumoraApp& app)
 void CreateMainWindow(lumoraApp& app)
 {
     app.SetBalloonPresenter(&ShowRichToolTip);
+    KeepWindowsInFrontOfMainWindow();
     auto* frame = new mainFrame(nullptr, wxID_ANY, app.GetDisplayName(), app.m_mainPos, app.m_mainSize);
     app.SetMainWindow(frame, frame);
     frame->SetMinSize(wxSize(1024, 768));

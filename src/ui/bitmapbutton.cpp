@@ -441,6 +441,9 @@ void bitmapButton::OnLeftUp(wxMouseEvent& event)
     if (self)
     {
         m_releaseInside = true;
+        // A dialog or menu opened by the click took the pointer, and no leave event came: the
+        // highlight follows where the pointer is now.
+        m_hover = IsShownOnScreen() && GetScreenRect().Contains(wxGetMousePosition());
         Refresh();
     }
     s_pressed = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <wx/dc.h>
+#include <wx/weakref.h>
 
 #include "app/sysutils.h"
 #include "data/db.h"
@@ -318,10 +319,16 @@ void DBVlist::DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& row) c
 
 void DBVlist::OnMouseMove(wxMouseEvent& event)
 {
+    SetHoverAt(event.GetEventType() == wxEVT_LEAVE_WINDOW ? wxDefaultPosition : event.GetPosition());
+    event.Skip();
+}
+
+void DBVlist::SetHoverAt(const wxPoint& position)
+{
     int row = -1;
     const wxSize client = GetClientSize();
-    if (event.GetEventType() != wxEVT_LEAVE_WINDOW && wxRect(client).Contains(event.GetPosition()))
-        row = VirtualHitTest(event.GetY());
+    if (position != wxDefaultPosition && wxRect(client).Contains(position))
+        row = VirtualHitTest(position.y);
     if (row != m_hoverRow)
     {
         if (m_hoverRow != -1 && m_hoverRow < static_cast<int>(GetItemCount()))
@@ -330,7 +337,6 @@ void DBVlist::OnMouseMove(wxMouseEvent& event)
             RefreshRow(static_cast<size_t>(row));
         m_hoverRow = row;
     }
-    event.Skip();
 }
 
 void DBVlist::OnRightUp(wxMouseEvent& event)
@@ -345,7 +351,12 @@ void DBVlist::OnRightUp(wxMouseEvent& event)
     wxCommandEvent click(wxEVT_TOOL_RCLICKED, m_hoverRow);
     click.SetInt(m_hoverRow);
     click.SetEventObject(this);
+    wxWeakRef<DBVlist> self(this);
     GetEventHandler()->ProcessEvent(click);
+    // The menu (and a dialog after it) took the pointer, and no leave event came: the highlight
+    // follows where the pointer is now.
+    if (self)
+        SetHoverAt(IsShownOnScreen() ? ScreenToClient(wxGetMousePosition()) : wxDefaultPosition);
 }
 
 void DBVlist::OnThumbnailReady(wxCommandEvent& event)

@@ -55,6 +55,8 @@ protected:
     virtual void DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& row) const;
 
     void OnMouseMove(wxMouseEvent& event);
+    // Highlights the row at position (client coordinates; wxDefaultPosition for none).
+    void SetHoverAt(const wxPoint& position);
     void OnLeftUp(wxMouseEvent& event) { event.Skip(); }
     void OnRightUp(wxMouseEvent& event);
     void OnThumbnailReady(wxCommandEvent& event);

@@ -10,6 +10,8 @@
 #include <wx/stattext.h>
 #include <wx/tokenzr.h>
 
+#include "platform/windowfront.h"
+
 namespace {
 
 constexpr int TIP_HEIGHT = 15;
@@ -56,6 +58,8 @@ wxRichToolTipFrame::wxRichToolTipFrame(wxWindow* parent, const wxString& title, 
 {
     Create(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxSTAY_ON_TOP | wxFRAME_SHAPED,
            "frame");
+    // It stands over whatever window of ours is in front, but leaves the focus where it is.
+    platform::MarkAsNotice(this);
     m_timer.SetOwner(this);
     Bind(wxEVT_TIMER, &wxRichToolTipFrame::OnTimer, this);
 

@@ -28,7 +28,10 @@ wxImage MakeCoverPicture(const wxImage& screen, bool veil)
 ScreenBlurFrame::ScreenBlurFrame(wxWindow* window)
     : wxFrame(window, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxSTAY_ON_TOP, "frame")
 {
-    const wxRect rect = window->GetScreenRect();
+    // The inside of the window, which is what the user sees of it: a top-level window's own
+    // rectangle includes the window manager's frame (or its guess at one, for a full-screen
+    // window that has none), and a cover laid there would be off by it.
+    const wxRect rect(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize());
     const bool veil = wxGetApp().GetBool(SETTING_FADE_BACKGROUND_ALT);
     if (veil && platform::IsCompositing() && CanSetTransparent())
     {
@@ -37,6 +40,10 @@ ScreenBlurFrame::ScreenBlurFrame(wxWindow* window)
     }
     if (!m_hasCover)
     {
+        // The picture is what the screen shows: a menu or dialog closed just before must be
+        // painted over first, or the cover keeps it.
+        window->Refresh();
+        window->Update();
         const wxImage picture = MakeCoverPicture(platform::GrabScreen(rect), veil);
         if (picture.IsOk())
         {

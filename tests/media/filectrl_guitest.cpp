@@ -96,6 +96,10 @@ struct FileCtrlTest : ::testing::Test
         frame->Show();
         frame->Layout();
         testutil::WaitUntilShown(frame);
+        // The window manager gives the window its size after it maps.
+        EXPECT_TRUE(testutil::WaitUntilPlaced(frame));
+        frame->Layout();
+        testutil::Settle();
     }
     std::vector<wxString> Names() const
     {

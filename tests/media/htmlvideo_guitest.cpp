@@ -147,7 +147,9 @@ TEST_F(HtmlVideoTest, FullScreenDialogEndsWhenThePageLeavesFullScreen)
     wxWebView* view = ViewOf(dialog.GetMediaCtrl());
     ASSERT_NE(view, nullptr);
     wxString url;
+    testing::AssertionResult fullScreen = testing::AssertionFailure() << "never looked";
     wxTheApp->CallAfter([&] {
+        fullScreen = testutil::CoversTheScreen(&dialog);
         if (WaitForPage(view))
         {
             url = view->GetCurrentURL();
@@ -157,6 +159,7 @@ TEST_F(HtmlVideoTest, FullScreenDialogEndsWhenThePageLeavesFullScreen)
             dialog.EndModal(wxID_ABORT);
     });
     EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+    EXPECT_TRUE(fullScreen);
     EXPECT_TRUE(url.EndsWith("tv%2eexample%2flive&fullscreen=1")) << url;
 }
 

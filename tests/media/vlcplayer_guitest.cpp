@@ -187,18 +187,19 @@ TEST_F(VlcPlayerTest, FullScreenStartedAtThreeSecondsGoesOnFromThere)
     ASSERT_TRUE(wxFileName::Mkdir(dir, 0700, wxPATH_MKDIR_FULL));
     ASSERT_TRUE(Film(dir + "long.mp4", 8));
     int64_t seen = -1;
-    bool fullScreen = false;
+    testing::AssertionResult fullScreen = testing::AssertionFailure() << "never looked";
     constexpr int64_t kStartTolerated = 3000 - 100;
     {
         MediaPlayerDialog player(running->frame, dir + "long.mp4", false, 3000, MPD_FULLSCREEN);
         wxTheApp->CallAfter([&] {
-            fullScreen = player.IsFullScreen();
+            fullScreen = testutil::CoversTheScreen(&player);
             testutil::RunEventsUntil([&] {
                 const int64_t t = player.GetMediaCtrl()->Tell();
                 if (player.GetMediaCtrl()->GetState() == wxMEDIASTATE_PLAYING && t > 0)
                     seen = t;
                 return seen > 0;
             }, kLong);
+            testutil::SaveScreen("player-full-screen.png");
             player.EndModal(wxID_CANCEL);
         });
         player.ShowModal();

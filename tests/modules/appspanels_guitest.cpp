@@ -102,13 +102,10 @@ TEST_F(AppsScreens, TheDesktopWaitsIconizedUntilTheProgramEnds)
     ASSERT_EQ(Ids(panel), std::vector<int>{7549});
 
     mainFrame* main = app->frame;
-    testutil::IconifyOnRequest windowManager;
+    // The display's window manager iconifies the window on its request.
     bool sawIconized = false;
     wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        windowManager.Poll();
-        sawIconized = sawIconized || main->IsIconized();
-    });
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { sawIconized = sawIconized || main->IsIconized(); });
     timer.Start(20);
     const wxLongLong started = wxGetLocalTimeMillis();
     Press(panel, 7549);
@@ -116,10 +113,7 @@ TEST_F(AppsScreens, TheDesktopWaitsIconizedUntilTheProgramEnds)
     timer.Stop();
     EXPECT_GE(elapsed, 300) << "returned before the program ended";
     EXPECT_TRUE(sawIconized);
-    EXPECT_TRUE(testutil::RunEventsUntil([&] {
-        windowManager.Poll();
-        return !main->IsIconized();
-    }));
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return !main->IsIconized(); }));
     EXPECT_TRUE(notices.empty());
 }
 

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <gio/gio.h>
+#include <wx/frame.h>
 
 #include "platform/onscreenkeyboard.h"
+#include "platform/screengrab.h"
+#include "platform/windowfront.h"
+#include "support/guiutil.h"
 #include "support/testutil.h"
 
 namespace {
@@ -41,6 +45,12 @@ TEST(OnscreenKeyboard, OnboardFollowsTheCommands)
         GTEST_SKIP() << "onboard is not installed: the on-screen keyboard cannot be tried here";
     g_free(installed);
 
+    // A full-screen window of ours, as the main window is, which the keyboard must stand above.
+    auto* main = new wxFrame(nullptr, wxID_ANY, "main");
+    platform::KeepWindowsInFront({[main] { return main; }, {}});
+    main->ShowFullScreen(true);
+    ASSERT_TRUE(testutil::CoversTheScreen(main));
+
     std::shared_ptr<platform::KeyboardProgram> onboard = platform::GetKeyboardProgram();
     ASSERT_TRUE(onboard->Launch(wxRect(100, 500, 800, 250)));
     const bool up = testutil::RunEventsUntil([&] { return onboard->IsReady() || !onboard->IsRunning(); }) &&
@@ -58,9 +68,30 @@ TEST(OnscreenKeyboard, OnboardFollowsTheCommands)
     EXPECT_TRUE(testutil::RunEventsUntil([] { return OnboardVisible() == 1; }));
     EXPECT_TRUE(testutil::RunEventsUntil([&] { return onboard->Deliver("r=50 400 600 200"); }))
         << "its window is found and moved";
+    // The window the user sees (not the first window of the process) is where it was asked to be.
+    testutil::WindowOnScreen seen;
+    EXPECT_TRUE(testutil::RunEventsUntil([&] {
+        seen = testutil::LookAtWindow(testutil::FindClientByTitle("Onboard"));
+        return seen.rect == wxRect(50, 400, 600, 200) && seen.topmost && seen.visible >= 0.95;
+    })) << "in front of the full-screen window at 50,400 600x200: " << seen.rect.x << "," << seen.rect.y << " "
+        << seen.rect.width << "x" << seen.rect.height << "; " << seen.stacking;
+    // Keys drawn there (more than one colour), not the window behind: then it is worth a picture.
+    EXPECT_TRUE(testutil::RunEventsUntil([&] {
+        const wxImage shown = platform::GrabScreen(wxRect(50, 400, 600, 200));
+        if (!shown.IsOk())
+            return false;
+        const unsigned char* p = shown.GetData();
+        const size_t n = static_cast<size_t>(shown.GetWidth()) * shown.GetHeight() * 3;
+        for (size_t i = 3; i < n; ++i)
+            if (p[i] != p[i % 3])
+                return true;
+        return false;
+    })) << "the keyboard draws its keys";
+    testutil::SaveScreen("keyboard-in-front.png");
     EXPECT_TRUE(onboard->Deliver("ignorehide"));
     EXPECT_FALSE(onboard->Deliver("bogus"));
 
     EXPECT_TRUE(onboard->Deliver("quit"));
     EXPECT_TRUE(testutil::RunEventsUntil([&] { return !onboard->IsRunning(); })) << "the started program ends";
+    testutil::DestroyAndWait(main);
 }

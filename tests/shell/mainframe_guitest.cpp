@@ -522,15 +522,12 @@ TEST(MainFrame, LaunchedProgramButtonsStartTheirProgram)
     // handled: a timer of the test sees that and lets the program end. It comes back then.
     // The toolkit's iconize events are recorded as well as sampled, so a state that held only
     // between two ticks is not missed, and one that came back early is seen.
-    testutil::IconifyOnRequest windowManager;
-    const auto iconized = [&] {
-        windowManager.Poll();
-        return f->IsIconized();
-    };
+    // The display's window manager iconifies the window on its request.
+    const auto iconized = [&] { return f->IsIconized(); };
     const auto launch = [&](wxWindow* b, const wxString& started) {
         ASSERT_NE(b, nullptr);
         std::remove(release.fn_str()); // it may not be there yet
-        const int requests = windowManager.Requests();
+        int iconizes = 0;
         const long long begin = wxGetLocalTimeMillis().GetValue(), giveUp = begin + 10000;
         bool sawIconized = false, sawDisabled = false, released = false, restoredEarly = false;
         std::string timeline; // for a failure's message
@@ -541,7 +538,10 @@ TEST(MainFrame, LaunchedProgramButtonsStartTheirProgram)
             event.Skip();
             note(event.IsIconized() ? "iconized" : "restored");
             if (event.IsIconized())
+            {
                 sawIconized = true;
+                ++iconizes;
+            }
             else if (!released)
                 restoredEarly = true;
         };
@@ -554,8 +554,7 @@ TEST(MainFrame, LaunchedProgramButtonsStartTheirProgram)
             sawDisabled = sawDisabled || !f->IsEnabled();
             if ((sawIconized && sawDisabled) || wxGetLocalTimeMillis().GetValue() >= giveUp)
             {
-                note(std::string("release: started ") + (wxFileName::FileExists(started) ? "yes" : "no") +
-                     ", iconize requests " + std::to_string(windowManager.Requests() - requests));
+                note(std::string("release: started ") + (wxFileName::FileExists(started) ? "yes" : "no"));
                 released = true;
                 testutil::WriteFile(release, "");
             }
@@ -568,7 +567,7 @@ TEST(MainFrame, LaunchedProgramButtonsStartTheirProgram)
         EXPECT_TRUE(sawIconized) << "iconized while the program runs\n" << timeline;
         EXPECT_FALSE(restoredEarly) << "restored before the program ended\n" << timeline;
         EXPECT_TRUE(sawDisabled) << "disabled while the program runs";
-        EXPECT_EQ(windowManager.Requests(), requests + 1);
+        EXPECT_EQ(iconizes, 1) << timeline;
         EXPECT_TRUE(testutil::RunEventsUntil([&] { return !iconized(); })) << "back when it ends";
         EXPECT_TRUE(f->IsEnabled());
         f->Unbind(wxEVT_ICONIZE, onIconize);

@@ -119,6 +119,10 @@ bool WaitUntilPlaced(wxWindow* window, int timeoutMs)
                 y += a.y;
                 size = wxSize(a.width, a.height);
             }
+            // A top-level window's own place and size include the window manager's frame; its
+            // X window is the inside of it.
+            if (window->IsTopLevel())
+                return wxPoint(x, y) == window->ClientToScreen(wxPoint(0, 0)) && size == window->GetClientSize();
             return wxPoint(x, y) == window->GetScreenPosition() && size == window->GetSize();
         },
         timeoutMs);
@@ -157,47 +161,271 @@ void DestroyAndWait(wxWindow* window)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <X11/Xatom.h>
+#include <gdk/gdkx.h>
+#include <wx/filename.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <vector>
+
 namespace testutil {
 
-IconifyOnRequest::IconifyOnRequest()
+namespace {
+
+Display* XDisplay() { return gdk_x11_display_get_xdisplay(gdk_display_get_default()); }
+
+std::vector<unsigned long> ListProperty(Display* d, Window w, const char* name, Atom kind)
 {
-    Display* display = XOpenDisplay(nullptr);
-    m_display = display;
-    if (!display)
+    std::vector<unsigned long> list;
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 4096, False, kind, &type, &format, &count, &after,
+                           &data) == Success &&
+        data)
     {
-        ADD_FAILURE() << "no X display";
-        return;
+        const auto* items = reinterpret_cast<unsigned long*>(data);
+        list.assign(items, items + count);
+        XFree(data);
     }
-    m_changeState = XInternAtom(display, "WM_CHANGE_STATE", False);
-    // Substructure notification on the root receives the request; unlike redirection it
-    // takes nothing else over from the clients.
-    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-    XSync(display, False);
+    return list;
 }
 
-IconifyOnRequest::~IconifyOnRequest()
+std::vector<unsigned long> WindowListProperty(Display* d, Window w, const char* name)
 {
-    if (m_display)
-        XCloseDisplay(static_cast<Display*>(m_display));
+    return ListProperty(d, w, name, XA_WINDOW);
 }
 
-void IconifyOnRequest::Poll()
+std::vector<unsigned long> CardinalListProperty(Display* d, Window w, const char* name)
 {
-    auto* display = static_cast<Display*>(m_display);
-    if (!display)
-        return;
-    while (XPending(display))
+    return ListProperty(d, w, name, XA_CARDINAL);
+}
+
+std::string TitleOf(Display* d, Window w)
+{
+    std::string title;
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False,
+                           XInternAtom(d, "UTF8_STRING", False), &type, &format, &count, &after, &data) == Success &&
+        data)
     {
-        XEvent event;
-        XNextEvent(display, &event);
-        if (event.type == ClientMessage && event.xclient.message_type == m_changeState &&
-            event.xclient.data.l[0] == IconicState)
+        title.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+    }
+    return title;
+}
+
+// A client's place on the screen; false when it is not mapped (iconified or hidden).
+bool MappedRect(Display* d, Window w, wxRect& rect)
+{
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable)
+        return false;
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    rect = wxRect(x, y, a.width, a.height);
+    return true;
+}
+
+bool FocusInside(Display* d, Window client)
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    for (int depth = 0; focus != 0 && focus != PointerRoot && depth < 64; ++depth)
+    {
+        if (focus == client)
+            return true;
+        Window root, parent, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(d, focus, &root, &parent, &children, &n))
+            return false;
+        if (children)
+            XFree(children);
+        focus = parent;
+    }
+    return false;
+}
+
+} // namespace
+
+unsigned long XidOf(const wxWindow* window)
+{
+    GtkWidget* widget = window ? window->GetHandle() : nullptr;
+    GdkWindow* gdk = widget ? gtk_widget_get_window(widget) : nullptr;
+    return gdk ? GDK_WINDOW_XID(gdk) : 0;
+}
+
+wxSize ScreenSize()
+{
+    Display* d = XDisplay();
+    return wxSize(DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d)));
+}
+
+WindowOnScreen LookAtWindow(unsigned long xid)
+{
+    WindowOnScreen seen;
+    Display* d = XDisplay();
+    XSync(d, False);
+    gdk_x11_display_error_trap_push(gdk_display_get_default());
+    const Window root = DefaultRootWindow(d);
+    const std::vector<unsigned long> stack = WindowListProperty(d, root, "_NET_CLIENT_LIST_STACKING");
+    const std::vector<unsigned long> active = WindowListProperty(d, root, "_NET_ACTIVE_WINDOW");
+    std::vector<wxRect> above;
+    std::ostringstream names;
+    bool passed = false;
+    for (unsigned long client : stack)
+    {
+        wxRect r;
+        if (!MappedRect(d, client, r))
+            continue;
+        names << "[" << TitleOf(d, client) << " 0x" << std::hex << client << std::dec << " " << r.x << "," << r.y
+              << " " << r.width << "x" << r.height << "] ";
+        if (client == xid)
         {
-            XUnmapWindow(display, event.xclient.window);
-            ++m_requests;
+            passed = true;
+            seen.managed = true;
+            seen.rect = r;
+            seen.frame = r;
+            const std::vector<unsigned long> extents = CardinalListProperty(d, client, "_NET_FRAME_EXTENTS");
+            if (extents.size() == 4) // left, right, top, bottom
+                seen.frame = wxRect(r.x - static_cast<int>(extents[0]), r.y - static_cast<int>(extents[2]),
+                                    r.width + static_cast<int>(extents[0] + extents[1]),
+                                    r.height + static_cast<int>(extents[2] + extents[3]));
         }
+        else if (passed)
+            above.push_back(r);
     }
-    XFlush(display);
+    seen.stacking = names.str();
+    if (seen.managed)
+    {
+        seen.topmost = above.empty();
+        seen.focused = (!active.empty() && active[0] == xid) || FocusInside(d, xid);
+        // Count the pixels of the window that lie on the screen and under no client above it.
+        const wxRect on = seen.rect.Intersect(wxRect(wxPoint(0, 0), ScreenSize()));
+        long visible = 0;
+        if (!on.IsEmpty())
+        {
+            std::vector<unsigned char> covered(static_cast<size_t>(on.width) * on.height, 0);
+            for (const wxRect& r : above)
+            {
+                const wxRect c = r.Intersect(on);
+                for (int y = c.y; y < c.y + c.height && !c.IsEmpty(); ++y)
+                    std::fill_n(covered.begin() + (y - on.y) * on.width + (c.x - on.x), c.width, 1);
+            }
+            visible = std::count(covered.begin(), covered.end(), 0);
+        }
+        const double area = static_cast<double>(seen.rect.width) * seen.rect.height;
+        seen.visible = area > 0 ? visible / area : 0;
+    }
+    gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
+    return seen;
+}
+
+unsigned long FindClientByTitle(const wxString& title)
+{
+    Display* d = XDisplay();
+    XSync(d, False);
+    const std::string wanted = title.utf8_string();
+    for (unsigned long client : WindowListProperty(d, DefaultRootWindow(d), "_NET_CLIENT_LIST_STACKING"))
+    {
+        wxRect r;
+        if (TitleOf(d, client) == wanted && MappedRect(d, client, r))
+            return client;
+    }
+    return 0;
+}
+
+testing::AssertionResult IsInFront(unsigned long xid, double minVisible, int timeoutMs)
+{
+    WindowOnScreen seen;
+    const auto holds = [&] {
+        seen = LookAtWindow(xid);
+        return seen.topmost && seen.focused && seen.visible >= minVisible;
+    };
+    if (xid != 0 && RunEventsUntil(holds, timeoutMs))
+        return testing::AssertionSuccess();
+    if (xid == 0)
+        return testing::AssertionFailure() << "the window has no X window";
+    std::ostringstream why;
+    why << "window 0x" << std::hex << xid << std::dec << (seen.managed ? "" : " not mapped")
+        << (seen.topmost ? "" : " not topmost") << (seen.focused ? "" : " not focused") << ", "
+        << static_cast<int>(seen.visible * 100) << "% visible; stacking: " << seen.stacking;
+    return testing::AssertionFailure() << why.str();
+}
+
+testing::AssertionResult IsInFront(const wxWindow* window, double minVisible, int timeoutMs)
+{
+    if (window)
+        RunEventsUntil([&] { return XidOf(window) != 0; }, timeoutMs);
+    return IsInFront(XidOf(window), minVisible, timeoutMs);
+}
+
+testing::AssertionResult CoversTheScreen(const wxWindow* window, int timeoutMs)
+{
+    const wxRect screen(wxPoint(0, 0), ScreenSize());
+    WindowOnScreen seen;
+    const bool covers = RunEventsUntil(
+        [&] {
+            seen = LookAtWindow(XidOf(window));
+            return seen.rect == screen && seen.topmost && seen.visible >= 1.0;
+        },
+        timeoutMs);
+    if (covers)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the window is at " << seen.rect.x << "," << seen.rect.y << " "
+                                       << seen.rect.width << "x" << seen.rect.height
+                                       << (seen.topmost ? "" : ", not topmost") << "; stacking: " << seen.stacking;
+}
+
+void SaveScreen(const wxString& name)
+{
+    Settle();
+    GdkDisplay* display = gdk_display_get_default();
+    Display* d = XDisplay();
+    GdkWindow* root = gdk_get_default_root_window();
+    const int width = gdk_window_get_width(root), height = gdk_window_get_height(root);
+    GdkPixbuf* pixbuf = nullptr;
+    char selection[32];
+    std::snprintf(selection, sizeof selection, "_NET_WM_CM_S%d", DefaultScreen(d));
+    if (XGetSelectionOwner(d, XInternAtom(d, selection, False)) == 0)
+        pixbuf = gdk_pixbuf_get_from_window(root, 0, 0, width, height);
+    else
+    {
+        // Under a compositing manager the root keeps old pixels: the screen is put together from
+        // the windows' own contents, bottom to top, as the manager composes it.
+        pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+        gdk_pixbuf_fill(pixbuf, 0x000000ff);
+        gdk_x11_display_error_trap_push(display);
+        for (unsigned long client : WindowListProperty(d, DefaultRootWindow(d), "_NET_CLIENT_LIST_STACKING"))
+        {
+            wxRect r;
+            if (!MappedRect(d, client, r))
+                continue;
+            GdkWindow* window = gdk_x11_window_foreign_new_for_display(display, client);
+            GdkPixbuf* part = window ? gdk_pixbuf_get_from_window(window, 0, 0, r.width, r.height) : nullptr;
+            const wxRect on = r.Intersect(wxRect(0, 0, width, height));
+            if (part && !on.IsEmpty())
+                gdk_pixbuf_copy_area(part, on.x - r.x, on.y - r.y, on.width, on.height, pixbuf, on.x, on.y);
+            if (part)
+                g_object_unref(part);
+            if (window)
+                g_object_unref(window);
+        }
+        gdk_x11_display_error_trap_pop_ignored(display);
+    }
+    ASSERT_NE(pixbuf, nullptr);
+    const wxString dir = wxString(LUMORA_BINARY_DIR) + "/screenshots";
+    wxFileName::Mkdir(dir, 0755, wxPATH_MKDIR_FULL);
+    gdk_pixbuf_save(pixbuf, (dir + "/" + name).utf8_str(), "png", nullptr, nullptr);
+    g_object_unref(pixbuf);
 }
 
 double ShareOfColourOnScreen(const wxRect& area, unsigned char red, unsigned char green, unsigned char blue)

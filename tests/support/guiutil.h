@@ -1,5 +1,8 @@
 #pragma once
 // Helpers for the GUI tests: waiting for the display and the event queue instead of sleeping.
+#include <string>
+
+#include <gtest/gtest.h>
 #include <wx/window.h>
 
 namespace testutil {
@@ -44,23 +47,34 @@ bool WaitUntilPlaced(wxWindow* window, int timeoutMs = 60000);
 // Moves the pointer to the centre of the window and clicks it, waiting for the results.
 void ClickCentre(wxWindow* window);
 
-// Stands in for the iconify part of a window manager on a display that has none: a window
-// that asks to be iconified (the ICCCM WM_CHANGE_STATE message) is unmapped, which the
-// toolkit reads as iconified; mapping it again restores it. Poll() handles what came in.
-class IconifyOnRequest
+// How a top-level window stands on the screen as the window manager stacked it, read from the
+// manager's _NET_CLIENT_LIST_STACKING, its active window and the windows' geometry.
+struct WindowOnScreen
 {
-public:
-    IconifyOnRequest();
-    ~IconifyOnRequest();
-    IconifyOnRequest(const IconifyOnRequest&) = delete;
-    IconifyOnRequest& operator=(const IconifyOnRequest&) = delete;
-    void Poll();
-    int Requests() const { return m_requests; }
-
-private:
-    void* m_display = nullptr;
-    unsigned long m_changeState = 0;
-    int m_requests = 0;
+    bool managed = false;  // a client of the window manager, mapped
+    bool topmost = false;  // no mapped client of the manager above it
+    bool focused = false;  // the active window, or the keyboard focus is inside it
+    double visible = 0;    // the share of its area on the screen and under no client above it
+    wxRect rect;           // where it is, in screen coordinates
+    wxRect frame;          // with the manager's frame (title bar, borders) around it
+    std::string stacking;  // the mapped clients bottom to top, for failure messages
 };
+WindowOnScreen LookAtWindow(unsigned long xid);
+// The X window of a top-level window (0 when it has none yet).
+unsigned long XidOf(const wxWindow* window);
+// The managed client whose title is title (the toolkit's own message boxes have no wx window); 0 when none.
+unsigned long FindClientByTitle(const wxString& title);
+// Whether the window stands where the user can act on it: topmost, focused and at least minVisible
+// of it visible; waits up to timeoutMs for it, running events meanwhile.
+testing::AssertionResult IsInFront(unsigned long xid, double minVisible = 0.95, int timeoutMs = 5000);
+testing::AssertionResult IsInFront(const wxWindow* window, double minVisible = 0.95, int timeoutMs = 5000);
+// The screen's size as the X server has it.
+wxSize ScreenSize();
+// Saves the whole screen as it is now, as the user sees it (with a compositing window manager,
+// what it composed), as build/screenshots/<name>.
+void SaveScreen(const wxString& name);
+// Whether the window covers the whole screen, exactly, and stands in front there (what full
+// screen is to the user); waits up to timeoutMs for it.
+testing::AssertionResult CoversTheScreen(const wxWindow* window, int timeoutMs = 5000);
 
 } // namespace testutil

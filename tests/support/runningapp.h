@@ -61,20 +61,6 @@ public:
     mainFrame* frame = nullptr;
 };
 
-// Saves the whole screen as it is now, read straight from the X server, as
-// build/screenshots/<name>.
-inline void SaveScreen(const wxString& name)
-{
-    GdkWindow* root = gdk_get_default_root_window();
-    GdkPixbuf* pixbuf =
-        gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
-    ASSERT_NE(pixbuf, nullptr);
-    const wxString dir = wxString(LUMORA_BINARY_DIR) + "/screenshots";
-    wxFileName::Mkdir(dir, 0755, wxPATH_MKDIR_FULL);
-    gdk_pixbuf_save(pixbuf, (dir + "/" + name).utf8_str(), "png", nullptr, nullptr);
-    g_object_unref(pixbuf);
-}
-
 // Saves the whole screen, once the window has painted itself, as build/screenshots/<name>.
 inline void SaveScreenshot(mainFrame* frame, const wxString& name)
 {
@@ -91,7 +77,6 @@ inline void SaveScreenshot(mainFrame* frame, const wxString& name)
     frame->Update();
     EXPECT_TRUE(RunEventsUntil([&] { return painted; })) << "the window never painted";
     panel->Unbind(wxEVT_PAINT, onPaint);
-    Settle();
     SaveScreen(name);
 }
 

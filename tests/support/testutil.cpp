@@ -280,6 +280,15 @@ std::vector<ProcessWindow> WindowsOf(pid_t pid)
             else if (line.rfind("HEIGHT=", 0) == 0)
                 w.height = std::stoi(line.substr(7));
         }
+        // The size the program gives a window includes the frame the window manager adds.
+        int left = 0, right = 0, top = 0, bottom = 0;
+        const std::string extents = CommandOutput("xprop -id " + std::to_string(id) + " _NET_FRAME_EXTENTS 2>/dev/null");
+        if (const size_t at = extents.find(" = "); at != std::string::npos &&
+            std::sscanf(extents.c_str() + at + 3, "%d, %d, %d, %d", &left, &right, &top, &bottom) == 4)
+        {
+            w.width += left + right;
+            w.height += top + bottom;
+        }
         if (w.width > 0)
             windows.push_back(w);
     }

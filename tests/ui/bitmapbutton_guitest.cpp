@@ -30,6 +30,9 @@ protected:
         m_frame->Show();
         m_frame->Raise();
         ASSERT_TRUE(testutil::WaitUntilShown(m_panel));
+        ASSERT_TRUE(testutil::WaitUntilPlaced(m_frame)) << "where the window manager put it";
+        // Focused first: a click on a window without the focus is the window manager's first.
+        ASSERT_TRUE(testutil::IsInFront(m_frame, 0.5));
     }
     wxPoint CentreOf(wxWindow* w) { return w->ClientToScreen(wxPoint(w->GetClientSize().x / 2, w->GetClientSize().y / 2)); }
     void MoveTo(wxUIActionSimulator& sim, const wxPoint& p)
@@ -53,12 +56,14 @@ TEST_F(ButtonFrame, ClickOnlyWhenPressAndReleaseAreOnTheSameButton)
     ShowAndSettle();
     wxUIActionSimulator sim;
 
+    // The window manager sees each press first and lets it through to the window when it is
+    // done with it: the tests wait for what a press or release does.
     MoveTo(sim, CentreOf(a));
     sim.MouseDown();
-    Settle();
-    EXPECT_TRUE(a->GetValue());
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return a->GetValue(); }));
     MoveTo(sim, CentreOf(b));
     sim.MouseUp();
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return !a->GetValue(); }));
     Settle();
     EXPECT_TRUE(m_clicks.empty());
     EXPECT_FALSE(a->GetValue());
@@ -66,7 +71,7 @@ TEST_F(ButtonFrame, ClickOnlyWhenPressAndReleaseAreOnTheSameButton)
 
     MoveTo(sim, CentreOf(a));
     sim.MouseClick();
-    Settle();
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return !m_clicks.empty(); }));
     ASSERT_EQ(m_clicks.size(), 1u);
     EXPECT_EQ(m_clicks[0], 7001);
     EXPECT_FALSE(a->GetValue());

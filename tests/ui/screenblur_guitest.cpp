@@ -64,7 +64,7 @@ TEST(ScreenBlur, ModalDialogStandsOnTheCoverWhichGoesAfterwards)
         wxWindow* main = wxGetApp().GetMainWindow();
         ASSERT_NE(main, nullptr);
         ASSERT_FALSE(platform::IsCompositing()) << "Xvfb runs without a compositor";
-        const wxRect rect = main->GetScreenRect();
+        const wxRect rect(main->ClientToScreen(wxPoint(0, 0)), main->GetClientSize()); // what shows of it
         const wxImage before = platform::GrabScreen(rect);
         ASSERT_TRUE(before.IsOk());
 
@@ -76,7 +76,9 @@ TEST(ScreenBlur, ModalDialogStandsOnTheCoverWhichGoesAfterwards)
             EXPECT_EQ(scope.GetParent(), cover ? static_cast<wxWindow*>(cover) : main);
             if (cover)
             {
-                EXPECT_EQ(cover->GetScreenRect(), rect);
+                EXPECT_TRUE(testutil::RunEventsUntil([&] {
+                    return testutil::LookAtWindow(testutil::XidOf(cover)).rect == rect;
+                })) << "the cover lies exactly over the window";
                 EXPECT_TRUE(cover->ShowsPicture()) << "no compositor: a picture, never an opaque veil";
                 const wxImage picture = cover->GetPicture().ConvertToImage();
                 ASSERT_EQ(picture.GetSize(), rect.GetSize());

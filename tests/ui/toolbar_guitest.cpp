@@ -70,6 +70,7 @@ TEST(Toolbar, ButtonsHaveTheBarsSizeAndSendTheirCommandsToTheScreen)
     EXPECT_EQ(b->GetLabel(), "B");
     frame->Show();
     ASSERT_TRUE(testutil::WaitUntilShown(frame));
+    EXPECT_TRUE(testutil::WaitUntilPlaced(frame)) << "the size the window manager gave it";
     frame->Layout();
     testutil::Settle();
 

@@ -21,6 +21,9 @@
 namespace {
 
 const unsigned kYellow = 0xFFFF00;
+// Resizable: window managers refuse full screen to a window whose size is fixed, and the toolkit
+// then keeps the dialog at its first size.
+constexpr long kFullScreenStyle = wxBORDER_NONE | wxRESIZE_BORDER | wxSTAY_ON_TOP;
 
 } // namespace
 
@@ -63,7 +66,7 @@ wxEND_EVENT_TABLE()
 MediaPlayerDialog::MediaPlayerDialog(wxWindow* parent, const wxString& location, bool isUrl, int64_t startMs,
                                      int flags)
     : wxDialog(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
-               (flags & MPD_FULLSCREEN) ? (wxBORDER_NONE | wxSTAY_ON_TOP) : (wxCAPTION | wxCLOSE_BOX | wxSTAY_ON_TOP),
+               (flags & MPD_FULLSCREEN) ? kFullScreenStyle : (wxCAPTION | wxCLOSE_BOX | wxRESIZE_BORDER | wxSTAY_ON_TOP),
                "dialog"),
       m_flags(flags), m_isUrl(isUrl), m_tvMode(isUrl && (flags & MPD_FULLSCREEN)), m_position(std::max<int64_t>(startMs, 0)),
       m_location(location)
@@ -254,7 +257,7 @@ wxBEGIN_EVENT_TABLE(MediaPlayerBrowserDialog, wxDialog)
 wxEND_EVENT_TABLE()
 
 MediaPlayerBrowserDialog::MediaPlayerBrowserDialog(wxWindow* parent, const wxString& location)
-    : wxDialog(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxSTAY_ON_TOP, "dialog")
+    : wxDialog(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, kFullScreenStyle, "dialog")
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     m_media = new wxMediaCtrl();

@@ -1,0 +1,308 @@
+#include "platform/windowfront.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <gdk/gdk.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <wx/toplevel.h>
+
+namespace platform {
+
+namespace {
+
+FrontWindowRule gRule;
+bool gInstalled = false;
+// The program's top-level windows in the order they were shown.
+std::vector<GtkWidget*> gShown;
+const char* const kNoticeKey = "lumora-notice";
+const char* const kWatchedKey = "lumora-front";
+const char* const kPendingKey = "lumora-pending";
+const char* const kCentreKey = "lumora-centre";
+
+bool IsNotice(GtkWidget* w) { return g_object_get_data(G_OBJECT(w), kNoticeKey) != nullptr; }
+
+wxWindow* WrapperOf(GtkWidget* w)
+{
+    for (wxWindow* tlw : wxTopLevelWindows)
+        if (tlw->GetHandle() == w)
+            return tlw;
+    return nullptr;
+}
+
+// Shown as far as the program goes. The toolkit shows a decorated window only once the window
+// manager told it the frame's size, so a window can be shown for the program some time before it
+// is mapped.
+bool IsShown(GtkWidget* w)
+{
+    if (gtk_widget_get_mapped(w))
+        return true;
+    wxWindow* wrapper = WrapperOf(w);
+    return wrapper && wrapper->IsShown();
+}
+
+GtkWidget* BaseWidget()
+{
+    wxWindow* base = gRule.base ? gRule.base() : nullptr;
+    GtkWidget* w = base && base->IsShown() ? base->GetHandle() : nullptr;
+    return w && GTK_IS_WINDOW(w) ? w : nullptr;
+}
+
+// Whether w is ancestor or a window transient for it, directly or not.
+bool StandsOver(GtkWidget* w, GtkWidget* ancestor)
+{
+    for (int depth = 0; w && depth < 32; ++depth)
+    {
+        if (w == ancestor)
+            return true;
+        GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(w));
+        w = parent ? GTK_WIDGET(parent) : nullptr;
+    }
+    return false;
+}
+
+void Forget(gpointer, GObject* gone)
+{
+    gShown.erase(std::remove(gShown.begin(), gShown.end(), reinterpret_cast<GtkWidget*>(gone)), gShown.end());
+}
+
+// Puts w last in the order; the list forgets a window when it goes.
+void PutLast(GtkWidget* w)
+{
+    const auto at = std::find(gShown.begin(), gShown.end(), w);
+    if (at == gShown.end())
+        g_object_weak_ref(G_OBJECT(w), &Forget, nullptr);
+    else
+        gShown.erase(at);
+    gShown.push_back(w);
+}
+
+// Windows the program shows but the toolkit has not mapped yet (waiting for their frame) were
+// shown before the one showing now: they take their place in the order first.
+void AdoptPendingWindows(GtkWidget* showing)
+{
+    GList* all = gtk_window_list_toplevels();
+    for (GList* i = all; i; i = i->next)
+    {
+        GtkWidget* w = GTK_WIDGET(i->data);
+        if (w == showing || gtk_window_get_window_type(GTK_WINDOW(w)) != GTK_WINDOW_TOPLEVEL ||
+            std::find(gShown.begin(), gShown.end(), w) != gShown.end() || gtk_widget_get_mapped(w))
+            continue;
+        if (wxWindow* wrapper = WrapperOf(w); wrapper && wrapper->IsShown())
+        {
+            PutLast(w);
+            g_object_set_data(G_OBJECT(w), kPendingKey, GINT_TO_POINTER(1));
+        }
+    }
+    g_list_free(all);
+}
+
+// The topmost window of ours over the base, leaving out the window about to show and its own.
+GtkWidget* Topmost(GtkWidget* base, GtkWidget* showing)
+{
+    AdoptPendingWindows(showing);
+    for (auto it = gShown.rbegin(); it != gShown.rend(); ++it)
+    {
+        GtkWidget* w = *it;
+        if (w == showing || IsNotice(w) || !IsShown(w) || !StandsOver(w, base))
+            continue;
+        if (showing && StandsOver(w, showing))
+            continue;
+        return w;
+    }
+    return base;
+}
+
+bool HasNoPlaceOfItsOwn(GtkWidget* w) { return GTK_IS_MESSAGE_DIALOG(w) || GTK_IS_FILE_CHOOSER_DIALOG(w); }
+
+wxRect CentreArea()
+{
+    return gRule.centreArea ? gRule.centreArea() : wxRect();
+}
+
+// Before it maps, from the size the window asks for; the window manager's frame is added to it.
+void CentreOn(GtkWidget* w, const wxRect& area)
+{
+    GtkRequisition natural{};
+    gtk_widget_get_preferred_size(w, nullptr, &natural);
+    int width = 0, height = 0;
+    gtk_window_get_default_size(GTK_WINDOW(w), &width, &height);
+    width = std::max(width, natural.width);
+    height = std::max(height, natural.height);
+    gtk_window_set_position(GTK_WINDOW(w), GTK_WIN_POS_NONE);
+    gtk_window_move(GTK_WINDOW(w), area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+}
+
+// Once mapped, with the frame the manager added: centred exactly.
+void CentreFrameOn(GtkWidget* w, GdkWindow* gdk, const wxRect& area)
+{
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gdk, &frame);
+    const int x = area.x + (area.width - frame.width) / 2, y = area.y + (area.height - frame.height) / 2;
+    if (x != frame.x || y != frame.y)
+        gtk_window_move(GTK_WINDOW(w), x, y);
+}
+
+void RaiseAndFocus(GtkWidget* w)
+{
+    GdkWindow* gdk = gtk_widget_get_window(w);
+    if (!gdk)
+        return;
+    gdk_window_raise(gdk);
+    if (IsNotice(w))
+        return;
+    // The server's time now: a request with an older time (or none) is refused by managers that
+    // guard against focus stealing while no key or click has come yet.
+    gdk_window_focus(gdk, GDK_IS_X11_WINDOW(gdk) ? gdk_x11_get_server_time(gdk) : GDK_CURRENT_TIME);
+}
+
+// Once a window maps, it is raised and focused, unless windows of ours already stand over it: a
+// window made transient for one the manager did not manage yet is stacked as if it had no parent,
+// and the parent, mapped later, covers it. Those take their relation again, and the topmost of
+// them is raised and focused instead.
+gboolean OnMapped(GtkWidget* w, GdkEvent*, gpointer)
+{
+    GdkWindow* gdk = gtk_widget_get_window(w);
+    if (!gdk)
+        return FALSE;
+    if (HasNoPlaceOfItsOwn(w))
+    {
+        if (const wxRect area = CentreArea(); !area.IsEmpty())
+            CentreFrameOn(w, gdk, area);
+    }
+    else if (g_object_get_data(G_OBJECT(w), kCentreKey))
+    {
+        GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(w));
+        GdkWindow* parentGdk = parent ? gtk_widget_get_window(GTK_WIDGET(parent)) : nullptr;
+        if (parentGdk)
+        {
+            GdkRectangle frame;
+            gdk_window_get_frame_extents(parentGdk, &frame);
+            CentreFrameOn(w, gdk, wxRect(frame.x, frame.y, frame.width, frame.height));
+        }
+    }
+    GtkWidget* top = nullptr;
+    for (GtkWidget* over : std::vector<GtkWidget*>(gShown))
+    {
+        if (over == w || !gtk_widget_get_mapped(over) || !StandsOver(over, w))
+            continue;
+        GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(over));
+        gtk_window_set_transient_for(GTK_WINDOW(over), nullptr);
+        gtk_window_set_transient_for(GTK_WINDOW(over), parent);
+        if (!IsNotice(over))
+            top = over;
+    }
+    if (top)
+        RaiseAndFocus(top);
+    else if (w != BaseWidget())
+        RaiseAndFocus(w);
+    return FALSE;
+}
+
+void Watch(GtkWidget* w)
+{
+    if (g_object_get_data(G_OBJECT(w), kWatchedKey))
+        return;
+    g_object_set_data(G_OBJECT(w), kWatchedKey, GINT_TO_POINTER(1));
+    g_signal_connect(w, "map-event", G_CALLBACK(OnMapped), nullptr);
+}
+
+// Dialogs (message boxes and file dialogs among them) and windows owned by another window of
+// ours; a frame of its own (the main window, the splash) stands by itself.
+bool BelongsOverBase(GtkWidget* w)
+{
+    if (GTK_IS_DIALOG(w) || gtk_window_get_type_hint(GTK_WINDOW(w)) == GDK_WINDOW_TYPE_HINT_DIALOG)
+        return true;
+    wxWindow* wrapper = WrapperOf(w);
+    return wrapper && wrapper->GetParent();
+}
+
+void Apply(GtkWidget* w)
+{
+    GtkWidget* base = BaseWidget();
+    if (!base)
+        return;
+    Watch(base);
+    if (w == base || !BelongsOverBase(w))
+        return;
+    gtk_window_set_transient_for(GTK_WINDOW(w), GTK_WINDOW(Topmost(base, w)));
+    // The relation stacks it over its parent; a stay-on-top state would also lift it over the
+    // dialogs that later stand on it.
+    gtk_window_set_keep_above(GTK_WINDOW(w), FALSE);
+    // A fresh user time lets the window manager give the new window the focus as it maps it:
+    // managers that guard against focus stealing otherwise only mark it as wanting attention.
+    GdkWindow* gdk = gtk_widget_get_window(w);
+    if (gdk && GDK_IS_X11_WINDOW(gdk) && !IsNotice(w))
+        gdk_x11_window_set_user_time(gdk, gdk_x11_get_server_time(gdk));
+    if (HasNoPlaceOfItsOwn(w) && !gtk_widget_get_mapped(w))
+        if (const wxRect area = CentreArea(); !area.IsEmpty())
+            CentreOn(w, area);
+    Watch(w);
+}
+
+// Hooks run after the signal's own handler, and "show" has mapped the window by then: the rule is
+// applied as the window is realized too, before its first map.
+gboolean OnShowOrRealize(GSignalInvocationHint* hint, guint count, const GValue* values, gpointer)
+{
+    if (count < 1)
+        return TRUE;
+    GObject* object = static_cast<GObject*>(g_value_get_object(&values[0]));
+    if (!GTK_IS_WINDOW(object) || GTK_IS_OFFSCREEN_WINDOW(object))
+        return TRUE;
+    GtkWidget* w = GTK_WIDGET(object);
+    if (gtk_window_get_window_type(GTK_WINDOW(w)) != GTK_WINDOW_TOPLEVEL)
+        return TRUE; // menus, drop-downs and tooltips are the toolkit's own
+    if (gInstalled)
+        Apply(w);
+    if (hint->signal_id != g_signal_lookup("show", GTK_TYPE_WIDGET))
+        return TRUE;
+    // A window adopted while it waited for its frame keeps the place it took then.
+    if (g_object_get_data(G_OBJECT(w), kPendingKey))
+        g_object_set_data(G_OBJECT(w), kPendingKey, nullptr);
+    else
+        PutLast(w);
+    return TRUE; // stay installed
+}
+
+} // namespace
+
+void KeepWindowsInFront(FrontWindowRule rule)
+{
+    gRule = std::move(rule);
+    if (gInstalled)
+        return;
+    gInstalled = true;
+    g_signal_add_emission_hook(g_signal_lookup("realize", GTK_TYPE_WIDGET), 0, OnShowOrRealize, nullptr, nullptr);
+    g_signal_add_emission_hook(g_signal_lookup("show", GTK_TYPE_WIDGET), 0, OnShowOrRealize, nullptr, nullptr);
+}
+
+void MarkAsNotice(wxTopLevelWindow* window)
+{
+    GtkWidget* w = window ? window->GetHandle() : nullptr;
+    if (!w || !GTK_IS_WINDOW(w))
+        return;
+    g_object_set_data(G_OBJECT(w), kNoticeKey, GINT_TO_POINTER(1));
+    gtk_window_set_accept_focus(GTK_WINDOW(w), FALSE);
+    gtk_window_set_focus_on_map(GTK_WINDOW(w), FALSE);
+    gtk_window_set_type_hint(GTK_WINDOW(w), GDK_WINDOW_TYPE_HINT_NOTIFICATION);
+}
+
+void CentreOnParentWhenMapped(wxTopLevelWindow* window)
+{
+    GtkWidget* w = window ? window->GetHandle() : nullptr;
+    if (w && GTK_IS_WINDOW(w))
+        g_object_set_data(G_OBJECT(w), kCentreKey, GINT_TO_POINTER(1));
+}
+
+wxWindow* GetTopmostWindow()
+{
+    GtkWidget* base = gInstalled ? BaseWidget() : nullptr;
+    if (!base)
+        return nullptr;
+    // Only windows the toolkit's wrapper knows can be handed out; message boxes are not among them.
+    wxWindow* top = WrapperOf(Topmost(base, nullptr));
+    return top ? top : gRule.base();
+}
+
+} // namespace platform

@@ -1,0 +1,45 @@
+#pragma once
+// The program's own top-level windows in front of each other on a desktop with a window manager.
+// The manager stacks windows by their relations, not by the order the program made them: a
+// dialog that is transient for nothing can open behind the full-screen main window, and a
+// stay-on-top cover can hide the dialog it was laid for. So every top-level window the program
+// shows over its main window (dialogs, message boxes, file dialogs, and the frames it owns:
+// covers, the settings window, balloons) goes through one rule as it shows: it becomes transient for the program's topmost window that
+// shows at that moment, keeps no stay-on-top state of its own (the relation stacks it), is raised
+// and given the focus once mapped; message boxes and the toolkit's file dialogs, which have no
+// place of their own, are centred on the area the rule is given.
+#include <functional>
+
+#include <wx/gdicmn.h>
+
+class wxWindow;
+class wxTopLevelWindow;
+
+namespace platform {
+
+struct FrontWindowRule
+{
+    // The window everything else stands over (the main window); null while there is none, and
+    // then windows show as the toolkit and the window manager place them.
+    std::function<wxWindow*()> base;
+    // Where windows without a place of their own are centred, in screen coordinates; an empty
+    // rectangle leaves them where the toolkit puts them.
+    std::function<wxRect()> centreArea;
+};
+
+// Applies the rule to every top-level window shown from now on. Installing again replaces it.
+void KeepWindowsInFront(FrontWindowRule rule);
+
+// A window that informs without taking input (a balloon): it stands over the topmost window like
+// the others but never takes the focus and never becomes another window's parent.
+void MarkAsNotice(wxTopLevelWindow* window);
+
+// A window centred on its parent: once mapped, with the frame the window manager gave it, it is
+// centred again (before, the toolkit guesses the frame's size and may miss by it).
+void CentreOnParentWhenMapped(wxTopLevelWindow* window);
+
+// The program's topmost window that shows over the base (the base itself when nothing does): what
+// a window shown now would be transient for. Null when the rule is not installed or no base shows.
+wxWindow* GetTopmostWindow();
+
+} // namespace platform

@@ -1,0 +1,311 @@
+// The windows the program shows over its full-screen main window stand in front, where the user
+// sees them and can act on them: asked of the window manager that runs on the test's display
+// (openbox; the first start and the update offer also under mutter), and answered with the
+// pointer, as a user would.
+#include <cstdlib>
+#include <functional>
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <gdk/gdkx.h>
+#include <wx/checkbox.h>
+#include <wx/modalhook.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include "app/appevents.h"
+#include "app/notice.h"
+#include "media/filectrl.h"
+#include "media/filedialog.h"
+#include "media/stationedit.h"
+#include "shell/lifecycle.h"
+#include "settings/settingsframe.h"
+#include "shell/navigation.h"
+#include "support/guiutil.h"
+#include "support/runningapp.h"
+#include "ui/htmlmessage.h"
+#include "ui/richtooltip.h"
+#include "ui/screenblur.h"
+
+namespace {
+
+// Runs look on every modal dialog once its modal loop runs, the dialog shown as the user gets it.
+class WhenShown : public wxModalDialogHook
+{
+public:
+    explicit WhenShown(std::function<void(wxDialog*)> look) : m_look(std::move(look)) { Register(); }
+    ~WhenShown() override { Unregister(); }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        // Some dialogs pass here twice on their way to the modal loop.
+        if (dialog == m_current)
+            return wxID_NONE;
+        m_current = dialog;
+        wxTheApp->CallAfter([this, dialog] {
+            m_look(dialog);
+            // A click that missed (the dialog behind another window) must not hang the test.
+            if (dialog->IsModal())
+                dialog->EndModal(wxID_CANCEL);
+        });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override
+    {
+        if (dialog == m_current)
+            m_current = nullptr;
+    }
+
+private:
+    std::function<void(wxDialog*)> m_look;
+    wxDialog* m_current = nullptr;
+};
+
+void ClickButton(wxWindow* dialog, int id)
+{
+    wxWindow* button = dialog->FindWindow(id);
+    ASSERT_NE(button, nullptr);
+    testutil::ClickCentre(button);
+}
+
+// A screenshot named after the case and the display's window manager.
+void SaveScreen(const wxString& name)
+{
+    const char* manager = std::getenv("LUMORA_WINDOW_MANAGER");
+    testutil::SaveScreen("infront-" + name + "-" + (manager ? manager : "openbox") + ".png");
+}
+
+template <typename T> T* FindChild(wxWindow* window)
+{
+    if (auto* found = dynamic_cast<T*>(window))
+        return found;
+    for (wxWindow* child : window->GetChildren())
+        if (T* found = FindChild<T>(child))
+            return found;
+    return nullptr;
+}
+
+template <typename T> T* FindTopLevel()
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* found = dynamic_cast<T*>(w); found && found->IsShown())
+            return found;
+    return nullptr;
+}
+
+wxPoint Centre(const wxRect& r) { return wxPoint(r.x + r.width / 2, r.y + r.height / 2); }
+
+// What the user saw of a toolkit message box: whether it stood in front, and where.
+struct BoxSeen
+{
+    testing::AssertionResult inFront = testing::AssertionFailure() << "no message box showed";
+    wxRect rect;
+};
+
+// Runs show, which opens a message box of the toolkit and returns once it is answered; meanwhile
+// looks at the box as the window manager shows it and closes it as its close box would.
+BoxSeen LookAtMessageBox(const std::function<void()>& show, const wxPoint& expectedCentre, const wxString& name)
+{
+    BoxSeen seen;
+    wxTheApp->CallAfter([&] {
+        GtkWidget* box = nullptr;
+        testutil::RunEventsUntil([&] {
+            GList* all = gtk_window_list_toplevels();
+            for (GList* i = all; i; i = i->next)
+                if (GTK_IS_MESSAGE_DIALOG(i->data) && gtk_widget_get_mapped(GTK_WIDGET(i->data)))
+                    box = GTK_WIDGET(i->data);
+            g_list_free(all);
+            return box != nullptr;
+        });
+        if (!box)
+            return;
+        const unsigned long xid = GDK_WINDOW_XID(gtk_widget_get_window(box));
+        seen.inFront = testutil::IsInFront(xid);
+        // Where it settles: the window manager may still be moving it.
+        testutil::RunEventsUntil([&] {
+            seen.rect = testutil::LookAtWindow(xid).frame;
+            const wxPoint c = Centre(seen.rect);
+            return std::abs(c.x - expectedCentre.x) <= 2 && std::abs(c.y - expectedCentre.y) <= 2;
+        }, 2000);
+        if (!name.empty())
+            SaveScreen(name);
+        gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_DELETE_EVENT);
+    });
+    show();
+    return seen;
+}
+
+} // namespace
+
+TEST(InFront, ThePrivacyQuestionAtTheFirstStartStandsInFrontAndTakesAClick)
+{
+    HtmlMessageRunner old = SetHtmlMessageRunner(nullptr); // the real modal box
+    int boxes = 0;
+    WhenShown look([&](wxDialog* dialog) {
+        auto* box = dynamic_cast<htmlMessageDialog*>(dialog);
+        ASSERT_NE(box, nullptr);
+        ++boxes;
+        EXPECT_TRUE(testutil::IsInFront(box)) << "box " << boxes;
+        SaveScreen(wxString::Format("privacy-%d", boxes));
+        if (box->GetCheck1())
+        {
+            testutil::ClickCentre(box->GetCheck1());
+            EXPECT_TRUE(box->GetCheck1()->GetValue()) << "the click reached the box";
+        }
+        ClickButton(box, wxID_OK);
+    });
+    {
+        testutil::RunningApp app("");
+        ASSERT_TRUE(app.started);
+        EXPECT_EQ(boxes, 2) << "the question and its answer";
+        EXPECT_TRUE(wxGetApp().GetBool(SETTING_PRIVACY_POLICY_CONFIRMED));
+        EXPECT_TRUE(wxGetApp().GetBool(SETTING_AUTOUPDATE)) << "the policy was accepted with a click";
+    }
+    SetHtmlMessageRunner(old);
+}
+
+TEST(InFront, TheUpdateOfferStandsOnItsCoverInFront)
+{
+    // No check runs by itself; the offer comes as the update thread would post it.
+    testutil::RunningApp app("privacy_policy_confirmed=1\nautoupdate=0\nfade_background=1\n");
+    ASSERT_TRUE(app.started);
+    wxGetApp().SetBool(SETTING_AUTOUPDATE, true, false);
+    int offers = 0;
+    WhenShown look([&](wxDialog* dialog) {
+        ++offers;
+        EXPECT_TRUE(testutil::IsInFront(dialog));
+        EXPECT_NE(dynamic_cast<ScreenBlurFrame*>(dialog->GetParent()), nullptr) << "shown over its cover";
+        SaveScreen("update-offer");
+        auto* disable = FindChild<wxCheckBox>(dialog);
+        ASSERT_NE(disable, nullptr);
+        testutil::ClickCentre(disable);
+        ClickButton(dialog, wxID_NO);
+    });
+    wxCommandEvent event(EVT_NEW_VERSION);
+    event.SetString("99000000");
+    wxGetApp().ProcessEvent(event);
+    EXPECT_EQ(offers, 1);
+    EXPECT_FALSE(wxGetApp().GetBool(SETTING_AUTOUPDATE)) << "the box ticked with a click switched the check off";
+}
+
+TEST(InFront, MessageBoxesStandInFrontCentredOnTheMainPanel)
+{
+    testutil::RunningApp app("privacy_policy_confirmed=1\nautoupdate=0\n");
+    ASSERT_TRUE(app.started);
+    lumoraApp& a = wxGetApp();
+    const wxPoint panelCentre = Centre(a.GetMainPanel()->GetScreenRect());
+    struct Case
+    {
+        const char* name;
+        const char* shot;
+        std::function<void()> show;
+    };
+    const Case cases[] = {
+        {"small-screen warning", "small-screen",
+         [&] {
+             const wxRect all = a.m_displayRect;
+             a.m_displayRect = wxRect(0, 0, 1000, 700);
+             startup::WarnSmallScreen(a);
+             a.m_displayRect = all;
+         }},
+        {"crash report offer", "crash-offer",
+         [&] {
+             a.m_lastRunCrashed = true;
+             startup::OfferCrashReportIfCrashed(a);
+             a.m_lastRunCrashed = false;
+         }},
+        {"notice of a screen", "notice", [&] { ShowNotice("File cannot be played", a.GetDisplayName(), wxOK | wxSTAY_ON_TOP, a.GetMainWindow()); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const BoxSeen seen = LookAtMessageBox(c.show, panelCentre, c.shot);
+        EXPECT_TRUE(seen.inFront);
+        const wxPoint centre = Centre(seen.rect);
+        EXPECT_NEAR(centre.x, panelCentre.x, 2);
+        EXPECT_NEAR(centre.y, panelCentre.y, 2);
+    }
+}
+
+TEST(InFront, DialogsOnTheCoverAndTheirNoticesStandInFront)
+{
+    testutil::RunningApp app("privacy_policy_confirmed=1\nautoupdate=0\nfade_background=1\n");
+    ASSERT_TRUE(app.started);
+    // The station editor on its cover, as the station list opens it; OK with the name missing
+    // brings a balloon, and a message box from the editor stands over it.
+    {
+        ScreenBlurScope blur;
+        ASSERT_NE(blur.GetCover(), nullptr);
+        InternetStreamEditDialog dialog(blur.GetParent(), -1, false);
+        wxTheApp->CallAfter([&] {
+            EXPECT_TRUE(testutil::IsInFront(&dialog));
+            testutil::WindowOnScreen cover = testutil::LookAtWindow(testutil::XidOf(blur.GetCover()));
+            EXPECT_TRUE(cover.managed && !cover.topmost) << "the cover lies under its dialog: " << cover.stacking;
+            EXPECT_EQ(cover.rect, testutil::LookAtWindow(testutil::XidOf(app.frame)).rect) << "it covers the window";
+            SaveScreen("station-dialog");
+            ClickButton(&dialog, wxID_OK);
+            wxRichToolTipFrame* balloon = nullptr;
+            testutil::WindowOnScreen seen;
+            EXPECT_TRUE(testutil::RunEventsUntil([&] {
+                balloon = FindTopLevel<wxRichToolTipFrame>();
+                if (!balloon)
+                    return false;
+                seen = testutil::LookAtWindow(testutil::XidOf(balloon));
+                return seen.topmost && seen.visible >= 0.95;
+            })) << "the balloon in front: " << seen.stacking;
+            SaveScreen("balloon-over-dialog");
+            EXPECT_TRUE(testutil::IsInFront(&dialog, 0.5)) << "the editor keeps the focus under its balloon";
+            const BoxSeen box = LookAtMessageBox(
+                [&] { ShowNotice("Data incomplete", wxGetApp().GetDisplayName(), wxOK | wxSTAY_ON_TOP, &dialog); },
+                Centre(wxGetApp().GetMainPanel()->GetScreenRect()), "notice-over-dialog");
+            EXPECT_TRUE(box.inFront);
+            dialog.EndModal(wxID_CANCEL);
+        });
+        dialog.ShowModal();
+    }
+    // The program's own file dialog on its cover, centred over it.
+    bool looked = false;
+    wxTheApp->CallAfter([&] {
+        FileDialog* dialog = nullptr;
+        testutil::RunEventsUntil([&] { return (dialog = FindTopLevel<FileDialog>()) != nullptr; });
+        ASSERT_NE(dialog, nullptr);
+        looked = true;
+        EXPECT_TRUE(testutil::IsInFront(dialog));
+        const wxPoint mainCentre = Centre(testutil::LookAtWindow(testutil::XidOf(app.frame)).rect);
+        wxPoint centre;
+        testutil::RunEventsUntil([&] {
+            centre = Centre(testutil::LookAtWindow(testutil::XidOf(dialog)).frame);
+            return std::abs(centre.x - mainCentre.x) <= 2 && std::abs(centre.y - mainCentre.y) <= 2;
+        }, 2000);
+        EXPECT_NEAR(centre.x, mainCentre.x, 2);
+        EXPECT_NEAR(centre.y, mainCentre.y, 2);
+        SaveScreen("file-dialog");
+        dialog->EndModal(wxID_CANCEL);
+    });
+    app.frame->ChooseFileToOpen("Open", FCF_PATH_ROW, wxGetApp().m_lettersDir, wxArrayString(), wxString());
+    EXPECT_TRUE(looked);
+}
+
+TEST(InFront, TheSettingsWindowStaysInFrontWhenClickedAndTheButtonHidesIt)
+{
+    testutil::RunningApp app("privacy_policy_confirmed=1\nautoupdate=0\n");
+    ASSERT_TRUE(app.started);
+    wxWindow* button = app.frame->FindWindow(NAV_SETTINGS);
+    ASSERT_NE(button, nullptr);
+    testutil::ClickCentre(button);
+    settingsFrame* settings = app.frame->GetSettingsWindow();
+    ASSERT_TRUE(settings->IsShown());
+    EXPECT_TRUE(testutil::IsInFront(settings));
+    // A click on the window itself (its title row) must not send it behind the main window.
+    wxUIActionSimulator sim;
+    const wxRect r = settings->GetScreenRect();
+    sim.MouseMove(r.x + r.width / 2, r.y + 5);
+    testutil::Settle();
+    sim.MouseClick();
+    testutil::Settle();
+    EXPECT_TRUE(testutil::IsInFront(settings));
+    SaveScreen("settings-window");
+    testutil::ClickCentre(button);
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return !settings->IsShown(); })) << "the button hides it again";
+}
