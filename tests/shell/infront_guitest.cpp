@@ -151,7 +151,9 @@ TEST(InFront, ThePrivacyQuestionAtTheFirstStartStandsInFrontAndTakesAClick)
         if (box->GetCheck1())
         {
             testutil::ClickCentre(box->GetCheck1());
-            EXPECT_TRUE(box->GetCheck1()->GetValue()) << "the click reached the box";
+            // The window manager may see the press first and hand it on when done with it.
+            EXPECT_TRUE(testutil::RunEventsUntil([&] { return box->GetCheck1()->GetValue(); }))
+                << "the click reached the box";
         }
         ClickButton(box, wxID_OK);
     });
@@ -194,6 +196,7 @@ TEST(InFront, MessageBoxesStandInFrontCentredOnTheMainPanel)
     testutil::RunningApp app("privacy_policy_confirmed=1\nautoupdate=0\n");
     ASSERT_TRUE(app.started);
     lumoraApp& a = wxGetApp();
+    ASSERT_TRUE(testutil::WaitUntilPlaced(a.GetMainPanel())) << "the window manager placed the window";
     const wxPoint panelCentre = Centre(a.GetMainPanel()->GetScreenRect());
     struct Case
     {
@@ -240,9 +243,13 @@ TEST(InFront, DialogsOnTheCoverAndTheirNoticesStandInFront)
         InternetStreamEditDialog dialog(blur.GetParent(), -1, false);
         wxTheApp->CallAfter([&] {
             EXPECT_TRUE(testutil::IsInFront(&dialog));
-            testutil::WindowOnScreen cover = testutil::LookAtWindow(testutil::XidOf(blur.GetCover()));
-            EXPECT_TRUE(cover.managed && !cover.topmost) << "the cover lies under its dialog: " << cover.stacking;
-            EXPECT_EQ(cover.rect, testutil::LookAtWindow(testutil::XidOf(app.frame)).rect) << "it covers the window";
+            testutil::WindowOnScreen cover;
+            const wxRect window = testutil::LookAtWindow(testutil::XidOf(app.frame)).rect;
+            EXPECT_TRUE(testutil::RunEventsUntil([&] {
+                cover = testutil::LookAtWindow(testutil::XidOf(blur.GetCover()));
+                return cover.managed && !cover.topmost && cover.rect == window;
+            })) << "the cover lies under its dialog, over the whole window: " << cover.stacking;
+            EXPECT_TRUE(testutil::IsInFront(&dialog)) << "and the dialog is still in front";
             SaveScreen("station-dialog");
             ClickButton(&dialog, wxID_OK);
             wxRichToolTipFrame* balloon = nullptr;
@@ -287,6 +294,19 @@ TEST(InFront, DialogsOnTheCoverAndTheirNoticesStandInFront)
     EXPECT_TRUE(looked);
 }
 
+// The settings window is no dialog: it must stand in front (topmost, all of it seen), the focus
+// may stay with the button that opened it.
+testing::AssertionResult StandsOnTop(const wxWindow* window)
+{
+    testutil::WindowOnScreen seen;
+    if (testutil::RunEventsUntil([&] {
+            seen = testutil::LookAtWindow(testutil::XidOf(window));
+            return seen.topmost && seen.visible >= 0.95;
+        }))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "not on top: " << seen.stacking;
+}
+
 TEST(InFront, TheSettingsWindowStaysInFrontWhenClickedAndTheButtonHidesIt)
 {
     testutil::RunningApp app("privacy_policy_confirmed=1\nautoupdate=0\n");
@@ -295,8 +315,8 @@ TEST(InFront, TheSettingsWindowStaysInFrontWhenClickedAndTheButtonHidesIt)
     ASSERT_NE(button, nullptr);
     testutil::ClickCentre(button);
     settingsFrame* settings = app.frame->GetSettingsWindow();
-    ASSERT_TRUE(settings->IsShown());
-    EXPECT_TRUE(testutil::IsInFront(settings));
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return settings->IsShown(); })) << "the button shows it";
+    EXPECT_TRUE(StandsOnTop(settings));
     // A click on the window itself (its title row) must not send it behind the main window.
     wxUIActionSimulator sim;
     const wxRect r = settings->GetScreenRect();
@@ -304,7 +324,7 @@ TEST(InFront, TheSettingsWindowStaysInFrontWhenClickedAndTheButtonHidesIt)
     testutil::Settle();
     sim.MouseClick();
     testutil::Settle();
-    EXPECT_TRUE(testutil::IsInFront(settings));
+    EXPECT_TRUE(StandsOnTop(settings));
     SaveScreen("settings-window");
     testutil::ClickCentre(button);
     EXPECT_TRUE(testutil::RunEventsUntil([&] { return !settings->IsShown(); })) << "the button hides it again";

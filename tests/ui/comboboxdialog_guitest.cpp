@@ -20,7 +20,8 @@ const wxArrayString kFolders = wxSplit("Holiday,Family,Garden", ',');
 int RunModal(SingleComboboxDialog& dialog, const std::function<void()>& act)
 {
     dialog.CallAfter([&] {
-        if (!testutil::WaitUntilPlaced(&dialog))
+        // Placed, and focused by the window manager, so that keys reach it.
+        if (!testutil::WaitUntilPlaced(&dialog) || !testutil::IsInFront(&dialog, 0.5))
         {
             ADD_FAILURE() << "the dialog never appeared";
             dialog.EndModal(-1);
