@@ -408,6 +408,10 @@ void BrowserPanel::FillAddressList()
 
 void BrowserPanel::OnFocusTimer(wxTimerEvent& event)
 {
+    // Focus in another window of ours (a dialog opened meanwhile) stays there: taking it would
+    // bring the main window to the front, over that dialog's balloons.
+    if (wxWindow* focus = wxWindow::FindFocus(); focus && wxGetTopLevelParent(focus) != wxGetTopLevelParent(this))
+        return;
     if (wxWindow* view = m_engine->GetWindow())
         view->SetFocus();
 }

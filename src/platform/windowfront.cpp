@@ -241,6 +241,21 @@ void Apply(GtkWidget* w)
     Watch(w);
 }
 
+// Before a window's first show the toolkit's wrapper realizes it at a placeholder size of 2 x 1
+// pixels, to learn the window manager's frame first. The window was then mapped at that size, laid
+// out at it until the manager answered, and now and then kept it (a cover of 2 x 1 pixels): its X
+// window gets the size the window asks for at once.
+void GiveRealSize(GtkWidget* w)
+{
+    GdkWindow* gdk = gtk_widget_get_window(w);
+    if (!gdk || gtk_widget_get_visible(w))
+        return;
+    int width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(w), &width, &height);
+    if (width > 0 && height > 0 && (gdk_window_get_width(gdk) != width || gdk_window_get_height(gdk) != height))
+        gdk_window_resize(gdk, width, height);
+}
+
 // Hooks run after the signal's own handler, and "show" has mapped the window by then: the rule is
 // applied as the window is realized too, before its first map.
 gboolean OnShowOrRealize(GSignalInvocationHint* hint, guint count, const GValue* values, gpointer)
@@ -253,9 +268,12 @@ gboolean OnShowOrRealize(GSignalInvocationHint* hint, guint count, const GValue*
     GtkWidget* w = GTK_WIDGET(object);
     if (gtk_window_get_window_type(GTK_WINDOW(w)) != GTK_WINDOW_TOPLEVEL)
         return TRUE; // menus, drop-downs and tooltips are the toolkit's own
+    const bool showing = hint->signal_id == g_signal_lookup("show", GTK_TYPE_WIDGET);
+    if (!showing)
+        GiveRealSize(w);
     if (gInstalled)
         Apply(w);
-    if (hint->signal_id != g_signal_lookup("show", GTK_TYPE_WIDGET))
+    if (!showing)
         return TRUE;
     // A window adopted while it waited for its frame keeps the place it took then.
     if (g_object_get_data(G_OBJECT(w), kPendingKey))

@@ -464,6 +464,9 @@ TEST_F(Pages, BookmarkImportHidesTheWindowAsksForAFolderAndCancelOpensNothing)
                 timer.Stop();
                 seen = true;
                 EXPECT_EQ(dialog->GetParent(), frame);
+                // Its size once the window manager has framed it: until the manager's answer
+                // the toolkit reports the placeholder it realized the window at.
+                testutil::RunEventsUntil([&] { return dialog->GetSize() == app.GetSizeOnMainPanel(500.0, 0.5); });
                 EXPECT_EQ(dialog->GetSize(), app.GetSizeOnMainPanel(500.0, 0.5));
                 EXPECT_EQ(dialog->GetList()->GetItemCount(), c.listed);
                 wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);

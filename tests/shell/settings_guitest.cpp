@@ -199,9 +199,11 @@ TEST(Settings, WhatTheSettingsWindowAppliedSurvivesAKill)
         ASSERT_EQ(startPage, "https://start.example.org/home");
         EXPECT_TRUE(onDisk("browser_start_page=" + std::string(startPage.utf8_str())));
 
+        // Its size as it showed: hidden, the window manager's frame no longer counts to it.
+        const int shownWidth = settings->GetSize().x;
         testutil::ClickCentre(settings->FindWindow(ID_SETTINGS_CLOSE_WINDOW));
         EXPECT_TRUE(testutil::RunEventsUntil([&] { return !settings->IsShown(); }));
-        EXPECT_TRUE(onDisk("settingsw=" + std::to_string(settings->GetSize().x))) << "and where the window was";
+        EXPECT_TRUE(onDisk("settingsw=" + std::to_string(shownWidth))) << "and where the window was";
         atKill = testutil::ReadFile(run.home.Ini());
     }
     // The next start after the kill finds what was applied.

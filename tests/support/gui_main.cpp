@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "platform/display.h"
 #include "platform/power.h"
+#include "platform/windowfront.h"
 #include "support/guiutil.h"
 #include "support/testutil.h"
 #include "ui/htmlmessage.h"
@@ -46,6 +47,9 @@ int main(int argc, char** argv)
         return 1;
     testutil::InstallWxDiagnostics();
     testutil::FailUnansweredMessageBoxes();
+    // Windows a test makes for itself are shown as the program shows its own (no base yet: the
+    // program's start-up names its main window).
+    platform::KeepWindowsInFront({});
     // No test run may ever switch the machine off.
     platform::SetPowerOffHandler([] { return false; });
 #ifndef LUMORA_GUI_LAYERS_ONLY

@@ -33,7 +33,14 @@ public:
         started = lifecycle.Startup(wxGetApp());
         frame = wxGetApp().m_mainFrame;
         if (frame)
+        {
             RunEventsUntil([&] { return frame->IsShownOnScreen(); });
+            // The window manager places the window (full screen: the whole screen) after it shows;
+            // what a test opens over it is measured against where it ends up.
+            const wxSize screen = ScreenSize();
+            RunEventsUntil([&] { return !frame->IsFullScreen() || frame->GetClientSize() == screen; });
+            WaitUntilPlaced(frame);
+        }
         RunEventsUntil([] { return false; }, 300); // let the first layout and paint happen
     }
     ~RunningApp()

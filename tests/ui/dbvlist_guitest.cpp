@@ -66,6 +66,8 @@ struct ListTest : ::testing::Test
         frame->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& e) { selectionEvents.push_back(e.GetInt()); });
         frame->Bind(wxEVT_TOOL_RCLICKED, [this](wxCommandEvent& e) { rightClicks.push_back(e.GetInt()); });
         frame->Show();
+        // Mapped and sized by the window manager before a list is laid into it.
+        testutil::WaitUntilPlaced(frame);
     }
 
     void TearDown() override
@@ -278,7 +280,9 @@ TEST_F(ListTest, ALongListPaintsItsFirstRowsFirstAndReadsTheRestAfterThePaint)
     auto* list = new TestList(frame, false, wxLB_MULTIPLE);
     list->SetSize(frame->GetClientSize());
     EXPECT_EQ(list->GetItemCount(), 400u) << "the whole count before the first paint";
-    testutil::Settle(); // painted, and the rest of the ids read after the paint
+    // Painted when the display asks for it, and the rest of the ids read after the paint.
+    testutil::RunEventsUntil([&] { return !list->painted.empty(); });
+    testutil::Settle();
     ASSERT_FALSE(list->painted.empty());
     EXPECT_EQ(list->painted.front(), "row 1");
     EXPECT_EQ(Shown(*list), Order());
