@@ -258,7 +258,9 @@ struct EmailView : ::testing::Test
             checked = false;
             return answer;
         });
-        frame = new wxFrame(nullptr, wxID_ANY, "view", wxPoint(0, 0), wxSize(900, 700));
+        // Owned by the main window, as the program's own view is inside it: a question asked from
+        // the view stands over it, and the view, not the main window, is in front once it closes.
+        frame = new wxFrame(wxGetApp().GetMainWindow(), wxID_ANY, "view", wxPoint(0, 0), wxSize(900, 700));
         owner = std::make_unique<testutil::FakeMainWindow>(frame);
         view = new EmailEditViewPanel(frame, 0, 12);
         view->SetMainWindow(owner.get());

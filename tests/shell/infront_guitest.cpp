@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <gdk/gdkx.h>
 #include <wx/checkbox.h>
 #include <wx/modalhook.h>
 #include <wx/textctrl.h>
@@ -26,6 +25,9 @@
 #include "ui/htmlmessage.h"
 #include "ui/richtooltip.h"
 #include "ui/screenblur.h"
+
+// Last: the X headers define names (None, Status) that the program's headers use.
+#include <gdk/gdkx.h>
 
 namespace {
 
@@ -58,6 +60,7 @@ protected:
     }
 
 private:
+    testutil::MessageBoxesOnScreen m_onScreen;
     std::function<void(wxDialog*)> m_look;
     wxDialog* m_current = nullptr;
 };
@@ -107,6 +110,7 @@ struct BoxSeen
 // looks at the box as the window manager shows it and closes it as its close box would.
 BoxSeen LookAtMessageBox(const std::function<void()>& show, const wxPoint& expectedCentre, const wxString& name)
 {
+    testutil::MessageBoxesOnScreen onScreen;
     BoxSeen seen;
     wxTheApp->CallAfter([&] {
         GtkWidget* box = nullptr;

@@ -2,12 +2,16 @@
 // radio groups, toggles, right clicks, the badge and the disabled veil.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <wx/dcmemory.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/tooltip.h>
 #include <wx/uiaction.h>
 
+#include "platform/screengrab.h"
 #include "support/guiutil.h"
 #include "support/testutil.h"
 #include "ui/bitmapbutton.h"
@@ -164,6 +168,59 @@ TEST_F(ButtonFrame, RightClickReachesTheParentLater)
     sim.MouseClick();
     Settle();
     EXPECT_EQ(m_clicks, std::vector<int>{7299});
+}
+
+// The share of pixels that differ between two pictures of one size.
+double ShareChanged(const wxImage& a, const wxImage& b)
+{
+    if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize())
+        return 1;
+    const size_t bytes = static_cast<size_t>(a.GetWidth()) * a.GetHeight() * 3;
+    size_t changed = 0;
+    for (size_t i = 0; i < bytes; i += 3)
+        changed += std::memcmp(a.GetData() + i, b.GetData() + i, 3) != 0;
+    return static_cast<double>(changed) / (bytes / 3);
+}
+
+// A dialog opened by a click takes the pointer: the button never hears it leave, and must not
+// stay lit on the screen once the dialog has closed with the pointer elsewhere.
+TEST_F(ButtonFrame, HighlightGoesOutWhenADialogOpenedByTheClickClosesWithThePointerElsewhere)
+{
+    auto* a = new bitmapButton(m_panel, 7251, nullptr, "Quit", "", 160, 60, BB_LABEL_CENTRE);
+    a->Move(10, 10);
+    ShowAndSettle();
+    wxUIActionSimulator sim;
+    const wxPoint away = m_frame->ClientToScreen(wxPoint(400, 250));
+    MoveTo(sim, away);
+    const wxImage unlit = platform::GrabScreen(a->GetScreenRect());
+    MoveTo(sim, CentreOf(a));
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return a->IsHover(); }));
+    Settle();
+    ASSERT_GT(ShareChanged(unlit, platform::GrabScreen(a->GetScreenRect())), 0.2) << "the highlight shows";
+
+    bool answered = false;
+    m_panel->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
+        wxDialog dialog(m_frame, wxID_ANY, "question", wxPoint(250, 120), wxSize(300, 150));
+        dialog.Bind(wxEVT_SHOW, [&](wxShowEvent& e) {
+            e.Skip();
+            if (!e.IsShown())
+                return;
+            // The user moves to the dialog's answer, away from the button, and answers.
+            dialog.CallAfter([&] {
+                testutil::WaitUntilPlaced(&dialog);
+                sim.MouseMove(away);
+                Settle();
+                answered = true;
+                dialog.EndModal(wxID_OK);
+            });
+        });
+        dialog.ShowModal();
+    });
+    sim.MouseClick();
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return answered; }, 10000));
+    Settle();
+    ASSERT_FALSE(a->GetScreenRect().Contains(wxGetMousePosition()));
+    EXPECT_LT(ShareChanged(unlit, platform::GrabScreen(a->GetScreenRect())), 0.01) << "still lit";
 }
 
 wxImage FaceOf(bitmapButton* b)

@@ -7,6 +7,8 @@
 
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/uiaction.h>
 
 #include "data/db.h"
 #include "support/dbcolumn.h"
@@ -39,7 +41,7 @@ protected:
     void DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& row) const override
     {
         painted.push_back(row.GetAsString("label"));
-        dc.SetBrush(*wxWHITE_BRUSH);
+        dc.SetBrush(static_cast<int>(index) == GetHoverRow() ? wxBrush(wxColour(255, 255, 0)) : *wxWHITE_BRUSH);
         dc.DrawRectangle(rect);
         dc.DrawText(row.GetAsString("label"), rect.x + 2, rect.y + 2);
     }
@@ -178,6 +180,47 @@ TEST_F(ListTest, HoverAndRightClick)
     EXPECT_EQ(sorting->GetHoverRow(), 0);
     Mouse(sorting, wxEVT_RIGHT_UP, 5);
     EXPECT_EQ(rightClicks.size(), 1u) << "no context menu while re-ordering";
+}
+
+// The context menu takes the pointer, so the list never hears it leave: once the menu has closed
+// with the pointer elsewhere, the row it was opened on is no longer lit on the screen.
+TEST_F(ListTest, HoverGoesOutWhenTheContextMenuClosesWithThePointerElsewhere)
+{
+    auto* list = new TestList(frame, false, 0);
+    list->SetSize(frame->GetClientSize());
+    ASSERT_TRUE(testutil::WaitUntilPlaced(list));
+    ASSERT_TRUE(testutil::IsInFront(frame, 0.5));
+    const wxRect second(list->ClientToScreen(wxPoint(0, 20)), wxSize(list->GetClientSize().x, 20));
+    const wxPoint away = frame->GetScreenRect().GetBottomRight() + wxPoint(60, 60);
+    const auto lit = [&] { return testutil::ShareOfColourOnScreen(second, 255, 255, 0); };
+    wxUIActionSimulator sim;
+    sim.MouseMove(second.GetPosition() + wxPoint(20, 10));
+    ASSERT_TRUE(testutil::RunEventsUntil([&] {
+        testutil::Settle();
+        return lit() > 0.5;
+    })) << "the row lights up under the pointer";
+
+    bool closed = false;
+    std::vector<int> menuRows;
+    frame->Bind(wxEVT_TOOL_RCLICKED, [&](wxCommandEvent& e) {
+        menuRows.push_back(e.GetInt());
+        wxMenu menu;
+        menu.Append(wxID_ANY, "Delete");
+        // The user moves away and closes the menu with Escape.
+        frame->CallAfter([&] {
+            sim.MouseMove(away);
+            testutil::Settle();
+            sim.Char(WXK_ESCAPE);
+        });
+        frame->PopupMenu(&menu);
+        closed = true;
+    });
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return closed; }, 10000));
+    ASSERT_EQ(menuRows, std::vector<int>{1});
+    testutil::Settle();
+    EXPECT_FALSE(second.Contains(wxGetMousePosition()));
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return lit() < 0.01; }, 2000)) << "the row stays lit";
 }
 
 TEST_F(ListTest, MovesStayInTheListUntilTheOrderIsSaved)
