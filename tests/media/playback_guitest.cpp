@@ -184,6 +184,7 @@ TEST_F(PlaybackTest, FullScreenKeepsAPausedFilmPausedAndResumesAPlayingOneWhereI
             MediaPlayerDialog* player = FindTopLevel<MediaPlayerDialog>();
             ASSERT_NE(player, nullptr);
             EXPECT_TRUE(testutil::CoversTheScreen(player));
+            testutil::SaveScreen("player-full-screen.png");
             wxFakeMediaBackend* inner = wxFakeMediaBackend::Of(player->GetMediaCtrl());
             EXPECT_EQ(inner->calls, (std::vector<std::string>{"Start:7000", "Load:" + (dir + "film.mp4").utf8_string()}));
             inner->Raise(wxEVT_MEDIA_LOADED);
