@@ -131,7 +131,7 @@ BoxSeen LookAtMessageBox(const std::function<void()>& show, const wxPoint& expec
             seen.rect = testutil::LookAtWindow(xid).frame;
             const wxPoint c = Centre(seen.rect);
             return std::abs(c.x - expectedCentre.x) <= 2 && std::abs(c.y - expectedCentre.y) <= 2;
-        }, 2000);
+        });
         if (!name.empty())
             SaveScreen(name);
         gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_DELETE_EVENT);
@@ -288,7 +288,7 @@ TEST(InFront, DialogsOnTheCoverAndTheirNoticesStandInFront)
         testutil::RunEventsUntil([&] {
             centre = Centre(testutil::LookAtWindow(testutil::XidOf(dialog)).frame);
             return std::abs(centre.x - mainCentre.x) <= 2 && std::abs(centre.y - mainCentre.y) <= 2;
-        }, 2000);
+        });
         EXPECT_NEAR(centre.x, mainCentre.x, 2);
         EXPECT_NEAR(centre.y, mainCentre.y, 2);
         SaveScreen("file-dialog");

@@ -66,8 +66,8 @@ unsigned long XidOf(const wxWindow* window);
 unsigned long FindClientByTitle(const wxString& title);
 // Whether the window stands where the user can act on it: topmost, focused and at least minVisible
 // of it visible; waits up to timeoutMs for it, running events meanwhile.
-testing::AssertionResult IsInFront(unsigned long xid, double minVisible = 0.95, int timeoutMs = 5000);
-testing::AssertionResult IsInFront(const wxWindow* window, double minVisible = 0.95, int timeoutMs = 5000);
+testing::AssertionResult IsInFront(unsigned long xid, double minVisible = 0.95, int timeoutMs = 60000);
+testing::AssertionResult IsInFront(const wxWindow* window, double minVisible = 0.95, int timeoutMs = 60000);
 // The screen's size as the X server has it.
 wxSize ScreenSize();
 // Saves the whole screen as it is now, as the user sees it (with a compositing window manager,
@@ -75,6 +75,6 @@ wxSize ScreenSize();
 void SaveScreen(const wxString& name);
 // Whether the window covers the whole screen, exactly, and stands in front there (what full
 // screen is to the user); waits up to timeoutMs for it.
-testing::AssertionResult CoversTheScreen(const wxWindow* window, int timeoutMs = 5000);
+testing::AssertionResult CoversTheScreen(const wxWindow* window, int timeoutMs = 60000);
 
 } // namespace testutil

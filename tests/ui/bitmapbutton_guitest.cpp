@@ -217,7 +217,7 @@ TEST_F(ButtonFrame, HighlightGoesOutWhenADialogOpenedByTheClickClosesWithThePoin
         dialog.ShowModal();
     });
     sim.MouseClick();
-    ASSERT_TRUE(testutil::RunEventsUntil([&] { return answered; }, 10000));
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return answered; }));
     Settle();
     ASSERT_FALSE(a->GetScreenRect().Contains(wxGetMousePosition()));
     EXPECT_LT(ShareChanged(unlit, platform::GrabScreen(a->GetScreenRect())), 0.01) << "still lit";

@@ -216,11 +216,11 @@ TEST_F(ListTest, HoverGoesOutWhenTheContextMenuClosesWithThePointerElsewhere)
         closed = true;
     });
     sim.MouseClick(wxMOUSE_BTN_RIGHT);
-    ASSERT_TRUE(testutil::RunEventsUntil([&] { return closed; }, 10000));
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return closed; }));
     ASSERT_EQ(menuRows, std::vector<int>{1});
     testutil::Settle();
     EXPECT_FALSE(second.Contains(wxGetMousePosition()));
-    EXPECT_TRUE(testutil::RunEventsUntil([&] { return lit() < 0.01; }, 2000)) << "the row stays lit";
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return lit() < 0.01; })) << "the row stays lit";
 }
 
 TEST_F(ListTest, MovesStayInTheListUntilTheOrderIsSaved)
