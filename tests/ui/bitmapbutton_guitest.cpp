@@ -192,11 +192,18 @@ TEST_F(ButtonFrame, HighlightGoesOutWhenADialogOpenedByTheClickClosesWithThePoin
     wxUIActionSimulator sim;
     const wxPoint away = m_frame->ClientToScreen(wxPoint(400, 250));
     MoveTo(sim, away);
-    const wxImage unlit = platform::GrabScreen(a->GetScreenRect());
-    MoveTo(sim, CentreOf(a));
-    ASSERT_TRUE(testutil::RunEventsUntil([&] { return a->IsHover(); }));
+    // The face drawn (a label on it) before it is taken as the unlit look.
+    wxImage unlit;
+    ASSERT_TRUE(testutil::RunEventsUntil([&] {
+        unlit = platform::GrabScreen(a->GetScreenRect());
+        return unlit.IsOk() && ShareChanged(unlit, wxImage(unlit.GetSize())) > 0.5;
+    }));
     Settle();
-    ASSERT_GT(ShareChanged(unlit, platform::GrabScreen(a->GetScreenRect())), 0.2) << "the highlight shows";
+    unlit = platform::GrabScreen(a->GetScreenRect());
+    MoveTo(sim, CentreOf(a));
+    // Painted when the display asks for it: the tests wait for the pixels.
+    const auto changed = [&] { return ShareChanged(unlit, platform::GrabScreen(a->GetScreenRect())); };
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return changed() > 0.2; })) << "the highlight shows";
 
     bool answered = false;
     m_panel->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
@@ -220,7 +227,7 @@ TEST_F(ButtonFrame, HighlightGoesOutWhenADialogOpenedByTheClickClosesWithThePoin
     ASSERT_TRUE(testutil::RunEventsUntil([&] { return answered; }));
     Settle();
     ASSERT_FALSE(a->GetScreenRect().Contains(wxGetMousePosition()));
-    EXPECT_LT(ShareChanged(unlit, platform::GrabScreen(a->GetScreenRect())), 0.01) << "still lit";
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return changed() < 0.01; })) << "still lit: " << changed();
 }
 
 wxImage FaceOf(bitmapButton* b)
