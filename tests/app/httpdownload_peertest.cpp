@@ -195,7 +195,7 @@ TEST(HttpDownloadPeer, StalledServerTimesOut)
     std::atomic<int> status{0};
     const auto start = Clock::now();
     EXPECT_FALSE(download.DownloadToBuffer(Peer().Url("/stall"), buffer, &status, nullptr, true));
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(20)) << "the stall did not end the transfer";
     EXPECT_EQ(status.load(), DOWNLOAD_FAILED);
     EXPECT_EQ(buffer.GetDataLen(), 0u);
 }

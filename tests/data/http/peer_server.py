@@ -26,6 +26,8 @@ def stall(handler):
     handler.wfile.flush()
     stalled += 1
     time.sleep(120)
+    # Then hangs up, so a client that never gives up fails its test instead of hanging it.
+    handler.close_connection = True
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
