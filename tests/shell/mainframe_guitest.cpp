@@ -615,15 +615,31 @@ TEST(MainFrame, NewMailBadge)
     EXPECT_FALSE(email->GetBadge().shown) << "switching to Email clears the badge";
 }
 
+// A running program whose Internet screen starts on a page of a loopback server.
+struct InternetScreenOnLoopback
+{
+    explicit InternetScreenOnLoopback(int topicId)
+        : start(Url("/title?t=Start")),
+          app(wxString::Format("topic_id=%d\nbrowser_start_page=%s\n", topicId, start).ToStdString())
+    {
+        if (app.frame)
+            browser = dynamic_cast<BrowserPanel*>(app.frame->GetPage(NAV_INTERNET));
+    }
+    wxString Url(const char* path) const { return wxString::Format("http://127.0.0.1:%d%s", pages.Port(), path); }
+
+    LoopbackScript pages{"http/browser_pages.py", {"127.0.0.1"}};
+    const wxString start;
+    RunningApp app;
+    BrowserPanel* browser = nullptr;
+};
+
 TEST(MainFrame, ComingBackToTheInternetScreenKeepsItsPage)
 {
-    LoopbackScript pages("http/browser_pages.py", {"127.0.0.1"});
-    const auto url = [&](const char* path) { return wxString::Format("http://127.0.0.1:%d%s", pages.Port(), path); };
-    const wxString start = url("/title?t=Start"), other = url("/title?t=Other");
-    RunningApp app("topic_id=6300\nbrowser_start_page=" + start.ToStdString() + "\n");
-    mainFrame* f = app.frame;
+    InternetScreenOnLoopback screen(6300);
+    const wxString &start = screen.start, other = screen.Url("/title?t=Other");
+    mainFrame* f = screen.app.frame;
     ASSERT_NE(f, nullptr);
-    auto* browser = dynamic_cast<BrowserPanel*>(f->GetPage(NAV_INTERNET));
+    BrowserPanel* browser = screen.browser;
     ASSERT_NE(browser, nullptr);
     const auto shown = [&] { return browser->GetEngine() ? browser->GetEngine()->GetCurrentURL() : wxString(); };
     ASSERT_TRUE(testutil::RunEventsUntil([&] { return shown() == start; }, 60000)) << shown();
@@ -665,13 +681,11 @@ private:
 // handed to the engine in the same moment, could make the engine lose both.
 TEST(MainFrame, ALinkOpensTheInternetScreenOnItsPageAlone)
 {
-    LoopbackScript pages("http/browser_pages.py", {"127.0.0.1"});
-    const auto url = [&](const char* path) { return wxString::Format("http://127.0.0.1:%d%s", pages.Port(), path); };
-    const wxString start = url("/title?t=Start"), link = url("/title?t=Link");
-    RunningApp app("topic_id=6301\nbrowser_start_page=" + start.ToStdString() + "\n");
-    mainFrame* f = app.frame;
+    InternetScreenOnLoopback screen(6301);
+    const wxString link = screen.Url("/title?t=Link");
+    mainFrame* f = screen.app.frame;
     ASSERT_NE(f, nullptr);
-    auto* browser = dynamic_cast<BrowserPanel*>(f->GetPage(NAV_INTERNET));
+    BrowserPanel* browser = screen.browser;
     ASSERT_NE(browser, nullptr);
     ASSERT_FALSE(browser->HasPage());
     NavigationSpy spy(browser->GetController());
