@@ -72,15 +72,7 @@ bool RowExists(const wxString& table, const wxString& column, int id)
     if (!db || !db->IsOpen() || sql.empty())
         return false;
     DBRows rs = db->Query(sql, DBValue(id));
-    try
-    {
-        return rs.IsOk() && rs.NextRow();
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        DLOG("RowExists: %s", e.GetMessage());
-        return false;
-    }
+    return rs.IsOk() && rs.NextRow();
 }
 
 void* LoadBlob(const wxString& table, const wxString& column, int id, int* length)
@@ -90,27 +82,19 @@ void* LoadBlob(const wxString& table, const wxString& column, int id, int* lengt
     if (!db || !db->IsOpen() || sql.empty())
         return nullptr;
     DBRows rs = db->Query(sql, DBValue(id));
-    try
-    {
-        if (!rs.IsOk() || !rs.NextRow())
-            return nullptr;
-        int size = 0;
-        const unsigned char* data = rs.GetBlob(0, size);
-        if (!data || size <= 0)
-            return nullptr;
-        void* copy = std::malloc(static_cast<size_t>(size));
-        if (!copy)
-            return nullptr;
-        std::memcpy(copy, data, static_cast<size_t>(size));
-        if (length)
-            *length = size;
-        return copy;
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        DLOG("LoadBlob: %s", e.GetMessage());
+    if (!rs.IsOk() || !rs.NextRow())
         return nullptr;
-    }
+    int size = 0;
+    const unsigned char* data = rs.GetBlob(0, size);
+    if (!data || size <= 0)
+        return nullptr;
+    void* copy = std::malloc(static_cast<size_t>(size));
+    if (!copy)
+        return nullptr;
+    std::memcpy(copy, data, static_cast<size_t>(size));
+    if (length)
+        *length = size;
+    return copy;
 }
 
 std::unique_ptr<wxImage> ImageFromBlob(const void* data, int length)
@@ -196,19 +180,12 @@ wxString DB::ExtractAttachmentToTemp(const wxString& location)
     if (!IsOpen() || !GetAttachmentIdFromPath(location, &id))
         return location;
     DBRows rs = Query("SELECT filename,data," ATTACHMENT_CRC_OF_A " FROM attachments a WHERE id=?", DBValue(id));
-    try
+    if (rs.IsOk() && rs.NextRow())
     {
-        if (rs.IsOk() && rs.NextRow())
-        {
-            int length = 0;
-            const unsigned char* data = rs.GetBlob(1, length);
-            const wxString crc = rs.GetAsString(2);
-            return WriteTempFile(rs.GetAsString(0), data, data ? length : 0, IsCrcText(crc) ? crc : wxString());
-        }
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        DLOG("DB::ExtractAttachmentToTemp: %s", e.GetMessage());
+        int length = 0;
+        const unsigned char* data = rs.GetBlob(1, length);
+        const wxString crc = rs.GetAsString(2);
+        return WriteTempFile(rs.GetAsString(0), data, data ? length : 0, IsCrcText(crc) ? crc : wxString());
     }
     return location;
 }

@@ -50,18 +50,10 @@ bool ReadStationEntry(StationKind kind, int id, StationEntry& entry)
         return false;
     DBRows rs =
         db->Query("SELECT language,label,url,logo_url FROM " + TableOf(kind) + " WHERE id=?", DBValue(id));
-    try
-    {
-        if (!rs.IsOk() || !rs.NextRow())
-            return false;
-        entry = {rs.GetAsString(0), rs.GetAsString(1), rs.GetAsString(2), rs.GetAsString(3)};
-        return true;
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        DLOG("ReadStationEntry: %s", e.GetMessage());
+    if (!rs.IsOk() || !rs.NextRow())
         return false;
-    }
+    entry = {rs.GetAsString(0), rs.GetAsString(1), rs.GetAsString(2), rs.GetAsString(3)};
+    return true;
 }
 
 bool SaveUserStation(StationKind kind, int id, const StationEntry& entry)
@@ -95,18 +87,10 @@ bool ReadStationStream(StationKind kind, int id, StationStream& stream)
     if (!db)
         return false;
     DBRows rs = db->Query("SELECT url, real_url, label FROM " + TableOf(kind) + " WHERE id=?", DBValue(id));
-    try
-    {
-        if (!rs.IsOk() || !rs.NextRow())
-            return false;
-        stream = {rs.GetAsString(0), rs.GetAsString(1), rs.GetAsString(2)};
-        return true;
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        DLOG("ReadStationStream: %s", e.GetMessage());
+    if (!rs.IsOk() || !rs.NextRow())
         return false;
-    }
+    stream = {rs.GetAsString(0), rs.GetAsString(1), rs.GetAsString(2)};
+    return true;
 }
 
 bool ToggleRadioFavorite(int id)
@@ -134,15 +118,8 @@ std::vector<TvChannel> ListTvChannels()
     if (!db)
         return channels;
     DBRows rs = db->Query("SELECT id,label,logo_url FROM tvstreams ORDER BY sort");
-    try
-    {
-        while (rs.IsOk() && rs.NextRow())
-            channels.push_back({rs.GetInt(0), rs.GetAsString(1), rs.GetAsString(2)});
-    }
-    catch (const wxSQLite3Exception& e)
-    {
-        DLOG("ListTvChannels: %s", e.GetMessage());
-    }
+    while (rs.IsOk() && rs.NextRow())
+        channels.push_back({rs.GetInt(0), rs.GetAsString(1), rs.GetAsString(2)});
     return channels;
 }
 
