@@ -18,6 +18,8 @@
     X(g_mime_format_options_free) \
     X(g_mime_format_options_new) \
     X(g_mime_format_options_set_newline_format) \
+    X(g_mime_header_get_raw_value) \
+    X(g_mime_header_list_get_header) \
     X(g_mime_init) \
     X(g_mime_message_add_mailbox) \
     X(g_mime_message_get_date) \
@@ -35,13 +37,17 @@
     X(g_mime_multipart_add) \
     X(g_mime_multipart_get_count) \
     X(g_mime_multipart_get_part) \
+    X(g_mime_multipart_get_prologue) \
     X(g_mime_multipart_get_type) \
     X(g_mime_multipart_new_with_subtype) \
     X(g_mime_object_get_content_disposition_parameter) \
     X(g_mime_object_get_content_id) \
     X(g_mime_object_get_content_type) \
     X(g_mime_object_get_content_type_parameter) \
+    X(g_mime_object_get_header) \
+    X(g_mime_object_get_header_list) \
     X(g_mime_object_get_type) \
+    X(g_mime_object_register_type) \
     X(g_mime_object_set_header) \
     X(g_mime_object_write_to_stream) \
     X(g_mime_parser_construct_message) \
@@ -70,6 +76,7 @@
     X(internet_address_group_get_type) \
     X(internet_address_list_get_address) \
     X(internet_address_list_length) \
+    X(internet_address_list_parse) \
     X(internet_address_mailbox_get_addr) \
     X(internet_address_mailbox_get_type)
 
@@ -98,6 +105,8 @@ inline const GMimeFunctions& GMimeApi()
 #define g_mime_format_options_free (GMimeApi().g_mime_format_options_free)
 #define g_mime_format_options_new (GMimeApi().g_mime_format_options_new)
 #define g_mime_format_options_set_newline_format (GMimeApi().g_mime_format_options_set_newline_format)
+#define g_mime_header_get_raw_value (GMimeApi().g_mime_header_get_raw_value)
+#define g_mime_header_list_get_header (GMimeApi().g_mime_header_list_get_header)
 #define g_mime_init (GMimeApi().g_mime_init)
 #define g_mime_message_add_mailbox (GMimeApi().g_mime_message_add_mailbox)
 #define g_mime_message_get_date (GMimeApi().g_mime_message_get_date)
@@ -115,13 +124,17 @@ inline const GMimeFunctions& GMimeApi()
 #define g_mime_multipart_add (GMimeApi().g_mime_multipart_add)
 #define g_mime_multipart_get_count (GMimeApi().g_mime_multipart_get_count)
 #define g_mime_multipart_get_part (GMimeApi().g_mime_multipart_get_part)
+#define g_mime_multipart_get_prologue (GMimeApi().g_mime_multipart_get_prologue)
 #define g_mime_multipart_get_type (GMimeApi().g_mime_multipart_get_type)
 #define g_mime_multipart_new_with_subtype (GMimeApi().g_mime_multipart_new_with_subtype)
 #define g_mime_object_get_content_disposition_parameter (GMimeApi().g_mime_object_get_content_disposition_parameter)
 #define g_mime_object_get_content_id (GMimeApi().g_mime_object_get_content_id)
 #define g_mime_object_get_content_type (GMimeApi().g_mime_object_get_content_type)
 #define g_mime_object_get_content_type_parameter (GMimeApi().g_mime_object_get_content_type_parameter)
+#define g_mime_object_get_header (GMimeApi().g_mime_object_get_header)
+#define g_mime_object_get_header_list (GMimeApi().g_mime_object_get_header_list)
 #define g_mime_object_get_type (GMimeApi().g_mime_object_get_type)
+#define g_mime_object_register_type (GMimeApi().g_mime_object_register_type)
 #define g_mime_object_set_header (GMimeApi().g_mime_object_set_header)
 #define g_mime_object_write_to_stream (GMimeApi().g_mime_object_write_to_stream)
 #define g_mime_parser_construct_message (GMimeApi().g_mime_parser_construct_message)
@@ -150,6 +163,7 @@ inline const GMimeFunctions& GMimeApi()
 #define internet_address_group_get_type (GMimeApi().internet_address_group_get_type)
 #define internet_address_list_get_address (GMimeApi().internet_address_list_get_address)
 #define internet_address_list_length (GMimeApi().internet_address_list_length)
+#define internet_address_list_parse (GMimeApi().internet_address_list_parse)
 #define internet_address_mailbox_get_addr (GMimeApi().internet_address_mailbox_get_addr)
 #define internet_address_mailbox_get_type (GMimeApi().internet_address_mailbox_get_type)
 #endif

@@ -27,12 +27,14 @@ struct ReceivedMail
     std::vector<MailPart> related;
 };
 
-// Reads a whole message; false when it is no message at all.
+// Reads a whole message. A message the parser cannot read whole still gives what it can: the
+// headers it finds and the rest as its text. False only when GMime cannot be loaded (or the
+// file cannot be read).
 bool ReadMail(const char* data, size_t size, const wxString& uid, ReceivedMail& mail);
 // The same from a spooled file.
 bool ReadMailFile(const wxString& path, const wxString& uid, ReceivedMail& mail);
 
-// "name <address>", or the bare address without a name.
+// "name <address>", or the bare address without a name, or the bare name without an address.
 wxString FormatMailbox(const wxString& name, const wxString& address);
 // With a plain-text body, an HTML body is kept only when it is a whole page (an html tag or
 // the HTML doctype, any letter case); without one it is always kept.

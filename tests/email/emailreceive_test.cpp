@@ -416,3 +416,80 @@ TEST_F(Receive, MalformedMessagesAreStoredOrRefusedAndTheRunGoesOn)
     for (const wxString& f : left)
         EXPECT_TRUE(wxFileName(f).GetFullName().StartsWith("tables.db")) << f;
 }
+
+// Damaged and foreign mail as it really arrives: each is stored (and so deleted on the server)
+// and reads as its sender meant it.
+TEST_F(Receive, DamagedAndForeignMailIsStoredAndReadAsSent)
+{
+    struct Case
+    {
+        const char* file;
+        const char* sender;
+        const char* subject;
+        const char* text;        // line ends as "\n", blanks around trimmed
+        const char* attachments; // names joined by "|"
+    };
+    const char* body = "Hello Bert,\nthe body starts at once.\nAnna";
+    const Case cases[] = {
+        // The body starts at the first line, with and without delivery lines in front.
+        {"bodyfirst.eml", "", "", body, ""},
+        {"bodyfirst-delivered.eml", "", "", body, ""},
+        {"spacefirst.eml", "Anna <anna@example.org>", "Leading blank", "First body line", ""},
+        {"spacefirst-delivered.eml", "Anna <anna@example.org>", "Leading blank", "First body line", ""},
+        {"noblank.eml", "Anna <anna@example.org>", "No blank line", "First body line\nsecond", ""},
+        // A bounce from an empty address, carrying a message without header lines.
+        {"bounce.eml", "Mail Delivery System", "Undelivered Mail Returned to Sender", "This is the mail system.",
+         "message.eml"},
+        // The second encoded word follows one that ends in base64 padding.
+        {"japanese.eml", "山田 <yamada@example.jp>", "ご注文ありがとうございました。", "ありがとうございました。", ""},
+        // Raw 8-bit headers: by the charset of the body, or recognised without one.
+        {"gb2312.eml", "张伟 <zhang@example.cn>", "会议通知", "明天上午开会。", ""},
+        {"gb2312-nocharset.eml", "zhang@example.cn", "会议通知", "Body", ""},
+        {"big5.eml", "anna@example.org", "Big5", "你好，明天見。", ""},
+        {"baretext.eml", "anna@example.org", "Bare text", "Bare body", ""},
+        {"emptyparts.eml", "anna@example.org", "Empty parts", "Body", ""},
+        // The HTML fragment is not kept; its picture is still there to open.
+        {"droppedhtml.eml", "anna@example.org", "Dropped HTML", "Plain", "pic.gif"},
+    };
+    for (const Case& c : cases)
+        server.Add(c.file, testutil::ReadFile(wxString(LUMORA_TEST_DATA_DIR "/email/") + c.file));
+    for (const char* file : {"notmail.eml", "notmail-delivered.eml"})
+        server.Add(file, testutil::ReadFile(wxString(LUMORA_TEST_DATA_DIR "/email/") + file));
+    snapshot.deleteOnServer = true;
+    EmailThreadStatus status;
+    ASSERT_EQ(ReceiveOnce(status), 2);
+    EXPECT_EQ(status.newMailCount.load(), static_cast<int>(std::size(cases)) + 2);
+    EXPECT_TRUE(server.Uids().empty());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        DBRows rs = db->Query(
+            "SELECT id, sender, subject, content_text, content_html, folder_id FROM emails WHERE uid=?", DBValue(c.file));
+        ASSERT_TRUE(rs.IsOk() && rs.NextRow());
+        const int id = rs.GetInt(0);
+        EXPECT_EQ(rs.GetAsString(1), wxString::FromUTF8(c.sender));
+        EXPECT_EQ(rs.GetAsString(2), wxString::FromUTF8(c.subject));
+        wxString text = rs.GetAsString(3);
+        text.Replace("\r\n", "\n");
+        EXPECT_EQ(text.Trim().Trim(false), wxString::FromUTF8(c.text));
+        EXPECT_EQ(rs.GetAsString(4), "");
+        EXPECT_EQ(rs.GetInt(5), EMAIL_FOLDER_INBOX);
+        EXPECT_EQ(Joined(*db, "SELECT filename FROM attachments WHERE email_id=? ORDER BY id", id),
+                  wxString::FromUTF8(c.attachments));
+        EXPECT_EQ(Joined(*db, "SELECT filename FROM related_items WHERE email_id=? ORDER BY id", id), "");
+    }
+    EXPECT_EQ(Bytes("SELECT a.data FROM attachments a JOIN emails e ON e.id=a.email_id WHERE e.uid='bounce.eml'"),
+              "Message removed");
+    EXPECT_EQ(Bytes("SELECT data FROM attachments WHERE filename='pic.gif'").size(), 14u);
+    // What is no mail at all is its text, every line of it, delivery lines or not.
+    for (const char* file : {"notmail.eml", "notmail-delivered.eml"})
+    {
+        const wxString text = Text("SELECT content_text FROM emails WHERE uid=?", DBValue(file));
+        EXPECT_TRUE(text.StartsWith("%PDF-1.4\n%")) << text;
+        EXPECT_TRUE(text.Contains("/Type /Catalog >> endobj")) << text;
+    }
+
+    server.ClearCalls();
+    ASSERT_EQ(ReceiveOnce(), 2);
+    EXPECT_EQ(server.Calls(), Calls({"UIDL", "QUIT"}));
+}
