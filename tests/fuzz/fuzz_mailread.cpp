@@ -1,8 +1,10 @@
-// Feeds arbitrary bytes to the mail reader as a received message. Every name it gives back
-// must be one safe file-name component; the sanitizers report the rest.
+// Feeds arbitrary bytes to the mail reader as a received message. Each makes a mail, and every
+// name it gives back must be one safe file-name component; the sanitizers report the rest.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+
+#include <sanitizer/lsan_interface.h>
 
 #include "email/mailread.h"
 
@@ -17,11 +19,20 @@ void CheckName(const wxString& name)
 
 } // namespace
 
+// GMime's set-up once, before the first input: its type table lives as long as the process, and
+// the entries that the reader's own types replace there are not freed.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    __lsan::ScopedDisabler keep;
+    return MailKitInit() ? 0 : 1;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ReceivedMail mail;
+    // Nothing received is dropped: whatever the bytes, they make a mail.
     if (!ReadMail(reinterpret_cast<const char*>(data), size, "uid", mail))
-        return 0;
+        std::abort();
     (void)FormatMailbox(mail.senderName, mail.senderAddress);
     (void)KeptHtmlBody(mail.text, mail.html);
     if (!mail.date.IsValid())
