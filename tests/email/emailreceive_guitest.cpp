@@ -7,10 +7,13 @@
 
 #include <memory>
 
+#include <wx/textctrl.h>
+
 #include "app/svmanager.h"
 #include "app/texts.h"
 #include "app/threads.h"
 #include "data/db.h"
+#include "email/emaileditview.h"
 #include "email/emaillist.h"
 #include "email/emaillistviews.h"
 #include "email/emailpanel.h"
@@ -19,6 +22,7 @@
 #include "shell/mainframe.h"
 #include "support/fakecredentials.h"
 #include "support/fakepop3.h"
+#include "support/guiutil.h"
 #include "support/runningapp.h"
 #include "ui/bitmapbutton.h"
 
@@ -229,4 +233,41 @@ TEST_F(MailScreen, ReceiveButtonFetchesShowsTheInboxAndTellsOfTheNewMail)
     panel->GetEventHandler()->ProcessEvent(click);
     EXPECT_EQ(notices, std::vector<wxString>{TextOf("EMAIL_RECEIVE_ERROR")});
     EXPECT_TRUE(sound.played.empty());
+}
+
+// A bounce from an empty address and mail in Japanese and Chinese, received with the button:
+// each shows its sender and subject as sent (the screen kept as a screenshot to look at).
+TEST_F(MailScreen, ABounceAndJapaneseAndChineseMailShowSenderAndSubjectAsSent)
+{
+    app->frame->ShowTopic(6301);
+    struct Case
+    {
+        const char* file;
+        const char* sender;
+        const char* subject;
+        const char* screenshot;
+    };
+    const Case cases[] = {
+        {"bounce.eml", "Mail Delivery System", "Undelivered Mail Returned to Sender", "mail_bounce.png"},
+        {"japanese.eml", "山田 <yamada@example.jp>", "ご注文ありがとうございました。", "mail_japanese.png"},
+        {"gb2312.eml", "张伟 <zhang@example.cn>", "会议通知", "mail_chinese.png"},
+    };
+    for (const Case& c : cases)
+        server.Add(c.file, testutil::ReadFile(wxString(LUMORA_TEST_DATA_DIR "/email/") + c.file));
+    SetNoticeHandler([](const wxString&, const wxString&, long, wxWindow*) { return static_cast<int>(wxOK); });
+    wxCommandEvent click(wxEVT_BUTTON, ID_EMAIL_RECEIVE);
+    panel->GetEventHandler()->ProcessEvent(click);
+    ASSERT_EQ(panel->GetList()->GetItemCount(), std::size(cases));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        const int id = gDB->QueryInt(wxString::Format("SELECT id FROM emails WHERE uid='%s'", c.file), -1);
+        panel->GetList()->SelectId(id, true);
+        testutil::Settle();
+        EmailEditViewPanel* view = panel->GetViewPanel();
+        ASSERT_EQ(view->GetEmailId(), id);
+        EXPECT_EQ(view->GetSenderText()->GetValue(), wxString::FromUTF8(c.sender));
+        EXPECT_EQ(view->GetShownSubject(), wxString::FromUTF8(c.subject));
+        testutil::SaveScreenshot(app->frame, c.screenshot);
+    }
 }
