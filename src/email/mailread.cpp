@@ -765,7 +765,8 @@ bool ReadMailFile(const wxString& path, const wxString& uid, ReceivedMail& mail)
     if (MendHeaderBlock(head, mended))
     {
         std::string whole(static_cast<size_t>(file.Length()), '\0');
-        if (!file.Seek(0) || file.Read(whole.data(), whole.size()) != static_cast<ssize_t>(whole.size()))
+        if (file.Seek(0) == wxInvalidOffset ||
+            file.Read(whole.data(), whole.size()) != static_cast<ssize_t>(whole.size()))
             return false;
         return ReadBytes(whole, uid, mail);
     }

@@ -493,3 +493,33 @@ TEST_F(Receive, DamagedAndForeignMailIsStoredAndReadAsSent)
     ASSERT_EQ(ReceiveOnce(), 2);
     EXPECT_EQ(server.Calls(), Calls({"UIDL", "QUIT"}));
 }
+
+// A message too big for memory comes through the spool file: without headers it is still
+// stored whole as its text.
+TEST_F(Receive, ASpooledMessageWithoutHeadersIsStoredWholeAsItsText)
+{
+    const std::string body = "Hello Bert,\r\n" + std::string(9 * 1024 * 1024, 'a') + "\r\nend\r\n";
+    server.Add("big", "Delivered-To: bert@example.org\r\n" + body);
+    ASSERT_EQ(ReceiveOnce(), 2);
+    ASSERT_EQ(Stored("big"), 1);
+    const wxString text = Text("SELECT content_text FROM emails WHERE uid='big'");
+    EXPECT_EQ(text.length(), body.size());
+    EXPECT_TRUE(text.StartsWith("Hello Bert,\r\naaa"));
+    EXPECT_TRUE(text.EndsWith("a\r\nend\r\n"));
+}
+
+// Raw text in a legacy charset of the user's language: a Japanese user reads Shift_JIS.
+TEST_F(Receive, ABodyWithoutCharsetIsReadInTheCharsetOfTheUsersLanguage)
+{
+    const char* before = getenv("LANGUAGE");
+    const std::string saved = before ? before : "";
+    setenv("LANGUAGE", "ja_JP", 1);
+    server.Add("sjis", testutil::ReadFile(LUMORA_TEST_DATA_DIR "/email/shiftjis.eml"));
+    EXPECT_EQ(ReceiveOnce(), 2);
+    if (before)
+        setenv("LANGUAGE", saved.c_str(), 1);
+    else
+        unsetenv("LANGUAGE");
+    EXPECT_EQ(Text("SELECT content_text FROM emails WHERE uid='sjis'").Trim(),
+              wxString::FromUTF8("こんにちは、田中です。"));
+}
