@@ -375,6 +375,11 @@ wxString EmailEditViewPanel::GetShownSubject() const
     return m_subjectLabel ? m_subjectLabel->GetLabel() : m_subjectText->GetValue();
 }
 
+wxString EmailEditViewPanel::GetShownSender() const
+{
+    return m_senderLabel ? m_senderLabel->GetLabel() : wxString();
+}
+
 wxString EmailEditViewPanel::GetShownText() const
 {
     return m_bodyText->GetValue();

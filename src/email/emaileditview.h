@@ -71,6 +71,8 @@ public:
     bool Print();
 
     wxString GetShownSubject() const;
+    // The sender shown in a received or sent mail's header; empty while composing.
+    wxString GetShownSender() const;
     wxString GetShownText() const;
 
     // For tests: the parts of the panel.

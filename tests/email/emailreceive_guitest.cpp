@@ -7,8 +7,6 @@
 
 #include <memory>
 
-#include <wx/textctrl.h>
-
 #include "app/svmanager.h"
 #include "app/texts.h"
 #include "app/threads.h"
@@ -266,7 +264,7 @@ TEST_F(MailScreen, ABounceAndJapaneseAndChineseMailShowSenderAndSubjectAsSent)
         testutil::Settle();
         EmailEditViewPanel* view = panel->GetViewPanel();
         ASSERT_EQ(view->GetEmailId(), id);
-        EXPECT_EQ(view->GetSenderText()->GetValue(), wxString::FromUTF8(c.sender));
+        EXPECT_EQ(view->GetShownSender(), wxString::FromUTF8(c.sender));
         EXPECT_EQ(view->GetShownSubject(), wxString::FromUTF8(c.subject));
         testutil::SaveScreenshot(app->frame, c.screenshot);
     }
