@@ -1,5 +1,7 @@
 #include "email/receiverspanel.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/sizer.h>
@@ -22,8 +24,14 @@ EmailReceiverControl::EmailReceiverControl(wxWindow* parent, const wxArrayString
                                 wxCB_DROPDOWN | wxTE_PROCESS_ENTER | wxWANTS_CHARS, wxDefaultValidator, "comboBox");
     sizer->Add(m_comboBox, 1, wxRIGHT, 4);
     m_button = new wxButton(this, firstRow ? EmailReceiversPanel::ID_ADD_ROW : EmailReceiversPanel::ID_REMOVE_ROW,
-                            firstRow ? "+" : "-", wxDefaultPosition, wxGetApp().ScaleSize(wxSize(32, 24)), 0,
+                            firstRow ? "+" : "-", wxDefaultPosition, wxGetApp().ScaleSize(wxSize(32, 24)), wxBU_EXACTFIT,
                             wxDefaultValidator, "button");
+    // The theme's frame and padding around the glyph can need more than 32 x 24: a smaller
+    // button draws no glyph at all. Exact fit: the size the theme needs, not a stock button's.
+    const wxSize small = wxGetApp().ScaleSize(wxSize(32, 24));
+    const wxSize needed = m_button->GetBestSize();
+    m_button->SetMinSize(wxSize(std::max(small.x, needed.x), std::max(small.y, needed.y)));
+    m_button->SetSize(m_button->GetMinSize());
     m_button->SetToolTip(TextOf(firstRow ? "EMAIL_RECEIVERS_ADD" : "EMAIL_RECEIVERS_REMOVE"));
     sizer->Add(m_button, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
     SetSizer(sizer);

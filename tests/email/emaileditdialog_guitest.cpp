@@ -1,15 +1,18 @@
 // The composer in a real window: the size rules for attachments, the field check, a save that
 // fails, Escape, Tab out of the subject, and composing, replying and forwarding from the Email
-// screen with the outbox row and its attachments kept or dropped as the user decides.
+// screen with the outbox row and its attachments kept or dropped as the user decides; every button shows its face.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include <gdk/gdk.h>
+#include <wx/anybutton.h>
 #include <wx/combobox.h>
 #include <wx/notebook.h>
 #include <wx/listctrl.h>
@@ -32,6 +35,7 @@
 #include "email/emaillistviews.h"
 #include "email/emailpanel.h"
 #include "email/receiverspanel.h"
+#include "platform/screengrab.h"
 #include "support/fakecredentials.h"
 #include "support/dialoganswer.h"
 #include "support/fakesmtp.h"
@@ -459,4 +463,77 @@ TEST_F(Composer, TheShownHtmlMailShowsAgainAfterTheSendResult)
     EXPECT_EQ(server.Accepted().size(), 1u) << "the good receiver's mail; the bad one is refused";
     EXPECT_TRUE(testutil::RunEventsUntil([&] { return green() > 0.5; }))
         << "the mail is blank after the message closed: " << green();
+}
+
+namespace {
+
+// Whether the middle of the control, as the screen shows it, holds something drawn in a colour
+// far from the face's own (the glyph of a text button, the icon of a bitmap button).
+bool ShowsAFace(wxWindow* control)
+{
+    const wxRect r = control->GetScreenRect();
+    const wxImage shot = platform::GrabScreen(r);
+    if (!shot.IsOk() || r.width < 4 || r.height < 4)
+        return false;
+    // The face's colour: the one most often seen in the middle.
+    std::map<unsigned long, int> seen;
+    const wxRect middle(r.width / 4, r.height / 4, r.width / 2, r.height / 2);
+    const auto rgb = [&](int x, int y) {
+        return (unsigned long)shot.GetRed(x, y) << 16 | (unsigned long)shot.GetGreen(x, y) << 8 | shot.GetBlue(x, y);
+    };
+    for (int y = middle.y; y < middle.GetBottom(); ++y)
+        for (int x = middle.x; x < middle.GetRight(); ++x)
+            ++seen[rgb(x, y)];
+    const unsigned long face =
+        std::max_element(seen.begin(), seen.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    const auto distance = [&](unsigned long c) {
+        return std::abs(int(c >> 16 & 255) - int(face >> 16 & 255)) + std::abs(int(c >> 8 & 255) - int(face >> 8 & 255)) +
+               std::abs(int(c & 255) - int(face & 255));
+    };
+    int ink = 0;
+    for (const auto& [colour, count] : seen)
+        if (distance(colour) > 150)
+            ink += count;
+    return ink >= 4;
+}
+
+void CollectButtons(wxWindow* window, std::vector<wxWindow*>& found)
+{
+    for (wxWindow* child : window->GetChildren())
+    {
+        if (!child->IsShownOnScreen())
+            continue;
+        if (dynamic_cast<bitmapButton*>(child) || dynamic_cast<wxAnyButton*>(child))
+            found.push_back(child);
+        CollectButtons(child, found);
+    }
+}
+
+} // namespace
+
+// Every button of the composer shows its face whole: the receivers' "+" and "-" too, which
+// are smaller than the toolkit's own frame and padding around a glyph.
+TEST_F(Composer, EveryButtonShowsItsFace)
+{
+    EmailEditDialog dialog(app->frame, "compose", NewOutboxRow("Dear Anna"), false);
+    EmailReceiversPanel* receivers = dialog.GetEditPanel()->GetReceiversPanel();
+    RunModal(dialog, [&] {
+        Press(receivers->GetRow(0)->GetButton(), EmailReceiversPanel::ID_ADD_ROW); // a row with "-"
+        dialog.Layout();
+        ASSERT_TRUE(testutil::WaitUntilPlaced(receivers->GetRow(1)->GetButton()));
+        testutil::RunEventsUntil([] { return false; }, 300);
+        std::vector<wxWindow*> buttons;
+        CollectButtons(&dialog, buttons);
+        ASSERT_GE(buttons.size(), 5u);
+        const wxRect inside(dialog.ClientToScreen(wxPoint(0, 0)), dialog.GetClientSize());
+        for (wxWindow* b : buttons)
+        {
+            const wxString name = b->GetLabel().empty() ? b->GetToolTipText() : b->GetLabel();
+            EXPECT_TRUE(inside.Contains(b->GetScreenRect())) << name << " is cut off";
+            EXPECT_GE(b->GetSize().x, b->GetBestSize().x) << name;
+            EXPECT_GE(b->GetSize().y, b->GetBestSize().y) << name;
+            EXPECT_TRUE(testutil::RunEventsUntil([&] { return ShowsAFace(b); })) << name << " shows a blank face";
+        }
+        testutil::SaveScreen("email_composer_buttons.png");
+    });
 }
