@@ -89,6 +89,14 @@ int Scaled(int v)
     return wxGetApp().ScaleLength(v);
 }
 
+// A row of the 32-pixel set's icons: the icon inside the face, which lies 2 pixels inside the
+// row and draws a frame of 2 at its edges.
+int IconRowHeight()
+{
+    const int icon = gIcons32 && gIcons32->GetBitmap(6393) ? gIcons32->GetBitmap(6393)->GetHeight() : 0;
+    return std::max(Scaled(32), icon + 8);
+}
+
 wxString DisplayName()
 {
     return wxGetApp().GetDisplayName();
@@ -245,7 +253,7 @@ wxEND_EVENT_TABLE()
 FileListBox::FileListBox(FileCtrl* owner, wxWindow* parent, int id, qxFileList* entries)
     : wxVListBox(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE,
                  wxString::Format("filelistbox_%04d", static_cast<int>(wxNewId()))),
-      m_rowHeight(Scaled(32)), m_pictureRowHeight(Scaled(48)), m_owner(owner), m_entries(entries)
+      m_rowHeight(IconRowHeight()), m_pictureRowHeight(Scaled(48)), m_owner(owner), m_entries(entries)
 {
     SetBackgroundColour(GetInheritedBackgroundColour(owner));
     UpdateIconSize();

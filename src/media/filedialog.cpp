@@ -1,5 +1,8 @@
 #include "media/filedialog.h"
 
+#include <algorithm>
+
+
 #include <wx/button.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -43,7 +46,10 @@ FileDialog::FileDialog(wxWindow* parent, const wxString& title, int style, int f
         {
             m_newDir = new wxButton(panel, ID_FILEDIALOG_NEWDIR, TextOf("FILE_NEWDIR_BUTTON"), wxDefaultPosition,
                                     wxSize(-1, wxGetApp().ScaleByDisplayDpi(24)), wxBU_LEFT);
-            m_newDir->SetBitmap(LoadResourceBitmap("dir_new_png"), wxLEFT);
+            const wxBitmap icon = LoadResourceBitmap("dir_new_png");
+            m_newDir->SetBitmap(icon, wxLEFT);
+            // Never lower than the icon with the button's own frame around it.
+            m_newDir->SetMinSize(wxSize(-1, std::max(wxGetApp().ScaleByDisplayDpi(24), icon.GetHeight() + 16)));
             sizer->Add(m_newDir, 0, wxEXPAND | wxALL, 4);
         }
         auto* row = new wxBoxSizer(wxHORIZONTAL);

@@ -1,6 +1,6 @@
 // The open and save dialog run modally in a running program: OK follows the selection or the
 // name, a double click on a folder gives no OK, a typed path stays one name in the folder, and
-// new folders "." and ".." are refused.
+// new folders "." and ".." are refused; icons fit their buttons and rows.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,10 +14,15 @@
 #include "app/app.h"
 #include "app/fileutils.h"
 #include "app/notice.h"
+#include "app/resources.h"
 #include "media/filectrl.h"
 #include "media/filedialog.h"
+#include "platform/screengrab.h"
+#include "support/guiutil.h"
+#include "support/showswhole.h"
 #include "support/runningapp.h"
 #include "support/testutil.h"
+#include "ui/bitmapcache.h"
 
 namespace fs = std::filesystem;
 
@@ -156,4 +161,41 @@ TEST_F(FileDialogTest, NewFolderNamesDotAndDotDotAreRefused)
     EXPECT_GE(RowOf(dialog, "a b"), 0);
     EXPECT_EQ(dialog.GetDirectory(), Dir()) << "listed, not entered";
     EXPECT_TRUE(dialog.CreateFolder("a/b")) << "an existing folder counts as made";
+}
+
+// The new-folder button shows its icon whole, and a folder row its icon inside the row's face,
+// clear of the frame the face draws at its edges.
+TEST_F(FileDialogTest, IconsFitTheirButtonsAndRows)
+{
+    FileDialog dialog(nullptr, "save", wxFD_SAVE, FCF_PATH_ROW | FCF_NEWDIR_BUTTON, wxGetApp().m_otherDir,
+                      wxSplit("*", ','), Dir(), wxString());
+    Run(dialog, [&] {
+        wxWindow* newDir = dialog.FindWindow(ID_FILEDIALOG_NEWDIR);
+        ASSERT_NE(newDir, nullptr);
+        FileListBox* list = dialog.GetFileCtrl()->GetListBox();
+        const int row = RowOf(dialog, "sub");
+        ASSERT_GE(row, 0);
+        ASSERT_TRUE(testutil::WaitUntilPlaced(newDir));
+        ASSERT_TRUE(testutil::WaitUntilPlaced(list));
+        const auto shot = [](wxWindow* w, const wxRect& r) {
+            w->Refresh();
+            w->Update();
+            testutil::Settle();
+            return platform::GrabScreen(wxRect(w->ClientToScreen(r.GetTopLeft()), r.GetSize()));
+        };
+        const wxBitmap newDirIcon = LoadResourceBitmap("dir_new_png");
+        EXPECT_TRUE(testutil::RunEventsUntil([&] {
+            return testutil::ShowsWhole(shot(newDir, wxRect(wxPoint(0, 0), newDir->GetClientSize())), newDirIcon);
+        })) << "the new-folder button cuts its icon";
+        // The row's face lies 2 pixels inside the row (4 at the right) and draws a frame of 2.
+        wxRect face = list->GetItemRect(row);
+        face.x += 4;
+        face.y += 4;
+        face.width -= 10;
+        face.height -= 8;
+        EXPECT_TRUE(testutil::RunEventsUntil([&] {
+            return testutil::ShowsWhole(shot(list, face), *gIcons32->GetBitmap(6393));
+        })) << "the folder icon overlaps its row's frame";
+        testutil::SaveScreen("file_dialog_icons.png");
+    });
 }
