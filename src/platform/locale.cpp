@@ -96,6 +96,20 @@ void SetUpLocale(const wxString& programLocaleDir)
         translations->AddStdCatalog();
 }
 
+bool UseToolkitLanguage(const wxString& language, const wxString& programLocaleDir)
+{
+    // A fresh set of catalogs: the one loaded for the user's locale may be of another language.
+    auto* translations = new wxTranslations();
+    wxTranslations::Set(translations);
+    wxArrayString languages;
+    languages.Add(language);
+    const wxArrayString prefixes = CatalogPrefixes(programLocaleDir);
+    if (FindCatalogFiles(prefixes, languages, "wxstd-3.2").empty() && FindCatalogFiles(prefixes, languages, "wxstd").empty())
+        return false;
+    translations->SetLanguage(language);
+    return translations->AddStdCatalog();
+}
+
 bool LocaleReadsRightToLeft()
 {
     return gtk_widget_get_default_direction() == GTK_TEXT_DIR_RTL;

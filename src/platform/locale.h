@@ -21,6 +21,12 @@ wxArrayString FindCatalogFiles(const wxArrayString& prefixes, const wxArrayStrin
 // of the system cost more than the rest of the start-up's framework set-up.
 void SetUpLocale(const wxString& programLocaleDir);
 
+// Makes the toolkit's own texts (stock buttons, pickers, dialogs, the print preview) speak the
+// language the program shows, by its code ("de"): its catalog from programLocaleDir or the
+// system's folder, or none (the toolkit's English) where there is none for it. False when no
+// catalog was loaded.
+bool UseToolkitLanguage(const wxString& language, const wxString& programLocaleDir);
+
 // Whether the user's locale reads right to left, as the toolkit decided when it started (its
 // widgets are laid out that way). Asking the framework instead builds its table of every
 // language: a sixth of the instructions that make the main window.

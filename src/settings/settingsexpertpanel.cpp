@@ -67,7 +67,7 @@ settingsExpertPanel::settingsExpertPanel(wxWindow* book, MainWindowAccess* owner
     for (const auto& row : rows)
     {
         grid->Add(new wxStaticText(box, wxID_ANY, TextOf(row.key)), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
-        auto* picker = new wxDirPickerCtrl(box, wxID_ANY, wxString(), "Select a directory", wxDefaultPosition,
+        auto* picker = new wxDirPickerCtrl(box, wxID_ANY, wxString(), TextOf("SX_SELECT_DIRECTORY"), wxDefaultPosition,
                                            wxDefaultSize, wxDIRP_USE_TEXTCTRL | wxDIRP_DIR_MUST_EXIST,
                                            wxDefaultValidator, "dirpicker");
         m_pickers[row.id - kFirstPathId] = picker;

@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/log.h>
 #include <wx/choice.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -13,6 +14,7 @@
 #include "app/notice.h"
 #include "app/texts.h"
 #include "media/vlcapi.h"
+#include "platform/locale.h"
 #include "settings/pagekit.h"
 #include "ui/mainwindow_access.h"
 
@@ -167,6 +169,8 @@ void settingsMiscPanel::SelectLanguage(int index)
     if (i < 0)
         return;
     gTexts->SelectLanguage(codes[i]);
+    wxLogNull quiet;
+    platform::UseToolkitLanguage(gTexts->GetLanguageCode(), wxGetApp().m_programDir + "locale");
 }
 
 void settingsMiscPanel::HideSettings()

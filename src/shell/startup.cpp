@@ -377,6 +377,10 @@ void LoadTextsAndSettings(lumoraApp& app)
     if (language.length() < 2)
         language = GetSystemLanguageCode(true);
     gTexts = new TextManager(language);
+    {
+        wxLogNull quiet;
+        platform::UseToolkitLanguage(gTexts->GetLanguageCode(), app.m_programDir + "locale");
+    }
     app.Init(gSettingsTable, "/", true);
 }
 
