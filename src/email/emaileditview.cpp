@@ -47,6 +47,7 @@
 #include "platform/files.h"
 #include "platform/textmargins.h"
 #include "platform/webkit.h"
+#include "ui/accessiblenames.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
 #include "ui/mainwindow_access.h"
@@ -217,6 +218,8 @@ EmailEditViewPanel::EmailEditViewPanel(wxWindow* parent, int editMode, int fontS
         m_notebook->AddPage(m_htmlPage, TextOf("EMAIL_CONTENT_HTML"));
     }
     m_fixedPageCount = static_cast<int>(m_notebook->GetPageCount());
+    // Named once it is a page: the toolkit asks a notebook's child for its tab.
+    NameField(m_bodyText, TextOf("EMAIL_CONTENT"));
     main->Add(m_notebook, 1, wxEXPAND | wxTOP, 4);
 
     m_attachmentBar = new wxStaticBoxSizer(wxHORIZONTAL, this, TextOf("ATTACHMENT"));

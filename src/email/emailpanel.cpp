@@ -32,6 +32,7 @@
 #include "email/emailsend.h"
 #include "email/emailthreads.h"
 #include "email/mailread.h"
+#include "ui/accessiblenames.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
 #include "ui/mainwindow_access.h"
@@ -146,6 +147,7 @@ emailPanel::emailPanel(MainWindowAccess* owner, wxWindow* parent)
     if (app.m_largeFont.IsOk())
         m_searchText->SetFont(app.m_largeFont);
     m_searchText->SetMinSize(wxSize(200, std::max(32, m_searchText->GetBestSize().y)));
+    NameField(m_searchText, TextOf("EMAIL_SEARCH_HEADER"));
     m_actionBar->AddControl(m_searchText, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT);
     AddButton(m_actionBar, ID_EMAIL_SEARCH, "SEARCH", "EMAIL_SEARCH_HELP", 6362);
     actions->Add(m_actionBar, 1, wxEXPAND);

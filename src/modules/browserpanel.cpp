@@ -16,6 +16,7 @@
 #include "app/texts.h"
 #include "data/webtables.h"
 #include "modules/bookmarkpanel.h"
+#include "ui/accessiblenames.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
 #include "ui/mainwindow_access.h"
@@ -198,6 +199,7 @@ BrowserPanel::BrowserPanel(MainWindowAccess* owner, wxWindow* parent)
                                wxCB_DROPDOWN | wxTE_PROCESS_ENTER, wxDefaultValidator, "comboBox");
     if (app.m_largeFont.IsOk())
         m_address->SetFont(app.m_largeFont);
+    NameField(m_address, TextOf("BROWSER_ADDRESS_NAME"));
     m_toolbar->AddControl(m_address, 1, wxALIGN_CENTER_VERTICAL | wxALL);
     tool(BROWSER_GO, 7003, "BROWSER_GO", "BROWSER_GO_HELP");
     tool(BROWSER_RELOAD, 7004, "BROWSER_RELOAD", "BROWSER_RELOAD_HELP");

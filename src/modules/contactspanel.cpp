@@ -19,6 +19,7 @@
 #include "app/texts.h"
 #include "data/blobs.h"
 #include "data/db.h"
+#include "ui/accessiblenames.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
 #include "ui/mainwindow_access.h"
@@ -143,7 +144,8 @@ contactsPanel::contactsPanel(MainWindowAccess* owner, wxWindow* parent)
     field(LASTNAME, 3, 5, 3);
     label("CONTACTS_STREET", 4, 0);
     field(STREET1, 4, 1, 7);
-    field(STREET2, 5, 1, 7);
+    // The address's second line has no label of its own: it is named after the first.
+    NameField(field(STREET2, 5, 1, 7), AccessibleNameOfLabel(TextOf("CONTACTS_STREET")));
     label("CONTACTS_ZIP", 6, 0);
     field(ZIP, 6, 1, 1);
     label("CONTACTS_CITY", 6, 2);

@@ -5,12 +5,39 @@
 
 namespace platform {
 
+namespace {
+
+AtkObject* AccessibleOf(GtkWidget* widget)
+{
+    return widget ? gtk_widget_get_accessible(widget) : nullptr;
+}
+
+// The widget a user types into or presses: the entry of an editable combo box, the text view
+// of a multi-line field (wxWidgets hands out the scrolled window around it).
+GtkWidget* InnerWidget(GtkWidget* widget)
+{
+    if (GTK_IS_COMBO_BOX(widget) && gtk_combo_box_get_has_entry(GTK_COMBO_BOX(widget)))
+        return gtk_bin_get_child(GTK_BIN(widget));
+    if (GTK_IS_SCROLLED_WINDOW(widget))
+        return gtk_bin_get_child(GTK_BIN(widget));
+    return nullptr;
+}
+
+void Relate(AtkObject* field, AtkObject* label)
+{
+    if (!field || !label)
+        return;
+    if (!atk_object_add_relationship(field, ATK_RELATION_LABELLED_BY, label))
+        return; // already so
+    atk_object_add_relationship(label, ATK_RELATION_LABEL_FOR, field);
+}
+
+} // namespace
+
 void SetAccessibleName(wxWindow* window, const wxString& name, AccessibleRole role)
 {
     GtkWidget* widget = window ? window->GetHandle() : nullptr;
-    if (!widget)
-        return;
-    AtkObject* accessible = gtk_widget_get_accessible(widget);
+    AtkObject* accessible = AccessibleOf(widget);
     if (!accessible)
         return;
     atk_object_set_name(accessible, name.utf8_str());
@@ -20,6 +47,27 @@ void SetAccessibleName(wxWindow* window, const wxString& name, AccessibleRole ro
     case AccessibleRole::ToggleButton: atk_object_set_role(accessible, ATK_ROLE_TOGGLE_BUTTON); break;
     case AccessibleRole::RadioButton: atk_object_set_role(accessible, ATK_ROLE_RADIO_BUTTON); break;
     }
+}
+
+void SetAccessibleName(wxWindow* window, const wxString& name, wxWindow* label)
+{
+    GtkWidget* widget = window ? window->GetHandle() : nullptr;
+    if (!widget || name.empty())
+        return;
+    AtkObject* labelAccessible = AccessibleOf(label ? label->GetHandle() : nullptr);
+    for (GtkWidget* part : {widget, InnerWidget(widget)})
+        if (AtkObject* accessible = AccessibleOf(part))
+        {
+            atk_object_set_name(accessible, name.utf8_str());
+            Relate(accessible, labelAccessible);
+        }
+}
+
+wxString GetAccessibleName(wxWindow* window)
+{
+    AtkObject* accessible = AccessibleOf(window ? window->GetHandle() : nullptr);
+    const char* name = accessible ? atk_object_get_name(accessible) : nullptr;
+    return name ? wxString::FromUTF8(name) : wxString();
 }
 
 } // namespace platform

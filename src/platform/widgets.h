@@ -1,6 +1,7 @@
 #pragma once
 // What wxWidgets does not pass on to the toolkit's own widgets on GTK: the name and role that a
-// screen reader announces for a control the program draws itself.
+// screen reader announces for a control the program draws itself, and the name of a field
+// that the label before it gives on other desktops.
 #include <wx/string.h>
 
 class wxWindow;
@@ -16,5 +17,13 @@ enum class AccessibleRole
 
 // Names the window's widget for assistive technology (ATK, read over AT-SPI).
 void SetAccessibleName(wxWindow* window, const wxString& name, AccessibleRole role);
+
+// Names a native control (a field, a combo box with its entry, a multi-line field inside its
+// scrolled window, a button whose face is a sign) without changing its role. With a label, the
+// field is also labelled by it (ATK's labelled-by and label-for relations).
+void SetAccessibleName(wxWindow* window, const wxString& name, wxWindow* label = nullptr);
+
+// The name a screen reader reads for the window's widget (for tests); empty when none.
+wxString GetAccessibleName(wxWindow* window);
 
 } // namespace platform

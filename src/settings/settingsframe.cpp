@@ -22,6 +22,7 @@
 #include "settings/settingsexpertpanel.h"
 #include "settings/settingsextappspanel.h"
 #include "settings/settingsmiscpanel.h"
+#include "ui/accessiblenames.h"
 #include "ui/bitmapcache.h"
 #include "ui/mainwindow_access.h"
 
@@ -101,6 +102,7 @@ settingsFrame::settingsFrame(MainWindowAccess* owner, int x, int y, int width, i
     // all of them.
     m_book->Realize();
     UpdatePageButtons();
+    NameFieldsAfterLabels(m_book);
 
     // Measured with RESET shown, the widest the button row gets. Never narrower than the whole
     // row of tabs: a tab folded behind the tool bar's unlabelled arrow is one nobody finds.

@@ -28,6 +28,7 @@
 #include "shell/keyboardpanel.h"
 #include "shell/lifecycle.h"
 #include "shell/navigationpanel.h"
+#include "ui/accessiblenames.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
 #include "ui/editionicon.h"
@@ -316,6 +317,7 @@ void mainFrame::MakePendingPage(int topic)
     wxWindow* page = MakePage(topic);
     if (!page)
         return;
+    NameFieldsAfterLabels(page);
     page->Hide();
     // Above the keyboard, which stays at the bottom.
     const size_t at = m_keyboard ? m_contentSizer->GetItemCount() - 1 : m_contentSizer->GetItemCount();

@@ -15,6 +15,7 @@
 #include "ui/thumbnailcache.h"
 #include "app/resources.h"
 #include "platform/widgets.h"
+#include "ui/accessiblenames.h"
 
 std::vector<bitmapRadioButton*> bitmapRadioButtonList;
 bitmapButton* bitmapButton::s_pressed = nullptr;
@@ -212,9 +213,11 @@ void bitmapButton::Init(wxWindow* parent, int id, wxBitmap* bitmap, const wxStri
 
 void bitmapButton::UpdateAccessibleName()
 {
-    // The face is a picture: a screen reader gets the label, or the tooltip of an icon button,
-    // and what kind of button this is. Called from the constructors' bodies, so the kind is known.
-    const wxString name = m_label.empty() ? GetToolTipText() : m_label;
+    // The face is a picture: a screen reader gets the label, or the tooltip of an icon button or
+    // of one whose label is a sign ("▶" says nothing read aloud), and what kind of button this
+    // is. Called from the constructors' bodies, so the kind is known.
+    const wxString tooltip = GetToolTipText();
+    const wxString name = IsSignOnly(m_label) && !tooltip.empty() ? tooltip : m_label;
     platform::AccessibleRole role = platform::AccessibleRole::PushButton;
     if (dynamic_cast<bitmapRadioButton*>(this))
         role = platform::AccessibleRole::RadioButton;

@@ -7,6 +7,7 @@
 
 #include "app/appaccess.h"
 #include "app/texts.h"
+#include "ui/accessiblenames.h"
 #include "ui/bitmapcache.h"
 
 wxDEFINE_EVENT(EVT_FONTSIZE_CHANGED, wxCommandEvent);
@@ -86,16 +87,16 @@ StickyStepPanel::StickyStepPanel(wxWindow* parent, int alignment, const wxPoint&
 {
 }
 
-void StickyStepPanel::AddValueAndButtons(wxSizer* sizer, int firstId, const wxString& firstLabel, int secondId,
-                                         const wxString& secondLabel)
+void StickyStepPanel::AddValueAndButtons(wxSizer* sizer, const StepButton& first, const StepButton& second)
 {
     m_valueText = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "staticText");
     sizer->Add(m_valueText, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
-    for (const auto& [id, label] : {std::pair{firstId, firstLabel}, std::pair{secondId, secondLabel}})
+    for (const StepButton& step : {first, second})
     {
         // 32 x 22, or larger where the theme's padding needs it to show the sign at all.
-        auto* button = new wxButton(this, id, label, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
+        auto* button = new wxButton(this, step.id, step.sign, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
                                     wxDefaultValidator, "button");
+        NameField(button, TextOf(step.nameKey));
         wxSize size = ButtonSize();
         size.IncTo(button->GetBestSize());
         button->SetMinSize(size);
@@ -151,7 +152,7 @@ StickyFontSizePanel::StickyFontSizePanel(wxWindow* parent, int fontSize, int ali
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(new wxStaticText(this, wxID_ANY, TextOf("FONTSIZE"), wxDefaultPosition, wxDefaultSize, 0, "staticText"),
                0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
-    AddValueAndButtons(sizer, MinusId(), "-", PlusId(), "+");
+    AddValueAndButtons(sizer, {MinusId(), "-", "FONTSIZE_SMALLER"}, {PlusId(), "+", "FONTSIZE_LARGER"});
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Step(-1); }, MinusId());
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Step(+1); }, PlusId());
 }
@@ -177,7 +178,7 @@ StickyZoomPanel::StickyZoomPanel(wxWindow* parent, int percent, int alignment, c
     sizer->Add(new wxStaticBitmap(this, wxID_ANY, icon ? *icon : wxBitmap(), wxDefaultPosition, wxDefaultSize, 0,
                                   "staticBitmap"),
                0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
-    AddValueAndButtons(sizer, PlusId(), "+", MinusId(), "-");
+    AddValueAndButtons(sizer, {PlusId(), "+", "ID_ZOOM_IN_HELP"}, {MinusId(), "-", "ID_ZOOM_OUT_HELP"});
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Step(-1); }, MinusId());
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Step(+1); }, PlusId());
 }

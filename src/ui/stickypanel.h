@@ -46,8 +46,14 @@ protected:
     StickyStepPanel(wxWindow* parent, int alignment, const wxPoint& offset, wxWindow* over, const int* steps,
                     int count, int value, wxEventType announce, const char* format);
     // Adds the value text and the two buttons, in the order the panel shows them.
-    void AddValueAndButtons(wxSizer* sizer, int firstId, const wxString& firstLabel, int secondId,
-                            const wxString& secondLabel);
+    // Each button shows a sign; its name says what it does for a screen reader.
+    struct StepButton
+    {
+        int id;
+        const char* sign;
+        const char* nameKey;
+    };
+    void AddValueAndButtons(wxSizer* sizer, const StepButton& first, const StepButton& second);
     void Step(int delta);
     void UpdateValue(bool announce);
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <wx/checkbox.h>
+#include <wx/filepicker.h>
 #include <wx/fileconf.h>
 #include <wx/sstream.h>
 #include <wx/textctrl.h>
@@ -22,6 +23,8 @@
 #include "support/runningapp.h"
 #include "platform/screengrab.h"
 #include "support/testutil.h"
+#include "platform/widgets.h"
+#include "ui/accessiblenames.h"
 
 namespace {
 
@@ -97,6 +100,20 @@ TEST_F(SettingsWindow, PagesInOrderWithTheDebugPageOnlyWhileTheLogIsOn)
         EXPECT_TRUE(frame->HasFlag(wxSTAY_ON_TOP));
         EXPECT_FALSE(frame->IsShown());
     }
+}
+
+// A screen reader reads each field by the label before it, as the desktop the program was
+// written for does: the start page, the Expert page's folders (their typed path), the e-mail
+// account's fields.
+TEST_F(SettingsWindow, FieldsAreNamedByTheLabelsBeforeThem)
+{
+    Make();
+    EXPECT_EQ(platform::GetAccessibleName(Field(SETTING_BROWSER_START_PAGE)), AccessibleNameOfLabel(TextOf("SB_START_PAGE")));
+    auto* picker = dynamic_cast<wxDirPickerCtrl*>(wxWindow::FindWindowByName("dirpicker", frame));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(platform::GetAccessibleName(picker->GetTextCtrl()), AccessibleNameOfLabel(TextOf("SX_USER_IMAGE_PATH")));
+    EXPECT_EQ(platform::GetAccessibleName(Field(SETTING_EMAIL_ADDRESS)), AccessibleNameOfLabel(TextOf("EMAIL_SETTINGS_EMAIL")));
+    EXPECT_EQ(platform::GetAccessibleName(frame->FindWindow(SETTING_EMAIL_POP3SERVER + 2)), "SSL");
 }
 
 TEST_F(SettingsWindow, SelectPageIgnoresIndexesOutsideTheBookAndResetShowsOnlyOnTheEmailPage)

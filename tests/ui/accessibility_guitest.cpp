@@ -1,23 +1,52 @@
-// The program's big buttons as a screen reader meets them: the shipped program runs with the
-// accessibility bridge on (the tests' own process has it off), and the test reads its windows
-// over the accessibility bus of the test's session, as Orca would.
+// The program as a screen reader meets it: its big buttons by their labels, its fields by the
+// labels before them, buttons that show a sign by what they do, and only the screen shown as
+// showing. The shipped program runs with the accessibility bridge on (the tests' own process
+// has it off), and the test reads its windows over the accessibility bus of the test's session,
+// as Orca would. LUMORA_ATSPI_DUMP names a file for what the second case read.
 #include <gtest/gtest.h>
 
 #include <atspi/atspi.h>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "support/peerserver.h"
 #include "support/testutil.h"
 
 namespace {
 
+struct Node
+{
+    std::string name;
+    AtspiRole role = ATSPI_ROLE_INVALID;
+    bool showing = false;
+    AtspiRect extents{};
+    int depth = 0;
+};
+
 struct Found
 {
     std::map<std::string, AtspiRole> roles; // name -> role of the named controls seen
+    std::vector<Node> nodes;                // every node, in the order of the walk
     std::chrono::steady_clock::time_point deadline;
+
+    const Node* Find(const std::string& name, AtspiRole role) const
+    {
+        for (const Node& node : nodes)
+            if (node.name == name && node.role == role)
+                return &node;
+        return nullptr;
+    }
+    bool Showing(const std::string& name, AtspiRole role) const
+    {
+        const Node* node = Find(name, role);
+        return node && node->showing;
+    }
 };
 
 std::string TakeString(gchar* text)
@@ -35,6 +64,22 @@ void Walk(AtspiAccessible* node, int depth, Found& found)
     const AtspiRole role = atspi_accessible_get_role(node, nullptr);
     if (!name.empty())
         found.roles.emplace(name, role);
+    Node seen{name, role, false, {}, depth};
+    if (AtspiStateSet* states = atspi_accessible_get_state_set(node))
+    {
+        seen.showing = atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+        g_object_unref(states);
+    }
+    if (AtspiComponent* component = atspi_accessible_get_component_iface(node))
+    {
+        if (AtspiRect* rect = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr))
+        {
+            seen.extents = *rect;
+            g_free(rect);
+        }
+        g_object_unref(component);
+    }
+    found.nodes.push_back(seen);
     const int n = atspi_accessible_get_child_count(node, nullptr);
     for (int i = 0; i < n; ++i)
     {
@@ -101,4 +146,111 @@ TEST(Accessibility, AScreenReaderReadsTheBigButtonsByTheirLabels)
     // The topics are a group of radio buttons; Quit is a push button.
     EXPECT_EQ(found.roles["Email"], ATSPI_ROLE_RADIO_BUTTON);
     EXPECT_EQ(found.roles["Quit"], ATSPI_ROLE_PUSH_BUTTON);
+}
+
+namespace {
+
+std::string RoleName(AtspiRole role)
+{
+    gchar* name = atspi_role_get_name(role);
+    return TakeString(name);
+}
+
+// The walk as lines: depth, role, name, whether showing and where.
+std::string Dump(const Found& found)
+{
+    std::string text;
+    for (const Node& node : found.nodes)
+        text += std::string(2 * node.depth, ' ') + RoleName(node.role) + " '" + node.name + "'" +
+                (node.showing ? " showing " : " hidden ") + std::to_string(node.extents.x) + "," +
+                std::to_string(node.extents.y) + " " + std::to_string(node.extents.width) + "x" +
+                std::to_string(node.extents.height) + "\n";
+    return text;
+}
+
+// Clicks the middle of the node as the user would, with the pointer.
+void ClickAt(const Node& node)
+{
+    const int x = node.extents.x + node.extents.width / 2, y = node.extents.y + node.extents.height / 2;
+    testutil::CommandOutput("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+}
+
+} // namespace
+
+TEST(Accessibility, FieldsAndSignButtonsAreNamedAndHiddenScreensAreNotShowing)
+{
+    testutil::HomeScope home;
+    LoopbackScript pages("http/browser_pages.py", {"127.0.0.1"});
+    const std::string start = "http://127.0.0.1:" + std::to_string(pages.Port()) + "/title?t=Start";
+    // On the Contacts screen; the others are made, hidden, once the window shows.
+    ASSERT_TRUE(testutil::WriteFile(home.Path("data/lumora/lumora.ini"),
+                                    "autoupdate=0\nquitask=0\ntopic_id=6309\nbrowser_start_page=" + start + "\n"));
+    const pid_t pid = testutil::SpawnProgram(wxString(LUMORA_BINARY_DIR) + "/bin/lumora", {}, wxString(), [] {
+        return unsetenv("NO_AT_BRIDGE") == 0 && setenv("LANGUAGE", "en", 1) == 0;
+    });
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(atspi_init(), 0) << "no accessibility bus on the session bus";
+    atspi_set_timeout(3000, 15000);
+    struct Ending
+    {
+        pid_t pid;
+        ~Ending()
+        {
+            kill(pid, SIGTERM);
+            testutil::WaitExit(pid, 60000);
+        }
+    } ending{pid};
+
+    Found found;
+    const auto readUntil = [&](const std::function<bool()>& done) {
+        return testutil::PollUntil(
+            [&] {
+                found = ReadProgram(pid, std::chrono::steady_clock::now() + std::chrono::seconds(60));
+                return done();
+            },
+            60000);
+    };
+    ASSERT_TRUE(readUntil([&] {
+        return found.Showing("First name", ATSPI_ROLE_TEXT) && found.roles.count("Play") &&
+               found.roles.count("Find in emails") && found.roles.count("Web address");
+    })) << Dump(found);
+
+    const struct
+    {
+        const char* name;
+        AtspiRole role;
+    } named[] = {
+        {"Web address", ATSPI_ROLE_COMBO_BOX}, {"Find in emails", ATSPI_ROLE_TEXT},
+        {"Play", ATSPI_ROLE_PUSH_BUTTON},      {"Stop", ATSPI_ROLE_PUSH_BUTTON},
+        {"First name", ATSPI_ROLE_TEXT},       {"Last name", ATSPI_ROLE_TEXT},
+        {"Address", ATSPI_ROLE_TEXT},          {"ZIP", ATSPI_ROLE_TEXT},
+        {"City", ATSPI_ROLE_TEXT},             {"Country", ATSPI_ROLE_TEXT},
+        {"Phone", ATSPI_ROLE_TEXT},            {"Mobile", ATSPI_ROLE_TEXT},
+        {"Email", ATSPI_ROLE_TEXT},            {"Homepage", ATSPI_ROLE_TEXT},
+        {"Notes", ATSPI_ROLE_TEXT},            {"Zoom in", ATSPI_ROLE_PUSH_BUTTON},
+        {"Zoom out", ATSPI_ROLE_PUSH_BUTTON},
+    };
+    for (const auto& n : named)
+        EXPECT_NE(found.Find(n.name, n.role), nullptr) << n.name << " as " << RoleName(n.role) << "\n" << Dump(found);
+    for (const char* sign : {"\u25B6", "\u25A0", "+", "-"})
+        EXPECT_EQ(found.roles.count(sign), 0u) << "a button named by its sign " << sign;
+
+    // The Internet and Email screens' controls are there, but not showing.
+    for (const char* name : {"Web address", "Find in emails"})
+        EXPECT_FALSE(found.Showing(name, std::string(name) == "Web address" ? ATSPI_ROLE_COMBO_BOX : ATSPI_ROLE_TEXT))
+            << name;
+
+    if (const char* dump = std::getenv("LUMORA_ATSPI_DUMP"))
+    {
+        std::ofstream out(dump);
+        out << "== Contacts\n" << Dump(found);
+        for (const char* screen : {"Email", "Internet"})
+        {
+            if (const Node* button = found.Find(screen, ATSPI_ROLE_RADIO_BUTTON))
+                ClickAt(*button);
+            const char* mark = std::string(screen) == "Email" ? "Find in emails" : "Web address";
+            readUntil([&] { return found.Showing(mark, std::string(screen) == "Email" ? ATSPI_ROLE_TEXT : ATSPI_ROLE_COMBO_BOX); });
+            out << "== " << screen << "\n" << Dump(found);
+        }
+    }
 }
