@@ -54,6 +54,8 @@ void BrowserController::Load(const wxString& url)
     // A new load of the address that failed may succeed: its events count again.
     if (url == m_failedUrl)
         m_failedUrl.clear();
+    // The box says at once what is loading; the page's own address follows once it shows.
+    m_screen.SetAddressText(url);
     m_engine.LoadURL(url);
     m_pageAsked = true;
 }

@@ -289,6 +289,11 @@ bool BrowserPanel::HasPage() const
     return m_controller && m_controller->HasPage();
 }
 
+void BrowserPanel::PrepareWebView()
+{
+    m_engine->Prepare();
+}
+
 bool BrowserPanel::WriteConfig(wxConfigBase* config)
 {
     DLOGF("~browserPanel - writing conf");

@@ -92,6 +92,8 @@ public:
     bool LoadPage(const wxString& url);
     // Whether the screen was asked for a page in this run; the page it shows then stays.
     bool HasPage() const;
+    // Makes the web view and starts the engine ahead of the first visit.
+    void PrepareWebView();
     bool WriteConfig(wxConfigBase* config) override;
     bool OnSignal(const int& code, int id, const wxString& text) override;
     void ApplyZoomButtons() override;

@@ -589,6 +589,14 @@ void mainFrame::OnContextMenu(wxMouseEvent& event)
     m_mainPanel->PopupMenu(menu.get(), event.GetPosition());
 }
 
+void mainFrame::OnFirstIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    Unbind(wxEVT_IDLE, &mainFrame::OnFirstIdle, this);
+    if (m_browser && !IsBeingDeleted())
+        m_browser->PrepareWebView();
+}
+
 void mainFrame::OnTimer(wxTimerEvent& event)
 {
     if (!m_startupTimer || event.GetTimer().GetId() != m_startupTimer->GetId())
@@ -600,6 +608,11 @@ void mainFrame::OnTimer(wxTimerEvent& event)
     {
         // The window is on screen: now the pages it does not show yet.
         MakeRemainingPages();
+        // Then, once they are painted and nothing else waits, the web view of the Internet
+        // screen: loading the engine and starting its processes took seconds on the first
+        // visit, with nothing changing on the screen.
+        if (m_browser)
+            Bind(wxEVT_IDLE, &mainFrame::OnFirstIdle, this);
         if (m_keyboard && m_keyboardVisible)
         {
             m_keyboard->Enable();

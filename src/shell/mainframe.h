@@ -86,6 +86,7 @@ public:
     void OnCommand(wxCommandEvent& event);
     void OnContextMenu(wxMouseEvent& event);
     void OnTimer(wxTimerEvent& event);
+    void OnFirstIdle(wxIdleEvent& event);
 
     // The popup menu of OnContextMenu, built but not shown (tests look at it).
     wxMenu* BuildContextMenu() const;

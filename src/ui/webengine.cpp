@@ -71,7 +71,12 @@ public:
     ~WebViewEngine() override { *m_alive = false; }
 
     void SetListener(WebEngineListener* listener) override { m_listener = listener; }
-    void LoadURL(const wxString& url) override { m_view->LoadURL(url); }
+    void LoadURL(const wxString& url) override
+    {
+        m_loadAsked = true;
+        m_blankAsked = m_blankAsked || url == "about:blank";
+        m_view->LoadURL(url);
+    }
     void Reload() override { m_view->Reload(); }
     void Stop() override { m_view->Stop(); }
     wxString GetCurrentURL() const override { return m_view->GetCurrentURL(); }
@@ -99,7 +104,10 @@ private:
             m_cancelledLoadEnding = false;
         else if (type == events.loaded && std::exchange(m_cancelledLoadEnding, false))
             return;
-        if (!m_listener)
+        // The view starts on a blank page of its own: no page the program asked for, and its
+        // address must not stand in the address box while the first page loads. A view made
+        // while hidden loads it only once shown, after the first page was asked for.
+        if (!m_listener || !m_loadAsked || (url == "about:blank" && !m_blankAsked))
             return;
         if (type == events.navigating)
         {
@@ -134,11 +142,13 @@ private:
     const wxString m_token;
     // A cancelled load was reported; its closing "loaded" is still to come.
     bool m_cancelledLoadEnding = false;
+    bool m_loadAsked = false;
+    bool m_blankAsked = false;
 };
 
 // Stands in a plain panel until the view is first needed (the panel is shown or a page is
-// loaded): a view starts the engine's processes and its script runtime, which the desktop
-// should not pay for at start-up nor at all when the Internet screen is never opened. While
+// loaded) or prepared ahead of that: a view starts the engine's processes and its script
+// runtime, which the desktop should not pay for before its window shows. While
 // its window is not on screen yet (the program starting on the Internet screen), the view
 // is made once the window has shown itself, and a page asked for meanwhile loads then.
 class DeferredWebEngine : public WebEngine
@@ -195,6 +205,7 @@ public:
     }
     wxWindow* GetWindow() override { return m_slot; }
     wxString GetBackendName() const override { return platform::kWebViewBackendName; }
+    void Prepare() override { Real(); }
 
 private:
     void OnParentShow(wxShowEvent& event)

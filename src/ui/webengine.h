@@ -45,10 +45,13 @@ public:
     virtual wxWindow* GetWindow() = 0;
     // The back end's name ("wxWebViewWebKit").
     virtual wxString GetBackendName() const = 0;
+    // Makes the view and starts the engine's processes ahead of the first page, where that is
+    // done on demand; nothing is loaded.
+    virtual void Prepare() {}
 };
 
 // A wxWebView on WebKitGTK, named "wxWebView", in a panel of parent that GetWindow returns. The
-// view is made when parent is first shown or a page is first loaded. Script pop-ups reach the
+// view is made when parent is first shown, a page is first loaded or Prepare is called. Script pop-ups reach the
 // listener as OnNewWindow instead of being dropped, and real clicks into the page as
 // OnUserClick. Null when the system has no web view.
 std::unique_ptr<WebEngine> CreateWebViewEngine(wxWindow* parent);

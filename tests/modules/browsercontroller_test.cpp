@@ -337,3 +337,13 @@ TEST_F(VisitedList, LimitKeepsTheNewest)
 }
 
 } // namespace
+
+TEST_F(BrowserRules, TheAddressBoxShowsTheAddressBeingLoadedBeforeThePageArrives)
+{
+    ASSERT_TRUE(browser->LoadPage("www.example.com/start"));
+    EXPECT_EQ(LastCall(), "LoadURL(http://www.example.com/start)");
+    EXPECT_EQ(screen.address, "http://www.example.com/start");
+    // The page's own address (after a redirect) replaces it once the page shows.
+    engine.Visit("https://www.example.com/start", "Start");
+    EXPECT_EQ(screen.address, "https://www.example.com/start");
+}

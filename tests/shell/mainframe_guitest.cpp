@@ -6,6 +6,7 @@
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
 #include <sys/stat.h>
+#include <wx/combobox.h>
 #include <wx/filename.h>
 #include <wx/timer.h>
 #include <wx/menu.h>
@@ -618,8 +619,8 @@ TEST(MainFrame, NewMailBadge)
 // A running program whose Internet screen starts on a page of a loopback server.
 struct InternetScreenOnLoopback
 {
-    explicit InternetScreenOnLoopback(int topicId)
-        : start(Url("/title?t=Start")),
+    explicit InternetScreenOnLoopback(int topicId, const char* startPath = "/title?t=Start")
+        : start(Url(startPath)),
           app(wxString::Format("topic_id=%d\nbrowser_start_page=%s\n", topicId, start).ToStdString())
     {
         if (app.frame)
@@ -652,6 +653,34 @@ TEST(MainFrame, ComingBackToTheInternetScreenKeepsItsPage)
     ASSERT_EQ(f->GetCurrentTopic(), NAV_INTERNET);
     // Time enough for a load of the loopback start page to have begun.
     EXPECT_FALSE(testutil::RunEventsUntil([&] { return shown() == start; }, 1500)) << "the start page came again";
+}
+
+// The first visit finds the view made ahead (the engine started while the program was idle) and
+// the address box tells at once which page is coming, never the view's own blank page.
+TEST(MainFrame, TheFirstVisitToTheInternetScreenShowsTheStartPagesAddressWhileItLoads)
+{
+    InternetScreenOnLoopback screen(6309, "/slow?ms=4000&t=Start");
+    mainFrame* f = screen.app.frame;
+    ASSERT_NE(f, nullptr);
+    BrowserPanel* browser = screen.browser;
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return wxWindow::FindWindowByName("wxWebView", browser) != nullptr; }))
+        << "no web view was made while the program was idle";
+    wxComboBox* address = browser->GetAddressBox();
+    std::vector<wxString> shown;
+    const auto note = [&] {
+        if (shown.empty() || shown.back() != address->GetValue())
+            shown.push_back(address->GetValue());
+    };
+    testutil::RunEventsUntil([&] { return note(), false; }, 1000); // the blank page of a new view comes and goes
+    Click(f->FindWindow(NAV_INTERNET));
+    ASSERT_EQ(f->GetCurrentTopic(), NAV_INTERNET);
+    EXPECT_EQ(address->GetValue(), screen.start);
+    // The page takes four seconds to come: what the box shows meanwhile.
+    testutil::RunEventsUntil([&] { return note(), false; }, 2000);
+    for (const wxString& value : shown)
+        EXPECT_TRUE(value.empty() || value == screen.start) << "the address box showed " << value;
+    EXPECT_EQ(address->GetValue(), screen.start);
 }
 
 // Notes the addresses the engine is about to load, for the screen's own rules behind it.
