@@ -20,6 +20,7 @@ set(LUMORA_SYSTEM_HEADERS
   "^zlib\\.h$=ZLIB"
   "^jpeglib\\.h$=JPEG"
   "^png\\.h$=PNG"
+  "^tiff(io)?\\.h$=TIFF"
   "^(webkit2|JavaScriptCore)/=WEBKIT"
   "^sqlite3\\.h$|^wx/wxsqlite3\\.h$=WXSQLITE3"
   "^(unistd|fcntl|spawn|signal|poll|dirent|pwd|grp|dlfcn|termios|pthread|semaphore|execinfo)\\.h$|^sys/=POSIX")

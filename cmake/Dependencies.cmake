@@ -7,6 +7,7 @@ find_package(CURL REQUIRED)
 find_package(X11 REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(PNG REQUIRED)
+find_package(TIFF REQUIRED)
 
 set(wxWidgets_CONFIG_OPTIONS --toolkit=gtk3 --unicode=yes)
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview media richtext html xml aui net core base)

@@ -13,7 +13,7 @@
 #   SYSTEM         system libraries used inside the folder only (linked PRIVATE: their include
 #                  folders and flags stay in this library)
 # System libraries are named as in cmake/CheckSystemHeaders.cmake (GTK3, GIO, X11, CURL, OpenMP,
-# LIBSECRET, CANBERRA, LIBVLC, GMIME, SODIUM, ZLIB, JPEG, PNG, WEBKIT, WXSQLITE3, and POSIX for the plain system calls).
+# LIBSECRET, CANBERRA, LIBVLC, GMIME, SODIUM, ZLIB, JPEG, PNG, TIFF, WEBKIT, WXSQLITE3, and POSIX for the plain system calls).
 #   LOADS          the table header of each module the folder loads on first use (the one header
 #                  of that module it may include)
 # A source of the folder that includes a system library's header without naming that library
@@ -39,6 +39,7 @@ set(LUMORA_TARGET_OF_OpenMP OpenMP::OpenMP_CXX)
 set(LUMORA_TARGET_OF_ZLIB ZLIB::ZLIB)
 set(LUMORA_TARGET_OF_JPEG JPEG::JPEG)
 set(LUMORA_TARGET_OF_PNG PNG::PNG)
+set(LUMORA_TARGET_OF_TIFF TIFF::TIFF)
 set(LUMORA_TARGET_OF_WEBKIT PkgConfig::WEBKIT)
 set(LUMORA_TARGET_OF_WXSQLITE3 PkgConfig::WXSQLITE3)
 set(LUMORA_TARGET_OF_POSIX "") # the C library: nothing to link, only to permit

@@ -12,10 +12,8 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
-#include "app/imageheader.h"
+#include "app/picturedecode.h"
 #include "platform/files.h"
-#include "platform/jpegdecode.h"
-#include "platform/pngdecode.h"
 
 namespace {
 
@@ -100,93 +98,45 @@ int64_t GetLocationSize(const wxString& location)
 
 namespace {
 
-// Loads with the decoder the header names, never a guess among all of them. A JPEG goes to our
-// own decoder (a cap on scans, cancellation, decoded at a reduced scale for a box); so does a
-// PNG above maxWholePixels (read band by band into the reduced picture, cancellable). Pictures
-// of other formats, and interlaced PNGs, cannot be scaled while decoding and are refused above
-// maxWholePixels.
-bool LoadImageFittingBox(const wxString& location, wxImage& image, wxBitmapType type, int width, int height,
-                         long long maxWholePixels)
+bool LoadImageFittingBox(const wxString& location, wxImage& image, unsigned formats, int width, int height)
 {
     wxLogNull quiet;
     image = wxImage();
     LocationStream f(location);
-    wxInputStream* in = f.Get();
-    if (!in)
+    if (!f.Get())
         return false;
-    // The header is read before anything is decoded; a stream that cannot seek is read into
-    // memory first.
-    std::unique_ptr<wxMemoryInputStream> memory;
-    wxMemoryBuffer data;
-    if (!in->IsSeekable())
+    PictureBudget budget;
+    budget.width = width;
+    budget.height = height;
+    budget.formats = formats;
+    return DecodePicture(*f.Get(), budget, image);
+}
+
+unsigned FormatsOfType(wxBitmapType type)
+{
+    switch (type)
     {
-        if (!ReadStream(*in, data))
-            return false;
-        memory = std::make_unique<wxMemoryInputStream>(data.GetData(), data.GetDataLen());
-        in = memory.get();
+    case wxBITMAP_TYPE_ANY: return kFilePictureFormats;
+    case wxBITMAP_TYPE_PNG: return PictureFormatBit(ImageFormat::Png);
+    case wxBITMAP_TYPE_JPEG: return PictureFormatBit(ImageFormat::Jpeg);
+    case wxBITMAP_TYPE_GIF: return PictureFormatBit(ImageFormat::Gif);
+    case wxBITMAP_TYPE_BMP: return PictureFormatBit(ImageFormat::Bmp);
+    case wxBITMAP_TYPE_TIFF: return PictureFormatBit(ImageFormat::Tiff);
+    case wxBITMAP_TYPE_TGA: return PictureFormatBit(ImageFormat::Tga);
+    default: return 0;
     }
-    const ImageByteReader reader = [in](uint64_t offset, void* buffer, size_t size) -> size_t {
-        in->Reset();
-        if (in->SeekI(static_cast<wxFileOffset>(offset)) == wxInvalidOffset)
-            return 0;
-        in->Read(buffer, size);
-        return in->LastRead();
-    };
-    ImageHeaderInfo info;
-    if (!ReadImageHeader(reader, info) || !IsDecodableImage(info, kMaxImagePixels))
-        return false;
-    in->Reset();
-    if (in->SeekI(0) == wxInvalidOffset)
-        return false;
-    wxBitmapType byHeader = wxBITMAP_TYPE_INVALID;
-    switch (info.format)
-    {
-    case ImageFormat::Png: byHeader = wxBITMAP_TYPE_PNG; break;
-    case ImageFormat::Jpeg: byHeader = wxBITMAP_TYPE_JPEG; break;
-    case ImageFormat::Gif: byHeader = wxBITMAP_TYPE_GIF; break;
-    case ImageFormat::Bmp: byHeader = wxBITMAP_TYPE_BMP; break;
-    case ImageFormat::Tiff: byHeader = wxBITMAP_TYPE_TIFF; break;
-    case ImageFormat::Tga: byHeader = wxBITMAP_TYPE_TGA; break;
-    case ImageFormat::Unknown: return false;
-    }
-    if (type != wxBITMAP_TYPE_ANY && type != byHeader)
-        return false;
-    if (info.format == ImageFormat::Jpeg)
-    {
-        if (!memory)
-        {
-            const wxFileOffset size = in->GetLength();
-            if (size > 0 && size < (wxFileOffset(1) << 31))
-                data.SetBufSize(static_cast<size_t>(size) + 1); // read without growing
-            if (!ReadStream(*in, data))
-                return false;
-        }
-        return platform::DecodeJpegForBox(data.GetData(), data.GetDataLen(), width, height, kMaxImagePixels, image);
-    }
-    if (maxWholePixels > 0 && info.width * info.height > maxWholePixels)
-    {
-        if (info.format != ImageFormat::Png)
-            return false;
-        const platform::PngReader read = [in](void* buffer, size_t size) -> size_t {
-            in->Read(buffer, size);
-            return in->LastRead();
-        };
-        return platform::DecodePngForBox(read, width, height, kMaxImagePixels, image);
-    }
-    image.LoadFile(*in, byHeader);
-    return image.IsOk();
 }
 
 } // namespace
 
 bool LoadImageFromLocation(const wxString& location, wxImage& image, wxBitmapType type)
 {
-    return LoadImageFittingBox(location, image, type, 0, 0, 0);
+    return LoadImageFittingBox(location, image, FormatsOfType(type), 0, 0);
 }
 
 bool LoadImageFromLocationForBox(const wxString& location, wxImage& image, int width, int height)
 {
-    return LoadImageFittingBox(location, image, wxBITMAP_TYPE_ANY, width, height, kMaxUnscaledPixels);
+    return LoadImageFittingBox(location, image, kFilePictureFormats, width, height);
 }
 
 int64_t GetFileSize(const wxString& path)

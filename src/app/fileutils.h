@@ -10,6 +10,8 @@
 #include <wx/mstream.h>
 #include <wx/string.h>
 
+#include "app/picturedecode.h"
+
 // Locations: anything wxFileSystem opens with its registered handlers (files, "memory:",
 // dbfs URLs, "archive.zip#zip:member").
 bool LocationExists(const wxString& location);
@@ -17,18 +19,14 @@ bool ReadLocationData(const wxString& location, wxMemoryBuffer& buffer);
 // UTF-8, or the local 8-bit encoding when the data is not UTF-8; empty when unreadable.
 wxString ReadLocationText(const wxString& location);
 int64_t GetLocationSize(const wxString& location);
-// Silences the framework's log for the calling thread while loading. JPEGs are decoded by
-// platform::DecodeJpegForBox (its cap on scans and its cancellation hold).
+// Silences the framework's log for the calling thread while loading. Decoded by DecodePicture
+// (app/picturedecode.h), whose limits and cancellation hold: a picture is refused above
+// kMaxImagePixels, and a format that cannot be reduced while decoding above kMaxUnscaledPixels.
 bool LoadImageFromLocation(const wxString& location, wxImage& image, wxBitmapType type = wxBITMAP_TYPE_ANY);
 // For a picture that will be scaled into a width x height box: a JPEG is decoded at the
 // smallest reduced scale that still covers the box (much less work for photos); a PNG above
-// kMaxUnscaledPixels is decoded reduced by a whole factor that still covers the box; other
-// formats (and interlaced PNGs) cannot be scaled while decoding and are refused above it.
+// kMaxUnscaledPixels is decoded reduced by a whole factor that still covers the box.
 bool LoadImageFromLocationForBox(const wxString& location, wxImage& image, int width, int height);
-// Pictures larger than this many pixels are not decoded (memory for one is 3 bytes a pixel).
-constexpr long long kMaxImagePixels = 100'000'000;
-// The most a picture that is shown in a box may cost when it must be decoded whole.
-constexpr long long kMaxUnscaledPixels = 32'000'000;
 int64_t GetFileSize(const wxString& path);
 
 // Unpacks the top-level files of a zip archive into folder (given with its trailing

@@ -152,13 +152,185 @@ bool ReadTiff(const ImageByteReader& read, ImageHeaderInfo& info, bool little)
             return false;
         const uint16_t tag = u16(e), type = u16(e + 2);
         const uint32_t value = type == 3 ? u16(e + 8) : u32(e + 8);
-        if (tag == 256)
+        // A tag given twice counts once, as libtiff reads it: the first.
+        if (tag == 256 && !haveW)
             info.width = value, haveW = true;
-        else if (tag == 257)
+        else if (tag == 257 && !haveH)
             info.height = value, haveH = true;
     }
     info.complete = haveW && haveH;
     return info.complete;
+}
+
+// Reads forward through a picture a piece at a time, for formats walked byte by byte.
+class Cursor
+{
+public:
+    Cursor(const ImageByteReader& read, uint64_t offset) : m_read(read), m_offset(offset) {}
+    bool Byte(unsigned char& b)
+    {
+        if (m_at == m_have && !Fill())
+            return false;
+        b = m_buffer[m_at++];
+        ++m_offset;
+        return true;
+    }
+    bool Bytes(unsigned char* out, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i)
+            if (!Byte(out[i]))
+                return false;
+        return true;
+    }
+    bool Skip(uint64_t n)
+    {
+        const uint64_t buffered = m_have - m_at;
+        if (n <= buffered)
+        {
+            m_at += static_cast<size_t>(n);
+            m_offset += n;
+            return true;
+        }
+        m_offset += n;
+        m_at = m_have = 0;
+        unsigned char probe;
+        // The byte before the new position must exist for the skip to have been inside the file.
+        return m_read(m_offset - 1, &probe, 1) == 1;
+    }
+    uint64_t Offset() const { return m_offset; }
+
+private:
+    bool Fill()
+    {
+        m_have = m_read(m_offset, m_buffer, sizeof m_buffer);
+        m_at = 0;
+        return m_have > 0;
+    }
+    const ImageByteReader& m_read;
+    uint64_t m_offset;
+    unsigned char m_buffer[16384];
+    size_t m_at = 0, m_have = 0;
+};
+
+// Skips the data sub-blocks that follow an extension's label or an image's code size.
+bool SkipSubBlocks(Cursor& c)
+{
+    for (;;)
+    {
+        unsigned char size;
+        if (!c.Byte(size))
+            return false;
+        if (size == 0)
+            return true;
+        if (!c.Skip(size))
+            return false;
+    }
+}
+
+// Walks every block: each frame has a rectangle of its own, which the decoder allocates whatever
+// the screen says, so the size is that of the largest frame. Only the first frame is decoded; it
+// must be whole.
+bool ReadGif(const ImageByteReader& read, const unsigned char* h, ImageHeaderInfo& info)
+{
+    Cursor c(read, 13);
+    if (h[10] & 0x80)
+        c.Skip(3u << ((h[10] & 7) + 1));
+    constexpr int kMaxBlocks = 1'000'000;
+    for (int blocks = 0; blocks < kMaxBlocks; ++blocks)
+    {
+        unsigned char kind;
+        if (!c.Byte(kind) || kind == 0x3B)
+            break;
+        if (kind == 0x21)
+        {
+            unsigned char label;
+            if (!c.Byte(label) || !SkipSubBlocks(c))
+                break;
+            continue;
+        }
+        if (kind != 0x2C)
+            break;
+        unsigned char d[9];
+        if (!c.Bytes(d, sizeof d))
+            break;
+        const int64_t w = Le16(d + 4), fh = Le16(d + 6);
+        if (w * fh >= info.width * info.height)
+            info.width = w, info.height = fh;
+        if (info.frames == 0 && (w == 0 || fh == 0))
+            info.width = info.height = 0; // a first frame of nothing: nothing to show
+        if (d[8] & 0x80)
+            c.Skip(3u << ((d[8] & 7) + 1));
+        unsigned char codeSize;
+        if (!c.Byte(codeSize) || !SkipSubBlocks(c))
+            break;
+        if (++info.frames == 1)
+        {
+            info.firstFrameEnd = c.Offset();
+            info.complete = info.width > 0;
+        }
+    }
+    if (info.frames == 0)
+        info.width = Le16(h + 6), info.height = Le16(h + 8);
+    return true;
+}
+
+bool ReadIcoEntry(const ImageByteReader& read, const unsigned char* e, IcoEntry& entry)
+{
+    entry.size = Le32(e + 8);
+    entry.offset = Le32(e + 12);
+    unsigned char h[24];
+    if (!ReadExactly(read, entry.offset, h, sizeof h))
+        return false;
+    if (std::memcmp(h, "\x89PNG\r\n\x1a\n", 8) == 0)
+    {
+        entry.png = true;
+        entry.width = Be32(h + 16);
+        entry.height = Be32(h + 20);
+        return true;
+    }
+    // A bitmap: the mask below the colours doubles the height its header gives.
+    if (Le32(h) < 40)
+        return false;
+    entry.width = int32_t(Le32(h + 4));
+    const int64_t height = int32_t(Le32(h + 8));
+    entry.height = (height < 0 ? -height : height) / 2;
+    return entry.width > 0;
+}
+
+} // namespace
+
+bool ReadIcoEntries(const ImageByteReader& read, std::vector<IcoEntry>& entries)
+{
+    entries.clear();
+    unsigned char h[6];
+    if (!ReadExactly(read, 0, h, sizeof h) || Le16(h) != 0 || Le16(h + 2) != 1 || Le16(h + 4) == 0)
+        return false;
+    const int count = Le16(h + 4);
+    for (int i = 0; i < count; ++i)
+    {
+        unsigned char e[16];
+        if (!ReadExactly(read, 6 + uint64_t(i) * 16, e, sizeof e))
+            return false;
+        IcoEntry entry;
+        if (!ReadIcoEntry(read, e, entry))
+            entry.width = entry.height = 0;
+        entries.push_back(entry);
+    }
+    return true;
+}
+
+namespace {
+
+bool ReadIco(const ImageByteReader& read, ImageHeaderInfo& info)
+{
+    std::vector<IcoEntry> entries;
+    if (!ReadIcoEntries(read, entries))
+        return false;
+    for (const IcoEntry& e : entries)
+        if (e.width * e.height > info.width * info.height)
+            info.width = e.width, info.height = e.height;
+    info.complete = info.width > 0;
+    return true;
 }
 
 // TGA carries no signature: only a plausible header of a type the decoder knows counts.
@@ -210,12 +382,9 @@ bool ReadImageHeader(const ImageByteReader& read, ImageHeaderInfo& info)
     if (n >= 6 && (std::memcmp(h, "GIF87a", 6) == 0 || std::memcmp(h, "GIF89a", 6) == 0))
     {
         info.format = ImageFormat::Gif;
-        if (n < 10)
+        if (n < 13)
             return false;
-        info.width = Le16(h + 6);
-        info.height = Le16(h + 8);
-        info.complete = true;
-        return true;
+        return ReadGif(read, h, info);
     }
     if (n >= 2 && h[0] == 'B' && h[1] == 'M')
     {
@@ -242,6 +411,11 @@ bool ReadImageHeader(const ImageByteReader& read, ImageHeaderInfo& info)
         info.format = ImageFormat::Tiff;
         return ReadTiff(read, info, h[0] == 'I');
     }
+    if (n >= 6 && Le16(h) == 0 && Le16(h + 2) == 1 && Le16(h + 4) > 0)
+    {
+        info.format = ImageFormat::Ico;
+        return ReadIco(read, info);
+    }
     return ReadTga(h, n, info);
 }
 
@@ -251,7 +425,9 @@ bool IsDecodableImage(const ImageHeaderInfo& info, int64_t maxPixels)
         return false;
     if (info.width * info.height > maxPixels)
         return false;
-    if ((info.format == ImageFormat::Png || info.format == ImageFormat::Jpeg) && !info.complete)
+    const bool mustBeWhole = info.format == ImageFormat::Png || info.format == ImageFormat::Jpeg ||
+                             info.format == ImageFormat::Gif || info.format == ImageFormat::Ico;
+    if (mustBeWhole && !info.complete)
         return false;
     return true;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 enum class ImageFormat
 {
@@ -17,6 +18,7 @@ enum class ImageFormat
     Bmp,
     Tiff,
     Tga,
+    Ico,
 };
 
 struct ImageHeaderInfo
@@ -25,6 +27,19 @@ struct ImageHeaderInfo
     int64_t width = 0;
     int64_t height = 0;
     bool complete = false; // the structure could be followed to its end
+    // GIF: the frames found, and where the first frame's data ends (the trailer may follow it).
+    int frames = 0;
+    uint64_t firstFrameEnd = 0;
+};
+
+// One picture of an icon file, with the size its own header gives (the one its decoder makes).
+struct IcoEntry
+{
+    uint64_t offset = 0;
+    uint64_t size = 0;
+    int64_t width = 0;
+    int64_t height = 0;
+    bool png = false;
 };
 
 // Reads up to size bytes at offset into buffer; returns how many it read (0 past the end).
@@ -33,8 +48,15 @@ using ImageByteReader = std::function<size_t(uint64_t offset, void* buffer, size
 // A reader over bytes in memory (which must outlive it).
 ImageByteReader MemoryByteReader(const void* data, size_t length);
 
-// False when the format is not one of the above or its header is cut off or broken.
+// False when the format is not one of the above or its header is cut off or broken. The size is
+// the one the decoder will make: a GIF's is that of its largest frame (frames may be larger than
+// the screen they are said to be drawn on), an icon's that of its largest picture, each read
+// from the picture's own header; a TIFF's is left for libtiff to read (platform::ReadTiffSize).
 bool ReadImageHeader(const ImageByteReader& read, ImageHeaderInfo& info);
+
+// The pictures of an icon file; false for anything else and for a broken directory. An entry
+// whose header cannot be read gets the size 0 x 0.
+bool ReadIcoEntries(const ImageByteReader& read, std::vector<IcoEntry>& entries);
 
 // True when the picture may be decoded: a known format with a readable header, a size of at
 // least 1 x 1 and at most maxPixels, and (PNG, JPEG) nothing cut off.

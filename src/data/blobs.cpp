@@ -12,6 +12,7 @@
 #include "app/checksum.h"
 #include "app/textconv.h"
 #include "app/debuglog.h"
+#include "app/picturedecode.h"
 #include "data/db.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -101,10 +102,11 @@ std::unique_ptr<wxImage> ImageFromBlob(const void* data, int length)
 {
     if (!data || length <= 0)
         return nullptr;
-    wxLogNull quiet; // undecodable bytes are an expected case here
-    wxMemoryInputStream stream(data, static_cast<size_t>(length));
+    // Stored pictures are decoded where they are shown, on the GUI thread: only small ones.
+    PictureBudget budget;
+    budget.maxWholePixels = budget.maxPixels = kMaxStoredPicturePixels;
     auto image = std::make_unique<wxImage>();
-    if (!image->LoadFile(stream, wxBITMAP_TYPE_ANY) || !image->IsOk())
+    if (!DecodePictureData(data, static_cast<size_t>(length), budget, *image))
         return nullptr;
     return image;
 }

@@ -14,7 +14,8 @@ bool RowExists(const wxString& table, const wxString& column, int id);
 // given; null for a missing row, a NULL or empty blob, or a closed database.
 void* LoadBlob(const wxString& table, const wxString& column, int id, int* length);
 
-// The picture the bytes hold, of any type the image handlers know; null when they are none.
+// The picture the bytes hold (a picture file of at most kMaxStoredPicturePixels, decoded by
+// DecodePicture); null when they are none.
 std::unique_ptr<wxImage> ImageFromBlob(const void* data, int length);
 
 // The id of a "dbfs:attachments/<id>/<name>" location (a backslash may stand for the second

@@ -9,6 +9,7 @@
 
 #include "app/datetexts.h"
 #include "app/fileutils.h"
+#include "app/picturedecode.h"
 #include "data/db.h"
 #include "data/tablesupport.h"
 
@@ -153,10 +154,11 @@ bool DB::GetThumbnail(const wxString& tag, wxImage& image)
             return false;
         id = rs.GetInt(0, -1);
         stale = rs.GetInt(2, 1) != 0;
-        wxLogNull quiet;
-        image = wxImage();
-        wxMemoryInputStream in(bytes, static_cast<size_t>(length));
-        image.LoadFile(in, wxBITMAP_TYPE_ANY);
+        // Read on the GUI thread while a list paints: only a picture of a thumbnail's size is taken.
+        PictureBudget budget;
+        budget.maxWholePixels = budget.maxPixels = kMaxStoredPicturePixels;
+        budget.formats = PictureFormatBit(ImageFormat::Png);
+        DecodePictureData(bytes, static_cast<size_t>(length), budget, image);
     }
     if (stale)
         Update(wxString("UPDATE thumbnail_cache SET lastused=") + kNowSeconds + " WHERE id=?;", DBValue(id));
