@@ -15,6 +15,8 @@
 #include "app/debuglog.h"
 #include "app/fileutils.h"
 #include "app/httpdownload.h"
+#include "app/imageheader.h"
+#include "app/picturedecode.h"
 #include "app/resources.h"
 #include "app/virtualroots.h"
 #include "data/db.h"
@@ -232,20 +234,6 @@ wxBitmap ThumbnailCache::GetThumbnail(const wxString& path, int width, int heigh
         return entry.m_bitmap;
     }
 
-    if (kind != ThumbnailKind::Location)
-    {
-        wxMemoryBuffer icon;
-        if (GetUrlIcon(PageUrlOf(path, kind), icon) && icon.GetDataLen() > 0 &&
-            LoadIconImage(icon.GetData(), icon.GetDataLen(), image, width, height, true, *wxWHITE))
-        {
-            ThumbnailEntry entry;
-            entry.m_lastAccess = NowSeconds();
-            entry.m_bitmap = wxBitmap(image);
-            AddEntry(tag, entry);
-            return entry.m_bitmap;
-        }
-    }
-
     if (asynchronous)
     {
         ThumbnailEntry entry;
@@ -347,6 +335,15 @@ wxImage ThumbnailCache::Build(const ThumbnailRequest& request) const
 {
     wxImage image;
     const ThumbnailKind kind = ClassifyThumbnailPath(request.path);
+    if (kind != ThumbnailKind::Location)
+    {
+        // A page icon stored before is decoded here too, never on the GUI thread: an animated
+        // icon of hundreds of frames once froze the screen that drew the bookmark list.
+        wxMemoryBuffer stored;
+        if (GetUrlIcon(PageUrlOf(request.path, kind), stored) && stored.GetDataLen() > 0 &&
+            LoadIconImage(stored.GetData(), stored.GetDataLen(), image, request.width, request.height, true, *wxWHITE))
+            return image; // already fitted
+    }
     if (kind == ThumbnailKind::Bookmark)
     {
         const wxString page = PageUrlOf(request.path, kind);
@@ -365,7 +362,7 @@ wxImage ThumbnailCache::Build(const ThumbnailRequest& request) const
         download.SetMaxBufferSize(kMaxWebImageBytes);
         wxMemoryBuffer body;
         if (!download.DownloadToBuffer(request.path, body, nullptr, nullptr, true) ||
-            !DecodeWebImage(body.GetData(), body.GetDataLen(), image))
+            !DecodeWebImage(body.GetData(), body.GetDataLen(), image, request.width, request.height))
             return wxImage();
     }
     else if (!LoadImageFromLocationForBox(request.path, image, request.width, request.height))
@@ -534,54 +531,44 @@ void SendThumbnailReady(const wxString& windowName, int requestId)
 
 // ---- decoding ----
 
-namespace {
-
-const wxBitmapType kWebTypes[] = {wxBITMAP_TYPE_PNG, wxBITMAP_TYPE_JPEG, wxBITMAP_TYPE_GIF, wxBITMAP_TYPE_ICO,
-                                  wxBITMAP_TYPE_BMP};
-
-// The first of the permitted decoders that reads the stream; wxBITMAP_TYPE_INVALID for none.
-wxBitmapType PermittedTypeOf(wxInputStream& stream, bool withIco)
+bool DecodeWebImage(const void* data, size_t length, wxImage& image, int width, int height)
 {
-    for (wxBitmapType type : kWebTypes)
-    {
-        if (type == wxBITMAP_TYPE_ICO && !withIco)
-            continue;
-        wxImageHandler* handler = wxImage::FindHandler(type);
-        if (handler && handler->CanRead(stream))
-            return type;
-    }
-    return wxBITMAP_TYPE_INVALID;
+    image = wxImage();
+    if (!data || length == 0)
+        return false;
+    PictureBudget budget;
+    budget.width = width;
+    budget.height = height;
+    budget.formats = kWebPictureFormats;
+    return DecodePictureData(data, length, budget, image);
 }
 
-bool LoadOne(const void* data, size_t length, wxBitmapType type, int index, wxImage& image)
+namespace {
+
+// The picture of an icon file for a width x height box, chosen by the sizes the pictures' own
+// headers give (nothing is decoded to measure it): the one of exactly that size, else the
+// nearest smaller, else the nearest larger. -1 for none.
+int ChooseIconEntry(const std::vector<IcoEntry>& entries, int width)
 {
-    wxMemoryInputStream stream(data, length);
-    if (image.LoadFile(stream, type, index) && image.IsOk())
-        return true;
-    // Icons may hold a PNG where a bitmap was expected.
-    static const unsigned char kPng[] = {0x89, 'P', 'N', 'G'};
-    const void* png = FindBytes(data, std::min<size_t>(length, 512), kPng, sizeof kPng);
-    if (!png)
-        return false;
-    const size_t offset = static_cast<const unsigned char*>(png) - static_cast<const unsigned char*>(data);
-    wxMemoryInputStream rest(static_cast<const unsigned char*>(data) + offset, length - offset);
-    return image.LoadFile(rest, wxBITMAP_TYPE_PNG) && image.IsOk();
+    int below = -1, above = -1;
+    int64_t belowDiff = 0, aboveDiff = 0;
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const IcoEntry& e = entries[i];
+        if (e.width < 1 || e.height < 1)
+            continue;
+        const int64_t diff = e.width - width;
+        if (diff == 0 && e.height == width)
+            return static_cast<int>(i);
+        if (diff <= 0 && (below < 0 || diff > belowDiff))
+            below = static_cast<int>(i), belowDiff = diff;
+        else if (diff > 0 && (above < 0 || diff < aboveDiff))
+            above = static_cast<int>(i), aboveDiff = diff;
+    }
+    return below >= 0 ? below : above;
 }
 
 } // namespace
-
-bool DecodeWebImage(const void* data, size_t length, wxImage& image)
-{
-    if (!data || length == 0)
-        return false;
-    wxLogNull quiet;
-    wxMemoryInputStream stream(data, length);
-    const wxBitmapType type = PermittedTypeOf(stream, true);
-    if (type == wxBITMAP_TYPE_INVALID)
-        return false;
-    wxMemoryInputStream from(data, length);
-    return image.LoadFile(from, type) && image.IsOk();
-}
 
 bool LoadIconImage(const void* data, size_t length, wxImage& image, int width, int height, bool transparentMargins,
                    const wxColour& background)
@@ -589,45 +576,20 @@ bool LoadIconImage(const void* data, size_t length, wxImage& image, int width, i
     if (!data || length == 0 || width <= 0 || height <= 0)
         return false;
     wxLogNull quiet;
-    wxBitmapType type = wxBITMAP_TYPE_ICO;
-    int count = 0;
-    {
-        wxMemoryInputStream stream(data, length);
-        wxImageHandler* ico = wxImage::FindHandler(wxBITMAP_TYPE_ICO);
-        if (ico && ico->CanRead(stream))
-            count = wxImage::GetImageCount(stream, wxBITMAP_TYPE_ICO);
-    }
-    if (count < 1)
-    {
-        wxMemoryInputStream stream(data, length);
-        type = PermittedTypeOf(stream, false);
-        if (type == wxBITMAP_TYPE_INVALID)
-            return false;
-        wxMemoryInputStream again(data, length);
-        count = std::max(1, wxImage::GetImageCount(again, type));
-    }
-
+    PictureBudget budget;
+    budget.width = width;
+    budget.height = height;
+    budget.formats = kWebPictureFormats & ~PictureFormatBit(ImageFormat::Ico);
     wxImage picked;
-    int below = -1, belowDiff = 0, above = -1, aboveDiff = 0;
-    for (int i = 0; i < count && !picked.IsOk(); ++i)
+    std::vector<IcoEntry> entries;
+    if (ReadIcoEntries(MemoryByteReader(data, length), entries))
     {
-        wxImage candidate;
-        if (!LoadOne(data, length, type, i, candidate))
-            continue;
-        const int diff = candidate.GetWidth() - width;
-        if (diff == 0 && candidate.GetHeight() == width)
-            picked = candidate;
-        else if (diff <= 0 && (below < 0 || diff > belowDiff))
-            below = i, belowDiff = diff;
-        else if (diff > 0 && (above < 0 || diff < aboveDiff))
-            above = i, aboveDiff = diff;
-    }
-    if (!picked.IsOk())
-    {
-        const int chosen = below >= 0 ? below : above;
-        if (chosen < 0 || !LoadOne(data, length, type, chosen, picked))
+        const int chosen = ChooseIconEntry(entries, width);
+        if (chosen < 0 || !DecodeIconEntry(data, length, entries[static_cast<size_t>(chosen)], budget, picked))
             return false;
     }
+    else if (!DecodePictureData(data, length, budget, picked))
+        return false;
     if (picked.GetWidth() > width || picked.GetHeight() > height)
         ScaleImageToFit(picked, width, height, false);
     if (picked.GetWidth() == width && picked.GetHeight() == height)

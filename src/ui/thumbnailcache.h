@@ -135,14 +135,16 @@ private:
 
 extern ThumbnailCache* gThumbnailCache;
 
-// A page icon (ICO, or PNG, JPEG, GIF, BMP) fitted into width x height: the image of exactly
+// A page icon (ICO, or PNG, JPEG, GIF, BMP) fitted into width x height, decoded under the limits
+// of DecodePicture (an animation gives its first frame): the image of exactly
 // that width, else the nearest smaller one, else the nearest larger one scaled down, centred on
 // the background colour; with transparentMargins the area around the picture is transparent.
 bool LoadIconImage(const void* data, size_t length, wxImage& image, int width, int height,
                    bool transparentMargins, const wxColour& background);
 
-// Decodes a picture from the network with the PNG, JPEG, GIF, ICO or BMP decoder only.
-bool DecodeWebImage(const void* data, size_t length, wxImage& image);
+// Decodes a picture from the network with the PNG, JPEG, GIF, ICO or BMP decoder only, under
+// the limits of DecodePicture (app/picturedecode.h), for a width x height box (0 x 0: whole).
+bool DecodeWebImage(const void* data, size_t length, wxImage& image, int width = 0, int height = 0);
 
 // Sends EVT_THUMBNAIL_READY to every window named windowName (GUI thread).
 void SendThumbnailReady(const wxString& windowName, int requestId);

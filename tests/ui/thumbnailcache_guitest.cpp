@@ -321,3 +321,39 @@ TEST_F(ThumbnailCacheTest, UndecodablePicturesSaySoAndAStopEndsADecode)
     cache->StopThread();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
+
+// A page icon stored with a bookmark is decoded by the worker, not by the list that paints its
+// row: an animated icon of 200 frames once held the window for most of a minute at every start.
+// Pictures whose cost their header hides give the "cannot show" picture or their first frame,
+// and the process stays small.
+TEST_F(ThumbnailCacheTest, StoredIconsAndHostilePicturesAreDecodedByTheWorker)
+{
+    ASSERT_TRUE(testutil::MakeHostilePictures(Pics()));
+    const std::string animated = testutil::ReadFile(Pics() + "frames200.gif");
+    const wxString page = "http://127.0.0.1:9/animated-icon";
+    ASSERT_TRUE(UpdateUrlInfo(page, wxString(), animated.data(), static_cast<int>(animated.size())));
+    const wxBitmap placeholder = cache->GetSquareThumbnail("bookmark#" + page, 32, true, "thumbtarget", 40);
+    ASSERT_TRUE(placeholder.IsOk());
+    EXPECT_NE(CentreOf(placeholder), wxColour(220, 30, 30)) << "the icon was decoded while the row was painted";
+    ASSERT_TRUE(Delivered(40));
+    const wxBitmap icon = cache->GetSquareThumbnail("bookmark#" + page, 32, true, "thumbtarget", 40);
+    EXPECT_EQ(icon.GetSize(), wxSize(32, 32));
+    EXPECT_EQ(CentreOf(icon), wxColour(220, 30, 30));
+    ASSERT_TRUE(testutil::RunEventsUntil([&] {
+        wxImage stored;
+        return db->GetThumbnail(ThumbnailCache::MakeTag("bookmark#" + page, 32, 32), stored) && stored.IsOk();
+    })) << "kept for the next start, which then decodes nothing but a small picture";
+
+    int id = 50;
+    for (const testutil::HostilePicture& p : testutil::HostilePictures())
+    {
+        SCOPED_TRACE(p.name);
+        testutil::ResetPeakResident();
+        const long long before = testutil::PeakResidentBytes();
+        cache->GetThumbnail(Pics() + p.name, 32, 32, true, "thumbtarget", ++id);
+        ASSERT_TRUE(testutil::RunEventsUntil([&] { return std::count(gotA.begin(), gotA.end(), id) > 0; }, 120000));
+        EXPECT_LT(testutil::PeakResidentBytes() - before, 300ll << 20) << "memory held while decoding";
+        const wxBitmap shown = cache->GetThumbnail(Pics() + p.name, 32, 32, true, "thumbtarget", id);
+        EXPECT_EQ(CentreOf(shown) == wxColour(220, 30, 30), p.first.x > 0) << "the first frame, or cannot show";
+    }
+}
