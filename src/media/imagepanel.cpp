@@ -1,7 +1,6 @@
 #include "media/imagepanel.h"
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 
 #include <wx/app.h>
@@ -10,10 +9,12 @@
 #include <wx/log.h>
 
 #include "app/fileutils.h"
-#include "app/threads.h"
+#include "app/resources.h"
+#include "app/texts.h"
 #include "data/db.h"
 #include "data/mediatables.h"
-#include "platform/jpegdecode.h"
+#include "ui/imagefit.h"
+#include "ui/picturethread.h"
 
 namespace {
 
@@ -21,51 +22,6 @@ const double kLadder[kZoomStepCount] = {1.0 / 64, 1.0 / 48, 1.0 / 32, 1.0 / 24, 
                                         1.0 / 10, 1.0 / 8,  1.0 / 6,  1.0 / 4,  1.0 / 3,  1.0 / 2,  1,
                                         2,        3,        4,        6,        8,        10,       12,
                                         14,       16,       24,       32,       48,       64};
-
-// Decodes one picture for a box and hands it to the GUI thread, unless cancelled first.
-class PictureDecodeThread : public ManagedThread
-{
-public:
-    using Done = std::function<void(const wxImage& image)>;
-    PictureDecodeThread(const wxString& path, wxSize box, std::shared_ptr<std::atomic<bool>> cancelled, Done done)
-        : ManagedThread("PictureDecode"), m_path(path.wc_str()), m_box(box), m_cancelled(std::move(cancelled)),
-          m_done(std::move(done))
-    {
-    }
-
-protected:
-    ExitCode Entry() override
-    {
-        const auto stopped = [this] { return TestDestroy() || m_cancelled->load(); };
-        // A stored attachment is read through this thread's own connection.
-        std::unique_ptr<DB> db;
-        if (m_path.StartsWith("dbfs:"))
-            db = DB::OpenForThisThread();
-        wxImage image;
-        {
-            platform::DecodeCancelScope cancel(stopped);
-            LoadImageFromLocationForBox(m_path, image, m_box.x, m_box.y);
-        }
-        db.reset();
-        if (stopped())
-            return nullptr;
-        // The picture crosses to the GUI thread as the only reference to its data: wx's
-        // reference counts are not atomic.
-        auto built = std::make_shared<wxImage>(image);
-        image = wxImage();
-        wxTheApp->CallAfter([built, cancelled = m_cancelled, done = std::move(m_done)] {
-            if (!cancelled->load())
-                done(*built);
-        });
-        return nullptr;
-    }
-
-private:
-    const wxString m_path;
-    const wxSize m_box;
-    std::shared_ptr<std::atomic<bool>> m_cancelled;
-    Done m_done;
-};
 
 // The box a picture is decoded for: twice the display, so that fitting it and the first zoom
 // steps lose nothing, while a picture of 100 megapixels costs a few.
@@ -131,9 +87,7 @@ ImagePanel::~ImagePanel()
 
 void ImagePanel::CancelDecode()
 {
-    if (m_decoding)
-        m_decoding->store(true);
-    m_decoding.reset();
+    CancelPictureDecode(m_decoding);
 }
 
 bool ImagePanel::SetImagePath(const wxString& path, bool load)
@@ -152,26 +106,53 @@ bool ImagePanel::LoadImage()
     m_pictureWidth = m_pictureHeight = -1;
     m_picture = wxGraphicsBitmap();
     m_changed = false;
+    m_refused = false;
     Refresh();
-    if (m_path.empty() || !LocationExists(m_path))
+    if (m_path.empty())
         return false;
+    if (!LocationExists(m_path))
+    {
+        Refuse();
+        return false;
+    }
     ++m_loadCount;
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
     const int orientation = GetImageOrientation(m_path, 0);
     // The flag is raised before the panel goes, so a delivery never reaches a panel that went.
-    auto* thread = new PictureDecodeThread(m_path, DecodeBox(this), cancelled,
+    m_decoding = DecodePictureInBackground(m_path, DecodeBox(this),
                                            [this, orientation](const wxImage& image) { TakeDecoded(image, orientation); });
-    if (!thread->Start())
-        return false;
-    m_decoding = cancelled;
-    return true;
+    return m_decoding != nullptr;
 }
 
 void ImagePanel::TakeDecoded(const wxImage& image, int orientation)
 {
     m_decoding.reset();
     if (!SetImage(image, orientation))
-        Refresh();
+        Refuse();
+}
+
+void ImagePanel::Refuse()
+{
+    m_refused = true;
+    SetVirtualSize(0, 0);
+    Refresh();
+}
+
+void ImagePanel::PaintRefusal(wxDC& dc, const wxSize& client)
+{
+    static const int kSide = 64;
+    wxImage picture = LoadResourceImage("image_missing_png");
+    const wxString text = TextOf("PICTURE_CANNOT_BE_SHOWN");
+    dc.SetFont(GetFont());
+    dc.SetTextForeground(wxColour(60, 60, 60));
+    const wxSize words = dc.GetTextExtent(text);
+    int top = (client.y - kSide - words.y - 12) / 2;
+    if (picture.IsOk())
+    {
+        ScaleImageToFit(picture, kSide, kSide, false);
+        dc.DrawBitmap(wxBitmap(picture), (client.x - picture.GetWidth()) / 2, top, true);
+    }
+    top += kSide + 12;
+    dc.DrawText(text, (client.x - words.x) / 2, top);
 }
 
 bool ImagePanel::SetImage(const wxImage& image, int orientation)
@@ -205,6 +186,7 @@ void ImagePanel::Clear()
     CancelDecode();
     m_picture = wxGraphicsBitmap();
     m_pictureWidth = m_pictureHeight = -1;
+    m_refused = false;
     m_path.clear();
     SetVirtualSize(0, 0);
     Refresh();
@@ -285,9 +267,13 @@ void ImagePanel::OnPaint(wxPaintEvent&)
     dc.SetBrush(*wxWHITE_BRUSH);
     dc.SetPen(*wxWHITE_PEN);
     dc.DrawRectangle(0, 0, client.x, client.y);
-    DoPrepareDC(dc);
     if (m_picture.IsNull())
+    {
+        if (m_refused)
+            PaintRefusal(dc, client);
         return;
+    }
+    DoPrepareDC(dc);
     std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::CreateFromUnknownDC(dc));
     if (!gc)
         return;

@@ -12,6 +12,8 @@
 #include <wx/image.h>
 #include <wx/scrolwin.h>
 
+#include "ui/picturethread.h"
+
 // The zoom ladder: 27 steps from 1/64 to 64.
 constexpr int kZoomStepCount = 27;
 double ZoomStep(int index);
@@ -29,8 +31,11 @@ public:
     // With load: true when the picture is shown or its decode has started.
     bool SetImagePath(const wxString& path, bool load);
     bool LoadImage();
-    // Whether a decode is in work; the picture shows (or stays empty) when it ends.
+    // Whether a decode is in work; the picture shows (or the refusal) when it ends.
     bool IsDecoding() const { return m_decoding != nullptr; }
+    // Whether the picture of the path was refused (missing, damaged, too costly): the panel then
+    // shows the "cannot show" picture and says so.
+    bool IsRefused() const { return m_refused; }
     bool SetImage(const wxImage& image, int orientation);
     void Clear();
     bool RotateLeft();
@@ -61,6 +66,8 @@ private:
     bool Rotate(int delta);
     void CancelDecode();
     void TakeDecoded(const wxImage& image, int orientation);
+    void Refuse();
+    void PaintRefusal(wxDC& dc, const wxSize& client);
 
     wxString m_path;
     bool m_changed = false;
@@ -75,7 +82,8 @@ private:
     wxPoint m_dragMouse;
     wxPoint m_dragView;
     int m_loadCount = 0;
+    bool m_refused = false;
     // The cancel flag of the decode in work, shared with its thread; null when none runs.
-    std::shared_ptr<std::atomic<bool>> m_decoding;
+    PictureDecodeCancel m_decoding;
     wxDECLARE_EVENT_TABLE();
 };

@@ -212,8 +212,14 @@ void contactsPanel::ResetPicture()
     m_thumb = LoadResourceBitmap("dummy_32_png");
 }
 
+contactsPanel::~contactsPanel()
+{
+    CancelPictureDecode(m_pictureDecode);
+}
+
 void contactsPanel::LoadContact()
 {
+    CancelPictureDecode(m_pictureDecode); // a photo chosen for the contact that was shown
     ContactRow row;
     const bool found = m_currentId != -1 && gDB && LoadContactRow(*gDB, m_currentId, row);
     m_picture = m_defaultPicture;
@@ -343,11 +349,24 @@ void contactsPanel::LoadPicture()
     if (chosen.empty())
         return;
     const wxString path = gDB ? gDB->ExtractAttachmentToTemp(chosen) : chosen;
-    wxImage image;
+    if (path.empty())
+        return; // not a picture: the photo stays as it was
+    // Decoded on a thread: a picture that costs seconds must not stop the window meanwhile.
+    CancelPictureDecode(m_pictureDecode);
+    const int contact = m_currentId;
+    m_pictureDecode = DecodePictureInBackground(path, wxSize(kContactPhotoSize, kContactPhotoSize),
+                                                [this, contact](const wxImage& image) { TakePicture(image, contact); });
+}
+
+void contactsPanel::TakePicture(const wxImage& image, int contact)
+{
+    m_pictureDecode.reset();
+    if (contact != m_currentId)
+        return;
+    if (!image.IsOk())
     {
-        wxLogNull quiet;
-        if (path.empty() || !image.LoadFile(path, wxBITMAP_TYPE_ANY))
-            return; // not a picture: the photo stays as it was
+        Tell("PICTURE_CANNOT_BE_SHOWN"); // the photo stays as it was
+        return;
     }
     const ContactPictures pictures = MakeContactPictures(image);
     m_picture = wxBitmap(pictures.photo);

@@ -9,6 +9,7 @@
 
 #include "modules/contactstore.h"
 #include "ui/dbvlist.h"
+#include "ui/picturethread.h"
 
 class MainWindowAccess;
 class wxButton;
@@ -45,6 +46,7 @@ class contactsPanel : public wxPanel
 {
 public:
     contactsPanel(MainWindowAccess* owner, wxWindow* parent);
+    ~contactsPanel() override;
 
     void LoadContact();
     // Apply; false (the user told, the form kept) when nothing was stored.
@@ -64,6 +66,8 @@ public:
     bool HasOwnPicture() const { return m_hasPicture; }
     const wxBitmap& GetPicture() const { return m_picture; }
     const wxBitmap& GetThumb() const { return m_thumb; }
+    // Whether a chosen photo is still being decoded.
+    bool IsDecodingPicture() const { return m_pictureDecode != nullptr; }
 
 private:
     void OnCommand(wxCommandEvent& event);
@@ -73,6 +77,7 @@ private:
     // Reloads the list and selects the current contact's row, without an event.
     void ShowCurrentInList();
     void LoadPicture();
+    void TakePicture(const wxImage& image, int contact);
     void DeleteContact();
     void ChangeOrder();
     bool Ask(const char* key);
@@ -89,6 +94,7 @@ private:
     bool m_hasPicture = false; // the photo is the contact's own, not the placeholder
     bool m_dirty = false;      // fields or photo changed since the contact was loaded or applied
     bool m_loading = false;
+    PictureDecodeCancel m_pictureDecode; // the chosen photo's decode in work; null when none
     std::array<wxTextCtrl*, kContactFieldCount> m_fields{}; // by column (kContactColumns)
     wxButton* m_resetButton = nullptr;
     wxButton* m_applyButton = nullptr;

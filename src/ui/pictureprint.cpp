@@ -4,10 +4,14 @@
 
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/evtloop.h>
 #include <wx/print.h>
+#include <wx/timer.h>
 
 #include "app/app.h"
 #include "app/fileutils.h"
+#include "app/threads.h"
+#include "ui/picturethread.h"
 
 namespace {
 
@@ -23,6 +27,40 @@ bool RunOnPrinter(wxWindow* parent, wxPrintout& printout)
     if (ok && wxGetApp().m_pageSetup)
         wxGetApp().m_pageSetup->SetPrintData(printer.GetPrintDialogData().GetPrintData());
     return ok;
+}
+
+// A page shows no more than this many pixels a side (a large sheet at a fine resolution).
+constexpr int kPrintBox = 6000;
+
+// The picture reduced to what a page shows, decoded on a thread of its own while the window
+// answers as it does under a dialog; false when it was refused or the decode was stopped.
+bool DecodeForPrinting(const wxString& path, wxImage& image)
+{
+    wxGUIEventLoop loop;
+    bool finished = false;
+    PictureDecodeCancel cancel =
+        DecodePictureInBackground(path, wxSize(kPrintBox, kPrintBox), [&](const wxImage& decoded) {
+            image = decoded;
+            finished = true;
+            loop.ScheduleExit();
+        });
+    if (!cancel)
+        return false;
+    // A stop of the program's threads ends the decode without a result.
+    wxTimer watch;
+    watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (finished || ThreadManager::Get().IsRunning("PictureDecode"))
+            return;
+        wxTheApp->ProcessPendingEvents(); // a result handed over as the thread ended
+        if (!finished)
+            loop.ScheduleExit();
+    });
+    watch.Start(100);
+    if (!finished)
+        loop.Run();
+    watch.Stop();
+    CancelPictureDecode(cancel); // nothing reaches this frame once it is gone
+    return finished && image.IsOk();
 }
 
 } // namespace
@@ -66,8 +104,10 @@ bool PrintPicture(wxWindow* parent, const wxString& path)
 {
     // Files and stored attachments ("dbfs:" locations) alike; an unreadable one is answered by
     // the result.
+    if (path.empty() || !LocationExists(path))
+        return false;
     wxImage image;
-    if (!LoadImageFromLocation(path, image))
+    if (!DecodeForPrinting(path, image))
         return false;
     PicturePrintout printout(image, GetFileNameOfPath(path));
     return gRunner ? gRunner(parent, printout) : RunOnPrinter(parent, printout);

@@ -22,8 +22,9 @@ private:
     wxImage m_image;
 };
 
-// Prints the picture file; false, printing nothing, when it is not a readable picture or the
-// printing was cancelled or failed.
+// Prints the picture file, decoded off the window's thread (the window answers meanwhile, as
+// under a dialog) and reduced to what a page shows; false, printing nothing, when it is not a
+// readable picture or the printing was cancelled or failed.
 bool PrintPicture(wxWindow* parent, const wxString& path);
 
 // What runs a printout: the desktop's print dialog and printer by default; tests print to a

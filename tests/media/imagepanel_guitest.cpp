@@ -81,6 +81,27 @@ wxColour ScreenPixel(wxWindow* window, wxPoint point)
     return colour;
 }
 
+// How many pixels of the window the X server shows in other colours than white.
+int NonWhitePixels(wxWindow* window)
+{
+    const wxSize size = window->GetClientSize();
+    const wxPoint at = window->ClientToScreen(wxPoint(0, 0));
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), at.x, at.y, size.x, size.y);
+    if (!pixbuf)
+        return -1;
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf), channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    int count = 0;
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x)
+        {
+            const guchar* p = pixels + y * stride + x * channels;
+            count += p[0] < 200 || p[1] < 200 || p[2] < 200;
+        }
+    g_object_unref(pixbuf);
+    return count;
+}
+
 struct ImagePanelTest : ::testing::Test
 {
     testutil::TempDir dir;
@@ -380,4 +401,56 @@ TEST_F(ImagePanelTest, AltClicksZoomAStepKeepingTheTopLeftPoint)
     EXPECT_EQ(panel->GetZoom(), 4) << "Alt and the right button: one step out";
     EXPECT_EQ(ViewStart(panel) * 16, wxPoint(160, 96));
     panel->Update();
+}
+
+// Pictures whose cost their first bytes hide, as a mail attachment or a file in the media folder:
+// the window answers a real click while each decodes, the process stays small, a refused one
+// shows the "cannot show" picture and says so, an animation shows its first frame.
+TEST_F(ImagePanelTest, HostilePicturesAreRefusedOrShowTheirFirstFrame)
+{
+    ASSERT_TRUE(testutil::MakeHostilePictures(dir.Path()));
+    auto* button = new wxButton(frame, wxID_ANY, "Click", wxDefaultPosition, wxSize(120, 40));
+    frame->GetSizer()->Add(button, 0);
+    ImagePanel* panel = NewPanel();
+    testutil::Settle();
+    int clicks = 0;
+    button->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { ++clicks; });
+    wxUIActionSimulator sim;
+    for (const testutil::HostilePicture& p : testutil::HostilePictures())
+    {
+        SCOPED_TRACE(p.name);
+        testutil::ResetPeakResident();
+        const long long before = testutil::PeakResidentBytes();
+        clicks = 0;
+        ASSERT_TRUE(panel->SetImagePath(dir.File(p.name), true));
+        sim.MouseMove(button->GetScreenPosition() + wxPoint(20, 20));
+        sim.MouseClick();
+        ASSERT_TRUE(testutil::RunEventsUntil([&] { return clicks > 0; })) << "the click was not answered";
+        EXPECT_EQ(Decoded(panel), p.first.x > 0);
+        EXPECT_LT(testutil::PeakResidentBytes() - before, 300ll << 20) << "memory held while decoding";
+        panel->Refresh();
+        panel->Update();
+        testutil::Settle();
+        if (p.first.x > 0)
+        {
+            EXPECT_EQ(panel->GetPictureSize(), p.first) << "the first frame";
+            EXPECT_EQ(ScreenPixel(panel, wxPoint(panel->GetClientSize().x / 2, 5)), wxColour(220, 30, 30));
+            continue;
+        }
+        EXPECT_TRUE(panel->IsRefused());
+        EXPECT_GT(NonWhitePixels(panel), 200) << "a refused picture leaves the viewer blank";
+        if (std::string(p.name) == "frame.gif")
+            testutil::SaveScreen("viewer-cannot-show.png");
+    }
+
+    // A picture that is no picture is told the same way; none at all leaves the viewer empty.
+    ASSERT_TRUE(testutil::WriteFile(dir.File("noise.gif"), "GIF89a and nothing a decoder can read"));
+    panel->SetImagePath(dir.File("noise.gif"), true);
+    EXPECT_FALSE(Decoded(panel));
+    EXPECT_TRUE(panel->IsRefused());
+    panel->Clear();
+    panel->Update();
+    testutil::Settle();
+    EXPECT_FALSE(panel->IsRefused());
+    EXPECT_EQ(NonWhitePixels(panel), 0);
 }

@@ -15,6 +15,7 @@
 #include "data/db.h"
 #include "modules/contactspanel.h"
 #include "support/fakemainwindow.h"
+#include "support/heavypictures.h"
 #include "support/runningapp.h"
 #include "ui/rearrangedialog.h"
 
@@ -169,6 +170,7 @@ TEST_F(ContactsScreen, APhotoIsStoredWithItsThumbAndResetToNothing)
     owner->chosenFile = dir.File("wide.png");
     Command(ID_CONTACTS_LOAD_PICTURE);
     EXPECT_EQ(owner->calls.back(), "ChooseFileToOpen(" + TextOf("CONTACTS_LOAD_PICTURE_FSEL").ToStdString() + ", 5)");
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return !panel->IsDecodingPicture(); }));
     ASSERT_TRUE(panel->HasOwnPicture());
     EXPECT_EQ(panel->GetPicture().GetSize(), wxSize(96, 96));
     EXPECT_EQ(panel->GetThumb().GetSize(), wxSize(64, 32));
@@ -180,7 +182,10 @@ TEST_F(ContactsScreen, APhotoIsStoredWithItsThumbAndResetToNothing)
 
     owner->chosenFile = dir.File("missing.png");
     Command(ID_CONTACTS_LOAD_PICTURE);
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return !panel->IsDecodingPicture(); }));
     EXPECT_TRUE(panel->HasOwnPicture()) << "a file that is no picture leaves the photo";
+    ASSERT_FALSE(questions.empty());
+    EXPECT_EQ(questions.back(), TextOf("PICTURE_CANNOT_BE_SHOWN"));
 
     answer = wxYES;
     Command(ID_CONTACTS_RESET_PICTURE);
@@ -191,6 +196,58 @@ TEST_F(ContactsScreen, APhotoIsStoredWithItsThumbAndResetToNothing)
                       -1),
         1);
     EXPECT_TRUE(List()->ShowsPersonIcon(List()->IndexOfId(id)));
+}
+
+// A photo chosen from anywhere is decoded off the window's thread: the form answers a real click
+// while the scan bomb decodes, pictures whose cost their header hides are refused with a word
+// (the photo stays), an animation gives its first frame, and the process stays small.
+TEST_F(ContactsScreen, HostilePhotosLeaveTheFormAnswering)
+{
+    testutil::TempDir dir;
+    ASSERT_TRUE(testutil::MakeHeavyPictures(dir.Path()));
+    ASSERT_TRUE(testutil::MakeHostilePictures(dir.Path()));
+    wxTextCtrl* field = panel->GetField(LAST);
+    bool clicked = false, decodingAtClick = false;
+    field->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent& event) {
+        clicked = true;
+        decodingAtClick = panel->IsDecodingPicture();
+        event.Skip();
+    });
+    owner->chosenFile = dir.File("bomb.jpg");
+    Command(ID_CONTACTS_LOAD_PICTURE);
+    ASSERT_TRUE(panel->IsDecodingPicture());
+    ASSERT_TRUE(testutil::WaitUntilPlaced(field));
+    wxUIActionSimulator sim;
+    sim.MouseMove(field->GetScreenPosition() + wxPoint(10, 10));
+    sim.MouseClick();
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return clicked; }));
+    EXPECT_TRUE(decodingAtClick) << "the click waited for the decode";
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return !panel->IsDecodingPicture(); }));
+    EXPECT_FALSE(panel->HasOwnPicture());
+    ASSERT_FALSE(questions.empty());
+    EXPECT_EQ(questions.back(), TextOf("PICTURE_CANNOT_BE_SHOWN"));
+
+    for (const testutil::HostilePicture& p : testutil::HostilePictures())
+    {
+        SCOPED_TRACE(p.name);
+        questions.clear();
+        testutil::ResetPeakResident();
+        const long long before = testutil::PeakResidentBytes();
+        owner->chosenFile = dir.File(p.name);
+        Command(ID_CONTACTS_LOAD_PICTURE);
+        ASSERT_TRUE(testutil::RunEventsUntil([&] { return !panel->IsDecodingPicture(); }));
+        EXPECT_LT(testutil::PeakResidentBytes() - before, 300ll << 20) << "memory held while decoding";
+        if (p.first.x > 0)
+        {
+            EXPECT_TRUE(panel->HasOwnPicture());
+            EXPECT_EQ(panel->GetThumb().GetSize(), wxSize(64, 64));
+            EXPECT_TRUE(questions.empty());
+        }
+        else
+        {
+            EXPECT_EQ(questions, std::vector<wxString>{TextOf("PICTURE_CANNOT_BE_SHOWN")});
+        }
+    }
 }
 
 TEST_F(ContactsScreen, EmailTakesTheNamesAsTheFormShowsThem)

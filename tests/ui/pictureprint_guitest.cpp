@@ -2,10 +2,16 @@
 // file name with quotes or angle brackets prints like any other.
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
 #include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include "app/threads.h"
 #include "platform/pdfprint.h"
+#include "support/guiutil.h"
+#include "support/heavypictures.h"
 #include "support/testutil.h"
 #include "ui/pictureprint.h"
 
@@ -91,4 +97,36 @@ TEST(PicturePrint, PlacementKeepsTheShapeInsideTheMargins)
     };
     for (const Case& c : cases)
         EXPECT_EQ(PicturePrintout::PlaceOnPage(c.picture, c.page), c.place) << c.picture.x << "x" << c.picture.y;
+}
+
+// A picture to print is decoded off the window's thread: a real click is answered while the scan
+// bomb decodes, and the refused picture prints nothing.
+TEST(PicturePrint, TheWindowAnswersWhileAPictureToPrintDecodes)
+{
+    wxInitAllImageHandlers();
+    testutil::TempDir tmp;
+    ASSERT_TRUE(testutil::MakeHeavyPictures(tmp.Path()));
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "print", wxDefaultPosition, wxSize(300, 200));
+    auto* button = new wxButton(frame, wxID_ANY, "Click", wxPoint(10, 10), wxSize(120, 40));
+    frame->Show();
+    ASSERT_TRUE(testutil::WaitUntilShown(frame));
+    testutil::Settle();
+    bool clicked = false, decodingAtClick = false;
+    button->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
+        clicked = true;
+        decodingAtClick = ThreadManager::Get().IsRunning("PictureDecode");
+    });
+    bool printed = false;
+    PrintRunner old = SetPrintRunner([&](wxWindow*, wxPrintout&) { return printed = true; });
+    wxUIActionSimulator sim;
+    wxTheApp->CallAfter([&] {
+        sim.MouseMove(button->GetScreenPosition() + wxPoint(20, 20));
+        sim.MouseClick();
+    });
+    EXPECT_FALSE(PrintPicture(frame, tmp.File("bomb.jpg")));
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return clicked; }));
+    EXPECT_TRUE(decodingAtClick) << "the click waited for the decode";
+    EXPECT_FALSE(printed);
+    SetPrintRunner(old);
+    testutil::DestroyAndWait(frame);
 }

@@ -1,0 +1,28 @@
+#pragma once
+// Pictures the user opens (the viewer, mail attachments, a contact's photo) are decoded on a
+// thread of their own ("PictureDecode"), so the window answers while a costly one decodes.
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include <wx/gdicmn.h>
+#include <wx/image.h>
+#include <wx/string.h>
+
+// Raised to cancel a decode: the result is then never delivered, and a JPEG or PNG decode in
+// work ends between its rows or scans.
+using PictureDecodeCancel = std::shared_ptr<std::atomic<bool>>;
+
+// Decodes the location for a box (LoadImageFromLocationForBox: every limit of DecodePicture
+// holds) and hands the picture to done on the GUI thread; an invalid picture when it was
+// refused. Null when the thread could not start. The shut-down's stop of the program's threads
+// ends it too.
+PictureDecodeCancel DecodePictureInBackground(const wxString& location, wxSize box,
+                                              std::function<void(const wxImage& image)> done);
+
+inline void CancelPictureDecode(PictureDecodeCancel& cancel)
+{
+    if (cancel)
+        cancel->store(true);
+    cancel.reset();
+}
