@@ -193,3 +193,37 @@ TEST(JpegDecode, TheLargePngIsDecodedSmallAndStops)
     }
     EXPECT_EQ(asked, 2000) << "asked at every row up to the stop, and not after it";
 }
+
+// The limit has two clauses, and each picture here trips only one of them: thousands of scans
+// of a small picture, and a few dozen passes over a large one. Either clause switched off lets
+// its picture through.
+TEST(JpegDecode, EachClauseOfTheScanLimitRefusesOnItsOwn)
+{
+    testutil::TempDir dir;
+    ASSERT_TRUE(testutil::MakeClausePictures(dir.Path()));
+    struct Case
+    {
+        const char* name;
+        const char* clause;
+        long long pixels;
+    } cases[] = {
+        {"scans.jpg", "the clause on the number of scans (kMaxJpegScans)", 64 * 64},
+        {"passes.jpg", "the clause on the pixels all scans pass over (kMaxJpegScanPixels)", 6000LL * 6000},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = testutil::ReadFile(dir.File(c.name));
+        ASSERT_FALSE(bytes.empty());
+        long long scans = 0;
+        for (size_t at = bytes.find("\xff\xda"); at != std::string::npos; at = bytes.find("\xff\xda", at + 2))
+            ++scans;
+        const bool manyScans = scans > platform::kMaxJpegScans;
+        const bool manyPasses = scans * c.pixels > platform::kMaxJpegScanPixels;
+        ASSERT_NE(manyScans, manyPasses) << scans << " scans: the picture must trip one clause only";
+        wxImage image;
+        EXPECT_FALSE(platform::DecodeJpegForBox(bytes.data(), bytes.size(), 0, 0, kMaxImagePixels, image))
+            << "decoded: " << c.clause << " did not refuse it";
+        EXPECT_FALSE(image.IsOk());
+    }
+}

@@ -1,8 +1,10 @@
-# Makes the two pictures that once froze the program, into the folder given as the argument:
+# Makes the pictures that once froze the program, into the folder given as the first argument:
 # bomb.jpg, a progressive JPEG of 10000 x 10000 pixels whose last scan repeats 3000 times (each
 # scan is a pass over the whole picture; about 1 MB), and large.png, a PNG of 10000 x 10000
-# pixels in three coloured parts (about 300 KB). The JPEG needs cjpeg and jpegtran
-# (libjpeg-turbo-progs).
+# pixels in three coloured parts (about 300 KB). Further arguments name other pictures to make
+# instead: scans.jpg, 64 x 64 with 3000 scans (too many scans, few pixels), and passes.jpg,
+# 6000 x 6000 with 48 scans (few scans, too many pixels passed over). The JPEGs need cjpeg and
+# jpegtran (libjpeg-turbo-progs).
 import os
 import subprocess
 import sys
@@ -16,29 +18,36 @@ def run(args, data):
     return subprocess.run(args, input=data, stdout=subprocess.PIPE, check=True).stdout
 
 
-def scan_bomb():
-    # A small grey picture, extended to the full size (filled) and made progressive.
+def progressive(side, scans=None, repeats=0):
+    # A small grey picture, extended to the full size (filled) and made progressive; its last
+    # scan repeated so many times, or until it has so many scans.
     small = b"P6\n16 16\n255\n" + bytes([128]) * (16 * 16 * 3)
     base = run(["cjpeg", "-quality", "90"], small)
-    big = run(["jpegtran", "-crop", "%dx%df+0+0" % (SIDE, SIDE)], base)
-    progressive = run(["jpegtran", "-progressive"], big)
+    big = run(["jpegtran", "-crop", "%dx%df+0+0" % (side, side)], base)
+    made = run(["jpegtran", "-progressive"], big)
     # The segments up to the end marker; the last scan runs from its SOS to the end marker.
-    at, last_scan = 2, None
-    while progressive[at + 1] != 0xD9:
-        length = progressive[at + 2] * 256 + progressive[at + 3]
-        if progressive[at + 1] != 0xDA:
+    at, last_scan, count = 2, None, 0
+    while made[at + 1] != 0xD9:
+        length = made[at + 2] * 256 + made[at + 3]
+        if made[at + 1] != 0xDA:
             at += 2 + length
             continue
-        last_scan = at
+        last_scan, count = at, count + 1
         at += 2 + length
         while True:  # entropy-coded data: stuffed bytes and restart markers belong to it
-            at = progressive.index(b"\xff", at)
-            if progressive[at + 1] == 0 or 0xD0 <= progressive[at + 1] <= 0xD7:
+            at = made.index(b"\xff", at)
+            if made[at + 1] == 0 or 0xD0 <= made[at + 1] <= 0xD7:
                 at += 2
                 continue
             break
     end = at
-    return progressive[:end] + progressive[last_scan:end] * REPEATS + progressive[end:]
+    if scans is not None:
+        repeats = scans - count
+    return made[:end] + made[last_scan:end] * repeats + made[end:]
+
+
+def scan_bomb():
+    return progressive(SIDE, repeats=REPEATS)
 
 
 def chunk(kind, data):
@@ -60,9 +69,15 @@ def large_png():
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", packed) + chunk(b"IEND", b"")
 
 
+MAKERS = {
+    "bomb.jpg": scan_bomb,
+    "large.png": lambda: large_png(),
+    "scans.jpg": lambda: progressive(64, repeats=3000),
+    "passes.jpg": lambda: progressive(6000, scans=48),
+}
+
 if __name__ == "__main__":
     folder = sys.argv[1]
-    with open(os.path.join(folder, "bomb.jpg"), "wb") as out:
-        out.write(scan_bomb())
-    with open(os.path.join(folder, "large.png"), "wb") as out:
-        out.write(large_png())
+    for name in sys.argv[2:] or ["bomb.jpg", "large.png"]:
+        with open(os.path.join(folder, name), "wb") as out:
+            out.write(MAKERS[name]())
