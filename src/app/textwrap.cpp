@@ -31,10 +31,24 @@ wxArrayString SplitLines(const wxString& text)
     return lines;
 }
 
+// The longest start of word (at least one character) that fits into width.
+size_t FittingPrefix(const wxString& word, const TextMeasure& measure, int width)
+{
+    size_t fits = 1, tooLong = word.length();
+    while (tooLong - fits > 1) {
+        const size_t middle = fits + (tooLong - fits) / 2;
+        if (measure(word.substr(0, middle)) <= width)
+            fits = middle;
+        else
+            tooLong = middle;
+    }
+    return fits;
+}
+
 // Appends the words of one line to out, breaking before a word that would pass the width.
 // The first word of an output line is placed without a fit test, so an over-long word never
-// leaves an empty line before it.
-void FitWords(const wxString& line, const TextMeasure& measure, int width, wxString& out)
+// leaves an empty line before it; with breakLong such a word is cut into lines of the width.
+void FitWords(const wxString& line, const TextMeasure& measure, int width, wxString& out, bool breakLong = false)
 {
     wxArrayString words;
     if (SplitString(line, words, ' ') == 0)
@@ -42,12 +56,19 @@ void FitWords(const wxString& line, const TextMeasure& measure, int width, wxStr
     const int blank = measure(" ");
     int used = 0;
     bool lineStarted = false;
-    for (const wxString& word : words) {
-        const int w = measure(word);
+    for (wxString word : words) {
+        int w = measure(word);
         if (lineStarted && used + blank + w > width) {
             out += '\n';
             used = 0;
             lineStarted = false;
+        }
+        while (breakLong && !lineStarted && w > width && word.length() > 1) {
+            const size_t cut = FittingPrefix(word, measure, width);
+            out += word.substr(0, cut);
+            out += '\n';
+            word.erase(0, cut);
+            w = measure(word);
         }
         if (lineStarted) {
             out += ' ';
@@ -90,7 +111,7 @@ wxString WrapParagraphsToWidth(const TextMeasure& measure, const wxString& text,
     for (size_t i = 0; i < lines.size(); ++i) {
         if (i > 0)
             out += '\n';
-        FitWords(lines[i], measure, width, out);
+        FitWords(lines[i], measure, width, out, true);
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Word wrapping of running text. Words are never broken: a word wider than the width stands
-// alone on its line and sticks out. The pixel functions take the measuring as a callback, so
+// Word wrapping of running text. Lines are broken at blanks; a word wider than the width stands
+// alone on its line and sticks out, except in the paragraph form, which cuts it into lines of
+// the width (a long address or a subject without blanks). The pixel functions take the measuring as a callback, so
 // the fitting works (and is tested) without a display; the wxDC forms measure in the DC's font.
 #include <functional>
 
@@ -16,7 +17,7 @@ wxString WrapTextToWidth(const wxString& text, const TextMeasure& measure, int w
 wxString WrapTextToWidth(const wxString& text, wxDC& dc, int width);
 
 // Lines end at CR, LF, CR LF or LF CR; empty lines (paragraph gaps) are kept. Output lines are
-// joined by "\n", with no break after the last one.
+// joined by "\n", with no break after the last one. A word wider than the width is cut.
 wxString WrapParagraphsToWidth(const TextMeasure& measure, const wxString& text, int width);
 wxString WrapParagraphsToWidth(wxDC& dc, const wxString& text, int width);
 

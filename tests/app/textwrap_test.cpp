@@ -27,8 +27,13 @@ TEST(WrapParagraphsToWidth, Cases)
         {"", 10, ""},
         {"aaaa bbbb cccc", 10, "aaaa bbbb\ncccc"},
         {"aaaaa bbbb", 10, "aaaaa bbbb"},                 // exactly the width fits
-        {"abcdefghijklmno x", 10, "abcdefghijklmno\nx"},  // no empty line before a long word
-        {"x abcdefghijklmno", 10, "x\nabcdefghijklmno"},
+        // A word wider than the line is cut into lines of the width, without an empty line
+        // before it; what is left of it shares its last line with the next word.
+        {"abcdefghijklmno x", 10, "abcdefghij\nklmno x"},
+        {"x abcdefghijklmno", 10, "x\nabcdefghij\nklmno"},
+        {"abcdefghijklmnopqrstu", 10, "abcdefghij\nklmnopqrst\nu"},
+        {"abcdefghij", 10, "abcdefghij"},
+        {"abc", 0, "a\nb\nc"},                           // no room at all: a character a line
         {"a   b", 10, "a b"},
         {"one\n\ntwo", 40, "one\n\ntwo"},                 // paragraph gap kept
         {"x\r\ny\n\rz\rw\n", 40, "x\ny\nz\nw\n"},
