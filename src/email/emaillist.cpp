@@ -96,10 +96,16 @@ void EmailVListCtrl::PaintRow(wxDC& dc, const wxRect& rect, const MailListRow& r
     dc.SetFont(header);
     dc.SetTextForeground(headerText);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    dc.DrawText(EmailRowName(row.folderId, row.sender, row.receiver), rect.x + 4, rect.y + 4);
     const wxSize dateSize = dc.GetTextExtent(date.empty() ? wxString("Wg") : date);
+    const int dateX = rect.x + rect.width - (date.empty() ? 0 : dateSize.x) - 4;
+    // A long name is cut before the date with a gap of its own, never drawn under it.
+    const int nameRoom = dateX - 12 - (rect.x + 4);
+    if (nameRoom > 0)
+        dc.DrawText(wxControl::Ellipsize(EmailRowName(row.folderId, row.sender, row.receiver), dc, wxELLIPSIZE_END,
+                                         nameRoom, wxELLIPSIZE_FLAGS_EXPAND_TABS),
+                    rect.x + 4, rect.y + 4);
     if (!date.empty())
-        dc.DrawText(date, rect.x + rect.width - dateSize.x - 4, rect.y + 4);
+        dc.DrawText(date, dateX, rect.y + 4);
 
     dc.SetFont(subject);
     dc.SetTextForeground(subjectText);

@@ -3,8 +3,10 @@
 // sash across a restart, background results, and a screenshot of the whole screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
+#include <gdk/gdk.h>
 #include <wx/dcmemory.h>
 #include <wx/splitter.h>
 #include <wx/textctrl.h>
@@ -26,6 +28,7 @@
 #include "support/fakemainwindow.h"
 #include "support/runningapp.h"
 #include "ui/bitmapbutton.h"
+#include "ui/statictext.h"
 #include "ui/stickypanel.h"
 
 namespace {
@@ -561,3 +564,184 @@ TEST_F(EmailScreen, ScreenshotOfAPlainTextMailWithTheZoomControl)
     EXPECT_EQ(view->GetZoomPanel()->GetScreenRect().GetTopRight(), view->GetNotebook()->GetScreenRect().GetTopRight());
     testutil::SaveScreenshot(app->frame, "email_plain_mail.png");
 }
+
+namespace {
+
+// The pixels of a screen area as the X server has them.
+wxImage ScreenImage(const wxRect& area)
+{
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), area.x, area.y, area.width, area.height);
+    if (!shot)
+        return wxImage();
+    wxImage image(area.width, area.height);
+    const int rowBytes = gdk_pixbuf_get_rowstride(shot), step = gdk_pixbuf_get_n_channels(shot);
+    const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+    for (int y = 0; y < area.height; ++y)
+        for (int x = 0; x < area.width; ++x)
+        {
+            const guchar* p = pixels + y * rowBytes + x * step;
+            image.SetRGB(x, y, p[0], p[1], p[2]);
+        }
+    g_object_unref(shot);
+    return image;
+}
+
+// Which columns of an image band hold anything but the background colour.
+std::vector<bool> InkColumns(const wxImage& image, int top, int bottom, const wxColour& background)
+{
+    std::vector<bool> ink(image.GetWidth(), false);
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            if (image.GetRed(x, y) != background.Red() || image.GetGreen(x, y) != background.Green() ||
+                image.GetBlue(x, y) != background.Blue())
+                ink[x] = true;
+    return ink;
+}
+
+} // namespace
+
+// A long sender's name is cut before the date's column: the date reads exactly as beside a short
+// name, with a gap before it, and the name reaches close to that gap. Read from the screen.
+TEST_F(EmailScreen, ALongSenderIsCutBeforeTheDateNeverDrawnUnderIt)
+{
+    const wxString when = FormatDateTime(wxDateTime::Now().Add(wxTimeSpan::Hours(2)));
+    const wxString senders[] = {
+        "Ann <ann@example.org>",
+        "Verwaltungsgemeinschaft der Kreisfreien Stadt Hohenlohe-Langenburg und Umgebung, Abteilung "
+        "Bürgerservice <info@example.org>",
+        "Mail Delivery Subsystem Mail Delivery Subsystem Mail Delivery Subsystem Mail Delivery <>",
+        "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW "
+        "<w@example.org>",
+    };
+    std::vector<int> ids;
+    for (const wxString& sender : senders)
+    {
+        // Read, all of them: the row selected first is marked read as it shows.
+        ASSERT_TRUE(gDB->Run("INSERT INTO emails (folder_id, sender, receiver, subject, content_text, content_html, "
+                             "read, created) VALUES (1, ?, 'me@example.org', 'Greetings', 'Hello', '', 1, ?)",
+                             sender, when));
+        ids.push_back(static_cast<int>(gDB->GetLastRowId()));
+    }
+    panel->SetFolder(EMAIL_VIEW_INBOX);
+    ASSERT_TRUE(testutil::WaitUntilPlaced(list));
+    // No row selected or under the pointer: every row on the panel's own background.
+    wxUIActionSimulator sim;
+    sim.MouseMove(panel->GetViewPanel()->GetScreenRect().GetPosition() + wxPoint(20, 20));
+    list->DeselectAll();
+    list->Refresh();
+    testutil::Settle();
+    const wxColour background = EmailBackgroundColour();
+    const auto rowImage = [&](int id) {
+        const int index = list->IndexOfId(id);
+        EXPECT_GE(index, 0);
+        wxRect r = list->GetItemRect(static_cast<size_t>(std::max(index, 0)));
+        r.SetPosition(list->ClientToScreen(r.GetPosition()));
+        return ScreenImage(r);
+    };
+    // The rows have painted once the short one shows its name on the background.
+    ASSERT_TRUE(testutil::RunEventsUntil(
+        [&] {
+            const wxImage row = rowImage(ids[0]);
+            return row.IsOk() && row.GetRed(1, 1) == background.Red() && row.GetGreen(1, 1) == background.Green() &&
+                   row.GetBlue(1, 1) == background.Blue() &&
+                   InkColumns(row, 1, row.GetHeight() / 2, background)[6];
+        },
+        60000));
+    testutil::Settle();
+    const wxImage shortRow = rowImage(ids[0]);
+    ASSERT_TRUE(shortRow.IsOk());
+    const int width = shortRow.GetWidth();
+    // The header line: the first band of rows with ink.
+    const auto inkInLine = [&](int y) {
+        const std::vector<bool> ink = InkColumns(shortRow, y, y + 1, background);
+        return std::find(ink.begin(), ink.end(), true) != ink.end();
+    };
+    int top = 1;
+    while (top < shortRow.GetHeight() && !inkInLine(top))
+        ++top;
+    int bottom = top;
+    while (bottom < shortRow.GetHeight() - 1 && inkInLine(bottom))
+        ++bottom;
+    ASSERT_LT(top, bottom);
+    // The date: the ink at the right of the short row's header line.
+    const std::vector<bool> shortInk = InkColumns(shortRow, top, bottom, background);
+    int dateLeft = width - 1;
+    while (dateLeft > 0 && !shortInk[dateLeft])
+        --dateLeft;
+    ASSERT_GT(dateLeft, width / 2) << "no date at the right";
+    for (int gap = 0; dateLeft > 0 && gap < 6; --dateLeft)
+        gap = shortInk[dateLeft - 1] ? 0 : gap + 1;
+    dateLeft += 6; // the first column of the date's text
+    for (size_t i = 1; i < ids.size(); ++i)
+    {
+        SCOPED_TRACE(senders[i]);
+        const wxImage longRow = rowImage(ids[i]);
+        ASSERT_EQ(longRow.GetWidth(), width);
+        const std::vector<bool> ink = InkColumns(longRow, top, bottom, background);
+        // The date's columns and a gap of 6 before them are exactly as beside the short name.
+        int differing = 0;
+        for (int x = dateLeft - 6; x < width; ++x)
+            for (int y = top; y < bottom; ++y)
+                differing += longRow.GetRed(x, y) != shortRow.GetRed(x, y) ||
+                             longRow.GetGreen(x, y) != shortRow.GetGreen(x, y) ||
+                             longRow.GetBlue(x, y) != shortRow.GetBlue(x, y);
+        EXPECT_EQ(differing, 0) << "the name runs into the date";
+        // The name was drawn up to near the gap, not dropped.
+        int nameRight = dateLeft - 7;
+        while (nameRight > 0 && !ink[nameRight])
+            --nameRight;
+        EXPECT_GT(nameRight, dateLeft - 60);
+        EXPECT_TRUE(ink[6]);
+    }
+    const wxSize screen = testutil::ScreenSize();
+    testutil::SaveScreenshot(app->frame, wxString::Format("email_list_long_senders_%dx%d.png", screen.x, screen.y));
+}
+
+// A subject without a blank wraps in the mail's header: it stays inside the view, and the newer and
+// older buttons beside it stay on the screen.
+TEST_F(EmailScreen, ASubjectWithoutBlanksWrapsInTheHeader)
+{
+    const wxString subject = "Rechnung_Nr._2026-000417_Stadtwerke_Hohenlohe-Langenburg_Fernwaerme_und_Wasser_"
+                             "Abrechnungszeitraum_01.01.2025-31.12.2025_Kundennummer_00012345678_Zaehler_9876";
+    const wxString sender =
+        "abrechnung.fernwaerme.und.wasser.kundenservice.abteilung.buergerservice@stadtwerke-hohenlohe-langenburg-"
+        "und-umgebung.example.org";
+    ASSERT_TRUE(gDB->Run("INSERT INTO emails (folder_id, sender, receiver, subject, content_text, content_html, read, "
+                         "created) VALUES (1, ?, 'me@example.org', ?, 'Hello', '', 0, ?)",
+                         sender, subject, FormatDateTime(wxDateTime::Now().Add(wxTimeSpan::Hours(2)))));
+    const int id = static_cast<int>(gDB->GetLastRowId());
+    panel->SetFolder(EMAIL_VIEW_INBOX);
+    EmailEditViewPanel* view = panel->GetViewPanel();
+    ASSERT_EQ(view->GetEmailId(), id);
+    ASSERT_EQ(view->GetShownSubject(), subject);
+    wxWindow* newer = view->FindWindow(EmailEditViewPanel::ID_NEWER);
+    wxWindow* older = view->FindWindow(EmailEditViewPanel::ID_OLDER);
+    ASSERT_TRUE(newer && older);
+    ASSERT_TRUE(testutil::WaitUntilPlaced(older));
+    const wxRect screen(wxPoint(0, 0), testutil::ScreenSize());
+    const wxRect shown = view->GetScreenRect();
+    EXPECT_TRUE(screen.Contains(shown));
+    for (wxWindow* button : {newer, older})
+    {
+        EXPECT_TRUE(shown.Contains(button->GetScreenRect())) << button->GetId();
+        EXPECT_TRUE(button->IsShownOnScreen());
+    }
+    // The sender and the subject lie inside the view, to the left of the buttons, each on more
+    // than one line, with the height their lines need.
+    int found = 0;
+    for (wxWindow* w : view->GetChildren())
+        for (wxWindow* label : w->GetChildren())
+            if (auto* text = dynamic_cast<qxStaticText*>(label);
+                text && (text->GetLabel() == subject || text->GetLabel() == sender))
+            {
+                SCOPED_TRACE(text->GetLabel());
+                ++found;
+                EXPECT_LT(text->GetScreenRect().GetRight(), newer->GetScreenRect().GetLeft());
+                EXPECT_GT(text->GetDisplayText().Freq('\n'), 0) << text->GetDisplayText();
+                EXPECT_GE(text->GetSize().y, text->GetBestSize().y) << "lines cut off";
+            }
+    EXPECT_EQ(found, 2);
+    const wxSize size = testutil::ScreenSize();
+    testutil::SaveScreenshot(app->frame, wxString::Format("email_long_subject_%dx%d.png", size.x, size.y));
+}
+
