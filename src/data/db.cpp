@@ -1,5 +1,6 @@
 #include "data/db.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "app/debuglog.h"
 #include "app/notice.h"
 #include "app/texts.h"
+#include "data/checkpoints.h"
 #include "data/tablesupport.h"
 #include "platform/files.h"
 
@@ -34,6 +36,18 @@ public:
 
 // Long enough for another connection's short transaction (one e-mail, one batch).
 constexpr int kBusyTimeoutMs = 60000;
+
+// SQLite's own automatic checkpoint (a passive one after a commit that leaves this many pages in
+// the log), left out while a DB::CheckpointPause lives.
+constexpr int kAutoCheckpointPages = 1000;
+std::atomic<int> g_checkpointPauses{0};
+
+int AutoCheckpoint(void*, sqlite3* conn, const char* schema, int pages)
+{
+    if (pages >= kAutoCheckpointPages && g_checkpointPauses.load() == 0)
+        sqlite3_wal_checkpoint_v2(conn, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+}
 
 wxString SqlForLog(const wxString& sql)
 {
@@ -226,6 +240,7 @@ void DB::OpenFile(bool check)
     if (!m_db->IsOpen())
         return;
     m_state = State::Open;
+    sqlite3_wal_hook(static_cast<Connection*>(m_db.get())->Handle(), &AutoCheckpoint, nullptr);
     try
     {
         m_db->SetBusyTimeout(kBusyTimeoutMs);
@@ -767,4 +782,40 @@ bool ExecuteSql(const wxString& sql)
         return false;
     const int changed = db->Update(sql);
     return changed >= 0 && !db->LastStatementFailed();
+}
+
+CheckpointPause::CheckpointPause()
+{
+    ++g_checkpointPauses;
+}
+
+CheckpointPause::~CheckpointPause()
+{
+    --g_checkpointPauses;
+}
+
+bool CheckpointNow(DB& db)
+{
+    if (!db.IsUsable() || db.IsReadOnly())
+        return false;
+    // As statements, which read the file first: a connection that has read nothing yet does not
+    // know of the log, and SQLite's checkpoint call would find nothing to copy.
+    int log = 0, copied = 0;
+    const auto checkpoint = [&](const char* sql) {
+        DBRows rs = db.Query(sql);
+        if (!rs.IsOk() || !rs.NextRow())
+            return false;
+        const bool busy = rs.GetInt(0, 1) != 0;
+        log = rs.GetInt(1, -1);
+        copied = rs.GetInt(2, -1);
+        return !busy && copied == log;
+    };
+    // A passive copy first, which lets the other connections write meanwhile; emptying the log
+    // stops writers while it waits for readers, so it comes only once nothing is left to copy.
+    bool done = checkpoint("PRAGMA wal_checkpoint(PASSIVE);");
+    if (done && log > 0)
+        done = checkpoint("PRAGMA wal_checkpoint(TRUNCATE);");
+    if (!done)
+        DLOG("DB: checkpoint of %s left %d of %d pages", db.GetPath(), log - copied, log);
+    return done;
 }

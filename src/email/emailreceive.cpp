@@ -7,12 +7,14 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include <wx/file.h>
 #include <wx/filefn.h>
 
 #include "app/debuglog.h"
+#include "data/checkpoints.h"
 #include "data/db.h"
 #include "data/mailtables.h"
 #include "email/emailpanel.h"
@@ -22,6 +24,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+static_assert(std::is_nothrow_move_constructible_v<ReceivedMail> && std::is_nothrow_move_constructible_v<MailPart>,
+              "a vector of mails or parts that grows must move them, not copy their bytes");
 
 // Requests kept in flight on the server's connection.
 constexpr size_t kInFlight = 32;
@@ -99,8 +104,8 @@ public:
     MailStorer& operator=(const MailStorer&) = delete;
 
     // Hands a message over, read, with the size it came in; waits while too much is waiting to
-    // be stored.
-    void Add(ReceivedMail mail, size_t bytes)
+    // be stored. The mail itself moves from thread to thread by its pointer, never copied.
+    void Add(std::unique_ptr<ReceivedMail> mail, size_t bytes)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_wake.wait(lock, [this] {
@@ -142,7 +147,7 @@ public:
 private:
     struct Queued
     {
-        ReceivedMail mail;
+        std::unique_ptr<ReceivedMail> mail;
         size_t bytes = 0;
     };
 
@@ -206,7 +211,7 @@ private:
 
     void StoreBatch()
     {
-        std::vector<ReceivedMail> batch;
+        std::vector<std::unique_ptr<ReceivedMail>> batch;
         batch.swap(m_batch);
         m_batchBytes = 0;
         DB* db = CurrentDB();
@@ -214,17 +219,17 @@ private:
         if (Failed() || !db || !db->Run("BEGIN IMMEDIATE;"))
             return;
         std::vector<wxString> stored;
-        for (const ReceivedMail& mail : batch)
+        for (const std::unique_ptr<ReceivedMail>& mail : batch)
         {
             if (!db->Run("SAVEPOINT mail;"))
                 continue;
-            if (StoreOne(mail))
+            if (StoreOne(*mail))
             {
                 db->Run("RELEASE mail;");
-                stored.push_back(mail.uid.Clone());
+                stored.push_back(mail->uid.Clone());
                 continue;
             }
-            DLOG("EmailReceiveThread: message %s could not be stored", mail.uid);
+            DLOG("EmailReceiveThread: message %s could not be stored", mail->uid);
             // A failure that ended the whole transaction leaves no savepoint to go back to.
             if (!db->Run("ROLLBACK TO mail;") || !db->Run("RELEASE mail;"))
             {
@@ -269,7 +274,7 @@ private:
     bool m_done = false;
     bool m_failed = false;
     // The storing thread's own.
-    std::vector<ReceivedMail> m_batch;
+    std::vector<std::unique_ptr<ReceivedMail>> m_batch;
     size_t m_batchBytes = 0;
     Clock::time_point m_batchSince;
     int m_stored = 0;
@@ -295,11 +300,15 @@ void EmailReceiveThread::SetStatus(int state)
 
 wxThread::ExitCode EmailReceiveThread::Entry()
 {
-    Receive();
+    // After the status is final (nobody waits for this) and outside the mail job's gate; not
+    // when the program is closing, whose last connection checkpoints as it closes.
+    if (Receive() && !TestDestroy())
+        if (std::unique_ptr<DB> db = DB::OpenForThisThread(); db->IsUsable())
+            CheckpointNow(*db);
     return nullptr;
 }
 
-void EmailReceiveThread::Receive()
+bool EmailReceiveThread::Receive()
 {
     EmailThreadStatus& st = *m_status;
     st.RecomputePercent();
@@ -312,7 +321,7 @@ void EmailReceiveThread::Receive()
     if (!db || !db->IsUsable())
     {
         SetStatus(EMAIL_THREAD_FAILED);
-        return;
+        return false;
     }
 
     std::unique_ptr<platform::Pop3Mailbox> box = platform::OpenPop3Mailbox(m_snapshot.account);
@@ -336,6 +345,8 @@ void EmailReceiveThread::Receive()
         ForgetUnlistedTombstones(m_snapshot.accountId, listed);
         st.total = static_cast<int>(uids.size());
         const wxString dir = m_snapshot.spoolDir.empty() ? wxString() : platform::PrivateDir(m_snapshot.spoolDir);
+        // Before the storer, so that it lasts until the storer's thread has ended.
+        CheckpointPause pause;
         MailStorer storer(m_snapshot.accountId);
         // The RETRs in flight, in the order of their answers (a deque keeps them in place).
         std::deque<FetchedMail> fetching;
@@ -374,10 +385,10 @@ void EmailReceiveThread::Receive()
             }
             // Read here, while the server sends the next ones, so that storing is all the
             // storing thread does.
-            ReceivedMail mail;
+            auto mail = std::make_unique<ReceivedMail>();
             const bool read = !fetched.path.empty()
-                                  ? ReadMailFile(fetched.path, fetched.uid, mail)
-                                  : ReadMail(fetched.raw.data(), fetched.raw.size(), fetched.uid, mail);
+                                  ? ReadMailFile(fetched.path, fetched.uid, *mail)
+                                  : ReadMail(fetched.raw.data(), fetched.raw.size(), fetched.uid, *mail);
             DiscardFetched(fetched);
             if (read)
                 storer.Add(std::move(mail), fetched.bytes);
@@ -447,6 +458,7 @@ void EmailReceiveThread::Receive()
     db.reset();
     st.newMailCount = count;
     SetStatus(final);
+    return count > 0;
 }
 
 void EmailReceiveThread::DeleteOnServer(platform::Pop3Mailbox& box, const wxString& uid)

@@ -6,7 +6,9 @@
 // them a batch at a time in one transaction on its own connection, each mail's row, its attachments and its inline
 // parts whole or not at all. The server is asked to delete a message only after the
 // transaction holding it has been committed, and QUIT (which makes the deletions real) comes
-// last. A mail not fully stored is never deleted.
+// last. A mail not fully stored is never deleted. The write-ahead log is not checkpointed
+// while the mails are stored (each blob is written once, into the log); the thread copies it
+// into the database once the run has reported its end.
 #include <wx/string.h>
 
 #include "email/emailthreads.h"
@@ -25,6 +27,7 @@ protected:
     ExitCode Entry() override;
 
 private:
-    void Receive();
+    // True when something was stored, so the log wants its checkpoint.
+    bool Receive();
     void DeleteOnServer(platform::Pop3Mailbox& box, const wxString& uid);
 };

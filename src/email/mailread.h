@@ -8,8 +8,21 @@
 #include <wx/datetime.h>
 #include <wx/string.h>
 
+// Both move without copying their bytes, also when a vector of them grows (wxString has no move
+// of its own, so the defaulted moves are declared noexcept; a name copied on a move that fails to
+// allocate ends the program, as running out of memory does anyway).
 struct MailPart
 {
+    MailPart() = default;
+    MailPart(const wxString& name, const wxString& id, std::string bytes)
+        : fileName(name), contentId(id), data(std::move(bytes))
+    {
+    }
+    MailPart(const MailPart&) = default;
+    MailPart& operator=(const MailPart&) = default;
+    MailPart(MailPart&&) noexcept = default;
+    MailPart& operator=(MailPart&&) noexcept = default;
+
     wxString fileName;
     wxString contentId; // related items only, without "<>"
     std::string data;
@@ -17,6 +30,12 @@ struct MailPart
 
 struct ReceivedMail
 {
+    ReceivedMail() = default;
+    ReceivedMail(const ReceivedMail&) = default;
+    ReceivedMail& operator=(const ReceivedMail&) = default;
+    ReceivedMail(ReceivedMail&&) noexcept = default;
+    ReceivedMail& operator=(ReceivedMail&&) noexcept = default;
+
     wxString uid; // the UIDL it was fetched by
     wxString senderName, senderAddress;
     wxString toName, toAddress; // the first To receiver

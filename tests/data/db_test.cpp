@@ -21,7 +21,9 @@
 #include <wx/filename.h>
 
 #include "app/notice.h"
+#include "data/checkpoints.h"
 #include "data/db.h"
+#include "platform/files.h"
 #include "support/dbcheck.h"
 #include "support/emailfixture.h"
 #include "support/testutil.h"
@@ -723,3 +725,42 @@ TEST_F(DBFixture, TwoThreadsEachGetTheirOwnRowIds)
 }
 
 } // namespace
+
+// While a pause lives, no connection's commit copies the write-ahead log into the file, the GUI
+// thread's included; CheckpointNow copies it and empties the log; without a pause SQLite's own
+// checkpoint after a large commit is back.
+TEST_F(DBFixture, APausedLogIsCopiedOnlyByCheckpointNow)
+{
+    DB db(path);
+    ASSERT_TRUE(db.IsUsable());
+    GlobalDB global(&db);
+    ASSERT_TRUE(db.Run("CREATE TABLE blobs (data BLOB);"));
+    const std::string bytes(6 * 1024 * 1024, 'b'); // some 1500 pages
+    const auto size = [&](const char* suffix) { return platform::RegularFileSize(path + suffix); };
+    const auto insert = [&](DB& on) {
+        return on.Run("INSERT INTO blobs VALUES (?);", DBValue(bytes.data(), static_cast<int>(bytes.size())));
+    };
+    const int64_t empty = size("");
+    {
+        CheckpointPause pause;
+        ASSERT_TRUE(insert(db));
+        std::thread([&] {
+            std::unique_ptr<DB> worker = DB::OpenForThisThread();
+            ASSERT_TRUE(worker->IsUsable());
+            ASSERT_TRUE(insert(*worker));
+        }).join();
+        EXPECT_LT(size(""), empty + 1024 * 1024) << "checkpointed during the pause";
+        EXPECT_GT(size("-wal"), 12 * 1024 * 1024);
+        // On a connection of its own that has read nothing yet, as the receive's thread does it.
+        std::thread([&] {
+            std::unique_ptr<DB> fresh = DB::OpenForThisThread();
+            EXPECT_TRUE(CheckpointNow(*fresh));
+        }).join();
+        EXPECT_EQ(size("-wal"), 0);
+        EXPECT_GT(size(""), empty + 12 * 1024 * 1024);
+    }
+    const int64_t copied = size("");
+    ASSERT_TRUE(insert(db));
+    EXPECT_GT(size(""), copied + 5 * 1024 * 1024) << "no checkpoint of its own after the pause";
+    EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM blobs;", -1), 3);
+}

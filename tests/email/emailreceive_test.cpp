@@ -14,6 +14,7 @@
 #include "data/tablefixture.h"
 #include "email/emaildelete.h"
 #include "email/emailreceive.h"
+#include "platform/files.h"
 #include "support/mailrun.h"
 #include "support/dbcheck.h"
 #include "support/fakepop3.h"
@@ -227,6 +228,39 @@ TEST_F(Receive, TheRecordIsFinalOnlyAfterQuitAndNoProgressReachesIt)
     const Calls calls = server.Calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "PROGRESS DURING QUIT"), 0);
     EXPECT_EQ(calls.back(), "QUIT");
+}
+
+// The mails' blobs go once into the write-ahead log while the run stores them: no commit of the
+// run copies them into the file (it keeps its size until QUIT, when every mail is committed);
+// once the thread has ended, the log has been copied into the file and emptied.
+TEST_F(Receive, NoCheckpointWhileTheMailsAreStoredOneOnceTheRunHasEnded)
+{
+    // 60 KB each, some 1800 pages in all: SQLite's own checkpoint comes at 1000.
+    std::string part;
+    for (int line = 0; line < 1100; ++line)
+        part += std::string(56, static_cast<char>('A' + line % 26)) + "\r\n";
+    for (int i = 0; i < 120; ++i)
+        server.Add("big" + std::to_string(i),
+                   "From: a@example.org\r\nSubject: big\r\nMIME-Version: 1.0\r\n"
+                   "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\nhi\r\n"
+                   "--b\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; "
+                   "filename=\"a.bin\"\r\n\r\n" + part + "--b--\r\n");
+    const auto size = [&](const char* suffix) { return platform::RegularFileSize(db->GetPath() + suffix); };
+    const int64_t before = size("");
+    int64_t fileAtQuit = -1, logAtQuit = -1;
+    server.onCall = [&](const std::string& call) {
+        if (call == "QUIT")
+        {
+            fileAtQuit = size("");
+            logAtQuit = size("-wal");
+        }
+    };
+    EXPECT_EQ(ReceiveOnce(), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM attachments WHERE length(data) > 60000"), 120);
+    EXPECT_LT(fileAtQuit, before + 1024 * 1024) << "checkpointed while the mails were stored";
+    EXPECT_GT(logAtQuit, 7 * 1024 * 1024);
+    EXPECT_EQ(size("-wal"), 0);
+    EXPECT_GT(size(""), before + 7 * 1024 * 1024);
 }
 
 TEST_F(Receive, EmptiedMailIsDeletedOnTheServerAndNeverComesBack)
