@@ -4,8 +4,12 @@
 // first in every other round); the medians and the median of the rounds' ratios are printed.
 // Goal: ours at least mpop's (ratio at most 1.0). A side that cannot do its work ends the run
 // with an error instead of a ratio. Needs root (Dovecot) and mpop; optional arguments set the
-// number of mails and of rounds.
-//   build/bench/receive [mails] [rounds]
+// number of mails and of rounds, and --cpus pins the run (ours, Dovecot and mpop alike, as
+// taskset would) to the listed cores, so that both sides get the same cores on a busy machine.
+// The load average is printed with every round: a figure means little without it.
+// Ours is timed to its final status, what the user waits for; the checkpoint of the write-ahead
+// log that follows on the receive's thread is printed beside it.
+//   build/bench/receive [mails] [rounds] [--cpus 0,1,...]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +19,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sched.h>
 
 #include <wx/base64.h>
 #include <wx/init.h>
@@ -59,6 +65,45 @@ double Seconds(Clock::time_point since)
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
+// The load averages over 1, 5 and 15 minutes, as the kernel gives them.
+std::string LoadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// Pins this process and everything it starts to the listed cores ("0,1,4"); false on a bad list.
+bool PinTo(const std::string& list)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    size_t at = 0;
+    while (at < list.size())
+    {
+        const size_t comma = list.find(',', at);
+        const int cpu = std::atoi(list.substr(at, comma - at).c_str());
+        if (cpu < 0 || cpu >= CPU_SETSIZE)
+            return false;
+        CPU_SET(cpu, &set);
+        at = comma == std::string::npos ? list.size() : comma + 1;
+    }
+    return CPU_COUNT(&set) > 0 && sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+std::string PinnedCores()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return "?";
+    std::string cores;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &set))
+            cores += (cores.empty() ? "" : ",") + std::to_string(c);
+    return cores;
+}
+
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -89,8 +134,9 @@ double RunMpop(const testutil::TempDir& dir, int round, int port)
     return seconds;
 }
 
-// Ours into a new database; seconds, < 0 when not every mail was stored.
-double RunOurs(const testutil::TempDir& dir, int round, int port, int mails)
+// Ours into a new database; seconds to the final status, < 0 when not every mail was stored;
+// *ended gets the seconds until the thread ended, its checkpoint included.
+double RunOurs(const testutil::TempDir& dir, int round, int port, int mails, double* ended)
 {
     const wxString path = dir.File(wxString::Format("mail%d.db", round));
     double seconds = -1;
@@ -104,10 +150,13 @@ double RunOurs(const testutil::TempDir& dir, int round, int port, int mails)
         auto* thread = new EmailReceiveThread(&status, wxString(), snapshot);
         if (thread->Start())
         {
-            while (!status.IsFinal() || ThreadManager::Get().IsRunning("EmailReceiveThread"))
+            while (!status.IsFinal())
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             seconds = Seconds(start);
             final = status.status.load();
+            while (ThreadManager::Get().IsRunning("EmailReceiveThread"))
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            *ended = Seconds(start);
         }
         stored = db.QueryInt("SELECT COUNT(*) FROM emails", -1);
         gDB = nullptr;
@@ -128,8 +177,26 @@ double RunOurs(const testutil::TempDir& dir, int round, int port, int mails)
 int main(int argc, char** argv)
 {
     wxInitializer init;
-    const int mails = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    std::vector<std::string> numbers;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string a = argv[i];
+        if (a == "--cpus" && i + 1 < argc)
+        {
+            if (!PinTo(argv[++i]))
+            {
+                std::fprintf(stderr, "receive: cannot pin to cores %s\n", argv[i]);
+                return 2;
+            }
+        }
+        else
+            numbers.push_back(a);
+    }
+    const int mails = numbers.size() > 0 ? std::max(1, std::atoi(numbers[0].c_str())) : 10000;
+    const int rounds = numbers.size() > 1 ? std::max(1, std::atoi(numbers[1].c_str())) : 3;
+    // Before Dovecot starts, so that it runs on the same cores.
+    std::printf("receive: on cores %s of %u, load average %s\n", PinnedCores().c_str(),
+                std::thread::hardware_concurrency(), LoadAverage().c_str());
     testutil::Dovecot server(false);
     if (!server.Running())
     {
@@ -144,18 +211,18 @@ int main(int argc, char** argv)
     std::printf("receive: %d mails, %.1f MB on the server, %d rounds\n", mails, bytes / 1e6, rounds);
 
     testutil::TempDir dir;
-    std::vector<double> ours, theirs, ratios;
+    std::vector<double> ours, theirs, ratios, endedRatios;
     for (int r = 0; r < rounds; ++r)
     {
-        double o = -1, t = -1;
+        double o = -1, t = -1, ended = -1;
         if (r % 2 == 0)
         {
             t = RunMpop(dir, r, server.Port());
-            o = t < 0 ? -1 : RunOurs(dir, r, server.Port(), mails);
+            o = t < 0 ? -1 : RunOurs(dir, r, server.Port(), mails, &ended);
         }
         else
         {
-            o = RunOurs(dir, r, server.Port(), mails);
+            o = RunOurs(dir, r, server.Port(), mails, &ended);
             t = o < 0 ? -1 : RunMpop(dir, r, server.Port());
         }
         if (o < 0 || t < 0)
@@ -163,13 +230,17 @@ int main(int argc, char** argv)
         ours.push_back(o);
         theirs.push_back(t);
         ratios.push_back(o / t);
-        std::printf("round %d (%s first): ours %.2f s, mpop %.2f s, ratio %.2f\n", r + 1, r % 2 ? "ours" : "mpop", o, t,
-                    o / t);
+        endedRatios.push_back(ended / t);
+        std::printf("round %d (%s first): ours %.2f s (%.2f s with the checkpoint after it), mpop %.2f s, ratio %.2f, "
+                    "load average %s\n",
+                    r + 1, r % 2 ? "ours" : "mpop", o, ended, t, o / t, LoadAverage().c_str());
         std::fflush(stdout);
     }
     const double o = Median(ours), t = Median(theirs);
     std::printf("ours: %.2f s, %.0f mails/s, %.1f MB/s (median)\n", o, mails / o, bytes / 1e6 / o);
     std::printf("mpop: %.2f s, %.0f mails/s, %.1f MB/s (median)\n", t, mails / t, bytes / 1e6 / t);
-    std::printf("ratio ours/mpop time: %.2f, the median of the rounds' ratios (goal: at most 1.0)\n", Median(ratios));
+    std::printf("ratio ours/mpop time: %.2f, the median of the rounds' ratios (goal: at most 1.0); with the "
+                "checkpoint after ours: %.2f\n",
+                Median(ratios), Median(endedRatios));
     return 0;
 }
