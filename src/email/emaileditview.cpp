@@ -540,7 +540,8 @@ void EmailEditViewPanel::ShowEmail()
     }
     // A print asked for the mail shown before is dropped with it.
     m_printPending = false;
-    m_notebook->Freeze();
+    // The notebook is not frozen while its pages change: wxGTK then left the text page showing
+    // the mail shown before whenever the new mail brought pages of its own.
     while (static_cast<int>(m_notebook->GetPageCount()) > m_fixedPageCount)
         m_notebook->DeletePage(m_notebook->GetPageCount() - 1);
     m_pageUrls.clear();
@@ -578,8 +579,6 @@ void EmailEditViewPanel::ShowEmail()
 
     if (shown)
         BuildAttachmentPages(attachments);
-    m_notebook->Thaw();
-    // A frozen notebook may refuse to change its page.
     const int page = m_hasHtml && !m_htmlOnly ? 1 : 0;
     if (m_notebook->GetSelection() != page)
         m_notebook->ChangeSelection(page);

@@ -3,6 +3,7 @@
 // the trash removes the rows and reloads the list.
 #include <gtest/gtest.h>
 
+#include <gtk/gtk.h>
 #include <pthread.h>
 
 #include <memory>
@@ -233,8 +234,23 @@ TEST_F(MailScreen, ReceiveButtonFetchesShowsTheInboxAndTellsOfTheNewMail)
     EXPECT_TRUE(sound.played.empty());
 }
 
+// The pixels the screen shows of a window's top band.
+static std::string PixelsOnScreen(wxWindow* window, int height)
+{
+    const wxRect area(window->GetScreenPosition(), wxSize(window->GetSize().x, height));
+    GdkPixbuf* shot =
+        gdk_pixbuf_get_from_window(gdk_get_default_root_window(), area.x, area.y, area.width, area.height);
+    if (!shot)
+        return std::string();
+    const std::string pixels(reinterpret_cast<const char*>(gdk_pixbuf_get_pixels(shot)),
+                             gdk_pixbuf_get_byte_length(shot));
+    g_object_unref(shot);
+    return pixels;
+}
+
 // A bounce from an empty address and mail in Japanese and Chinese, received with the button:
-// each shows its sender and subject as sent (the screen kept as a screenshot to look at).
+// each shows its sender and subject as sent, and the screen shows each one's own text, also
+// when the mail moved onto has other files (the screen kept as a screenshot to look at).
 TEST_F(MailScreen, ABounceAndJapaneseAndChineseMailShowSenderAndSubjectAsSent)
 {
     app->frame->ShowTopic(6301);
@@ -256,6 +272,7 @@ TEST_F(MailScreen, ABounceAndJapaneseAndChineseMailShowSenderAndSubjectAsSent)
     wxCommandEvent click(wxEVT_BUTTON, ID_EMAIL_RECEIVE);
     panel->GetEventHandler()->ProcessEvent(click);
     ASSERT_EQ(panel->GetList()->GetItemCount(), std::size(cases));
+    std::vector<std::string> shownTexts;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.file);
@@ -267,5 +284,12 @@ TEST_F(MailScreen, ABounceAndJapaneseAndChineseMailShowSenderAndSubjectAsSent)
         EXPECT_EQ(view->GetShownSender(), wxString::FromUTF8(c.sender));
         EXPECT_EQ(view->GetShownSubject(), wxString::FromUTF8(c.subject));
         testutil::SaveScreenshot(app->frame, c.screenshot);
+        auto* body = wxDynamicCast(view->FindWindow("text"), wxTextCtrl);
+        ASSERT_NE(body, nullptr);
+        shownTexts.push_back(PixelsOnScreen(body, 40));
     }
+    for (size_t i = 0; i < shownTexts.size(); ++i)
+        for (size_t j = i + 1; j < shownTexts.size(); ++j)
+            EXPECT_NE(shownTexts[i], shownTexts[j])
+                << cases[i].file << " and " << cases[j].file << " show the same text on the screen";
 }
