@@ -227,27 +227,6 @@ bool CopyNewerFiles(const FileCopyRule* rules, const wxString& sourceDir, const 
     return true;
 }
 
-namespace {
-
-// "<name>.XXXXXX", the fresh name a replacing file is written under, with or without the
-// journal SQLite keeps beside a database while it writes one.
-bool IsLeftoverOf(const wxString& entry, const wxString& name)
-{
-    wxString rest;
-    if (!entry.StartsWith(name + ".", &rest))
-        return false;
-    for (const char* journal : {"-journal", "-wal", "-shm"})
-        if (rest.EndsWith(journal, &rest))
-            break;
-    if (rest.length() != 6)
-        return false;
-    for (wxUniChar c : rest)
-        if (!(c < 0x80 && wxIsalnum(c)))
-            return false;
-    return true;
-}
-
-} // namespace
 
 int RemoveLeftoverCopies(const FileCopyRule* rules, const wxString& folder, const wxString& prefix)
 {
@@ -266,7 +245,7 @@ int RemoveLeftoverCopies(const FileCopyRule* rules, const wxString& folder, cons
         if (entry.folder && !entry.link)
             return;
         for (const wxString& name : names)
-            if (IsLeftoverOf(entry.name, name))
+            if (platform::IsReplacingFileOf(entry.name, name))
                 leftovers.push_back(entry.name);
     });
     int removed = 0;

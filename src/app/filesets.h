@@ -42,9 +42,11 @@ bool CopyMissingFiles(const FileCopyRule* rules, const wxString& sourceDir, cons
 bool CopyNewerFiles(const FileCopyRule* rules, const wxString& sourceDir, const wxString& targetDir, bool move,
                     const wxString& prefix, const FileCopier& copier = nullptr);
 
-// Removes from folder what an interrupted copy or backup left there: the temporary files
-// "<target name>.XXXXXX" of the rules' targets and the journals beside them, each as large as
-// the file it was to replace. Returns how many were removed.
+// Removes from folder what an interrupted copy or backup left there: the replacing files of
+// the rules' targets (platform::IsReplacingFileOf) and the journals beside them, each as large
+// as the file it was to replace. Any other name stays, whatever it looks like: the unmarked
+// "<target name>.XXXXXX" of older versions cannot be told from a user's "lumora.db.backup".
+// Returns how many were removed.
 int RemoveLeftoverCopies(const FileCopyRule* rules, const wxString& folder, const wxString& prefix);
 
 // The plain copy: written beside target, read back and compared, then renamed over it (0600).

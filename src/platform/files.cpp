@@ -33,7 +33,7 @@ ReplacingFile::ReplacingFile(const wxString& target, int mode) : m_target(target
     const wxCharBuffer name = target.fn_str();
     if (target.empty() || !name.data())
         return;
-    m_temp = std::string(name.data()) + ".XXXXXX";
+    m_temp = std::string(name.data()) + kReplacingFileMarker + "XXXXXX";
     // mkostemp creates with O_EXCL and mode 0600: nothing planted at the name is followed.
     m_fd = mkostemp(m_temp.data(), O_CLOEXEC);
     if (m_fd < 0)
@@ -85,6 +85,23 @@ bool ReplacingFile::Commit()
         return false;
     }
     m_temp.clear();
+    return true;
+}
+
+bool IsReplacingFileOf(const wxString& entry, const wxString& name)
+{
+    wxString rest;
+    if (!entry.StartsWith(name + kReplacingFileMarker, &rest))
+        return false;
+    // SQLite's journals beside a database written under the fresh name.
+    for (const char* journal : {"-journal", "-wal", "-shm"})
+        if (rest.EndsWith(journal, &rest))
+            break;
+    if (rest.length() != 6)
+        return false;
+    for (wxUniChar c : rest)
+        if (!(c < 0x80 && wxIsalnum(c)))
+            return false;
     return true;
 }
 

@@ -12,6 +12,14 @@
 
 namespace platform {
 
+// What a replacing file's fresh name carries between its target's name and six random letters:
+// no user names a file so, so the start can remove what a killed writer left without ever
+// taking a user's own "lumora.db.backup" for it.
+inline constexpr char kReplacingFileMarker[] = ".~lumora-new-";
+// Whether entry (a bare file name) is a fresh name of a replacing file of name, or a journal
+// SQLite kept beside one.
+bool IsReplacingFileOf(const wxString& entry, const wxString& name);
+
 // A file written in pieces that takes the place of target only when committed.
 class ReplacingFile
 {

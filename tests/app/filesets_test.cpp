@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "app/filesets.h"
+#include "platform/files.h"
 #include "support/testutil.h"
 
 namespace fs = std::filesystem;
@@ -257,24 +258,45 @@ TEST(FileSets, LeftoversOfAnInterruptedCopyGoAndNothingElse)
         const char* name;
         bool leftover;
     } entries[] = {
-        {"celtrix-reha.db.Ab3xY9", true},
-        {"celtrix-reha.db.Ab3xY9-journal", true},
-        {"celtrix-reha.db.q1W2e3-wal", true},
-        {"celtrix-reha.ini.ZZZZZZ", true},
+        {"celtrix-reha.db.~lumora-new-Ab3xY9", true},
+        {"celtrix-reha.db.~lumora-new-Ab3xY9-journal", true},
+        {"celtrix-reha.db.~lumora-new-q1W2e3-wal", true},
+        {"celtrix-reha.ini.~lumora-new-ZZZZZZ", true},
         {"celtrix-reha.db", false},
         {"celtrix-reha.ini", false},
-        {"celtrix-reha.db-journal", false},  // the database's own journal
-        {"celtrix-reha.db.old", false},      // not six characters
-        {"celtrix-reha.db.Ab3xY9x", false},  // seven
-        {"celtrix-reha.db.Ab-xY9", false},   // not a fresh name's characters
-        {"lumora.db.Ab3xY9", false},         // another variant's
-        {"notes.txt.Ab3xY9", false},
+        {"celtrix-reha.db-journal", false},              // the database's own journal
+        {"celtrix-reha.db.~lumora-new-old", false},      // not six characters
+        {"celtrix-reha.db.~lumora-new-Ab3xY9x", false},  // seven
+        {"celtrix-reha.db.~lumora-new-Ab-xY9", false},   // not a fresh name's characters
+        {"lumora.db.~lumora-new-Ab3xY9", false},         // another variant's
+        {"notes.txt.~lumora-new-Ab3xY9", false},
+        // A user's own copies, however much they look like the unmarked names of older versions.
+        {"celtrix-reha.db.backup", false},
+        {"celtrix-reha.ini.before", false},
+        {"celtrix-reha.db.orig12", false},
+        {"celtrix-reha.db.mine01-journal", false},
+        {"celtrix-reha.db.Ab3xY9", false},
     };
     for (const Entry& e : entries)
         ASSERT_TRUE(WriteFile(dir.File(e.name), "x"));
-    ASSERT_TRUE(fs::create_directory(P(dir.File("celtrix-reha.db.Folder"))));
+    ASSERT_TRUE(fs::create_directory(P(dir.File("celtrix-reha.db.~lumora-new-Folder"))));
     EXPECT_EQ(RemoveLeftoverCopies(kBackupRules, dir.Path(), "celtrix-reha"), 4);
     for (const Entry& e : entries)
         EXPECT_EQ(Exists(dir.File(e.name)), !e.leftover) << e.name;
-    EXPECT_TRUE(Exists(dir.File("celtrix-reha.db.Folder"))) << "a folder is never taken for a leftover";
+    EXPECT_TRUE(Exists(dir.File("celtrix-reha.db.~lumora-new-Folder"))) << "a folder is never taken for a leftover";
+}
+
+TEST(FileSets, TheNameAReplacingFileIsWrittenUnderCountsAsALeftover)
+{
+    TempDir dir;
+    ASSERT_TRUE(WriteFile(dir.File("celtrix-reha.db.backup"), "mine"));
+    platform::ReplacingFile file(dir.File("celtrix-reha.db"));
+    ASSERT_TRUE(file.IsOk());
+    ASSERT_TRUE(file.Write("half", 4));
+    const wxString temp = file.TempPath();
+    ASSERT_TRUE(Exists(temp));
+    // What a kill during the write leaves: the fresh file, which the next start removes.
+    EXPECT_EQ(RemoveLeftoverCopies(kBackupRules, dir.Path(), "celtrix-reha"), 1);
+    EXPECT_FALSE(Exists(temp)) << temp;
+    EXPECT_EQ(ReadFile(dir.File("celtrix-reha.db.backup")), "mine");
 }

@@ -580,19 +580,29 @@ TEST(Startup, ALockedKeyringIsAskedOnlyOnceTheWindowShowsAndARefusalKeepsTheFile
     }
 }
 
-TEST(Startup, LeftoversOfAKilledBackupAreRemoved)
+TEST(Startup, LeftoversOfAKilledBackupAreRemovedAndTheUsersOwnCopiesStay)
 {
     testutil::HomeScope home;
-    const wxString backups = home.Path("data/lumora/backups/");
-    const char* const leftovers[] = {"lumora.db.Xk29aQ", "lumora.db.Xk29aQ-journal", "lumora.ini.p0O9i8"};
-    for (const char* name : leftovers)
-        ASSERT_TRUE(testutil::WriteFile(backups + name, std::string(4096, 'x')));
+    const wxString data = home.Path("data/lumora/");
+    const wxString backups = data + "backups/";
+    const wxString leftovers[] = {backups + "lumora.db.~lumora-new-Xk29aQ",
+                                  backups + "lumora.db.~lumora-new-Xk29aQ-journal",
+                                  data + "lumora.ini.~lumora-new-p0O9i8"};
+    for (const wxString& path : leftovers)
+        ASSERT_TRUE(testutil::WriteFile(path, std::string(4096, 'x')));
+    // Files a user put there: six letters after a data file's name, like the fresh names of old.
+    const wxString mine[] = {data + "lumora.db.backup", data + "lumora.ini.before", data + "lumora.db.orig12",
+                             backups + "lumora.db.mine01"};
+    for (const wxString& path : mine)
+        ASSERT_TRUE(testutil::WriteFile(path, "the user's own"));
     ASSERT_TRUE(testutil::WriteFile(backups + "lumora.ini", "language=en\n"));
     lumoraApp& app = wxGetApp();
     ShellLifecycle lifecycle;
     ASSERT_TRUE(lifecycle.Startup(app));
-    for (const char* name : leftovers)
-        EXPECT_FALSE(wxFileName::Exists(backups + name)) << name;
+    for (const wxString& path : leftovers)
+        EXPECT_FALSE(wxFileName::Exists(path)) << path;
+    for (const wxString& path : mine)
+        EXPECT_EQ(testutil::ReadFile(path), "the user's own") << path;
     EXPECT_TRUE(wxFileName::FileExists(backups + "lumora.ini")) << "the backup itself stays";
     Stop(lifecycle);
 }
