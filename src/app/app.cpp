@@ -14,6 +14,7 @@
 #include "app/debuglog.h"
 #include "app/notice.h"
 #include "app/resources.h"
+#include "app/systemservices.h"
 #include "app/texts.h"
 #include "app/threads.h"
 #include "app/sysutils.h"
@@ -163,6 +164,7 @@ void lumoraApp::SelectVariant(const wxString& programPath)
 {
     m_variant = SelectProductVariant(programPath);
     m_startedName = wxFileName(programPath).GetFullName();
+    SetStartedProgramPath(programPath);
     m_edition = SelectEdition(m_variant);
 }
 

@@ -7,12 +7,14 @@
 #include <cstdlib>
 
 #include <wx/dcmemory.h>
+#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/textfile.h>
 
 #include "app/app.h"
+#include "app/desktopentry.h"
 #include "app/resources.h"
 #include "app/sysutils.h"
 #include "platform/filetypes.h"
@@ -112,15 +114,52 @@ wxString lumoraApp::GetAutostartLinkPath() const
     return platform::UserConfigHome() + "/autostart/" + GetExeName() + ".desktop";
 }
 
+namespace {
+
+wxString gStartedProgramPath;
+
+} // namespace
+
+wxString StartedProgramPath(const wxString& programPath)
+{
+    if (programPath.empty())
+        return wxString();
+    wxString path = programPath.Find('/') == wxNOT_FOUND ? FindInstalledProgram(programPath) : programPath;
+    if (path.empty())
+        return wxString();
+    if (!path.StartsWith("/"))
+    {
+        if (path.StartsWith("./"))
+            path.Remove(0, 2);
+        path = wxGetCwd() + "/" + path;
+    }
+    return path;
+}
+
+const wxString& StartedProgramPathOfThisRun()
+{
+    return gStartedProgramPath;
+}
+
+void SetStartedProgramPath(const wxString& programPath)
+{
+    gStartedProgramPath = StartedProgramPath(programPath);
+}
+
 wxString lumoraApp::GetAutostartProgramPath() const
 {
-    // The program that runs now, wherever it was installed or renamed to, by the name it was
-    // started by: "celtrix-reha", a link to "lumora" beside it, is another product.
+    // What the user started, by the path they started it by: "celtrix-reha" or a "marindo"
+    // in a folder of its own, each a link to "lumora", is another product, so the link itself
+    // is started, not the file it points to.
+    const wxString& started = StartedProgramPathOfThisRun();
+    if (!started.empty() && wxFileName::FileExists(started))
+        return started;
+    // Gone since (a renamed link): the same name beside the program, else the program itself.
     if (!m_startedName.empty() && !m_programDir.empty())
     {
-        const wxString started = wxFileName(m_programDir, m_startedName).GetFullPath();
-        if (wxFileName::Exists(started) && !wxFileName::DirExists(started))
-            return started;
+        const wxString beside = wxFileName(m_programDir, m_startedName).GetFullPath();
+        if (wxFileName::FileExists(beside))
+            return beside;
     }
     return platform::ProgramPath();
 }

@@ -12,3 +12,11 @@ struct ProxyAddress
     int port = -1;
 };
 ProxyAddress ParseProxyServer(const wxString& text, const wxString& wantedScheme);
+
+// The path the program was started by, as the user named it (a link stays a link: a variant
+// is a link named for it, maybe in a folder of its own), made absolute against the folder it
+// was started in, or found along PATH for a bare name; empty when it cannot be told.
+wxString StartedProgramPath(const wxString& programPath);
+// What lumoraApp::SelectVariant was given last, as StartedProgramPath made it.
+const wxString& StartedProgramPathOfThisRun();
+void SetStartedProgramPath(const wxString& programPath);

@@ -8,7 +8,9 @@
 
 #include <glib.h>
 #include <wx/dir.h>
+#include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/utils.h>
 
 #include "app/app.h"
 #include "app/resources.h"
@@ -184,6 +186,57 @@ TEST(Autostart, AVariantStartedThroughItsLinkStartsAsThatVariant)
     const pid_t pid = testutil::SpawnProgram(argv[0], {});
     const bool started = testutil::PollUntil(
         [&] { return wxFileName::FileExists(home.Path("data/celtrix/celtrix-reha.db")); }, 60000);
+    kill(pid, SIGTERM);
+    testutil::WaitExit(pid, 60000);
+    EXPECT_TRUE(started) << "the entry did not start the variant";
+    EXPECT_FALSE(wxFileName::Exists(home.Path("data/lumora"))) << "the base product started instead";
+}
+
+// A variant's link may stand in a folder of its own ("vbin/marindo" -> the program), started by
+// its path, by a path from the folder it was started in, or by its name along PATH: the entry
+// starts that link, never the file it points to (which is the base product).
+TEST(Autostart, AVariantStartedThroughALinkInAnotherFolderStartsThatLink)
+{
+    testutil::HomeScope home;
+    lumoraApp& app = wxGetApp();
+    const wxString oldName = app.argc > 0 ? wxString(app.argv[0]) : wxString();
+    testutil::TempDir root;
+    const wxString lumora = wxString(LUMORA_BINARY_DIR) + "/bin/lumora";
+    ASSERT_TRUE(wxFileName::Mkdir(root.File("vbin"), 0700));
+    const wxString link = root.File("vbin/marindo");
+    ASSERT_EQ(symlink(lumora.utf8_str(), link.utf8_str()), 0);
+    const wxString oldCwd = wxGetCwd();
+    wxString oldPath;
+    wxGetEnv("PATH", &oldPath);
+    ASSERT_TRUE(wxSetWorkingDirectory(root.Path()));
+    wxSetEnv("PATH", root.File("vbin") + ":" + oldPath);
+    struct Case
+    {
+        wxString startedAs;
+    } cases[] = {{link}, {"vbin/marindo"}, {"./vbin/marindo"}, {"marindo"}};
+    std::vector<std::vector<wxString>> argvs;
+    for (const Case& c : cases)
+    {
+        app.SelectVariant(c.startedAs);
+        const bool enabled = app.SetAutostart(true);
+        const wxString entry = app.GetAutostartLinkPath();
+        EXPECT_TRUE(enabled) << c.startedAs;
+        EXPECT_EQ(entry, home.Path("config/autostart/marindo.desktop"));
+        EXPECT_EQ(RunValidator(entry), 0) << testutil::ReadFile(entry);
+        argvs.push_back(ExecArgv(entry));
+        EXPECT_EQ(argvs.back(), std::vector<wxString>{link}) << c.startedAs << "\n" << testutil::ReadFile(entry);
+        EXPECT_TRUE(app.SetAutostart(false));
+    }
+    app.SelectVariant(oldName);
+    wxSetEnv("PATH", oldPath);
+    wxSetWorkingDirectory(oldCwd);
+    ASSERT_FALSE(argvs.empty());
+    ASSERT_FALSE(argvs[0].empty());
+
+    // What the desktop does at the next log-in: the variant starts, with its own files.
+    const pid_t pid = testutil::SpawnProgram(argvs[0][0], {});
+    const bool started = testutil::PollUntil(
+        [&] { return wxFileName::FileExists(home.Path("data/marindo/marindo.db")); }, 60000);
     kill(pid, SIGTERM);
     testutil::WaitExit(pid, 60000);
     EXPECT_TRUE(started) << "the entry did not start the variant";
