@@ -255,6 +255,8 @@ BrowserPanel::BrowserPanel(MainWindowAccess* owner, wxWindow* parent)
     if (bitmapButton* toggle = Toolbar::FindButton(m_toolbar, BROWSER_TOGGLE_BOOKMARKS))
         toggle->SetValue(m_showBookmarks, false);
     SetSizer(column);
+    // As the settings have them now, not only once they change.
+    ApplyZoomButtons();
 
     Bind(wxEVT_BUTTON, &BrowserPanel::OnCommand, this);
     Bind(wxEVT_TEXT_ENTER, &BrowserPanel::OnCommand, this, BROWSER_ADDRESS);

@@ -41,6 +41,8 @@ settingsExpertPanel::settingsExpertPanel(wxWindow* book, MainWindowAccess* owner
     sizer->AddSpacer(8);
     AddRegistryCheckBox(this, sizer, SETTING_USE_PROXY);
     AddRegistryCheckBox(this, sizer, SETTING_USE_PROXY_EMAIL);
+    // The mail's proxy box follows the web proxy from the start, as it does when that changes.
+    FollowWebProxy();
     // Only where the desktop has a network settings program to open.
     if (!FindNetworkSettingsProgram().empty())
         sizer->Add(new wxButton(this, ID_OPEN_NETWORK_SETTINGS, TextOf("SX_OPEN_PROXY_CPL"), wxDefaultPosition,
@@ -124,18 +126,19 @@ void settingsExpertPanel::OnDirChanged(wxFileDirPickerEvent&)
     StoreUserPaths();
 }
 
+void settingsExpertPanel::FollowWebProxy()
+{
+    lumoraApp& app = wxGetApp();
+    if (app.GetCheckBox(SETTING_USE_PROXY) && app.GetCheckBox(SETTING_USE_PROXY_EMAIL))
+        app.EnableControl(SETTING_USE_PROXY_EMAIL, app.GetBool(SETTING_USE_PROXY));
+}
+
 void settingsExpertPanel::OnControl(wxCommandEvent& event)
 {
     DLOG("settingsExpertPanel::OnControl: %d", event.GetId());
     switch (event.GetId())
     {
-    case SETTING_USE_PROXY:
-    {
-        lumoraApp& app = wxGetApp();
-        if (app.GetCheckBox(SETTING_USE_PROXY) && app.GetCheckBox(SETTING_USE_PROXY_EMAIL))
-            app.EnableControl(SETTING_USE_PROXY_EMAIL, app.GetBool(SETTING_USE_PROXY));
-        break;
-    }
+    case SETTING_USE_PROXY: FollowWebProxy(); break;
     case SETTING_USER_PATHS_ENABLE: UpdateUserPaths(); break;
     case ID_OPEN_NETWORK_SETTINGS:
     {

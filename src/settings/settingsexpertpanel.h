@@ -33,6 +33,8 @@ public:
     wxStaticBoxSizer* GetFolderGroup() const { return m_group; }
 
 private:
+    // The mail's proxy box can be changed only while the web proxy is on.
+    void FollowWebProxy();
     void OnControl(wxCommandEvent& event);
     void OnDirChanged(wxFileDirPickerEvent& event);
 

@@ -270,16 +270,21 @@ TEST_F(Pages, ExpertFoldersAreStoredEachInItsOwnSettingAndMarkARestart)
     EXPECT_EQ(app.GetString(SETTING_USER_IMAGE_PATH), "/set/elsewhere");
 }
 
-TEST_F(Pages, ExpertMailProxyFollowsTheWebProxyOnceClicked)
+TEST_F(Pages, ExpertMailProxyFollowsTheWebProxyFromTheStart)
 {
-    app.SetBool(SETTING_USE_PROXY, false, false);
-    auto* page = new settingsExpertPanel(frame, &owner);
-    // Enabled at first, whatever the web proxy holds.
-    EXPECT_TRUE(page->FindWindow(SETTING_USE_PROXY_EMAIL)->IsEnabled());
-    Click(page, SETTING_USE_PROXY);
-    EXPECT_TRUE(page->FindWindow(SETTING_USE_PROXY_EMAIL)->IsEnabled());
-    Click(page, SETTING_USE_PROXY);
-    EXPECT_FALSE(page->FindWindow(SETTING_USE_PROXY_EMAIL)->IsEnabled());
+    for (bool webProxy : {false, true})
+    {
+        SCOPED_TRACE(webProxy);
+        app.SetBool(SETTING_USE_PROXY, webProxy, false);
+        auto* page = new settingsExpertPanel(frame, &owner);
+        // As the saved setting holds when the page is made, not only once it is clicked.
+        EXPECT_EQ(page->FindWindow(SETTING_USE_PROXY_EMAIL)->IsEnabled(), webProxy);
+        Click(page, SETTING_USE_PROXY);
+        EXPECT_EQ(page->FindWindow(SETTING_USE_PROXY_EMAIL)->IsEnabled(), !webProxy);
+        Click(page, SETTING_USE_PROXY);
+        EXPECT_EQ(page->FindWindow(SETTING_USE_PROXY_EMAIL)->IsEnabled(), webProxy);
+        page->Destroy();
+    }
 }
 
 TEST_F(Pages, TheNetworkSettingsButtonExistsOnlyWithTheProgramAndStartsIt)

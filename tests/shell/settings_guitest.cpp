@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include <gtk/gtk.h>
 #include <wx/filename.h>
 #include <wx/utils.h>
 
@@ -20,12 +21,15 @@
 #include "app/texts.h"
 #include "app/threads.h"
 #include "data/db.h"
+#include "modules/browserpanel.h"
 #include "settings/settingsbrowserpanel.h"
 #include "settings/settingsframe.h"
 #include "shell/lifecycle.h"
 #include "support/guiutil.h"
 #include "support/runningapp.h"
 #include "support/testutil.h"
+#include "ui/bitmapbutton.h"
+#include "ui/toolbar.h"
 
 namespace {
 
@@ -243,4 +247,40 @@ TEST(Settings, ADiskFullAtTheEndIsToldAndTheOldFileKept)
     SetNoticeHandler(old);
     EXPECT_EQ(notices, std::vector<wxString>{told});
     EXPECT_EQ(testutil::ReadFile(ini), before) << "the last good file stays whole";
+}
+
+// Switched off and saved, the zoom buttons are gone from the Internet screen when the program
+// starts again, as they go when the box is clicked; switched on, they are there.
+TEST(Settings, TheZoomButtonsShowAtTheStartAsSaved)
+{
+    for (bool show : {false, true})
+    {
+        SCOPED_TRACE(show);
+        // Nothing listens on the discard port: the start page fails at once, without the network.
+        testutil::RunningApp run(std::string("topic_id=6300\nbrowser_start_page=http://127.0.0.1:9/\n") +
+                                 "browser_show_zoom_buttons=" + (show ? "1" : "0") + "\n");
+        ASSERT_TRUE(run.started);
+        wxWindow* page = run.frame->GetPage(NAV_INTERNET);
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(testutil::WaitUntilShown(page));
+        bitmapButton* reload = Toolbar::FindButton(page, BROWSER_RELOAD);
+        bitmapButton* bookmark = Toolbar::FindButton(page, BROWSER_ADD_BOOKMARK);
+        ASSERT_TRUE(reload && bookmark);
+        ASSERT_TRUE(testutil::WaitUntilShown(bookmark));
+        for (int id : {BROWSER_ZOOM_OUT, BROWSER_ZOOM_IN})
+        {
+            bitmapButton* zoom = Toolbar::FindButton(page, id);
+            ASSERT_NE(zoom, nullptr);
+            // Mapped is what the toolkit draws on the screen.
+            EXPECT_EQ(gtk_widget_get_mapped(GTK_WIDGET(zoom->GetHandle())) != 0, show) << id;
+            EXPECT_EQ(zoom->IsShownOnScreen(), show) << id;
+        }
+        // Where the buttons would stand: the bookmark button follows the reload button closely
+        // without them, and leaves room for two buttons with them.
+        const int gap = bookmark->GetScreenRect().GetLeft() - reload->GetScreenRect().GetRight();
+        if (show)
+            EXPECT_GT(gap, 2 * reload->GetSize().x) << gap;
+        else
+            EXPECT_LT(gap, reload->GetSize().x) << gap;
+    }
 }
