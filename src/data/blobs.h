@@ -25,6 +25,17 @@ std::unique_ptr<wxImage> ImageFromBlob(const void* data, int length);
 bool GetAttachmentIdFromPath(const wxString& path, int* id);
 
 // One file-name component safe to put inside a folder of ours: the text after the last "/" or
-// "\", without control characters or leading dots, blanks trimmed, cut to at most 200 UTF-8
-// bytes (the extension kept). The fallback when nothing is left.
+// "\", without control characters, the invisible characters that reorder or hide text
+// (IsHiddenFormatCharacter) or leading dots, blanks trimmed, cut to at most 200 UTF-8 bytes
+// (the extension kept). The fallback when nothing is left.
 wxString SafeFileNameComponent(const wxString& name, const wxString& fallback);
+// The invisible characters a name can disguise itself with: the bidirectional marks,
+// embeddings, overrides and isolates (an override shows "invoice<RLO>txt.desktop" as
+// "invoicepotksed.txt"), zero-width space, line and paragraph separators, word joiner and
+// the other invisible operators, and the byte-order mark. Zero-width (non-)joiners stay:
+// scripts need them.
+bool IsHiddenFormatCharacter(wxUniChar c);
+// A name from outside (a mail, a drive) as it is shown: without control characters and
+// hidden format characters; longer than maxLetters (0: any length) cut in the middle with
+// "…", so that its end and extension still show.
+wxString ShownFileName(const wxString& name, size_t maxLetters = 0);

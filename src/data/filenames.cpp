@@ -11,6 +11,32 @@ size_t Utf8Bytes(const wxString& s)
 
 } // namespace
 
+bool IsHiddenFormatCharacter(wxUniChar c)
+{
+    const wxUint32 v = c.GetValue();
+    return v == 0x061c || v == 0x180e || v == 0x200b || v == 0x200e || v == 0x200f || (v >= 0x2028 && v <= 0x202e) ||
+           (v >= 0x2060 && v <= 0x206f) || v == 0xfeff;
+}
+
+wxString ShownFileName(const wxString& name, size_t maxLetters)
+{
+    wxString out;
+    out.reserve(name.length());
+    for (wxUniChar c : name)
+    {
+        const wxUint32 v = c.GetValue();
+        if (v < 0x20 || v == 0x7f || (v >= 0x80 && v <= 0x9f))
+            out += ' ';
+        else if (!IsHiddenFormatCharacter(c))
+            out += c;
+    }
+    if (maxLetters == 0 || out.length() <= maxLetters || maxLetters < 8)
+        return out;
+    const size_t tail = maxLetters / 3;
+    const size_t head = maxLetters - 1 - tail;
+    return out.Left(head) + wxString::FromUTF8("\xe2\x80\xa6") + out.Right(tail);
+}
+
 wxString SafeFileNameComponent(const wxString& name, const wxString& fallback)
 {
     wxString last = name;
@@ -21,7 +47,7 @@ wxString SafeFileNameComponent(const wxString& name, const wxString& fallback)
     for (wxUniChar c : last)
     {
         const wxUint32 v = c.GetValue();
-        if (v < 0x20 || v == 0x7f || (v >= 0x80 && v <= 0x9f))
+        if (v < 0x20 || v == 0x7f || (v >= 0x80 && v <= 0x9f) || IsHiddenFormatCharacter(c))
             continue;
         out += c;
     }

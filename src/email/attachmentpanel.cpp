@@ -10,6 +10,7 @@
 
 #include "app/sysutils.h"
 #include "app/texts.h"
+#include "data/blobs.h"
 #include "data/mailqueries.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
@@ -60,7 +61,8 @@ bool AttachmentPanel::AddItem(const wxString& name, int rowId)
         }
         image = m_imageList->Add(icon);
     }
-    const long index = m_list->InsertItem(0, name, image);
+    // As it is, whatever hides in it, and short enough to stand under its icon.
+    const long index = m_list->InsertItem(0, ShownFileName(name, 40), image);
     m_list->SetItemData(index, rowId);
     return true;
 }

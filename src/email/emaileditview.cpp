@@ -68,6 +68,8 @@ namespace {
 const char* const kTextPageName = "text";
 const char* const kHtmlPageName = "htmlattachment";
 const char* const kOtherPageName = "panel";
+// An attachment's tab shows at most this many letters of its name.
+constexpr size_t kTabLetters = 40;
 
 // What tests put in place of the question box and the file dialog.
 CheckedQuestion gQuestion;
@@ -224,7 +226,10 @@ EmailEditViewPanel::EmailEditViewPanel(wxWindow* parent, int editMode, int fontS
 
     m_attachmentBar = new wxStaticBoxSizer(wxHORIZONTAL, this, TextOf("ATTACHMENT"));
     wxWindow* barBox = m_attachmentBar->GetStaticBox();
-    m_attachmentName = new wxStaticText(barBox, wxID_ANY, wxString());
+    // A long name is cut in the middle where the bar ends, never widening the view.
+    m_attachmentName = new wxStaticText(barBox, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                        wxST_ELLIPSIZE_MIDDLE | wxST_NO_AUTORESIZE);
+    m_attachmentName->SetMinSize(wxSize(1, -1));
     m_attachmentBar->Add(m_attachmentName, 1, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 2);
     m_attachmentBar->AddStretchSpacer();
     m_attachmentSaveButton = new bitmapButton(barBox, ID_SAVE, gIcons16 ? gIcons16->GetBitmap(6377) : nullptr,
@@ -619,7 +624,9 @@ void EmailEditViewPanel::BuildAttachmentPages(const std::vector<MailAttachmentNa
         }
         if (page)
         {
-            m_notebook->AddPage(page, row.fileName, false, image);
+            // As it is, whatever a sender hid in it, and short enough for the tab strip to
+            // keep its other tabs in view.
+            m_notebook->AddPage(page, ShownFileName(row.fileName, kTabLetters), false, image);
             m_pageUrls.Add(location);
         }
     }
@@ -643,7 +650,7 @@ void EmailEditViewPanel::FillOtherPage(wxScrolledWindow* list)
     int row = 0;
     for (const wxString& location : m_otherUrls)
     {
-        const wxString name = GetFileNameOfPath(location);
+        const wxString name = ShownFileName(GetFileNameOfPath(location));
         bool hasOpenCommand = false;
         wxBitmap icon = GetFileIcon(location, 32, &hasOpenCommand);
         if (!icon.IsOk() && gIcons32 && gIcons32->GetBitmap(6383))
@@ -676,6 +683,11 @@ void EmailEditViewPanel::FillOtherPage(wxScrolledWindow* list)
     list->FitInside();
 }
 
+wxString EmailEditViewPanel::GetAttachmentName() const
+{
+    return m_attachmentName->GetLabel();
+}
+
 void EmailEditViewPanel::PreviewAttachment()
 {
     const int selection = m_notebook->GetSelection();
@@ -684,7 +696,7 @@ void EmailEditViewPanel::PreviewAttachment()
     if (attachment)
     {
         m_attachmentSaveButton->m_tagText = m_pageUrls[index];
-        m_attachmentName->SetLabel(GetFileNameOfPath(m_pageUrls[index]));
+        m_attachmentName->SetLabel(ShownFileName(GetFileNameOfPath(m_pageUrls[index])));
     }
     GetSizer()->Show(m_attachmentBar, attachment);
     Layout();

@@ -94,6 +94,8 @@ public:
     StickyZoomPanel* GetZoomPanel() const { return m_zoomPanel; }
     bitmapButton* GetAttachmentSaveButton() const { return m_attachmentSaveButton; }
     bool IsAttachmentBarShown() const;
+    // The name the bar above an attachment's page shows.
+    wxString GetAttachmentName() const;
     // The page's HTML as last set on the content view (also before the view exists).
     const wxString& GetPageHtml() const { return m_pageHtml; }
 

@@ -24,6 +24,7 @@
 #include "app/sysutils.h"
 #include "app/texts.h"
 #include "app/virtualroots.h"
+#include "data/blobs.h"
 #include "data/crcfill.h"
 #include "data/db.h"
 #include "data/mailtables.h"
@@ -207,11 +208,8 @@ bool FileNameMatchesMask(const wxString& name, const wxArrayString& masks)
 
 wxString DisplayFileName(const wxString& name)
 {
-    wxString out;
-    out.reserve(name.length());
-    for (wxUniChar c : name)
-        out += (c < 0x20 || c == 0x7f) ? wxUniChar(' ') : c;
-    return out;
+    // Also without what makes a name look like another ("invoice<RLO>txt.desktop").
+    return ShownFileName(name);
 }
 
 wxString CleanNewFileName(const wxString& text)

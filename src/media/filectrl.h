@@ -74,7 +74,8 @@ void SortFileEntries(qxFileList& entries);
 // True when a mask is "*" or equals the name's extension (the text after the last ".", or
 // the whole name without one) in lower case.
 bool FileNameMatchesMask(const wxString& name, const wxArrayString& masks);
-// The name as one line: control characters (a newline among them) become blanks.
+// The name as one line and as it is: control characters (a newline among them) become blanks,
+// and the characters that reorder or hide text go (ShownFileName).
 wxString DisplayFileName(const wxString& name);
 // The name a rename or a new folder takes: forbidden characters become blanks; empty when
 // the result would be empty, "." or "..".

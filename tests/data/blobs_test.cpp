@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <wx/dir.h>
 #include <wx/filename.h>
@@ -124,6 +125,9 @@ TEST(SafeName, Cases)
         {"  spaced name.txt  ", "spaced name.txt"},
         {wxString::FromUTF8("B\xc3\xbcro.doc"), wxString::FromUTF8("B\xc3\xbcro.doc")},
         {longName, wxString('a', 196) + ".pdf"},
+        // Invisible characters that would show the name as another are not kept in the file.
+        {wxString::FromUTF8("invoice\xe2\x80\xaetxt.desktop"), "invoicetxt.desktop"},
+        {wxString::FromUTF8("\xe2\x80\xadgood\xe2\x81\xa7\xe2\x80\x8f.exe\xe2\x81\xa9\xef\xbb\xbf"), "good.exe"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SafeFileNameComponent(c.in, "attachment"), c.out) << c.in;
@@ -131,6 +135,39 @@ TEST(SafeName, Cases)
     const wxString umlauts(wxUniChar(0xe4), 150);
     const wxString cut = SafeFileNameComponent(umlauts, "x");
     EXPECT_EQ(cut, wxString(wxUniChar(0xe4), 100));
+}
+
+TEST(ShownName, HiddenCharactersGoAndLongNamesAreCutInTheMiddle)
+{
+    const wxString ellipsis = wxString::FromUTF8("\xe2\x80\xa6");
+    struct Case
+    {
+        std::vector<wxUint32> hidden;
+    } marks[] = {{{0x202e, 0x202d, 0x202a, 0x202b, 0x202c}},  // overrides, embeddings, their end
+                 {{0x2066, 0x2067, 0x2068, 0x2069}},          // isolates
+                 {{0x200e, 0x200f, 0x061c}},                  // marks
+                 {{0x200b, 0x2028, 0x2029, 0x2060, 0xfeff}}}; // zero width, separators, joiner, BOM
+    for (const Case& c : marks)
+    {
+        wxString name = "invoice";
+        for (wxUint32 v : c.hidden)
+            name += wxUniChar(v);
+        name += "txt.desktop";
+        EXPECT_EQ(ShownFileName(name), "invoicetxt.desktop") << std::hex << c.hidden[0];
+        EXPECT_EQ(SafeFileNameComponent(name, "x"), "invoicetxt.desktop") << std::hex << c.hidden[0];
+    }
+    // Joiners that scripts need stay; control characters become blanks.
+    const wxString persian = wxString::FromUTF8("\xd9\x85\xdb\x8c\xe2\x80\x8c\xd8\xb1\xd9\x88\xd9\x85.txt");
+    EXPECT_EQ(ShownFileName(persian), persian);
+    EXPECT_EQ(ShownFileName("a\nb.txt"), "a b.txt");
+
+    const wxString longName = wxString('a', 300) + "Z.pdf";
+    const wxString cut = ShownFileName(longName, 40);
+    EXPECT_EQ(cut.length(), 40u);
+    EXPECT_EQ(cut, wxString('a', 26) + ellipsis + wxString('a', 8) + "Z.pdf") << "the end and the extension show";
+    EXPECT_EQ(ShownFileName("short.pdf", 40), "short.pdf");
+    EXPECT_EQ(ShownFileName(wxString('b', 40), 40), wxString('b', 40));
+    EXPECT_EQ(ShownFileName(longName), longName) << "no limit without one";
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,8 +13,10 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
@@ -659,6 +661,67 @@ TEST_F(EmailView, AttachmentsWithSeparatorsInTheirNamesShowTheirContent)
     ASSERT_NE(picture, nullptr);
     ASSERT_TRUE(testutil::RunEventsUntil([&] { return !picture->IsDecoding(); }, 60000));
     EXPECT_EQ(picture->GetPictureSize(), wxSize(8, 6));
+}
+
+// A sender can hide a right-to-left override in a name ("invoice<RLO>txt.desktop" shows as
+// "invoicepotksed.txt") or make it 300 bytes long: the view shows the name as it is, saves it
+// so, and cuts a long name in its tab, so that the other tabs stay in view.
+TEST_F(EmailView, DisguisedAndLongAttachmentNamesShowAsTheyAreAndKeepTheTabsInView)
+{
+    const wxString rlo(wxUniChar(0x202e));
+    const int mail = AddMail("Please see the attachments.", "");
+    const int program = AddAttachment(mail, "invoice" + rlo + "txt.desktop", "[Desktop Entry]\nExec=true\n");
+    AddAttachment(mail, "notes" + rlo + "cod.txt", "plain words");
+    const wxString longName = wxString('n', 296) + ".txt";
+    AddAttachment(mail, longName, "long words");
+    view->SetEmailId(mail);
+    wxNotebook* book = view->GetNotebook();
+    const int fixed = view->GetFixedPageCount();
+    ASSERT_EQ(static_cast<int>(book->GetPageCount()), fixed + 3);
+    EXPECT_EQ(book->GetPageText(fixed), "notescod.txt");
+    const wxString longTab = book->GetPageText(fixed + 1);
+    EXPECT_LE(longTab.length(), 40u) << longTab;
+    EXPECT_TRUE(longTab.EndsWith(wxString::FromUTF8("\xe2\x80\xa6") + "nnnnnnnnn.txt")) << longTab;
+
+    // With the long name's page shown, every tab is on the screen, not behind a scroll arrow.
+    book->SetSelection(fixed + 1);
+    auto* notebook = GTK_NOTEBOOK(book->GetHandle());
+    ASSERT_TRUE(testutil::RunEventsUntil([&] {
+        testutil::Settle();
+        for (int i = 0; i < gtk_notebook_get_n_pages(notebook); ++i)
+            if (!gtk_widget_get_mapped(gtk_notebook_get_tab_label(notebook, gtk_notebook_get_nth_page(notebook, i))))
+                return false;
+        return true;
+    }, 10000)) << "a tab is scrolled out of the strip";
+    EXPECT_EQ(view->GetAttachmentName(), wxString('n', 296) + ".txt") << "the bar above the page names it whole";
+    testutil::SaveScreen("email-attachment-long-name.png");
+
+    // The other files' page names the program by its real extension.
+    book->SetSelection(fixed + 2);
+    wxWindow* others = book->GetPage(fixed + 2);
+    std::vector<wxString> labels;
+    for (wxWindow* child : others->GetChildren())
+        if (child->GetName() == "staticText")
+            labels.push_back(child->GetLabel());
+    EXPECT_EQ(labels, std::vector<wxString>{"invoicetxt.desktop"});
+    testutil::Settle();
+    testutil::SaveScreen("email-attachment-disguised-name.png");
+
+    // Saved under the name as it is: nothing hidden in the file's name either.
+    wxString proposed;
+    SetSaveTargetChooser([&](const wxString& folder, const wxString& name, const wxString&) {
+        proposed = name;
+        return folder + name;
+    });
+    const wxString folder = view->SaveAttachment(wxString::Format("dbfs:attachments/%d/x", program));
+    EXPECT_EQ(proposed, "invoicetxt.desktop");
+    ASSERT_FALSE(folder.empty());
+    EXPECT_TRUE(wxFileName::FileExists(folder + "invoicetxt.desktop"));
+    wxArrayString saved;
+    wxDir::GetAllFiles(folder, &saved);
+    for (const wxString& path : saved)
+        EXPECT_EQ(path.Find(rlo), wxNOT_FOUND) << path;
+    wxRemoveFile(folder + "invoicetxt.desktop");
 }
 
 TEST_F(EmailView, OpenUsesThePrivateCopyAndNeverAProgram)
