@@ -74,6 +74,25 @@ FileDialog::FileDialog(wxWindow* parent, const wxString& title, int style, int f
     SetSize(wxGetApp().ScaleSize(wxSize(400, 600)));
     CentreOnParent();
     platform::CentreOnParentWhenMapped(this);
+    if (m_name)
+    {
+        // What the user types when Save as shows is the file's name: the field has the focus,
+        // its proposed name selected, before the dialog shows and again once it has.
+        FocusName();
+        Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+            event.Skip();
+            if (event.IsShown())
+                CallAfter(&FileDialog::FocusName);
+        });
+    }
+}
+
+void FileDialog::FocusName()
+{
+    if (!m_name)
+        return;
+    m_name->SetFocus();
+    m_name->SelectAll();
 }
 
 wxString FileDialog::SaveName() const

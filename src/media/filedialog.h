@@ -40,6 +40,7 @@ private:
     void OnListBox(wxCommandEvent& event);
     void OnListDClick(wxCommandEvent& event);
     void OnTextEnter(wxCommandEvent& event);
+    void FocusName();
     // The typed name as the one path component it is saved under; empty when none is usable.
     wxString SaveName() const;
 

@@ -10,6 +10,7 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "app/app.h"
 #include "app/fileutils.h"
@@ -198,4 +199,28 @@ TEST_F(FileDialogTest, IconsFitTheirButtonsAndRows)
         })) << "the folder icon overlaps its row's frame";
         testutil::SaveScreen("file_dialog_icons.png");
     });
+}
+
+// Save as over the program's window: what the user types as it shows is the file's name, put
+// in place of the proposed one, not lost on the list of files.
+TEST_F(FileDialogTest, SaveAsTakesWhatIsTypedInItsNameField)
+{
+    FileDialog dialog(gApp->frame, "save", wxFD_SAVE, FCF_PATH_ROW | FCF_NEWDIR_BUTTON, wxGetApp().m_otherDir,
+                      wxSplit("*", ','), Dir(), "letter.xml");
+    wxWindow* focused = nullptr;
+    wxString typed;
+    const int rc = Run(dialog, [&] {
+        ASSERT_TRUE(testutil::IsInFront(&dialog));
+        wxUIActionSimulator sim;
+        sim.Text("mine");
+        testutil::RunEventsUntil([&] {
+            testutil::Settle();
+            return dialog.GetNameField()->GetValue() == "mine";
+        }, 10000);
+        focused = wxWindow::FindFocus();
+        typed = dialog.GetNameField()->GetValue();
+    });
+    EXPECT_EQ(rc, wxID_CANCEL);
+    EXPECT_EQ(focused, dialog.GetNameField());
+    EXPECT_EQ(typed, "mine");
 }
