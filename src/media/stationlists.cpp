@@ -85,6 +85,9 @@ void RunStationMenu(DBVlist* list, int kind, bool offerChangeOrder)
     }
     default: break;
     }
+    // The row lit for the menu goes out with the menu or the dialog after it, which took the
+    // pointer without the list hearing it leave.
+    list->FollowPointer();
 }
 
 } // namespace

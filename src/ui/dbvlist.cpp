@@ -353,10 +353,14 @@ void DBVlist::OnRightUp(wxMouseEvent& event)
     click.SetEventObject(this);
     wxWeakRef<DBVlist> self(this);
     GetEventHandler()->ProcessEvent(click);
-    // The menu (and a dialog after it) took the pointer, and no leave event came: the highlight
-    // follows where the pointer is now.
+    // The menu (and a dialog after it) took the pointer, and no leave event came.
     if (self)
-        SetHoverAt(IsShownOnScreen() ? ScreenToClient(wxGetMousePosition()) : wxDefaultPosition);
+        self->FollowPointer();
+}
+
+void DBVlist::FollowPointer()
+{
+    SetHoverAt(IsShownOnScreen() ? ScreenToClient(wxGetMousePosition()) : wxDefaultPosition);
 }
 
 void DBVlist::OnThumbnailReady(wxCommandEvent& event)

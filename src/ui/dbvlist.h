@@ -47,6 +47,9 @@ public:
 
     bool IsRearrangeMode() const { return m_rearrangeMode; }
     int GetHoverRow() const { return m_hoverRow; }
+    // Lights the row under the pointer, or none: after a menu or dialog that took the pointer,
+    // since the list heard no leave event meanwhile.
+    void FollowPointer();
 
 protected:
     void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override;

@@ -9,6 +9,7 @@
 #include <wx/choice.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "app/app.h"
 #include "app/signalbus.h"
@@ -20,6 +21,7 @@
 #include "media/stationlists.h"
 #include "support/fakemainwindow.h"
 #include "support/fakemediabackend.h"
+#include "support/guiutil.h"
 #include "support/mediasuite.h"
 #include "support/testutil.h"
 #include "ui/popupmenu.h"
@@ -429,4 +431,83 @@ TEST_F(StationsTest, AStationThatFailsIsNoLongerMarkedAndTheUserIsTold)
     }));
     EXPECT_EQ(checks, std::vector<std::string>({"skip:http://a.example/live", "skip:http://b.example/live"}))
         << "each failed address is worked out again";
+}
+
+// The menu and the edit dialog take the pointer, so the list never hears it leave: once they
+// have closed with the pointer elsewhere, the row they were opened on is no longer lit.
+TEST_F(StationsTest, ARowIsNoLongerLitOnceItsMenuOrItsEditDialogHasClosed)
+{
+    Radio("Alpha", "de", 0, 0, "http://a.example/1");
+    Radio("Beta", "de", 0, 1, "http://a.example/2");
+    MakePanel(MEDIA_TOPIC_RADIO);
+    panel->Show();
+    panel->Raise();
+    MediaRadioChannelList* list = RadioList();
+    ASSERT_TRUE(testutil::WaitUntilShown(list));
+    ASSERT_TRUE(testutil::WaitUntilPlaced(running->frame));
+    ASSERT_EQ(list->GetItemCount(), 2u);
+    const wxRect row(list->ClientToScreen(list->GetItemRect(0).GetPosition()), list->GetItemRect(0).GetSize());
+    // Over the screen's header, away from the list.
+    const wxPoint away(row.x + 10, list->GetScreenRect().GetTop() - 20);
+    ASSERT_FALSE(list->GetScreenRect().Contains(away));
+    ASSERT_GE(away.y, 0);
+    const auto lit = [&] { return testutil::ShareOfColourOnScreen(row, 192, 192, 192); };
+    wxUIActionSimulator sim;
+
+    struct Way
+    {
+        const char* name;
+        PopupMenuChooser chooser;
+    } ways[] = {
+        {"menu closed with Escape",
+         [&](wxWindow* window, wxMenu& menu) {
+             window->CallAfter([&] {
+                 sim.MouseMove(away);
+                 testutil::Settle();
+                 sim.Char(WXK_ESCAPE);
+             });
+             return window->GetPopupMenuSelectionFromUser(menu);
+         }},
+        {"edit dialog cancelled",
+         [&](wxWindow*, wxMenu&) {
+             wxTheApp->CallAfter([&] {
+                 InternetStreamEditDialog* dialog = nullptr;
+                 testutil::RunEventsUntil([&] {
+                     for (wxWindow* w : wxTopLevelWindows)
+                         if (auto* d = dynamic_cast<InternetStreamEditDialog*>(w); d && d->IsModal())
+                             dialog = d;
+                     return dialog != nullptr;
+                 });
+                 if (!dialog)
+                     return;
+                 testutil::WaitUntilShown(dialog);
+                 sim.MouseMove(away);
+                 testutil::Settle();
+                 dialog->EndModal(wxID_CANCEL);
+             });
+             return static_cast<int>(wxID_EDIT);
+         }},
+    };
+    for (const Way& way : ways)
+    {
+        SCOPED_TRACE(way.name);
+        sim.MouseMove(row.GetPosition() + wxPoint(20, row.height / 2));
+        ASSERT_TRUE(testutil::RunEventsUntil([&] {
+            testutil::Settle();
+            return lit() > 0.5;
+        })) << "the row lights up under the pointer";
+        bool closed = false;
+        SetPopupMenuChooser([&](wxWindow* window, wxMenu& menu) {
+            const int chosen = way.chooser(window, menu);
+            closed = true;
+            return chosen;
+        });
+        sim.MouseClick(wxMOUSE_BTN_RIGHT);
+        ASSERT_TRUE(testutil::RunEventsUntil([&] { return closed; }));
+        testutil::RunEventsUntil([] { return false; }, 300);
+        testutil::Settle();
+        EXPECT_FALSE(row.Contains(wxGetMousePosition()));
+        EXPECT_TRUE(testutil::RunEventsUntil([&] { return lit() < 0.05; }, 5000)) << "the row stays lit: " << lit();
+        SetPopupMenuChooser(nullptr);
+    }
 }
