@@ -21,10 +21,12 @@ void Deliver(const libvlc_event_t* event, void* data)
     X(libvlc_event_attach) \
     X(libvlc_event_detach) \
     X(libvlc_media_add_option) \
+    X(libvlc_media_get_stats) \
     X(libvlc_media_new_location) \
     X(libvlc_media_new_path) \
     X(libvlc_media_player_event_manager) \
     X(libvlc_media_player_get_length) \
+    X(libvlc_media_player_get_media) \
     X(libvlc_media_player_get_rate) \
     X(libvlc_media_player_get_state) \
     X(libvlc_media_player_get_time) \
@@ -160,6 +162,19 @@ public:
     void MarqueeString(libvlc_media_player_t* player, int option, const std::string& text) override
     {
         Vlc().libvlc_video_set_marquee_string(player, static_cast<unsigned>(option), text.c_str());
+    }
+    bool PlayedNothing(libvlc_media_player_t* player) override
+    {
+        // A short file may end before its first figures are counted, but it has a length.
+        if (Vlc().libvlc_media_player_get_length(player) > 0)
+            return false;
+        libvlc_media_t* medium = Vlc().libvlc_media_player_get_media(player);
+        if (!medium)
+            return false;
+        libvlc_media_stats_t stats{};
+        const bool counted = Vlc().libvlc_media_get_stats(medium, &stats) != 0;
+        Vlc().libvlc_media_release(medium);
+        return counted && stats.i_demux_read_bytes == 0 && stats.i_decoded_video == 0 && stats.i_decoded_audio == 0;
     }
 };
 

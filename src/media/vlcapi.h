@@ -55,6 +55,10 @@ public:
     virtual void SetInput(libvlc_media_player_t* player, bool mouse, bool keys) = 0;
     virtual void MarqueeInt(libvlc_media_player_t* player, int option, int value) = 0;
     virtual void MarqueeString(libvlc_media_player_t* player, int option, const std::string& text) = 0;
+    // After the end of a medium: whether it ended with nothing of it played (no length, nothing
+    // read by a demuxer, nothing decoded), as libvlc ends a file it cannot read instead of
+    // reporting an error. False when that cannot be told.
+    virtual bool PlayedNothing(libvlc_media_player_t* player) { return false; }
 };
 
 VlcApi& RealVlcApi();

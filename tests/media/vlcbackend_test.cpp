@@ -170,7 +170,8 @@ TEST(VlcBackendTest, CommandsRunInTheOrderQueued)
                   (std::vector<std::string>{"play", "stop", "path:/music/Grüße.wav", "set media", "release media",
                                             "pause on", "stop", "uri:http://127.0.0.1:9/a%20b?x=1", "set media",
                                             "release media", "stop"}));
-        EXPECT_TRUE(backend.GetLocation().empty()) << "stop empties the location";
+        // Stopped, the medium stays set: Play plays it again, and its events name it.
+        EXPECT_EQ(backend.GetLocation(), "http://127.0.0.1:9/a%20b?x=1") << "stop keeps the location";
     }
     EXPECT_EQ(vlc.CountOf("release player"), 1u);
     EXPECT_EQ(vlc.CountOf("release instance"), 1u);

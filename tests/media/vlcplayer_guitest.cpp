@@ -273,3 +273,40 @@ TEST_F(VlcPlayerTest, ARadioStationsPlaylistIsResolvedAndItsStreamPlays)
     EXPECT_TRUE(testutil::RunEventsUntil([&] { return played; }, kLong));
     EXPECT_NE(server.Requests().find("/radio/tone.wav"), std::string::npos);
 }
+
+// Random bytes named as a film, a text named as one and a film cut in half: libvlc ends each as
+// if it had played it. Each is told by name, and the play-through goes on to the good film.
+TEST_F(VlcPlayerTest, DamagedFilmsAreToldAndTheNextFilmPlays)
+{
+    const wxString dir = wxGetApp().m_videosDir + "Damaged/";
+    fs::remove_all(fs::path(dir.utf8_string()));
+    ASSERT_TRUE(wxFileName::Mkdir(dir, 0700, wxPATH_MKDIR_FULL));
+    std::string noise(200000, '\0');
+    unsigned seed = 12345;
+    for (char& c : noise)
+        c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+    ASSERT_TRUE(testutil::WriteFile(dir + "a noise.mp4", noise));
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "This is just a text, line " + std::to_string(i) + "\n";
+    ASSERT_TRUE(testutil::WriteFile(dir + "b text.avi", text));
+    ASSERT_TRUE(Film(dir + "whole.mp4", 4));
+    const std::string whole = testutil::ReadFile(dir + "whole.mp4");
+    ASSERT_TRUE(testutil::WriteFile(dir + "c cut.mp4", whole.substr(0, whole.size() / 2)));
+    ASSERT_TRUE(wxRenameFile(dir + "whole.mp4", dir + "d good.mp4"));
+
+    MakePanel(MEDIA_TOPIC_MOVIES, dir);
+    Select("a noise.mp4");
+    for (const char* bad : {"a noise.mp4", "b text.avi", "c cut.mp4"})
+        EXPECT_TRUE(testutil::RunEventsUntil([&] { return BalloonNames(bad); }, kLong)) << bad;
+    EXPECT_TRUE(testutil::RunEventsUntil(
+        [&] {
+            return GetFileNameOfPath(panel->GetCurrentMediaFile()) == "d good.mp4" &&
+                   panel->GetVlcCtrl()->Tell() > 0;
+        },
+        kLong))
+        << "the good film after them plays";
+    EXPECT_FALSE(BalloonNames("d good.mp4"));
+    panel->GetVlcCtrl()->Stop();
+    fs::remove_all(fs::path(dir.utf8_string()));
+}

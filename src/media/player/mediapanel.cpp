@@ -596,10 +596,10 @@ void mediaPanel::OnCommand(wxCommandEvent& event)
             ShowFullScreen();
         break;
     case ID_MEDIA_STOP:
+        // What was playing stays the player's: Play starts it again, and Full screen and the
+        // double-click still have it.
         GetMediaCtrl()->Stop();
         m_htmlPaused = false;
-        m_currentMediaFile.clear();
-        m_currentStreamUrl.clear();
         ResetPlayPosition();
         break;
     case ID_MEDIA_PLAY:
@@ -741,7 +741,13 @@ void mediaPanel::OnMediaEvent(wxMediaEvent& event)
     }
     else if (type == wxEVT_MEDIA_FINISHED)
     {
-        if (m_topic == MEDIA_TOPIC_MUSIC || m_topic == MEDIA_TOPIC_MOVIES)
+        if (m_topic != MEDIA_TOPIC_MUSIC && m_topic != MEDIA_TOPIC_MOVIES)
+            return;
+        // libvlc ends a file it cannot read (random bytes, text, a cut film) as if it had
+        // played it: the user is told as for an error.
+        if (!m_currentMediaFile.empty() && m_vlcCtrl->PlayedNothing())
+            OnFileFailed(m_fileCtrl->GetSelectedPath().empty() ? m_currentMediaFile : m_fileCtrl->GetSelectedPath());
+        else
             m_fileCtrl->SelectNext(true); // the first file follows the last one, past the folders
     }
     else if (type == wxEVT_MEDIA_STATECHANGED)

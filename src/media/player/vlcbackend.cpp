@@ -175,8 +175,8 @@ void VlcPlayerCore::Execute(const VLCCommand& command)
     switch (command.code)
     {
     case VLC_CMD_STOP:
+        // The medium stays set, and Play plays it again: its events still name it.
         api.Stop(player);
-        SetLocation(std::string());
         break;
     case VLC_CMD_PLAY: api.Play(player); break;
     // Pausing never toggles: a paused medium stays paused.
@@ -452,6 +452,11 @@ bool wxVLCMediaBackend::SetVolume(double volume)
     return m_core->api.SetVolume(m_core->player, VlcVolumeOf(volume));
 }
 
+bool wxVLCMediaBackend::PlayedNothing()
+{
+    return m_core && m_core->api.PlayedNothing(m_core->player);
+}
+
 bool wxVLCMediaBackend::IsSeekable()
 {
     return m_core && m_core->api.IsSeekable(m_core->player);
@@ -491,6 +496,12 @@ wxMediaCtrlVLC::~wxMediaCtrlVLC() = default;
 MediaBackendExtras* wxMediaCtrlVLC::Extras() const
 {
     return dynamic_cast<MediaBackendExtras*>(m_imp);
+}
+
+bool wxMediaCtrlVLC::PlayedNothing()
+{
+    MediaBackendExtras* extras = Extras();
+    return extras && extras->PlayedNothing();
 }
 
 bool wxMediaCtrlVLC::IsSeekable()

@@ -77,6 +77,9 @@ public:
                             int y) = 0;
     // The next load starts its medium at this position (ms; 0 from the start).
     virtual void SetStartTime(int64_t ms) = 0;
+    // After its end: the medium ended without anything of it played (a file the player
+    // cannot read); false when that cannot be told.
+    virtual bool PlayedNothing() { return false; }
 };
 
 // The libvlc side of a back end, shared with its command thread: a thread that outlives the
@@ -150,6 +153,7 @@ public:
     bool SetVolume(double volume) override;
 
     bool IsSeekable() override;
+    bool PlayedNothing() override;
     void SetMarquee(const wxString& text, double timeoutMs, int size, int position, unsigned colour, int x,
                     int y) override;
     void SetStartTime(int64_t ms) override { m_startMs = ms; }
@@ -194,6 +198,7 @@ public:
     ~wxMediaCtrlVLC() override;
 
     bool IsSeekable();
+    bool PlayedNothing();
     void SetMarquee(const wxString& text, double timeoutMs, int size, int position, unsigned colour, int x, int y);
     void SetStartTime(int64_t ms);
     wxMediaBackend* GetBackend() const { return m_imp; }
