@@ -415,6 +415,8 @@ TEST_F(FileCtrlTest, ThumbnailsOnlyForRowsOnScreen)
     ctrl->GetListBox()->Refresh();
     ctrl->GetListBox()->Update();
     testutil::Settle();
+    // The rows ask once they are painted, which a loaded display may do after the events above.
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return requests() > before; })) << "no row asked for its picture";
     ASSERT_TRUE(testutil::RunEventsUntil([] { return gThumbnailCache->GetQueueLength() == 0; }));
     testutil::Settle();
     const size_t visible = ctrl->GetListBox()->GetVisibleRowsEnd() - ctrl->GetListBox()->GetVisibleRowsBegin();
