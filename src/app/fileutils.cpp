@@ -47,7 +47,7 @@ bool LocationExists(const wxString& location)
     return LocationStream(location).Get() != nullptr;
 }
 
-static bool ReadStream(wxInputStream& in, wxMemoryBuffer& buffer)
+bool ReadStream(wxInputStream& in, wxMemoryBuffer& buffer)
 {
     constexpr size_t kPiece = 65536;
     while (true)

@@ -16,6 +16,8 @@
 // dbfs URLs, "archive.zip#zip:member").
 bool LocationExists(const wxString& location);
 bool ReadLocationData(const wxString& location, wxMemoryBuffer& buffer);
+// Appends a stream to its end; false when it stopped on an error and delivered only part.
+bool ReadStream(wxInputStream& in, wxMemoryBuffer& buffer);
 // UTF-8, or the local 8-bit encoding when the data is not UTF-8; empty when unreadable.
 wxString ReadLocationText(const wxString& location);
 int64_t GetLocationSize(const wxString& location);

@@ -1,4 +1,5 @@
 #include "app/picturedecode.h"
+#include "app/fileutils.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,21 +13,6 @@
 #include "platform/tiffdecode.h"
 
 namespace {
-
-bool ReadAll(wxInputStream& in, wxMemoryBuffer& buffer)
-{
-    constexpr size_t kPiece = 65536;
-    while (true)
-    {
-        void* dest = buffer.GetAppendBuf(kPiece);
-        in.Read(dest, kPiece);
-        const size_t got = in.LastRead();
-        buffer.UngetAppendBuf(got);
-        if (got == 0 || in.Eof() || !in.IsOk())
-            break;
-    }
-    return in.Eof() || in.GetLastError() == wxSTREAM_NO_ERROR || in.GetLastError() == wxSTREAM_EOF;
-}
 
 // The toolkit's decoder of the format, on data that holds nothing it would read past.
 bool DecodeWithToolkit(wxInputStream& in, wxBitmapType type, wxImage& image)
@@ -95,7 +81,7 @@ bool DecodePicture(wxInputStream& stream, const PictureBudget& budget, wxImage& 
     wxMemoryBuffer data;
     if (!in->IsSeekable())
     {
-        if (!ReadAll(*in, data))
+        if (!ReadStream(*in, data))
             return false;
         memory = std::make_unique<wxMemoryInputStream>(data.GetData(), data.GetDataLen());
         in = memory.get();
@@ -121,7 +107,7 @@ bool DecodePicture(wxInputStream& stream, const PictureBudget& budget, wxImage& 
         const wxFileOffset size = in->GetLength();
         if (size > 0 && size < (wxFileOffset(1) << 31))
             data.SetBufSize(static_cast<size_t>(size) + 1); // read without growing
-        return ReadAll(*in, data);
+        return ReadStream(*in, data);
     };
     switch (info.format)
     {
