@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include <wx/checkbox.h>
 #include <wx/filepicker.h>
@@ -272,14 +273,33 @@ TEST_F(SettingsWindow, EveryPageHasTheRoomItsContentsNeedOnceShown)
 TEST_F(SettingsWindow, VisitingThePagesAgainDoesNotGrowTheWindow)
 {
     Make(600, 440);
+    // The window grows once after a page's first paint; on a loaded display that paint may come
+    // long after the page shows, so the first visit waits for it and for the growth it asks.
+    std::set<wxWindow*> painted;
+    for (int page = 0; page < frame->GetPageCount(); ++page)
+    {
+        wxWindow* shown = frame->GetBook()->GetPage(page);
+        shown->Bind(wxEVT_PAINT, [&painted, shown](wxPaintEvent& event) {
+            painted.insert(shown);
+            event.Skip();
+        });
+    }
     frame->Show();
     testutil::RunEventsUntil([&] { return frame->IsShownOnScreen(); });
     const auto visitAll = [&] {
         for (int page = 0; page < frame->GetPageCount(); ++page)
         {
             frame->SelectPage(page);
-            testutil::RunEventsUntil([&] { return frame->GetBook()->GetPage(page)->IsShownOnScreen(); });
+            wxWindow* shown = frame->GetBook()->GetPage(page);
+            testutil::RunEventsUntil([&] { return shown->IsShownOnScreen() && painted.count(shown); });
             wxYield();
+            if (!shown->GetSizer())
+                continue;
+            testutil::RunEventsUntil([&] {
+                const wxSize needed = shown->GetSizer()->CalcMin();
+                const wxSize room = shown->GetClientSize();
+                return room.x >= needed.x && room.y >= needed.y;
+            });
         }
     };
     visitAll();
