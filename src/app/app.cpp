@@ -151,7 +151,7 @@ void lumoraApp::OfferCrashReport(bool afterCrash)
     if (!AssembleCrashReport(dir, log, m_dataDir + GetIniFileName()))
         return;
     const wxString text = wxString::Format(TextOf(afterCrash ? "CRASH_REPORT_OFFER" : "CRASH_REPORT_MADE"), dir);
-    if (ShowNotice(text, GetDisplayName(), wxYES_NO | wxICON_INFORMATION | wxSTAY_ON_TOP, GetMainWindow()) == wxYES &&
+    if (AskYesNo(text, GetDisplayName(), wxICON_INFORMATION | wxSTAY_ON_TOP, GetMainWindow()) &&
         !platform::OpenWithDefaultProgram(dir))
     {
         // No program here opens folders: the user at least learns where to look.

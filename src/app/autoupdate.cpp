@@ -9,7 +9,6 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/progdlg.h>
-#include <wx/richmsgdlg.h>
 #include <wx/utils.h>
 
 #include "app/addresses.h"
@@ -282,16 +281,11 @@ void lumoraApp::CheckForUpdateNow()
 
 int ShowUpdateQuestion(wxWindow* parent, bool& disableChecked)
 {
-    wxRichMessageDialog dialog(parent, TextOf("NEW_VERSION_AVAILABLE"), TextOf("ATTENTION"),
-                               wxYES_NO | wxICON_INFORMATION);
-    dialog.SetFont(wxGetApp().m_smallFont);
-    dialog.ShowCheckBox(TextOf("DISABLE_AUTOUPDATE"), false);
-    // Without a Cancel button the box takes Escape and its close box for its affirmative
-    // button, Yes; they answer No, so that nothing is installed without a Yes.
-    dialog.SetEscapeId(wxID_NO);
-    const int answer = dialog.ShowModal();
-    disableChecked = dialog.IsCheckBoxChecked();
-    return answer;
+    // Nothing is installed without a Yes: Escape and the close box answer No.
+    const YesNoAnswer answer = AskYesNo({TextOf("NEW_VERSION_AVAILABLE"), TextOf("ATTENTION"), wxICON_INFORMATION,
+                                         parent, {}, {}, TextOf("DISABLE_AUTOUPDATE"), &wxGetApp().m_smallFont});
+    disableChecked = answer.checked;
+    return answer.yes ? wxID_YES : wxID_NO;
 }
 
 int lumoraApp::AskUpdateQuestion(bool& disableChecked)

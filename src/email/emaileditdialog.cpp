@@ -128,7 +128,7 @@ bool EmailEditDialog::AcceptSize(long long size)
         return false;
     }
     if (size > kAskAbove)
-        return ShowNotice(TextOf("EMAIL_ATTACHMENT_TOO_BIG_WARNING"), caption, gQuestionIcon | wxYES_NO, this) == wxYES;
+        return AskYesNo(TextOf("EMAIL_ATTACHMENT_TOO_BIG_WARNING"), caption, gQuestionIcon, this);
     return true;
 }
 
@@ -194,8 +194,7 @@ void EmailEditDialog::Cancel()
     const bool unsaved = !m_editPanel->GetBodyText()->GetValue().empty() ||
                          m_attachmentPanel->GetList()->GetItemCount() > 0;
     if (m_confirmCancel && unsaved &&
-        ShowNotice(TextOf("EMAIL_CANCEL_EDIT"), wxGetApp().GetDisplayName(), wxYES_NO | wxICON_EXCLAMATION, this) !=
-            wxYES)
+        !AskYesNo(TextOf("EMAIL_CANCEL_EDIT"), wxGetApp().GetDisplayName(), wxICON_EXCLAMATION, this))
         return;
     EndModal(wxID_CANCEL);
 }

@@ -9,7 +9,6 @@
 #include <wx/filesys.h>
 #include <wx/gbsizer.h>
 #include <wx/notebook.h>
-#include <wx/richmsgdlg.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -82,18 +81,10 @@ int AskChecked(const wxString& message, const wxString& caption, long style, con
     checked = false;
     if (gQuestion)
         return gQuestion(message, caption, style, yesLabel, noLabel, checkLabel, checked);
-    wxRichMessageDialog dialog(parent, message, caption, style);
-    if (!yesLabel.empty())
-        dialog.SetYesNoLabels(yesLabel, noLabel);
-    dialog.ShowCheckBox(checkLabel, false);
-    // Without a Cancel button the box takes Escape and its close box for its affirmative
-    // button, Yes; they answer No.
-    if ((style & wxYES_NO) && !(style & wxCANCEL))
-        dialog.SetEscapeId(wxID_NO);
-    dialog.SetFont(*wxNORMAL_FONT);
-    const int result = dialog.ShowModal();
-    checked = dialog.IsCheckBoxChecked();
-    return result == wxID_YES ? wxYES : wxNO;
+    const YesNoAnswer answer =
+        AskYesNo({message, caption, style, parent, yesLabel, noLabel, checkLabel, wxNORMAL_FONT});
+    checked = answer.checked;
+    return answer.yes ? wxYES : wxNO;
 }
 
 // Serves "dbfs:" to the web views: only a plain location, never one into an archive.
@@ -799,8 +790,8 @@ void EmailEditViewPanel::AskMailto(const wxString& url)
 {
     std::map<wxString, wxString> fields;
     ParseMailtoUrl(url, fields);
-    if (ShowNotice(wxString::Format(TextOf("EMAIL_OPEN_EMAIL"), fields["receiver"]), wxGetApp().GetDisplayName(),
-                   wxICON_QUESTION | wxYES_NO | wxSTAY_ON_TOP, TopWindowOf(m_owner)) != wxYES)
+    if (!AskYesNo(wxString::Format(TextOf("EMAIL_OPEN_EMAIL"), fields["receiver"]), wxGetApp().GetDisplayName(),
+                  wxICON_QUESTION | wxSTAY_ON_TOP, TopWindowOf(m_owner)))
         return;
     // Only receiver, subject and text: a link never attaches a file.
     std::map<wxString, wxString> safe;
@@ -923,8 +914,8 @@ wxString EmailEditViewPanel::SaveAttachment(const wxString& location)
         if (target.empty())
             return wxString();
         if (wxFileName::Exists(target) &&
-            ShowNotice(TextOf("FILE_OVERWRITE_QUESTION"), wxGetApp().GetDisplayName(), wxICON_QUESTION | wxYES_NO,
-                       parent) != wxYES)
+            !AskYesNo(TextOf("FILE_OVERWRITE_QUESTION"), wxGetApp().GetDisplayName(), wxICON_QUESTION,
+                      parent))
             return wxString();
     }
     wxBusyCursor busy;

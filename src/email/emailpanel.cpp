@@ -469,8 +469,8 @@ void emailPanel::OnCommand(wxCommandEvent& event)
         if (m_currentId == -1)
             break;
         if (wxGetApp().GetBool(SETTING_EMAIL_DELETE_CONFIRMATION) && !wxGetKeyState(WXK_SHIFT) &&
-            ShowNotice(TextOf("EMAIL_DELETE_QUEST"), wxGetApp().GetDisplayName(),
-                       gQuestionIcon | wxYES_NO | wxSTAY_ON_TOP, this) != wxYES)
+            !AskYesNo(TextOf("EMAIL_DELETE_QUEST"), wxGetApp().GetDisplayName(),
+                      gQuestionIcon | wxSTAY_ON_TOP, this))
             return;
         selectNext = MoveSelected(1);
         refresh = true;
@@ -550,8 +550,8 @@ void emailPanel::OnCommand(wxCommandEvent& event)
             refresh = Compose(wxString(), wxString(), wxString(), wxString(), -1, m_currentId);
         break;
     case ID_EMAIL_EMPTY_TRASH:
-        if (ShowNotice(TextOf("EMAIL_EMPTY_TRASH_QUEST"), wxGetApp().GetDisplayName(),
-                       gQuestionIcon | wxYES_NO | wxSTAY_ON_TOP, m_owner ? m_owner->GetWindow() : this) == wxYES)
+        if (AskYesNo(TextOf("EMAIL_EMPTY_TRASH_QUEST"), wxGetApp().GetDisplayName(),
+                     gQuestionIcon | wxSTAY_ON_TOP, m_owner ? m_owner->GetWindow() : this))
             EmptyTrash();
         break;
     default:

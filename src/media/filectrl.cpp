@@ -396,13 +396,13 @@ void FileListBox::DeleteRow(int row)
         return;
     const FileCtrlEntry& entry = *(*m_entries)[row];
     const wxString path = entry.path;
-    const long style = gQuestionIcon | wxYES_NO | wxSTAY_ON_TOP;
+    const long style = gQuestionIcon | wxSTAY_ON_TOP;
     if (entry.folder && !IsLink(path))
     {
         const int has = FolderHasEntries(path);
         if (has < 0)
             return;
-        if (has > 0 && ShowNotice(TextOf("FILE_DELETE_NON_EMPTY_DIR"), DisplayName(), style) != wxYES)
+        if (has > 0 && !AskYesNo(TextOf("FILE_DELETE_NON_EMPTY_DIR"), DisplayName(), style))
             return;
         {
             wxBusyCursor busy;
@@ -411,7 +411,7 @@ void FileListBox::DeleteRow(int row)
     }
     else
     {
-        if (ShowNotice(TextOf("FILE_DELETE_FILE"), DisplayName(), style) != wxYES)
+        if (!AskYesNo(TextOf("FILE_DELETE_FILE"), DisplayName(), style))
             return;
         RemoveMediaFile(path);
     }

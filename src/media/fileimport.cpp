@@ -69,9 +69,7 @@ long long NowMs()
 // button work again.
 bool UserStops(ProgressView& progress, wxWindow* parent)
 {
-    const int answer = ShowNotice(TextOf("FILE_IMPORT_CANCEL"), wxGetApp().GetDisplayName(),
-                                  gQuestionIcon | wxYES_NO | wxSTAY_ON_TOP, parent);
-    if (answer == wxYES)
+    if (AskYesNo(TextOf("FILE_IMPORT_CANCEL"), wxGetApp().GetDisplayName(), gQuestionIcon | wxSTAY_ON_TOP, parent))
         return true;
     progress.Resume();
     return false;

@@ -67,8 +67,8 @@ void RunStationMenu(DBVlist* list, int kind, bool offerChangeOrder)
         break;
     }
     case wxID_DELETE:
-        if (ShowNotice(TextOf("DELETE_ENTRY_QUEST"), wxGetApp().GetDisplayName(),
-                       gQuestionIcon | wxSTAY_ON_TOP | wxYES_NO) == wxYES)
+        if (AskYesNo(TextOf("DELETE_ENTRY_QUEST"), wxGetApp().GetDisplayName(),
+                     gQuestionIcon | wxSTAY_ON_TOP))
             DeleteStation(kind == 0 ? StationKind::Radio : StationKind::Tv, id);
         list->Reload();
         break;
@@ -222,8 +222,8 @@ void MediaRadioChannelList::OnLeftDown(wxMouseEvent& event)
     }
     if (GetRemoveArea().Contains(at))
     {
-        if (ShowNotice(TextOf("MEDIA_STREAM_REMOVE_FAVORITE"), wxGetApp().GetDisplayName(),
-                       gQuestionIcon | wxSTAY_ON_TOP | wxYES_NO) == wxYES)
+        if (AskYesNo(TextOf("MEDIA_STREAM_REMOVE_FAVORITE"), wxGetApp().GetDisplayName(),
+                     gQuestionIcon | wxSTAY_ON_TOP))
         {
             ClearRadioFavorite(id);
             Reload();

@@ -224,9 +224,8 @@ void BookmarkPanel::EditBookmark(int id, const wxString& url, const wxString& la
 
 void BookmarkPanel::DeleteBookmark(int id)
 {
-    const int answer = ShowNotice(TextOf("BOOKMARK_DELETE_CONFIRM"), wxGetApp().GetDisplayName(),
-                                  wxYES_NO | wxSTAY_ON_TOP | gQuestionIcon, GetParent());
-    if (answer != wxYES)
+    if (!AskYesNo(TextOf("BOOKMARK_DELETE_CONFIRM"), wxGetApp().GetDisplayName(), wxSTAY_ON_TOP | gQuestionIcon,
+                  GetParent()))
         return;
     RemoveBookmark(id);
     Reload();

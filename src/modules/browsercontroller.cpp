@@ -185,8 +185,7 @@ void BrowserController::AskForEmail(const wxString& mailto)
             fields[key] = it->second;
     const wxString receiver = fields.count("receiver") ? fields["receiver"] : wxString();
     const wxString question = wxString::Format(TextOf("EMAIL_OPEN_EMAIL"), receiver);
-    if (ShowNotice(question, m_caption, wxYES_NO | wxSTAY_ON_TOP | gQuestionIcon, m_screen.GetDialogParent()) ==
-            wxYES &&
+    if (AskYesNo(question, m_caption, wxSTAY_ON_TOP | gQuestionIcon, m_screen.GetDialogParent()) &&
         m_owner)
         m_owner->ComposeEmailFromMailto(fields);
 }

@@ -331,7 +331,7 @@ void contactsPanel::OnFieldEdited(wxCommandEvent& event)
 
 bool contactsPanel::Ask(const char* key)
 {
-    return ShowNotice(TextOf(key), wxGetApp().GetDisplayName(), gQuestionIcon | wxYES_NO, this) == wxYES;
+    return AskYesNo(TextOf(key), wxGetApp().GetDisplayName(), gQuestionIcon, this);
 }
 
 void contactsPanel::Tell(const char* key)

@@ -177,8 +177,8 @@ void settingsDebugPanel::Send()
         return;
     lumoraApp& app = wxGetApp();
     const UpdateServer server = app.GetUpdateServer();
-    if (ShowNotice(wxString::Format(TextOf("SD_SEND_QUESTION"), server.host.empty() ? wxString("-") : server.host),
-                   app.GetDisplayName(), gQuestionIcon | wxYES_NO, this) != wxYES)
+    if (!AskYesNo(wxString::Format(TextOf("SD_SEND_QUESTION"), server.host.empty() ? wxString("-") : server.host),
+                  app.GetDisplayName(), gQuestionIcon, this))
         return;
     if (server.host.empty())
     {

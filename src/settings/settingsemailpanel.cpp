@@ -274,8 +274,8 @@ bool settingsEmailPanel::Save()
 
 void settingsEmailPanel::AskReset()
 {
-    if (ShowNotice(TextOf("EMAIL_SETTINGS_CONFIRM_RESET"), wxGetApp().GetDisplayName(),
-                   gQuestionIcon | wxSTAY_ON_TOP | wxYES_NO, nullptr) == wxYES)
+    if (AskYesNo(TextOf("EMAIL_SETTINGS_CONFIRM_RESET"), wxGetApp().GetDisplayName(),
+                 gQuestionIcon | wxSTAY_ON_TOP, nullptr))
         Load();
 }
 

@@ -192,8 +192,8 @@ void settingsExtAppsPanel::OnControl(wxCommandEvent& event)
         break;
     }
     case ID_DELETE:
-        if (ShowNotice(TextOf("SA_DELETE_ENTRY_Q"), app.GetDisplayName(), gQuestionIcon | wxSTAY_ON_TOP | wxYES_NO,
-                       this) != wxYES)
+        if (!AskYesNo(TextOf("SA_DELETE_ENTRY_Q"), app.GetDisplayName(), gQuestionIcon | wxSTAY_ON_TOP,
+                      this))
             break;
         // The question may have taken a while: the selection is read again.
         if (const int i = m_list->GetSelection(); i != wxNOT_FOUND && i < static_cast<int>(apps.size()))

@@ -251,8 +251,8 @@ void settingsFrame::OnButton(wxCommandEvent& event)
         SaveSettingsNow();
         Hide();
         lumoraApp& app = wxGetApp();
-        if (app.modified && ShowNotice(TextOf("SF_RESTART_REQUIRED"), app.GetDisplayName(),
-                                       gQuestionIcon | wxSTAY_ON_TOP | wxYES_NO, nullptr) == wxYES)
+        if (app.modified && AskYesNo(TextOf("SF_RESTART_REQUIRED"), app.GetDisplayName(),
+                                     gQuestionIcon | wxSTAY_ON_TOP, nullptr))
             app.RequestRestart("settings");
         break;
     }

@@ -501,8 +501,8 @@ void mainFrame::OnCommand(wxCommandEvent& event)
         }
         break;
     case NAV_REMOTESUPPORT:
-        if (ShowNotice(TextOf("REQUEST_SUPPORT_WARNING"), TextOf("REQUEST_SUPPORT_HEADER"),
-                       wxYES_NO | wxICON_INFORMATION, this) == wxYES)
+        if (AskYesNo(TextOf("REQUEST_SUPPORT_WARNING"), TextOf("REQUEST_SUPPORT_HEADER"),
+                     wxICON_INFORMATION, this))
             StartRemoteSupport();
         break;
     case NAV_SETTINGS:
@@ -550,7 +550,7 @@ void mainFrame::Quit()
     if (app.GetBool(SETTING_QUITASK))
     {
         const wxString text = TextOf(powerOff ? "APP_SHUTDOWN" : "APP_QUIT");
-        if (ShowNotice(text, app.GetDisplayName(), gQuestionIcon | wxYES_NO | wxSTAY_ON_TOP, this) != wxYES)
+        if (!AskYesNo(text, app.GetDisplayName(), gQuestionIcon | wxSTAY_ON_TOP, this))
         {
             // No: the program goes on, and nothing is left to power the computer off later.
             app.m_powerOffAtExit = false;

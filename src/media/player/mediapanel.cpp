@@ -700,8 +700,8 @@ void mediaPanel::DeleteSelectedPicture()
     if (path.empty())
         return;
     wxWindow* parent = m_owner ? m_owner->GetWindow() : nullptr;
-    if (ShowNotice(TextOf("FILE_DELETE_QUESTION"), wxGetApp().GetDisplayName(),
-                   gQuestionIcon | wxYES_NO | wxSTAY_ON_TOP, parent) != wxYES)
+    if (!AskYesNo(TextOf("FILE_DELETE_QUESTION"), wxGetApp().GetDisplayName(),
+                  gQuestionIcon | wxSTAY_ON_TOP, parent))
         return;
     {
         wxLogNull quiet;

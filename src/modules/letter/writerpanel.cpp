@@ -555,7 +555,7 @@ bool writerPanel::SaveAs()
         return false;
     EnsureFileExtension(path, "xml");
     if (wxFileName::FileExists(path) &&
-        ShowNotice(TextOf("DOCUMENT_OVERWRITE"), app.GetDisplayName(), gQuestionIcon | wxYES_NO, parent) != wxYES)
+        !AskYesNo(TextOf("DOCUMENT_OVERWRITE"), app.GetDisplayName(), gQuestionIcon, parent))
         return false;
     wxBusyCursor busy;
     WriteMarginProperties();
