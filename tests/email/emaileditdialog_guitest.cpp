@@ -36,6 +36,7 @@
 #include "email/emailpanel.h"
 #include "email/receiverspanel.h"
 #include "platform/screengrab.h"
+#include "support/buttonpress.h"
 #include "support/fakecredentials.h"
 #include "support/dialoganswer.h"
 #include "support/fakesmtp.h"
@@ -106,9 +107,7 @@ struct Composer : ::testing::Test
     }
     static void Press(wxWindow* window, int id)
     {
-        wxCommandEvent click(wxEVT_BUTTON, id);
-        click.SetEventObject(window);
-        window->GetEventHandler()->ProcessEvent(click);
+        testutil::PressButton(window, id);
     }
     static void Key(wxWindow* window, int key)
     {

@@ -19,6 +19,7 @@
 #include "email/emailthreads.h"
 #include "platform/sound.h"
 #include "shell/mainframe.h"
+#include "support/buttonpress.h"
 #include "support/fakecredentials.h"
 #include "support/fakepop3.h"
 #include "support/guiutil.h"
@@ -150,8 +151,7 @@ TEST_F(MailScreen, EmptyTrashRemovesTheRowsAndDeletesOnTheServer)
     panel->SetFolder(EMAIL_VIEW_TRASH);
     ASSERT_EQ(panel->GetList()->GetItemCount(), 2u);
     SetNoticeHandler([](const wxString&, const wxString&, long, wxWindow*) { return static_cast<int>(wxYES); });
-    wxCommandEvent click(wxEVT_BUTTON, ID_EMAIL_EMPTY_TRASH);
-    panel->GetEventHandler()->ProcessEvent(click);
+    testutil::PressButton(panel, ID_EMAIL_EMPTY_TRASH);
     EXPECT_TRUE(testutil::RunEventsUntil([&] {
         return !ThreadManager::Get().IsRunning("EmailDeleteThread") && panel->GetList()->GetItemCount() == 0;
     }));
@@ -181,8 +181,7 @@ TEST_F(MailScreen, EmptyTrashWhoseThreadCannotStartTellsTheUserAndLeavesEverythi
             noThreads.reset();
         return static_cast<int>(style & wxYES_NO ? wxYES : wxOK);
     });
-    wxCommandEvent click(wxEVT_BUTTON, ID_EMAIL_EMPTY_TRASH);
-    panel->GetEventHandler()->ProcessEvent(click);
+    testutil::PressButton(panel, ID_EMAIL_EMPTY_TRASH);
     noThreads.reset();
     EXPECT_EQ(notices, (std::vector<wxString>{TextOf("EMAIL_EMPTY_TRASH_QUEST"), TextOf("EMAIL_EMPTY_TRASH_ERROR")}));
     EXPECT_FALSE(ThreadManager::Get().IsRunning("EmailDeleteThread"));
@@ -222,14 +221,13 @@ TEST_F(MailScreen, ReceiveButtonFetchesShowsTheInboxAndTellsOfTheNewMail)
         notices.push_back(text);
         return static_cast<int>(wxOK);
     });
-    wxCommandEvent click(wxEVT_BUTTON, ID_EMAIL_RECEIVE);
-    panel->GetEventHandler()->ProcessEvent(click);
+    testutil::PressButton(panel, ID_EMAIL_RECEIVE);
     EXPECT_TRUE(notices.empty());
     EXPECT_EQ(panel->GetView(), EMAIL_VIEW_INBOX);
     EXPECT_EQ(panel->GetList()->GetItemCount(), 2u);
 
     server.down = true;
-    panel->GetEventHandler()->ProcessEvent(click);
+    testutil::PressButton(panel, ID_EMAIL_RECEIVE);
     EXPECT_EQ(notices, std::vector<wxString>{TextOf("EMAIL_RECEIVE_ERROR")});
     EXPECT_TRUE(sound.played.empty());
 }
@@ -269,8 +267,7 @@ TEST_F(MailScreen, ABounceAndJapaneseAndChineseMailShowSenderAndSubjectAsSent)
     for (const Case& c : cases)
         server.Add(c.file, testutil::ReadFile(wxString(LUMORA_TEST_DATA_DIR "/email/") + c.file));
     SetNoticeHandler([](const wxString&, const wxString&, long, wxWindow*) { return static_cast<int>(wxOK); });
-    wxCommandEvent click(wxEVT_BUTTON, ID_EMAIL_RECEIVE);
-    panel->GetEventHandler()->ProcessEvent(click);
+    testutil::PressButton(panel, ID_EMAIL_RECEIVE);
     ASSERT_EQ(panel->GetList()->GetItemCount(), std::size(cases));
     std::vector<std::string> shownTexts;
     for (const Case& c : cases)

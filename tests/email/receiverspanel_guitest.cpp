@@ -11,6 +11,7 @@
 
 #include "data/mailtables.h"
 #include "email/receiverspanel.h"
+#include "support/buttonpress.h"
 #include "support/guiutil.h"
 #include "support/runningapp.h"
 
@@ -44,9 +45,7 @@ struct Receivers : ::testing::Test
     void Press(int row)
     {
         wxButton* button = panel->GetRow(row)->GetButton();
-        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-        click.SetEventObject(button);
-        button->GetEventHandler()->ProcessEvent(click);
+        testutil::PressButton(button, button->GetId());
     }
     wxComboBox* Box(int row) { return panel->GetRow(row)->GetComboBox(); }
     bool Shown(int row) { return panel->GetRow(row)->IsShown(); }

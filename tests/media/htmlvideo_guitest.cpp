@@ -16,6 +16,7 @@
 #include "media/player/mediapanel.h"
 #include "media/player/playerdialog.h"
 #include "media/player/vlcbackend.h"
+#include "support/buttonpress.h"
 #include "support/fakemainwindow.h"
 #include "support/fakemediabackend.h"
 #include "support/httpsserver.h"
@@ -186,8 +187,7 @@ TEST_F(HtmlVideoTest, TheMediaScreenPlaysTvInThePageAndKeepsItsPauseState)
     EXPECT_TRUE(view->GetCurrentURL().EndsWith("tv%2eexample%2feins"));
     for (int i = 0; i < 3; ++i)
     {
-        wxCommandEvent press(wxEVT_BUTTON, ID_MEDIA_PAUSE);
-        panel->GetEventHandler()->ProcessEvent(press);
+        testutil::PressButton(panel, ID_MEDIA_PAUSE);
     }
     EXPECT_TRUE(testutil::RunEventsUntil([&] { return Calls(view) == "Pause,Play,Pause"; }));
 }

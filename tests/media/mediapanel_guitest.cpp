@@ -21,6 +21,7 @@
 #include "media/imagepanel.h"
 #include "media/player/mediapanel.h"
 #include "shell/navigation.h"
+#include "support/buttonpress.h"
 #include "support/fakemainwindow.h"
 #include "support/runningapp.h"
 #include "support/testutil.h"
@@ -68,8 +69,7 @@ struct MediaPanelTest : ::testing::Test
     }
     static void Click(wxWindow* target, int id)
     {
-        wxCommandEvent press(wxEVT_BUTTON, id);
-        target->GetEventHandler()->ProcessEvent(press);
+        testutil::PressButton(target, id);
     }
     static int RowOf(FileCtrl* ctrl, const wxString& name)
     {

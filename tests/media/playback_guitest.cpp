@@ -18,6 +18,7 @@
 #include "media/player/mediacontrols.h"
 #include "media/player/mediapanel.h"
 #include "media/player/playerdialog.h"
+#include "support/buttonpress.h"
 #include "support/fakemainwindow.h"
 #include "support/fakemediabackend.h"
 #include "support/mediasuite.h"
@@ -44,9 +45,7 @@ struct PlaybackTest : testutil::MediaSuite
     }
     static void Press(wxWindow* target, int id)
     {
-        wxCommandEvent press(wxEVT_BUTTON, id);
-        press.SetEventObject(target);
-        target->GetEventHandler()->ProcessEvent(press);
+        testutil::PressButton(target, id);
     }
     static void Key(wxWindow* target, int code)
     {

@@ -19,6 +19,7 @@
 #include "media/player/vlcbackend.h"
 #include "media/stationedit.h"
 #include "media/stationlists.h"
+#include "support/buttonpress.h"
 #include "support/fakemainwindow.h"
 #include "support/fakemediabackend.h"
 #include "support/guiutil.h"
@@ -99,9 +100,7 @@ struct StationsTest : testutil::MediaSuite
     }
     static void Press(wxWindow* target, int id)
     {
-        wxCommandEvent press(wxEVT_BUTTON, id);
-        press.SetEventObject(target);
-        target->GetEventHandler()->ProcessEvent(press);
+        testutil::PressButton(target, id);
     }
     // The mouse over row at x inside the row, then the button.
     static void Mouse(DBVlist* list, int row, int x, wxEventType button)

@@ -13,6 +13,7 @@
 
 #include "app/texts.h"
 #include "modules/appspanels.h"
+#include "support/buttonpress.h"
 #include "support/runningapp.h"
 #include "ui/bitmapbutton.h"
 
@@ -68,8 +69,7 @@ struct AppsScreens : ::testing::Test
     }
     static void Press(wxWindow* panel, int id)
     {
-        wxCommandEvent e(wxEVT_BUTTON, id);
-        panel->GetEventHandler()->ProcessEvent(e);
+        testutil::PressButton(panel, id);
     }
 };
 

@@ -11,6 +11,7 @@
 #include "app/texts.h"
 #include "data/db.h"
 #include "modules/bookmarkimport.h"
+#include "support/buttonpress.h"
 #include "support/guiutil.h"
 #include "support/testutil.h"
 
@@ -75,9 +76,7 @@ struct ImportDialog : ::testing::Test
             timer.Stop();
             if (act)
                 act();
-            wxCommandEvent e(wxEVT_BUTTON, button);
-            e.SetEventObject(dialog);
-            dialog->GetEventHandler()->ProcessEvent(e);
+            testutil::PressButton(dialog, button);
         });
         timer.Start(20);
         return dialog->ShowModal();
@@ -112,8 +111,7 @@ TEST_F(ImportDialog, RowsStartUntickedAClickTogglesOneAndTheButtonsAll)
 
     dialog->SelectAll(true);
     EXPECT_EQ(Ticks(), (std::vector<bool>{true, true, true}));
-    wxCommandEvent none(wxEVT_BUTTON, BOOKMARK_IMPORT_SELECT_NONE);
-    dialog->GetEventHandler()->ProcessEvent(none);
+    testutil::PressButton(dialog, BOOKMARK_IMPORT_SELECT_NONE);
     EXPECT_EQ(Ticks(), (std::vector<bool>{false, false, false}));
 }
 

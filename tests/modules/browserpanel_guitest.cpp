@@ -36,6 +36,7 @@
 #include "modules/bookmarkpanel.h"
 #include "modules/browserpanel.h"
 #include "platform/screengrab.h"
+#include "support/buttonpress.h"
 #include "support/fakemainwindow.h"
 #include "support/guiutil.h"
 #include "support/peerserver.h"
@@ -269,9 +270,7 @@ struct Browser : ::testing::Test
     }
     void Press(int id)
     {
-        wxCommandEvent event(wxEVT_BUTTON, id);
-        event.SetEventObject(panel);
-        panel->GetEventHandler()->ProcessEvent(event);
+        testutil::PressButton(panel, id);
     }
     // A click into the middle of the page, repeated until cond holds (the first may come
     // before the page is laid out).
@@ -695,9 +694,7 @@ bool AnswerDialog(const std::function<void(D&)>& act, const std::function<void()
 
 void PressIn(wxWindow* window, int id)
 {
-    wxCommandEvent e(wxEVT_BUTTON, id);
-    e.SetEventObject(window);
-    window->GetEventHandler()->ProcessEvent(e);
+    testutil::PressButton(window, id);
 }
 
 // The program's thumbnail cache for one test.

@@ -13,6 +13,7 @@
 #include "data/db.h"
 #include "modules/calendarpanel.h"
 #include "platform/clock.h"
+#include "support/buttonpress.h"
 #include "support/runningapp.h"
 
 namespace {
@@ -40,9 +41,7 @@ public:
                     steps.erase(steps.begin());
                 if (button == wxID_OK)
                     dialog->GetTextCtrl()->ChangeValue(typed);
-                wxCommandEvent press(wxEVT_BUTTON, button);
-                press.SetEventObject(dialog);
-                dialog->GetEventHandler()->ProcessEvent(press);
+                testutil::PressButton(dialog, button);
             }
     }
     std::vector<std::pair<wxString, int>> steps; // text typed, button pressed
@@ -179,8 +178,7 @@ TEST_F(CalendarScreen, TheTodayMarkMovesWhenShownOnANewDay)
     auto press = [&](int id, int times) {
         for (int i = 0; i < times; ++i)
         {
-            wxCommandEvent e(wxEVT_BUTTON, id);
-            panel->GetEventHandler()->ProcessEvent(e);
+            testutil::PressButton(panel, id);
         }
     };
     press(ID_CALENDAR_YEAR_PREV, 200);

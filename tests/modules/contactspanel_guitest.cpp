@@ -14,6 +14,7 @@
 #include "app/texts.h"
 #include "data/db.h"
 #include "modules/contactspanel.h"
+#include "support/buttonpress.h"
 #include "support/fakemainwindow.h"
 #include "support/heavypictures.h"
 #include "support/runningapp.h"
@@ -88,9 +89,7 @@ struct ContactsScreen : ::testing::Test
     }
     void Command(int id)
     {
-        wxCommandEvent e(wxEVT_BUTTON, id);
-        e.SetEventObject(panel);
-        panel->GetEventHandler()->ProcessEvent(e);
+        testutil::PressButton(panel, id);
     }
     void Type(int column, const wxString& text) { panel->GetField(column)->SetValue(text); }
 };
@@ -301,9 +300,7 @@ TEST_F(ContactsScreen, ChangeOrderStoresTheOrder)
                 dialog->GetList()->SelectIndex(0, true);
                 for (int id : {wxID_DOWN, wxID_DOWN, wxID_OK})
                 {
-                    wxCommandEvent e(wxEVT_BUTTON, id);
-                    e.SetEventObject(dialog);
-                    dialog->GetEventHandler()->ProcessEvent(e);
+                    testutil::PressButton(dialog, id);
                 }
             }
     });

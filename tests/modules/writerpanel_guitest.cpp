@@ -31,6 +31,7 @@
 #include "modules/letter/writerpanel.h"
 #include "platform/pdfprint.h"
 #include "shell/navigation.h"
+#include "support/buttonpress.h"
 #include "support/dialoganswer.h"
 #include "support/fakemainwindow.h"
 #include "support/runningapp.h"
@@ -158,8 +159,7 @@ struct WriterTest : ::testing::Test
     wxRichTextCtrl* Text() const { return panel->GetTextCtrl(); }
     void Command(int id)
     {
-        wxCommandEvent e(wxEVT_BUTTON, id);
-        panel->GetEventHandler()->ProcessEvent(e);
+        testutil::PressButton(panel, id);
     }
     void Choose(wxChoice* choice, int index)
     {
@@ -585,8 +585,7 @@ TEST_F(WriterTest, TheScreenAt1280x800)
     text->WriteText("Dear Mrs Miller,\n\nthank you for the lovely afternoon. The garden looked wonderful and the "
                     "cake was the best I have had in years.\n\nWith kind regards\nAnna");
     text->SetSelection(0, 16);
-    wxCommandEvent bold(wxEVT_BUTTON, ID_WRITER_BOLD);
-    writer->GetEventHandler()->ProcessEvent(bold);
+    testutil::PressButton(writer, ID_WRITER_BOLD);
     testutil::SaveScreenshot(frame, "writer.png");
     text->DiscardEdits();
 }

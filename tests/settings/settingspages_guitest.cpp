@@ -28,6 +28,7 @@
 #include "settings/settingsexpertpanel.h"
 #include "settings/settingsextappspanel.h"
 #include "settings/settingsframe.h"
+#include "support/buttonpress.h"
 #include "support/dbcheck.h"
 #include "support/fakecredentials.h"
 #include "support/fakemainwindow.h"
@@ -474,9 +475,7 @@ TEST_F(Pages, BookmarkImportHidesTheWindowAsksForAFolderAndCancelOpensNothing)
                 testutil::RunEventsUntil([&] { return dialog->GetSize() == app.GetSizeOnMainPanel(500.0, 0.5); });
                 EXPECT_EQ(dialog->GetSize(), app.GetSizeOnMainPanel(500.0, 0.5));
                 EXPECT_EQ(dialog->GetList()->GetItemCount(), c.listed);
-                wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
-                cancel.SetEventObject(dialog);
-                dialog->GetEventHandler()->ProcessEvent(cancel);
+                testutil::PressButton(dialog, wxID_CANCEL);
                 return;
             }
         });

@@ -11,6 +11,7 @@
 #include <wx/uiaction.h>
 
 #include "data/db.h"
+#include "support/buttonpress.h"
 #include "support/dbcolumn.h"
 #include "support/guiutil.h"
 #include "support/testutil.h"
@@ -256,9 +257,7 @@ int RunDialog(RearrangeDbTableDialog& dialog, const std::function<void()>& steps
 
 void Press(wxDialog& dialog, int id)
 {
-    wxCommandEvent event(wxEVT_BUTTON, id);
-    event.SetEventObject(&dialog);
-    dialog.GetEventHandler()->ProcessEvent(event);
+    testutil::PressButton(&dialog, id);
 }
 
 } // namespace
