@@ -453,127 +453,145 @@ void emailPanel::OnCommand(wxCommandEvent& event)
 {
     const int id = event.GetId();
     DLOG("emailPanel::OnCommand: %d %d", static_cast<int>(event.GetEventType()), id);
-    bool refresh = false;
-    int newMails = 0;
-    int selectNext = -1;
+    const CommandOutcome outcome = RunCommand(id);
+    if (outcome.abandoned)
+        return;
+    ShowOutcome(outcome);
+    DLOG("emailPanel::OnCommand exit: %d %d", static_cast<int>(event.GetEventType()), id);
+}
+
+emailPanel::CommandOutcome emailPanel::RunCommand(int id)
+{
     switch (id)
     {
     case wxID_SELECTALL:
-        Freeze();
-        m_list->SelectAll();
-        Thaw();
-        UpdateSelectionButtons();
-        break;
+        SelectAll();
+        return {};
     case wxID_DELETE:
     case ID_EMAIL_DELETE:
-        if (m_currentId == -1)
-            break;
-        if (wxGetApp().GetBool(SETTING_EMAIL_DELETE_CONFIRMATION) && !wxGetKeyState(WXK_SHIFT) &&
-            !AskYesNo(TextOf("EMAIL_DELETE_QUEST"), wxGetApp().GetDisplayName(),
-                      gQuestionIcon | wxSTAY_ON_TOP, this))
-            return;
-        selectNext = MoveSelected(1);
-        refresh = true;
-        break;
+        return DeleteSelected();
     case ID_EMAIL_UNDELETE:
         if (m_currentId == -1)
-            break;
-        selectNext = MoveSelected(0);
-        refresh = true;
-        break;
+            return {};
+        return {.refresh = true, .selectNext = MoveSelected(0)};
     case wxID_UP:
     case ID_EMAIL_NEWER:
         m_list->SelectPrevious();
-        break;
+        return {};
     case wxID_DOWN:
     case ID_EMAIL_OLDER:
         m_list->SelectNext();
-        break;
+        return {};
     case ID_EMAIL_SEARCH:
     case ID_EMAIL_SEARCH_TEXT:
         Search();
-        break;
+        return {};
     case ID_EMAIL_RECEIVE:
         if (!CheckSettings(true))
-            return;
-        newMails = ReceiveInForeground();
-        refresh = true;
-        break;
+            return {.abandoned = true};
+        return {.refresh = true, .newMails = ReceiveInForeground()};
     case ID_EMAIL_SEND_ALL:
-        if (!CheckSettings(true))
-            return;
-        if (OutboxCount() > 0)
-        {
-            SendAll();
-            refresh = true;
-        }
-        else
-        {
-            wxGetApp().ShowBalloonTip(TextOf("EMAIL_SEND_HEADER"), TextOf("EMAIL_SEND_NOMAILS_TEXT"),
-                                      GetButton(ID_EMAIL_SEND_ALL));
-        }
-        break;
+        return SendOutbox();
     case ID_EMAIL_NEW:
         if (!CheckSettings(true))
-            return;
-        refresh = Compose(wxString(), wxString(), wxString(), wxString(), -1, -1);
-        break;
+            return {.abandoned = true};
+        return {.refresh = Compose(wxString(), wxString(), wxString(), wxString(), -1, -1)};
     case ID_EMAIL_INBOX:
     case ID_EMAIL_OUTBOX:
     case ID_EMAIL_SENT:
     case ID_EMAIL_SEARCHRESULTS:
     case ID_EMAIL_TRASH:
         SetFolder(id - ID_EMAIL_INBOX + EMAIL_VIEW_INBOX);
-        break;
+        return {};
     case ID_EMAIL_PRINT:
-        if (m_currentId == -1)
-            break;
-        if (m_owner)
-        {
-            m_owner->SetKeyboardActive(false);
-            m_owner->ShowKeyboard(false);
-        }
-        m_viewPanel->Print();
-        break;
+        PrintCurrent();
+        return {};
     case ID_EMAIL_EDIT:
         if (m_currentId == -1)
-            break;
+            return {};
         EditOutboxEmail(m_currentId);
-        refresh = true;
-        break;
+        return {.refresh = true};
     case ID_EMAIL_REPLY:
-        if (m_currentId != -1)
-            refresh = Compose(wxString(), wxString(), wxString(), wxString(), m_currentId, -1);
-        break;
+        if (m_currentId == -1)
+            return {};
+        return {.refresh = Compose(wxString(), wxString(), wxString(), wxString(), m_currentId, -1)};
     case ID_EMAIL_FORWARD:
-        if (m_currentId != -1)
-            refresh = Compose(wxString(), wxString(), wxString(), wxString(), -1, m_currentId);
-        break;
+        if (m_currentId == -1)
+            return {};
+        return {.refresh = Compose(wxString(), wxString(), wxString(), wxString(), -1, m_currentId)};
     case ID_EMAIL_EMPTY_TRASH:
-        if (AskYesNo(TextOf("EMAIL_EMPTY_TRASH_QUEST"), wxGetApp().GetDisplayName(),
-                     gQuestionIcon | wxSTAY_ON_TOP, m_owner ? m_owner->GetWindow() : this))
+        if (AskYesNo(TextOf("EMAIL_EMPTY_TRASH_QUEST"), wxGetApp().GetDisplayName(), gQuestionIcon | wxSTAY_ON_TOP,
+                     m_owner ? m_owner->GetWindow() : this))
             EmptyTrash();
-        break;
+        return {};
     default:
-        break;
+        return {};
     }
-    if (refresh)
+}
+
+void emailPanel::SelectAll()
+{
+    Freeze();
+    m_list->SelectAll();
+    Thaw();
+    UpdateSelectionButtons();
+}
+
+emailPanel::CommandOutcome emailPanel::DeleteSelected()
+{
+    if (m_currentId == -1)
+        return {};
+    // Shift deletes without asking, as elsewhere on the desktop.
+    if (wxGetApp().GetBool(SETTING_EMAIL_DELETE_CONFIRMATION) && !wxGetKeyState(WXK_SHIFT) &&
+        !AskYesNo(TextOf("EMAIL_DELETE_QUEST"), wxGetApp().GetDisplayName(), gQuestionIcon | wxSTAY_ON_TOP, this))
+        return {.abandoned = true};
+    return {.refresh = true, .selectNext = MoveSelected(1)};
+}
+
+emailPanel::CommandOutcome emailPanel::SendOutbox()
+{
+    if (!CheckSettings(true))
+        return {.abandoned = true};
+    if (OutboxCount() == 0)
+    {
+        wxGetApp().ShowBalloonTip(TextOf("EMAIL_SEND_HEADER"), TextOf("EMAIL_SEND_NOMAILS_TEXT"),
+                                  GetButton(ID_EMAIL_SEND_ALL));
+        return {};
+    }
+    SendAll();
+    return {.refresh = true};
+}
+
+void emailPanel::PrintCurrent()
+{
+    if (m_currentId == -1)
+        return;
+    if (m_owner)
+    {
+        m_owner->SetKeyboardActive(false);
+        m_owner->ShowKeyboard(false);
+    }
+    m_viewPanel->Print();
+}
+
+void emailPanel::ShowOutcome(const CommandOutcome& outcome)
+{
+    if (outcome.refresh)
     {
         m_list->Reload();
-        if (selectNext != -1)
+        if (outcome.selectNext != -1)
         {
             m_list->DeselectAll();
-            m_list->SelectId(selectNext, true);
+            m_list->SelectId(outcome.selectNext, true);
         }
         ReloadList(true);
         UpdateCounts();
     }
-    if (newMails > 0)
+    if (outcome.newMails > 0)
     {
         CheckBitmapButton(this, ID_EMAIL_INBOX, false);
         SetFolder(EMAIL_VIEW_INBOX);
     }
-    DLOG("emailPanel::OnCommand exit: %d %d", static_cast<int>(event.GetEventType()), id);
 }
 
 void emailPanel::OnListSelect(wxCommandEvent& event)

@@ -100,7 +100,23 @@ public:
     bitmapButton* GetButton(int id) const;
 
 private:
+    // What a command leaves to do once it ran: the list reloaded (and the row selectNext
+    // selected, -1 none), and after new mail the inbox shown. An abandoned command (a question
+    // answered No, settings missing) leaves nothing.
+    struct CommandOutcome
+    {
+        bool abandoned = false;
+        bool refresh = false;
+        int newMails = 0;
+        int selectNext = -1;
+    };
     void OnCommand(wxCommandEvent& event);
+    CommandOutcome RunCommand(int id);
+    void SelectAll();
+    CommandOutcome DeleteSelected();
+    CommandOutcome SendOutbox();
+    void PrintCurrent();
+    void ShowOutcome(const CommandOutcome& outcome);
     void OnListSelect(wxCommandEvent& event);
     void OnListDClick(wxCommandEvent& event);
     void OnListRightClick(wxCommandEvent& event);
