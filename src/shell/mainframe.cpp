@@ -74,6 +74,27 @@ mainFrame::mainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
     m_buttonHeight = app.ScaleLength(56);
     m_buttonMinHeight = app.ScaleLength(40);
 
+    wxBoxSizer* body = MakePanelAndHeader(edition, plan);
+    PlaceNavigation(plan.dedicatedScreen);
+    AddPlannedPages(plan);
+    AddLaunchedAppRow(plan.dedicatedScreen);
+    AddBottomButtons(plan);
+    m_mainSizer->Add(body, 1, wxEXPAND);
+    m_mainPanel->SetSizer(m_mainSizer);
+
+    m_gamesInstalled = gamesInstalled;
+    m_keyboardEdition = variant.rehabVariant;
+    ShowFirstTopic(config);
+    ConnectEvents();
+    WatchVolumesAndDisplays();
+
+    m_startupTimer = new wxTimer(this);
+    m_startupTimer->StartOnce(100);
+}
+
+wxBoxSizer* mainFrame::MakePanelAndHeader(const EditionInfo& edition, const MainWindowPlan& plan)
+{
+    lumoraApp& app = wxGetApp();
     m_mainPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
     m_mainPanel->SetBackgroundColour(edition.BackgroundColour());
     m_mainPanel->Bind(wxEVT_RIGHT_UP, &mainFrame::OnContextMenu, this);
@@ -88,28 +109,35 @@ mainFrame::mainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
     m_contentSizer = new wxBoxSizer(wxVERTICAL);
     body->Add(m_navColumn, 0, wxEXPAND);
     body->Add(m_contentSizer, 1, wxEXPAND);
+    return body;
+}
 
-    if (!plan.dedicatedScreen)
+void mainFrame::PlaceNavigation(bool dedicatedScreen)
+{
+    if (!dedicatedScreen)
     {
+        // The buttons in a column left of the screens.
         m_buttonParent = m_mainPanel;
         m_radioGroup = wxNewId();
         m_moduleRow = m_bottomRow = m_navColumn;
         m_border = 3;
         m_bottomProportion = 10;
+        return;
     }
-    else
-    {
-        m_navPanel = new navigationPanel(m_mainPanel);
-        m_contentSizer->Add(m_navPanel, 1, wxEXPAND);
-        m_buttonParent = m_navPanel;
-        m_radioGroup = -1;
-        m_moduleRow = m_navPanel->GetFirstRow();
-        m_bottomRow = m_navPanel->GetBottomRow();
-        m_buttonHeight = m_buttonMinHeight = app.ScaleLength(72);
-        m_border = 16;
-        m_bottomProportion = 0;
-    }
+    // The buttons on a screen of their own.
+    m_navPanel = new navigationPanel(m_mainPanel);
+    m_contentSizer->Add(m_navPanel, 1, wxEXPAND);
+    m_buttonParent = m_navPanel;
+    m_radioGroup = -1;
+    m_moduleRow = m_navPanel->GetFirstRow();
+    m_bottomRow = m_navPanel->GetBottomRow();
+    m_buttonHeight = m_buttonMinHeight = wxGetApp().ScaleLength(72);
+    m_border = 16;
+    m_bottomProportion = 0;
+}
 
+void mainFrame::AddPlannedPages(const MainWindowPlan& plan)
+{
     // Pages and buttons exactly as planned: each page's buttons, then the page.
     for (const PlannedPage& planned : plan.pages)
     {
@@ -120,16 +148,19 @@ mainFrame::mainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
             if (topic == NAV_EMAIL)
             {
                 m_emailButton = b;
-                m_emailButton->GetBadge().font = app.m_largeFont;
+                m_emailButton->GetBadge().font = wxGetApp().m_largeFont;
                 m_emailButton->GetBadge().fillColour = wxColour(0, 255, 0, 255);
             }
         }
         m_pendingPages.push_back(planned.topic);
     }
     m_topics = plan.topics;
+}
 
+void mainFrame::AddLaunchedAppRow(bool dedicatedScreen)
+{
     // Launched programs: their own row, rebuilt whenever the program list changes.
-    if (!plan.dedicatedScreen)
+    if (!dedicatedScreen)
     {
         m_navColumn->AddStretchSpacer(1);
         auto* further = new wxBoxSizer(wxVERTICAL);
@@ -140,7 +171,10 @@ mainFrame::mainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
     else
         m_furtherRow = m_navPanel->GetSecondRow();
     BuildLaunchedAppButtons();
+}
 
+void mainFrame::AddBottomButtons(const MainWindowPlan& plan)
+{
     if (plan.keyboardButton)
     {
         m_keyboardButton = new bitmapToggleButton(m_buttonParent, NAV_KEYBOARD, Icon48(NAV_KEYBOARD),
@@ -163,23 +197,23 @@ mainFrame::mainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
         m_quitButton = MakeNavButton(NAV_QUIT, false);
         m_bottomRow->Add(m_quitButton, m_bottomProportion, wxEXPAND | wxALL, m_border);
     }
+}
 
-    m_mainSizer->Add(body, 1, wxEXPAND);
-    m_mainPanel->SetSizer(m_mainSizer);
-
+void mainFrame::ShowFirstTopic(wxConfigBase* config)
+{
     int topic = NAV_INTERNET;
     if (config)
         topic = config->ReadLong("/topic_id", NAV_INTERNET);
-    m_gamesInstalled = gamesInstalled;
-    m_keyboardEdition = variant.rehabVariant;
-
     m_currentTopic = NAV_INTERNET;
     ShowTopic(topic, true);
-    if (app.GetBool(SETTING_FULLSCREEN))
+    if (wxGetApp().GetBool(SETTING_FULLSCREEN))
         ShowFullScreen(true, wxFULLSCREEN_ALL);
     CheckCurrentNavButton();
     UpdateQuitButton();
+}
 
+void mainFrame::ConnectEvents()
+{
     SignalBus::Get().Connect(SIGNAL_EXTAPPS_CHANGED, this);
 
     Bind(wxEVT_BUTTON, &mainFrame::OnCommand, this);
@@ -190,7 +224,10 @@ mainFrame::mainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
     Bind(wxEVT_MAXIMIZE, &mainFrame::OnMaximize, this);
     Bind(wxEVT_TIMER, &mainFrame::OnTimer, this);
     Bind(wxEVT_ACTIVATE, &mainFrame::OnActivate, this);
+}
 
+void mainFrame::WatchVolumesAndDisplays()
+{
     // A volume mounted or unmounted: the drive monitor looks for new ones a second later.
     m_volumeWatch = platform::GetVolumeSource()->Watch([] {
         if (gDriveMonitor)
@@ -201,9 +238,6 @@ mainFrame::mainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
         wxCommandEvent changed(EVT_DISPLAY_CHANGED, 0);
         wxPostEvent(&wxGetApp(), changed);
     });
-
-    m_startupTimer = new wxTimer(this);
-    m_startupTimer->StartOnce(100);
 }
 
 mainFrame::~mainFrame()

@@ -27,7 +27,9 @@ class LetterScreen;
 class navigationPanel;
 class settingsFrame;
 class wxBoxSizer;
+class wxConfigBase;
 class wxSizer;
+struct EditionInfo;
 
 class mainFrame : public wxFrame, public MainWindowAccess, public ConfigWriter, public SignalReceiver
 {
@@ -92,6 +94,18 @@ public:
     wxMenu* BuildContextMenu() const;
 
 private:
+    // The window's making, step by step: the panel with the header, and the body below it
+    // (returned, added last); the navigation's place (a column or a screen of its own); the
+    // planned pages' buttons; the launched programs' row; keyboard, settings and quit; the
+    // topic shown first; the window's events; the volume and display watches.
+    wxBoxSizer* MakePanelAndHeader(const EditionInfo& edition, const MainWindowPlan& plan);
+    void PlaceNavigation(bool dedicatedScreen);
+    void AddPlannedPages(const MainWindowPlan& plan);
+    void AddLaunchedAppRow(bool dedicatedScreen);
+    void AddBottomButtons(const MainWindowPlan& plan);
+    void ShowFirstTopic(wxConfigBase* config);
+    void ConnectEvents();
+    void WatchVolumesAndDisplays();
     // Creates the page of a planned topic and keeps it in its member.
     wxWindow* MakePage(int topic);
     // page, or a placeholder with the topic's title where its module could not make it.
