@@ -1,28 +1,69 @@
-# The #include lines of one folder's own sources (.cpp, .c and .h; a subfolder is a library of
-# its own), read as text for the build's include checks (CheckSystemHeaders.cmake,
-# CheckLayerIncludes.cmake).
+# The #include lines of one folder's own sources (.cpp, .c and .h, in its subfolders too, but not
+# in a subfolder that is a library of its own), read as text for the build's include checks
+# (CheckSystemHeaders.cmake, CheckLayerIncludes.cmake).
 #
-# lumora_included_headers(<dir> <files out> <headers out> [ANGLED])
+# lumora_folder_files(<dir> <files out>)
+# sets the folder's own sources and headers, its subfolders' included.
+#
+# lumora_included_headers(<dir> <files out> <headers out> [ANGLED] [QUOTED <out>])
 # sets two lists of the same length: the file of each #include and the header it names.
-# ANGLED: only #include <...>.
+# ANGLED: only #include <...>. QUOTED: a third list, TRUE where the header is written "...".
+function(lumora_folder_files dir files_out)
+  file(GLOB_RECURSE all LIST_DIRECTORIES false ${dir}/*.cpp ${dir}/*.c ${dir}/*.h)
+  # A subfolder with a CMakeLists.txt is a library of its own, checked on its own.
+  file(GLOB_RECURSE lists ${dir}/*/CMakeLists.txt)
+  set(files "")
+  foreach(f IN LISTS all)
+    set(own TRUE)
+    foreach(l IN LISTS lists)
+      get_filename_component(sub ${l} DIRECTORY)
+      string(FIND "${f}" "${sub}/" at)
+      if(at EQUAL 0)
+        set(own FALSE)
+        break()
+      endif()
+    endforeach()
+    if(own)
+      list(APPEND files ${f})
+    endif()
+  endforeach()
+  set(${files_out} ${files} PARENT_SCOPE)
+endfunction()
+
 function(lumora_included_headers dir files_out headers_out)
-  cmake_parse_arguments(ARG "ANGLED" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "ANGLED" "QUOTED" "" ${ARGN})
   if(ARG_ANGLED)
     set(named "<([^>]+)>")
   else()
-    set(named "[\"<]([^\">]+)[\">]")
+    set(named "([\"<])([^\">]+)[\">]")
   endif()
-  file(GLOB files ${dir}/*.cpp ${dir}/*.c ${dir}/*.h)
+  lumora_folder_files(${dir} files)
   set(including "")
   set(headers "")
+  set(quoted "")
   foreach(f IN LISTS files)
     file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*${named}")
     foreach(line IN LISTS lines)
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*${named}.*$" "\\1" header "${line}")
+      if(ARG_ANGLED)
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*${named}.*$" "\\1" header "${line}")
+        set(q FALSE)
+      else()
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*${named}.*$" "\\2" header "${line}")
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*${named}.*$" "\\1" mark "${line}")
+        if(mark STREQUAL "\"")
+          set(q TRUE)
+        else()
+          set(q FALSE)
+        endif()
+      endif()
       list(APPEND including ${f})
       list(APPEND headers ${header})
+      list(APPEND quoted ${q})
     endforeach()
   endforeach()
   set(${files_out} ${including} PARENT_SCOPE)
   set(${headers_out} ${headers} PARENT_SCOPE)
+  if(ARG_QUOTED)
+    set(${ARG_QUOTED} ${quoted} PARENT_SCOPE)
+  endif()
 endfunction()

@@ -55,11 +55,53 @@ function(lumora_system_targets out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
+# The include root of one library, build/include/<name>: a folder per folder the library sees,
+# with a link to each of its files (and of its subfolders but those that are libraries of their
+# own), so that "data/db.h" is spelt as below src/ and a header of a folder the library does not
+# link is not found at all. LOADS adds the one table header of each module loaded on first use.
+function(lumora_include_folder name sees loads)
+  set(root ${CMAKE_BINARY_DIR}/include/${name})
+  # Only links to files and folders made here: a link to a folder would let REMOVE_RECURSE
+  # reach the sources.
+  file(REMOVE_RECURSE ${root})
+  set(src ${PROJECT_SOURCE_DIR}/src)
+  file(GLOB_RECURSE libraries RELATIVE ${src} ${src}/*/CMakeLists.txt)
+  list(TRANSFORM libraries REPLACE "/CMakeLists.txt$" "")
+  set(links ${loads})
+  foreach(folder IN LISTS sees)
+    # CONFIGURE_DEPENDS: a new header gets its link at the next build.
+    file(GLOB_RECURSE entries CONFIGURE_DEPENDS RELATIVE ${src} ${src}/${folder}/*.h)
+    foreach(e IN LISTS entries)
+      set(own ${folder})
+      foreach(l IN LISTS libraries)
+        string(FIND "${e}" "${l}/" at)
+        string(LENGTH "${l}" n)
+        string(LENGTH "${own}" m)
+        if(at EQUAL 0 AND n GREATER m)
+          set(own ${l})
+        endif()
+      endforeach()
+      if(own STREQUAL folder)
+        list(APPEND links ${e})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES links)
+  foreach(e IN LISTS links)
+    get_filename_component(d ${root}/${e} DIRECTORY)
+    file(MAKE_DIRECTORY ${d})
+    file(CREATE_LINK ${src}/${e} ${root}/${e} SYMBOLIC)
+  endforeach()
+  target_include_directories(${name} PUBLIC ${root})
+endfunction()
+
 function(lumora_library name)
   cmake_parse_arguments(ARG "MODULE" "" "DEPS;PUBLIC_SYSTEM;SYSTEM;PROGRAM_MODULE;LOADS" ${ARGN})
   # The folder itself: a subfolder is a target of its own.
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
-  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  # Every file of the folder's tree is read by the include checks, subfolders too.
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
 
   set(linked ${ARG_PUBLIC_SYSTEM} ${ARG_SYSTEM})
   string(REPLACE ";" "," linked "${linked}")
@@ -121,7 +163,7 @@ function(lumora_library name)
     add_library(${name} ${LUMORA_LIBRARY_TYPE} ${srcs} ${stamp} ${layer_stamp})
     set_property(GLOBAL APPEND PROPERTY LUMORA_LAYERS ${name})
   endif()
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  lumora_include_folder(${name} "${sees}" "${ARG_LOADS}")
   set_property(TARGET ${name} PROPERTY LUMORA_SEES ${sees})
   lumora_system_targets(public_system ${ARG_PUBLIC_SYSTEM})
   lumora_system_targets(private_system ${ARG_SYSTEM})
