@@ -456,6 +456,11 @@ bool DB::IsOpen() const
     return m_db && m_db->IsOpen();
 }
 
+long long DB::GetValueLengthLimit()
+{
+    return IsOpen() ? m_db->GetLimit(WXSQLITE_LIMIT_LENGTH) : 0;
+}
+
 long long DB::GetLastRowId()
 {
     if (!IsOpen())

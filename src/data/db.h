@@ -181,6 +181,8 @@ public:
     wxSQLite3Database* GetConnection() { return IsOpen() ? m_db.get() : nullptr; }
     // The id of this connection's last insert (never another thread's); 0 when not open.
     long long GetLastRowId();
+    // The largest text or blob a row may hold on this connection, in bytes; 0 when not open.
+    long long GetValueLengthLimit();
 
     // The statement's rows; none (IsOk() false) when it fails or the database is not open.
     DBRows Query(const wxString& sql, const DBValue& v1 = DBValue(), const DBValue& v2 = DBValue(),

@@ -170,7 +170,7 @@ int64_t MaxAttachmentSize()
     DB* db = OpenCurrentDB();
     if (!db)
         return 0;
-    const int64_t limit = db->GetConnection()->GetLimit(WXSQLITE_LIMIT_LENGTH);
+    const int64_t limit = db->GetValueLengthLimit();
     return limit > kRowReserve ? limit - kRowReserve : 0;
 }
 
