@@ -563,6 +563,12 @@ wxString mediaPanel::SelectedDiskFile() const
 void mediaPanel::OnCommand(wxCommandEvent& event)
 {
     const int id = event.GetId();
+    if (!OnPictureCommand(id) && !OnPlayerCommand(id) && !OnTopicOrFilter(id))
+        event.Skip();
+}
+
+bool mediaPanel::OnPictureCommand(int id)
+{
     const wxString selected = m_fileCtrl->GetSelectedPath();
     switch (id)
     {
@@ -588,6 +594,15 @@ void mediaPanel::OnCommand(wxCommandEvent& event)
             m_owner->PrintImage(selected);
         break;
     case ID_MEDIA_DELETE: DeleteSelectedPicture(); break;
+    default: return false;
+    }
+    return true;
+}
+
+bool mediaPanel::OnPlayerCommand(int id)
+{
+    switch (id)
+    {
     case ID_MEDIA_VOLUME_DOWN: m_volume->VolumeDown(10); break;
     case ID_MEDIA_VOLUME_UP: m_volume->VolumeUp(10); break;
     case ID_MEDIA_FULLSCREEN:
@@ -606,43 +621,49 @@ void mediaPanel::OnCommand(wxCommandEvent& event)
         GetMediaCtrl()->Play();
         m_htmlPaused = false;
         break;
-    case ID_MEDIA_PAUSE:
-        if (GetMediaCtrl() == m_htmlCtrl)
-        {
-            // The page never reports its state: the screen's own toggle decides.
-            if (m_htmlPaused)
-                m_htmlCtrl->Play();
-            else
-                m_htmlCtrl->Pause();
-            m_htmlPaused = !m_htmlPaused;
-        }
-        else if (GetMediaCtrl()->GetState() == wxMEDIASTATE_PAUSED)
-            GetMediaCtrl()->Play();
-        else if (GetMediaCtrl()->GetState() == wxMEDIASTATE_PLAYING)
-            GetMediaCtrl()->Pause();
-        break;
+    case ID_MEDIA_PAUSE: TogglePause(); break;
     case ID_MEDIA_REW: GetMediaCtrl()->Seek(-5000, wxFromCurrent); break;
     case ID_MEDIA_FF: GetMediaCtrl()->Seek(5000, wxFromCurrent); break;
-    default:
-        if (id >= ID_RADIO_FILTER_FIRST && id <= ID_RADIO_FILTER_LAST)
-        {
-            SetRadioFilter(id, false);
-            SaveSettingsNow();
-        }
-        else if (id >= MEDIA_TOPIC_PICTURES && id <= MEDIA_TOPIC_TV)
-        {
-            m_topic = id;
-            ApplyTopic();
-            // What the slider showed belonged to the other topic; a film or song that still
-            // plays shows its place again.
-            ResetPlayPosition();
-            if (m_vlcCtrl->GetState() == wxMEDIASTATE_PLAYING)
-                UpdateSlider();
-        }
-        else
-            event.Skip();
-        break;
+    default: return false;
     }
+    return true;
+}
+
+void mediaPanel::TogglePause()
+{
+    if (GetMediaCtrl() == m_htmlCtrl)
+    {
+        // The page never reports its state: the screen's own toggle decides.
+        if (m_htmlPaused)
+            m_htmlCtrl->Play();
+        else
+            m_htmlCtrl->Pause();
+        m_htmlPaused = !m_htmlPaused;
+    }
+    else if (GetMediaCtrl()->GetState() == wxMEDIASTATE_PAUSED)
+        GetMediaCtrl()->Play();
+    else if (GetMediaCtrl()->GetState() == wxMEDIASTATE_PLAYING)
+        GetMediaCtrl()->Pause();
+}
+
+bool mediaPanel::OnTopicOrFilter(int id)
+{
+    if (id >= ID_RADIO_FILTER_FIRST && id <= ID_RADIO_FILTER_LAST)
+    {
+        SetRadioFilter(id, false);
+        SaveSettingsNow();
+        return true;
+    }
+    if (id < MEDIA_TOPIC_PICTURES || id > MEDIA_TOPIC_TV)
+        return false;
+    m_topic = id;
+    ApplyTopic();
+    // What the slider showed belonged to the other topic; a film or song that still plays shows
+    // its place again.
+    ResetPlayPosition();
+    if (m_vlcCtrl->GetState() == wxMEDIASTATE_PLAYING)
+        UpdateSlider();
+    return true;
 }
 
 void mediaPanel::OnListBox(wxCommandEvent& event)

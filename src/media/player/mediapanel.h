@@ -133,7 +133,13 @@ private:
     wxString* TopicFolder(int topic);
     void ApplyTopic();
     void SetRadioFilter(int id, bool check);
+    // A button's command: the picture tools', the player's, or a topic or radio filter; false
+    // from a step when the id is not one of its own.
     void OnCommand(wxCommandEvent& event);
+    bool OnPictureCommand(int id);
+    bool OnPlayerCommand(int id);
+    void TogglePause();
+    bool OnTopicOrFilter(int id);
     void OnListBox(wxCommandEvent& event);
     void OnFolderChanged(wxFileCtrlEvent& event);
     void OnVolumeChanged(wxCommandEvent& event);
