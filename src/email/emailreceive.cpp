@@ -281,6 +281,121 @@ private:
     std::thread m_thread; // last: starts when everything above is in place
 };
 
+// The server's side of one receive: RETRs kept in flight in the list's order, each answer read
+// and handed to the storer, and deletions posted once their mails are committed.
+class ReceiveRun
+{
+public:
+    ReceiveRun(platform::Pop3Mailbox& box, EmailThreadStatus& status, const Pop3Snapshot& snapshot,
+               MailStorer& storer, const wxString& spoolDir)
+        : m_box(box), m_status(status), m_snapshot(snapshot), m_storer(storer),
+          // Only the message coming in may be in the spool file: it is read as soon as it is whole.
+          m_spoolFile(spoolDir.empty() ? wxString() : spoolDir + "receive.eml")
+    {
+    }
+
+    void PostDelete(const wxString& uid)
+    {
+        platform::Pop3Request request;
+        request.kind = platform::Pop3Request::Dele;
+        request.uid = std::string(uid.utf8_str());
+        m_box.Post(std::move(request));
+    }
+
+    void PostCommittedDeletes()
+    {
+        if (m_snapshot.deleteOnServer)
+            for (const wxString& uid : m_storer.TakeCommitted())
+                PostDelete(uid);
+    }
+
+    // From listed[next] on, until kInFlight requests are pending: a RETR for each mail not had
+    // yet, a deletion for each the server should no longer keep.
+    void PostFetches(const wxArrayString& listed, size_t& next)
+    {
+        for (; next < listed.size() && m_box.Pending() < kInFlight; ++next)
+        {
+            const wxString& uid = listed[next];
+            // Emptied from the trash: deleted on the server whatever the account says.
+            if (EmailTombstoned(uid, m_snapshot.accountId))
+            {
+                PostDelete(uid);
+                continue;
+            }
+            // Stored by an earlier run that ended before its deletion reached the server.
+            if (EmailExistsByUid(uid, m_snapshot.accountId))
+            {
+                if (m_snapshot.deleteOnServer)
+                    PostDelete(uid);
+                continue;
+            }
+            PostFetch(uid, static_cast<int>(next));
+        }
+    }
+
+    // Takes the oldest answer; false when none is awaited.
+    bool TakeAnswer()
+    {
+        platform::Pop3Reply reply;
+        if (!m_box.Next(reply))
+            return false;
+        if (reply.kind == platform::Pop3Request::Dele)
+        {
+            if (!reply.ok)
+                DLOG("mailman.DeleteEmail lastErrorText: %s", wxString::FromUTF8(m_box.LastError()));
+            return true;
+        }
+        FetchedMail fetched = std::move(m_fetching.front());
+        m_fetching.pop_front();
+        m_status.current = fetched.index;
+        if (!reply.ok || !Complete(fetched))
+        {
+            DLOG("mailman.FetchEmail returned NULL. lastErrorText: %s", wxString::FromUTF8(m_box.LastError()));
+            DiscardFetched(fetched);
+            return true;
+        }
+        // Read here, while the server sends the next ones, so that storing is all the storing
+        // thread does.
+        auto mail = std::make_unique<ReceivedMail>();
+        const bool read = !fetched.path.empty() ? ReadMailFile(fetched.path, fetched.uid, *mail)
+                                                : ReadMail(fetched.raw.data(), fetched.raw.size(), fetched.uid, *mail);
+        DiscardFetched(fetched);
+        if (read)
+            m_storer.Add(std::move(mail), fetched.bytes);
+        else
+            DLOG("EmailReceiveThread: message %s is no readable mail", fetched.uid);
+        return true;
+    }
+
+private:
+    void PostFetch(const wxString& uid, int index)
+    {
+        m_fetching.emplace_back();
+        FetchedMail* mail = &m_fetching.back();
+        // Texts of their own for the storing thread (wxString copies may share their buffer).
+        mail->uid = uid.Clone();
+        mail->index = index;
+        platform::Pop3Request request;
+        request.uid = std::string(uid.utf8_str());
+        request.write = [mail, spoolFile = &m_spoolFile](const char* data, size_t size) {
+            return TakeBlock(*mail, *spoolFile, data, size);
+        };
+        request.rewind = [mail] {
+            Rewind(*mail);
+            return true;
+        };
+        m_box.Post(std::move(request));
+    }
+
+    platform::Pop3Mailbox& m_box;
+    EmailThreadStatus& m_status;
+    const Pop3Snapshot& m_snapshot;
+    MailStorer& m_storer;
+    const wxString m_spoolFile;
+    // The RETRs in flight, in the order of their answers (a deque keeps them in place).
+    std::deque<FetchedMail> m_fetching;
+};
+
 } // namespace
 
 EmailReceiveThread::EmailReceiveThread(EmailThreadStatus* status, const wxString& windowName, const Pop3Snapshot& snapshot)
@@ -338,117 +453,7 @@ bool EmailReceiveThread::Receive()
         final = EMAIL_THREAD_FAILED;
     }
     else
-    {
-        wxArrayString listed;
-        for (const std::string& uid : uids)
-            listed.Add(wxString::FromUTF8(uid));
-        ForgetUnlistedTombstones(m_snapshot.accountId, listed);
-        st.total = static_cast<int>(uids.size());
-        const wxString dir = m_snapshot.spoolDir.empty() ? wxString() : platform::PrivateDir(m_snapshot.spoolDir);
-        // Before the storer, so that it lasts until the storer's thread has ended.
-        CheckpointPause pause;
-        MailStorer storer(m_snapshot.accountId);
-        // The RETRs in flight, in the order of their answers (a deque keeps them in place).
-        std::deque<FetchedMail> fetching;
-        // Only the message coming in may be in the spool file: it is read as soon as it is whole.
-        const wxString spoolFile = dir.empty() ? wxString() : dir + "receive.eml";
-        auto postDelete = [&box](const wxString& uid) {
-            platform::Pop3Request request;
-            request.kind = platform::Pop3Request::Dele;
-            request.uid = std::string(uid.utf8_str());
-            box->Post(std::move(request));
-        };
-        auto postCommittedDeletes = [&] {
-            if (m_snapshot.deleteOnServer)
-                for (const wxString& uid : storer.TakeCommitted())
-                    postDelete(uid);
-        };
-        // Takes the oldest answer; false when none is awaited.
-        auto takeAnswer = [&] {
-            platform::Pop3Reply reply;
-            if (!box->Next(reply))
-                return false;
-            if (reply.kind == platform::Pop3Request::Dele)
-            {
-                if (!reply.ok)
-                    DLOG("mailman.DeleteEmail lastErrorText: %s", wxString::FromUTF8(box->LastError()));
-                return true;
-            }
-            FetchedMail fetched = std::move(fetching.front());
-            fetching.pop_front();
-            st.current = fetched.index;
-            if (!reply.ok || !Complete(fetched))
-            {
-                DLOG("mailman.FetchEmail returned NULL. lastErrorText: %s", wxString::FromUTF8(box->LastError()));
-                DiscardFetched(fetched);
-                return true;
-            }
-            // Read here, while the server sends the next ones, so that storing is all the
-            // storing thread does.
-            auto mail = std::make_unique<ReceivedMail>();
-            const bool read = !fetched.path.empty()
-                                  ? ReadMailFile(fetched.path, fetched.uid, *mail)
-                                  : ReadMail(fetched.raw.data(), fetched.raw.size(), fetched.uid, *mail);
-            DiscardFetched(fetched);
-            if (read)
-                storer.Add(std::move(mail), fetched.bytes);
-            else
-                DLOG("EmailReceiveThread: message %s is no readable mail", fetched.uid);
-            return true;
-        };
-        size_t next = 0;
-        bool stopped = false;
-        for (;;)
-        {
-            postCommittedDeletes();
-            stopped = stopped || TestDestroy() || storer.Failed();
-            for (; !stopped && next < listed.size() && box->Pending() < kInFlight; ++next)
-            {
-                const wxString& uid = listed[next];
-                // Emptied from the trash: deleted on the server whatever the account says.
-                if (EmailTombstoned(uid, m_snapshot.accountId))
-                {
-                    postDelete(uid);
-                    continue;
-                }
-                // Stored by an earlier run that ended before its deletion reached the server.
-                if (EmailExistsByUid(uid, m_snapshot.accountId))
-                {
-                    if (m_snapshot.deleteOnServer)
-                        postDelete(uid);
-                    continue;
-                }
-                fetching.emplace_back();
-                FetchedMail* mail = &fetching.back();
-                // Texts of their own for the storing thread (wxString copies may share their buffer).
-                mail->uid = uid.Clone();
-                mail->index = static_cast<int>(next);
-                platform::Pop3Request request;
-                request.uid = std::string(uid.utf8_str());
-                request.write = [mail, &spoolFile](const char* data, size_t size) {
-                    return TakeBlock(*mail, spoolFile, data, size);
-                };
-                request.rewind = [mail] {
-                    Rewind(*mail);
-                    return true;
-                };
-                box->Post(std::move(request));
-            }
-            if (!takeAnswer() && (stopped || next >= listed.size()))
-                break;
-        }
-        // Also after a stop request (which aborts what is in flight): what was fetched whole is
-        // kept, and deleted when asked.
-        if (!storer.Finish())
-            final = EMAIL_THREAD_FAILED;
-        postCommittedDeletes();
-        while (takeAnswer())
-        {
-        }
-        if (!stopped && !listed.empty())
-            st.current = static_cast<int>(listed.size() - 1);
-        count = storer.Stored();
-    }
+        count = FetchAndStore(*box, uids, final);
     // Nothing may write into the record once its status is final: the progress goes first,
     // then QUIT, then the counts, and the status last.
     box->SetProgress(nullptr);
@@ -461,8 +466,39 @@ bool EmailReceiveThread::Receive()
     return count > 0;
 }
 
-void EmailReceiveThread::DeleteOnServer(platform::Pop3Mailbox& box, const wxString& uid)
+int EmailReceiveThread::FetchAndStore(platform::Pop3Mailbox& box, const std::vector<std::string>& uids, int& final)
 {
-    if (!box.Delete(std::string(uid.utf8_str())))
-        DLOG("mailman.DeleteEmail lastErrorText: %s", wxString::FromUTF8(box.LastError()));
+    EmailThreadStatus& st = *m_status;
+    wxArrayString listed;
+    for (const std::string& uid : uids)
+        listed.Add(wxString::FromUTF8(uid));
+    ForgetUnlistedTombstones(m_snapshot.accountId, listed);
+    st.total = static_cast<int>(uids.size());
+    const wxString dir = m_snapshot.spoolDir.empty() ? wxString() : platform::PrivateDir(m_snapshot.spoolDir);
+    // Before the storer, so that it lasts until the storer's thread has ended.
+    CheckpointPause pause;
+    MailStorer storer(m_snapshot.accountId);
+    ReceiveRun run(box, st, m_snapshot, storer, dir);
+    size_t next = 0;
+    bool stopped = false;
+    for (;;)
+    {
+        run.PostCommittedDeletes();
+        stopped = stopped || TestDestroy() || storer.Failed();
+        if (!stopped)
+            run.PostFetches(listed, next);
+        if (!run.TakeAnswer() && (stopped || next >= listed.size()))
+            break;
+    }
+    // Also after a stop request (which aborts what is in flight): what was fetched whole is
+    // kept, and deleted when asked.
+    if (!storer.Finish())
+        final = EMAIL_THREAD_FAILED;
+    run.PostCommittedDeletes();
+    while (run.TakeAnswer())
+    {
+    }
+    if (!stopped && !listed.empty())
+        st.current = static_cast<int>(listed.size() - 1);
+    return storer.Stored();
 }

@@ -9,6 +9,9 @@
 // last. A mail not fully stored is never deleted. The write-ahead log is not checkpointed
 // while the mails are stored (each blob is written once, into the log); the thread copies it
 // into the database once the run has reported its end.
+#include <string>
+#include <vector>
+
 #include <wx/string.h>
 
 #include "email/emailthreads.h"
@@ -29,5 +32,7 @@ protected:
 private:
     // True when something was stored, so the log wants its checkpoint.
     bool Receive();
-    void DeleteOnServer(platform::Pop3Mailbox& box, const wxString& uid);
+    // The mails listed on the server fetched, read and stored; the number stored. final
+    // becomes EMAIL_THREAD_FAILED when storing failed.
+    int FetchAndStore(platform::Pop3Mailbox& box, const std::vector<std::string>& uids, int& final);
 };
