@@ -17,6 +17,7 @@
 #include "data/checkpoints.h"
 #include "data/db.h"
 #include "data/mailtables.h"
+#include "data/transaction.h"
 #include "email/emailpanel.h"
 #include "email/mailread.h"
 #include "platform/paths.h"
@@ -214,34 +215,28 @@ private:
         std::vector<std::unique_ptr<ReceivedMail>> batch;
         batch.swap(m_batch);
         m_batchBytes = 0;
-        DB* db = CurrentDB();
         // Not stored, so not deleted: the next run fetches these again.
-        if (Failed() || !db || !db->Run("BEGIN IMMEDIATE;"))
+        DBTransaction transaction(CurrentDB());
+        if (Failed() || !transaction.Active())
             return;
         std::vector<wxString> stored;
         for (const std::unique_ptr<ReceivedMail>& mail : batch)
         {
-            if (!db->Run("SAVEPOINT mail;"))
-                continue;
-            if (StoreOne(*mail))
+            switch (transaction.RunPart([&] { return StoreOne(*mail); }))
             {
-                db->Run("RELEASE mail;");
-                stored.push_back(mail->uid.Clone());
-                continue;
-            }
-            DLOG("EmailReceiveThread: message %s could not be stored", mail->uid);
-            // A failure that ended the whole transaction leaves no savepoint to go back to.
-            if (!db->Run("ROLLBACK TO mail;") || !db->Run("RELEASE mail;"))
-            {
-                db->Run("ROLLBACK;");
+            case DBTransaction::Part::Kept: stored.push_back(mail->uid.Clone()); break;
+            case DBTransaction::Part::Skipped: break;
+            case DBTransaction::Part::Undone:
+                DLOG("EmailReceiveThread: message %s could not be stored", mail->uid);
+                break;
+            case DBTransaction::Part::Broken:
+                DLOG("EmailReceiveThread: message %s could not be stored", mail->uid);
                 Fail();
                 return;
             }
         }
-        if (!db->Run("COMMIT;"))
+        if (!transaction.Commit())
         {
-            DLOG("EmailReceiveThread: COMMIT failed: %s", db->GetLastError());
-            db->Run("ROLLBACK;");
             Fail();
             return;
         }

@@ -20,6 +20,7 @@
 #include "app/resources.h"
 #include "app/virtualroots.h"
 #include "data/db.h"
+#include "data/transaction.h"
 #include "data/webtables.h"
 #include "platform/jpegdecode.h"
 #include "ui/bitmapcache.h"
@@ -383,12 +384,13 @@ wxThread::ExitCode ThumbnailCache::Entry()
     constexpr size_t kStoreBatch = 32;
     std::vector<std::pair<wxString, wxImage>> unstored;
     auto storeBatch = [&db, &unstored] {
-        if (!unstored.empty() && db && db->IsOpen() && db->Run("BEGIN IMMEDIATE;"))
-        {
-            for (const auto& [tag, image] : unstored)
-                db->PutThumbnail(tag, image);
-            db->Run("COMMIT;");
-        }
+        if (!unstored.empty())
+            if (DBTransaction transaction(db.get()); transaction.Active())
+            {
+                for (const auto& [tag, image] : unstored)
+                    db->PutThumbnail(tag, image);
+                transaction.Commit();
+            }
         unstored.clear();
     };
     // The wait is short, so that a stop from anywhere (also the toolkit's own clean-up of

@@ -1,0 +1,54 @@
+#include "data/transaction.h"
+
+#include "app/debuglog.h"
+#include "data/db.h"
+
+DBTransaction::DBTransaction(DB* db)
+{
+    if (db && db->IsOpen() && db->Run("BEGIN IMMEDIATE;"))
+        m_db = db;
+}
+
+DBTransaction::~DBTransaction()
+{
+    Rollback();
+}
+
+DBTransaction::Part DBTransaction::RunPart(const std::function<bool()>& step)
+{
+    if (!m_db || !m_db->Run("SAVEPOINT part;"))
+        return Part::Skipped;
+    if (step())
+    {
+        m_db->Run("RELEASE part;");
+        return Part::Kept;
+    }
+    // A failure that ended the whole transaction leaves no savepoint to go back to.
+    if (!m_db->Run("ROLLBACK TO part;") || !m_db->Run("RELEASE part;"))
+    {
+        Rollback();
+        return Part::Broken;
+    }
+    return Part::Undone;
+}
+
+bool DBTransaction::Commit()
+{
+    if (!m_db)
+        return false;
+    if (!m_db->Run("COMMIT;"))
+    {
+        DLOG("DBTransaction: COMMIT failed: %s", m_db->GetLastError());
+        Rollback();
+        return false;
+    }
+    m_db = nullptr;
+    return true;
+}
+
+void DBTransaction::Rollback()
+{
+    if (m_db)
+        m_db->Run("ROLLBACK;");
+    m_db = nullptr;
+}
