@@ -28,7 +28,18 @@ RowListQuery ContactRows()
     return {.table = "contacts",
             .idQuery = "SELECT id FROM contacts",
             .orderBy = "sort,lastname,firstname",
-            .rowQuery = "SELECT thumb AS bitmap, (firstname || ' ' || lastname) AS label FROM contacts"};
+            // The columns ContactListRowOf reads, by position.
+            .rowQuery = "SELECT (firstname || ' ' || lastname), thumb FROM contacts"};
+}
+
+ContactListRow ContactListRowOf(DBRows& rs)
+{
+    ContactListRow row;
+    row.label = rs.GetString(0, wxString());
+    int length = 0;
+    if (const unsigned char* bytes = rs.GetBlob(1, length); bytes && length > 0)
+        row.thumb.AppendData(bytes, static_cast<size_t>(length));
+    return row;
 }
 
 bool ReadContactRow(DB& db, int id, StoredContact& contact)

@@ -16,9 +16,17 @@ constexpr int kContactFieldCount = 12;
 extern const char* const kContactColumns[kContactFieldCount];
 using ContactFields = std::array<wxString, kContactFieldCount>;
 
-// The contact list, in the user's order and then by name: rows of the thumbnail's bytes as
-// "bitmap" and "First Last" as "label".
+// The contact list, in the user's order and then by name.
 RowListQuery ContactRows();
+// What one row of the contact list shows: "First Last" and the thumbnail's PNG bytes (empty:
+// none).
+struct ContactListRow
+{
+    wxString label;
+    wxMemoryBuffer thumb;
+};
+// The row a list of ContactRows has read (ListedRow).
+ContactListRow ContactListRowOf(DBRows& row);
 
 struct StoredContact
 {

@@ -20,6 +20,7 @@ RowListQuery RadioStationRows(const wxString& language, bool favoritesOnly, bool
     RowListQuery rows{.table = "radiostreams",
                       .idQuery = "SELECT id FROM radiostreams",
                       .orderBy = rearranging || favoritesOnly ? "sort,language,label" : "language,label",
+                      // The columns RadioListRowOf reads, by position.
                       .rowQuery = "SELECT label,language,favorite FROM radiostreams"};
     if (!language.empty())
     {
@@ -40,7 +41,18 @@ RowListQuery TvStationRows()
     return {.table = "tvstreams",
             .idQuery = "SELECT id FROM tvstreams",
             .orderBy = "sort",
-            .rowQuery = "SELECT * FROM tvstreams"};
+            // The columns TvListRowOf reads, by position.
+            .rowQuery = "SELECT label,logo_url FROM tvstreams"};
+}
+
+RadioListRow RadioListRowOf(DBRows& rs)
+{
+    return {.label = rs.GetString(0, wxString()), .language = rs.GetString(1, wxString()), .favorite = rs.GetInt(2, 0) == 1};
+}
+
+TvListRow TvListRowOf(DBRows& rs)
+{
+    return {.label = rs.GetString(0, wxString()), .logoUrl = rs.GetString(1, wxString())};
 }
 
 bool ReadStationEntry(StationKind kind, int id, StationEntry& entry)

@@ -16,12 +16,28 @@ enum class StationKind
     Tv,    // "tvstreams"
 };
 
-// The radio list: rows of label, language and favourite mark (columns 0 to 2). An empty language
-// filters nothing, any other is matched as a bound value; favourites (and the re-ordering
-// dialog) keep the user's order, the whole list is by language and name.
+// The radio list. An empty language filters nothing, any other is matched as a bound value;
+// favourites (and the re-ordering dialog) keep the user's order, the whole list is by language
+// and name.
 RowListQuery RadioStationRows(const wxString& language, bool favoritesOnly, bool rearranging);
-// The TV list in the user's order: rows of every column of the table, by name.
+// What one row of the radio list shows.
+struct RadioListRow
+{
+    wxString label;
+    wxString language;
+    bool favorite = false; // only 1 counts
+};
+// The row a list of RadioStationRows has read (ListedRow).
+RadioListRow RadioListRowOf(DBRows& row);
+
+// The TV list in the user's order.
 RowListQuery TvStationRows();
+struct TvListRow
+{
+    wxString label;
+    wxString logoUrl;
+};
+TvListRow TvListRowOf(DBRows& row);
 
 // What the station editor shows and writes.
 struct StationEntry

@@ -39,7 +39,13 @@ RowListQuery BookmarkRows()
 {
     return {.table = "bookmarks",
             .idQuery = "SELECT id FROM bookmarks ORDER BY sort",
-            .rowQuery = "SELECT id,url,label FROM bookmarks"};
+            // The columns BookmarkListRowOf reads, by position.
+            .rowQuery = "SELECT url,label FROM bookmarks"};
+}
+
+BookmarkListRow BookmarkListRowOf(DBRows& rs)
+{
+    return {.url = rs.GetString(0, wxString()), .label = rs.GetString(1, wxString())};
 }
 
 void AddBookmark(const wxString& url, const wxString& label, const wxString& title)

@@ -8,8 +8,16 @@
 
 #include "data/rowlist.h"
 
-// The bookmark list in the user's order: rows of id, url and label.
+// The bookmark list in the user's order.
 RowListQuery BookmarkRows();
+// What one row of the bookmark list shows.
+struct BookmarkListRow
+{
+    wxString url;
+    wxString label;
+};
+// The row a list of BookmarkRows has read (ListedRow).
+BookmarkListRow BookmarkListRowOf(DBRows& row);
 // Adds a bookmark at the end of the list (sort one above the largest).
 void AddBookmark(const wxString& url, const wxString& label, const wxString& title);
 // Whether a bookmark has exactly this address.

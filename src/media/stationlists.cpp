@@ -155,9 +155,10 @@ wxRect MediaRadioChannelList::GetRemoveArea() const
 
 void MediaRadioChannelList::DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& row) const
 {
-    const wxString label = row.GetAsString(0);
-    const wxString language = row.GetAsString(1);
-    const int favorite = row.GetInt(2, 0);
+    const RadioListRow station = RadioListRowOf(row);
+    const wxString& label = station.label;
+    const wxString& language = station.language;
+    const bool favorite = station.favorite;
     const int id = IdAt(static_cast<int>(index));
 
     wxColour background = wxGetApp().GetEdition() ? wxGetApp().GetEdition()->BackgroundColour() : GetBackgroundColour();
@@ -184,7 +185,7 @@ void MediaRadioChannelList::DrawRow(wxDC& dc, const wxRect& rect, size_t index, 
         return;
     if (!m_favoritesOnly)
     {
-        const wxBitmap* star = gIcons16 ? gIcons16->GetBitmap(favorite == 1 ? 6368 : 6369) : nullptr;
+        const wxBitmap* star = gIcons16 ? gIcons16->GetBitmap(favorite ? 6368 : 6369) : nullptr;
         const int starX = rect.x + m_favoriteRect.x;
         int afterStar = starX;
         if (star && star->IsOk())
@@ -285,8 +286,9 @@ int MediaTVChannelList::GetSelectedStationId() const
 
 void MediaTVChannelList::DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& row) const
 {
-    const wxString label = row.GetAsString("label");
-    const wxString logoUrl = row.GetAsString("logo_url");
+    const TvListRow station = TvListRowOf(row);
+    const wxString& label = station.label;
+    const wxString& logoUrl = station.logoUrl;
     wxBitmap logo;
     const wxBitmap* picture = nullptr;
     if (!logoUrl.empty() && gThumbnailCache)

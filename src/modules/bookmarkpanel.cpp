@@ -45,15 +45,16 @@ BookmarkListBox::BookmarkListBox(wxWindow* parent, wxWindowID id, bool rearrange
 
 void BookmarkListBox::DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& row) const
 {
+    const BookmarkListRow bookmark = BookmarkListRowOf(row);
     wxBitmap picture;
     if (gThumbnailCache)
-        picture = gThumbnailCache->GetSquareThumbnail("bookmark#" + row.GetAsString("url"), kPictureSize, true,
+        picture = gThumbnailCache->GetSquareThumbnail("bookmark#" + bookmark.url, kPictureSize, true,
                                                       GetName(), static_cast<int>(index));
     const bool hover = m_hoverRow == static_cast<int>(index);
     // In the column a click opens the page and clears the selection; in the re-ordering dialog
     // the selected row is the one the arrows move, so it shows pressed.
     const bool pressed = (m_rearrangeMode && IsSelected(index)) || (hover && wxGetMouseState().LeftIsDown());
-    DrawBitmapButton(dc, GetBackgroundColour(), rect, row.GetAsString("label"), picture.IsOk() ? &picture : nullptr,
+    DrawBitmapButton(dc, GetBackgroundColour(), rect, bookmark.label, picture.IsOk() ? &picture : nullptr,
                      BB_LABEL_RIGHT, pressed, hover, false, 2, 4, 2, 2, true, -1);
 }
 

@@ -50,15 +50,6 @@ enum Field
 constexpr int kPictureChooserFlags = 1 | 4;
 constexpr int kPersonIcon = 6392;
 
-std::unique_ptr<wxImage> ThumbOfRow(DBRows& row)
-{
-    if (row.IsNull("bitmap"))
-        return nullptr;
-    int length = 0;
-    const unsigned char* bytes = row.GetBlob("bitmap", length);
-    return bytes && length > 0 ? ImageFromBlob(bytes, length) : nullptr;
-}
-
 } // namespace
 
 ContactsList::ContactsList(wxWindow* parent, wxWindowID id, bool rearrangeMode, const wxPoint& pos, const wxSize& size)
@@ -77,8 +68,10 @@ bool ContactsList::ShowsPersonIcon(int index) const
 
 void ContactsList::DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& row) const
 {
-    const wxString label = row.GetAsString("label");
-    std::unique_ptr<wxImage> thumb = ThumbOfRow(row);
+    const ContactListRow contact = ContactListRowOf(row);
+    const wxString& label = contact.label;
+    std::unique_ptr<wxImage> thumb =
+        contact.thumb.IsEmpty() ? nullptr : ImageFromBlob(contact.thumb.GetData(), static_cast<int>(contact.thumb.GetDataLen()));
     wxBitmap own;
     const wxBitmap* bitmap = gIcons32 ? gIcons32->GetBitmap(kPersonIcon) : nullptr;
     if (thumb && thumb->IsOk())

@@ -40,9 +40,10 @@ TEST_F(StationTables, TheRadioViewsListTheirStationsInTheirOrder)
     }
     auto row = ListedRow(RadioStationRows("", false, false), 5);
     ASSERT_TRUE(row.IsOk() && row.NextRow());
-    EXPECT_EQ(row.GetAsString(0), "Aare");
-    EXPECT_EQ(row.GetAsString(1), "ch");
-    EXPECT_EQ(row.GetInt(2), 1);
+    const RadioListRow station = RadioListRowOf(row);
+    EXPECT_EQ(station.label, "Aare");
+    EXPECT_EQ(station.language, "ch");
+    EXPECT_TRUE(station.favorite);
 }
 
 } // namespace
