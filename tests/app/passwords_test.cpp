@@ -9,8 +9,10 @@
 #include <wx/sstream.h>
 
 #include "app/passwords.h"
+#include "app/threads.h"
 #include "platform/credentials.h"
 #include "support/fakecredentials.h"
+#include "support/testutil.h"
 
 namespace {
 
@@ -120,6 +122,19 @@ TEST(Passwords, TheIniHalfAsksTheStoreOnlyForAPasswordInTheFileAndTheStoredHalfM
     MoveStoredOldPassword("LUMRA");
     EXPECT_EQ(store.secrets["LUMRA/email_pop3_password"], "old");
     EXPECT_EQ(store.secrets["LUMRA/email_smtp_password"], "old");
+    EXPECT_EQ(store.secrets["LUMRA/email_password"], "");
+}
+
+// The start-up's move runs on a thread of its own: the file's password reaches the store, and the
+// older shared one fills no field it already holds.
+TEST(Passwords, TheBackgroundMoveStoresTheFilesPasswordAndBlanksTheOlderOne)
+{
+    FakeStore store;
+    store.secrets["LUMRA/email_password"] = "old";
+    ASSERT_TRUE(MoveOldPasswordsInBackground("new", "LUMRA", [](const wxString&) {}));
+    ASSERT_TRUE(testutil::PollUntil([] { return !ThreadManager::Get().IsRunning("PasswordMoveThread"); }, 60000));
+    EXPECT_EQ(store.secrets["LUMRA/email_pop3_password"], "new");
+    EXPECT_EQ(store.secrets["LUMRA/email_smtp_password"], "new");
     EXPECT_EQ(store.secrets["LUMRA/email_password"], "");
 }
 
