@@ -10,6 +10,7 @@
 #include <wx/splitter.h>
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
 
 #include "app/app.h"
@@ -213,6 +214,41 @@ emailPanel::emailPanel(MainWindowAccess* owner, wxWindow* parent)
     UpdateCounts();
     RestartReceiveTimer();
     SignalBus::Get().Connect(SIGNAL_EMAIL_OPTIONS_CHANGED, this);
+    // Whenever the screen shows (also as the program's first screen), Up and Down move through
+    // the mails at once. A window not yet active gives the focus where its toolkit puts it on
+    // activation, so the list takes it again then.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        if (event.IsShown())
+        {
+            m_listFocusOwed = true;
+            CallAfter(&emailPanel::FocusList);
+        }
+        event.Skip();
+    });
+    if (wxWindow* top = wxGetTopLevelParent(parent))
+        top->Bind(wxEVT_ACTIVATE, &emailPanel::OnWindowActivate, this);
+    CallAfter(&emailPanel::FocusList);
+}
+
+void emailPanel::FocusList()
+{
+    // Only while this screen is the one its window shows, and not while another window of ours
+    // (a dialog) has the focus: taking it would bring the main window over that dialog.
+    for (wxWindow* w = m_list; w && !w->IsTopLevel(); w = w->GetParent())
+        if (!w->IsShown())
+            return;
+    if (wxWindow* focus = wxWindow::FindFocus(); focus && wxGetTopLevelParent(focus) != wxGetTopLevelParent(this))
+        return;
+    m_list->SetFocus();
+    auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this));
+    m_listFocusOwed = !top || !top->IsActive();
+}
+
+void emailPanel::OnWindowActivate(wxActivateEvent& event)
+{
+    event.Skip();
+    if (event.GetActive() && m_listFocusOwed)
+        CallAfter(&emailPanel::FocusList);
 }
 
 emailPanel::~emailPanel()

@@ -110,6 +110,9 @@ private:
         int newMails = 0;
         int selectNext = -1;
     };
+    // Gives the list the keyboard focus while this screen shows.
+    void FocusList();
+    void OnWindowActivate(wxActivateEvent& event);
     void OnCommand(wxCommandEvent& event);
     CommandOutcome RunCommand(int id);
     void SelectAll();
@@ -150,6 +153,8 @@ private:
     MainWindowAccess* m_owner;
     int m_view = -1;
     int m_currentId = -1;
+    // The list is to take the keyboard focus once the window is active.
+    bool m_listFocusOwed = false;
     bool m_deleteRunning = false;
     wxTimer m_receiveTimer;
     EmailVListCtrl* m_list = nullptr;

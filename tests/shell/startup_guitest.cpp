@@ -606,3 +606,71 @@ TEST(Startup, LeftoversOfAKilledBackupAreRemovedAndTheUsersOwnCopiesStay)
     EXPECT_TRUE(wxFileName::FileExists(backups + "lumora.ini")) << "the backup itself stays";
     Stop(lifecycle);
 }
+
+// Started on the Email screen, the program gives its list the keyboard focus: a real Down key
+// through the X server moves the selection from the newest mail to the next at once.
+TEST(StartupProcess, StartedOnTheEmailScreenTheListTakesDownAtOnce)
+{
+    testutil::HomeScope home;
+    ASSERT_TRUE(testutil::WriteFile(home.Ini(), "autoupdate=0\nquitask=0\nshowsplash=0\ntopic_id=6301\n"));
+    // The mails and where the program's window has their rows: the same window, built here in
+    // the same home.
+    wxRect first, second, third;
+    {
+        lumoraApp& app = wxGetApp();
+        ShellLifecycle lifecycle;
+        ASSERT_TRUE(lifecycle.Startup(app));
+        const auto place = [&] {
+            auto* panel = dynamic_cast<emailPanel*>(app.m_mainFrame ? app.m_mainFrame->GetPage(6301) : nullptr);
+            ASSERT_NE(panel, nullptr);
+            for (int i = 0; i < 3; ++i)
+                ASSERT_GT(AddEmail(EMAIL_FOLDER_INBOX, wxString::Format("u%d", i), "anna@example.org",
+                                   "me@example.org", wxString::Format("Mail %d", i), "text", "",
+                                   wxDateTime::Now().Subtract(wxTimeSpan::Hours(i))),
+                          0);
+            panel->SetFolder(EMAIL_VIEW_INBOX);
+            EmailVListCtrl* list = panel->GetList();
+            ASSERT_TRUE(testutil::WaitUntilPlaced(list));
+            int row = 0;
+            for (wxRect* r : {&first, &second, &third})
+            {
+                *r = list->GetItemRect(row++).Deflate(2);
+                r->SetPosition(list->ClientToScreen(r->GetPosition()));
+            }
+        };
+        place();
+        Stop(lifecycle);
+    }
+    ASSERT_FALSE(second.IsEmpty());
+
+    const unsigned char selected[3] = {105, 159, 232};
+    const pid_t pid = Spawn(LumoraBinary(), {"-debug"});
+    long mainWindow = 0;
+    EXPECT_TRUE(PollUntil([&] { return OtherWindowOf(pid, mainWindow), mainWindow != 0; }, 120000)) << "no window";
+    // The pointer away from the list; the window in front and active, as it comes up.
+    wxUIActionSimulator sim;
+    sim.MouseMove(wxPoint(2, testutil::ScreenSize().y - 2));
+    EXPECT_TRUE(PollUntil([&] { return ShareOfColour(first, selected) > 0.3; }, 60000)) << "the newest mail is not selected";
+    EXPECT_TRUE(PollUntil(
+        [&] { return testutil::CommandOutput("xdotool getactivewindow") == std::to_string(mainWindow) + "\n"; },
+        60000))
+        << "the window is not active";
+    // A key that comes before the window is done giving the list the focus is lost on a loaded
+    // machine: it is pressed again, never with a click in between.
+    bool moved = false;
+    for (int press = 0; press < 3 && !moved; ++press)
+    {
+        testutil::CommandOutput("xdotool key Down");
+        moved = PollUntil(
+            [&] {
+                return ShareOfColour(first, selected) < 0.05 &&
+                    (ShareOfColour(second, selected) > 0.3 || ShareOfColour(third, selected) > 0.3);
+            },
+            20000);
+    }
+    if (!moved)
+        testutil::SaveScreen("email_start_down_not_taken.png");
+    EXPECT_TRUE(moved) << "Down did not move the selection";
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, 60000), 0);
+}
