@@ -26,6 +26,7 @@
 #include "app/execute.h"
 #include "app/filekinds.h"
 #include "app/fileutils.h"
+#include "app/imageheader.h"
 #include "app/notice.h"
 #include "app/svmanager.h"
 #include "app/sysutils.h"
@@ -50,6 +51,7 @@
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
 #include "ui/mainwindow_access.h"
+#include "ui/picturethread.h"
 #include "ui/screenblur.h"
 #include "ui/statictext.h"
 #include "ui/stickypanel.h"
@@ -108,6 +110,27 @@ bool ReadDbfsLocation(const wxString& uri, std::string& bytes, wxString& mimeTyp
     }
     mimeType = file->GetMimeType();
     return true;
+}
+
+// What a mail's page gets for a "dbfs:" location. A picture in a format the program decodes
+// reaches the page's engine only as the program's checked decoder makes it, encoded as PNG on
+// the picture thread: the engine would decode every frame of an animation and any size a
+// header hides. One the decoder refuses is not served.
+void ServeDbfsLocation(const wxString& uri, platform::SchemeAnswer answer)
+{
+    std::string bytes;
+    wxString mimeType;
+    if (!ReadDbfsLocation(uri, bytes, mimeType))
+        return answer(false, std::string(), wxString());
+    ImageHeaderInfo header;
+    if (!ReadImageHeader(MemoryByteReader(bytes.data(), bytes.size()), header) &&
+        header.format == ImageFormat::Unknown)
+        return answer(true, std::move(bytes), mimeType);
+    // The answer fails the load if the thread cannot start.
+    EncodePictureAsPngInBackground(std::move(bytes), [answer](std::string png) {
+        const bool decoded = !png.empty();
+        answer(decoded, std::move(png), "image/png");
+    });
 }
 
 wxString AttachmentLocation(int id, const wxString& fileName)
@@ -422,7 +445,7 @@ wxWebView* EmailEditViewPanel::CreateMailWebView(wxWindow* parent)
     {
         schemeRegistered = true;
         RegisterDbfsHandler();
-        platform::RegisterUriScheme("dbfs", ReadDbfsLocation);
+        platform::RegisterUriScheme("dbfs", ServeDbfsLocation);
         platform::WatchNavigationGestures();
     }
     wxWebView* view = platform::MakeOwnContentWebView(parent);

@@ -93,11 +93,13 @@ bool ShowLoadFailuresAs(void* view, FailurePage page);
 // is no WebKit view or caFile holds no certificate.
 bool TrustCertificatesForHost(void* view, const wxString& host, const wxString& caFile);
 
-// Serves "<scheme>:..." to the views made by MakeOwnContentWebView from reader, which fills the
-// bytes and their MIME type or returns false (the load then fails); other views (web pages)
+// Serves "<scheme>:..." to the views made by MakeOwnContentWebView from reader, which answers
+// with the bytes and their MIME type, or with ok false (the load then fails), at once or later
+// from the GUI thread; an answer dropped unanswered fails the load. Other views (web pages)
 // cannot resolve the scheme. The first registration of a scheme holds; later ones return
 // false. GUI thread.
-using SchemeReader = std::function<bool(const wxString& uri, std::string& bytes, wxString& mimeType)>;
+using SchemeAnswer = std::function<void(bool ok, std::string bytes, const wxString& mimeType)>;
+using SchemeReader = std::function<void(const wxString& uri, SchemeAnswer answer)>;
 bool RegisterUriScheme(const wxString& scheme, SchemeReader reader);
 
 } // namespace platform

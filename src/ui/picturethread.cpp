@@ -1,21 +1,25 @@
 #include "ui/picturethread.h"
 
 #include <wx/app.h>
+#include <wx/mstream.h>
 
 #include "app/fileutils.h"
+#include "app/picturedecode.h"
 #include "app/threads.h"
 #include "data/db.h"
 #include "platform/jpegdecode.h"
 
 namespace {
 
+// Runs one decode on a thread of its own and hands what it made to the GUI thread, unless the
+// decode was cancelled or the thread stopped meanwhile.
 class PictureDecodeThread : public ManagedThread
 {
 public:
-    using Done = std::function<void(const wxImage& image)>;
-    PictureDecodeThread(const wxString& path, wxSize box, PictureDecodeCancel cancelled, Done done)
-        : ManagedThread("PictureDecode"), m_path(path.wc_str()), m_box(box), m_cancelled(std::move(cancelled)),
-          m_done(std::move(done))
+    // Runs on the thread; returns what the GUI thread is to run with the result.
+    using Work = std::function<std::function<void()>()>;
+    PictureDecodeThread(PictureDecodeCancel cancelled, Work work)
+        : ManagedThread("PictureDecode"), m_cancelled(std::move(cancelled)), m_work(std::move(work))
     {
     }
 
@@ -23,44 +27,75 @@ protected:
     ExitCode Entry() override
     {
         const auto stopped = [this] { return TestDestroy() || m_cancelled->load(); };
-        // A stored attachment is read through this thread's own connection.
-        std::unique_ptr<DB> db;
-        if (m_path.StartsWith("dbfs:"))
-            db = DB::OpenForThisThread();
-        wxImage image;
+        std::function<void()> deliver;
         {
             platform::DecodeCancelScope cancel(stopped);
-            LoadImageFromLocationForBox(m_path, image, m_box.x, m_box.y);
+            deliver = m_work();
         }
-        db.reset();
+        m_work = nullptr;
         if (stopped())
             return nullptr;
-        // The picture crosses to the GUI thread as the only reference to its data: wx's
-        // reference counts are not atomic.
-        auto built = std::make_shared<wxImage>(image);
-        image = wxImage();
-        wxTheApp->CallAfter([built, cancelled = m_cancelled, done = std::move(m_done)] {
+        wxTheApp->CallAfter([cancelled = m_cancelled, deliver = std::move(deliver)] {
             if (!cancelled->load())
-                done(*built);
+                deliver();
         });
         return nullptr;
     }
 
 private:
-    const wxString m_path;
-    const wxSize m_box;
     PictureDecodeCancel m_cancelled;
-    Done m_done;
+    Work m_work;
 };
+
+PictureDecodeCancel StartPictureDecode(PictureDecodeThread::Work work)
+{
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    auto* thread = new PictureDecodeThread(cancelled, std::move(work));
+    if (!thread->Start())
+        return nullptr;
+    return cancelled;
+}
 
 } // namespace
 
 PictureDecodeCancel DecodePictureInBackground(const wxString& location, wxSize box,
                                               std::function<void(const wxImage& image)> done)
 {
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    auto* thread = new PictureDecodeThread(location, box, cancelled, std::move(done));
-    if (!thread->Start())
-        return nullptr;
-    return cancelled;
+    return StartPictureDecode([path = wxString(location.wc_str()), box, done = std::move(done)]() mutable {
+        // A stored attachment is read through this thread's own connection.
+        std::unique_ptr<DB> db;
+        if (path.StartsWith("dbfs:"))
+            db = DB::OpenForThisThread();
+        wxImage image;
+        LoadImageFromLocationForBox(path, image, box.x, box.y);
+        db.reset();
+        // The picture crosses to the GUI thread as the only reference to its data: wx's
+        // reference counts are not atomic.
+        auto built = std::make_shared<wxImage>(image);
+        image = wxImage();
+        return std::function<void()>([built, done = std::move(done)] { done(*built); });
+    });
+}
+
+PictureDecodeCancel EncodePictureAsPngInBackground(std::string data, std::function<void(std::string png)> done)
+{
+    return StartPictureDecode([data = std::move(data), done = std::move(done)]() mutable {
+        PictureBudget budget;
+        budget.maxPixels = kMaxUnscaledPixels;
+        budget.formats = kWebPictureFormats;
+        wxImage image;
+        auto png = std::make_shared<std::string>();
+        if (DecodePictureData(data.data(), data.size(), budget, image))
+        {
+            wxMemoryOutputStream out;
+            if (image.SaveFile(out, wxBITMAP_TYPE_PNG))
+            {
+                png->resize(out.GetLength());
+                out.CopyTo(png->data(), png->size());
+            }
+        }
+        image = wxImage();
+        data.clear();
+        return std::function<void()>([png, done = std::move(done)] { done(std::move(*png)); });
+    });
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <wx/gdicmn.h>
 #include <wx/image.h>
@@ -19,6 +20,12 @@ using PictureDecodeCancel = std::shared_ptr<std::atomic<bool>>;
 // ends it too.
 PictureDecodeCancel DecodePictureInBackground(const wxString& location, wxSize box,
                                               std::function<void(const wxImage& image)> done);
+
+// Decodes the picture in data under the limits for pictures from outside (the formats of web
+// pictures, at most kMaxUnscaledPixels, an animation's first frame) and hands it to done on the
+// GUI thread encoded as PNG; empty when it was refused. For pages whose engine would decode the
+// original itself, without these limits. Null when the thread could not start.
+PictureDecodeCancel EncodePictureAsPngInBackground(std::string data, std::function<void(std::string png)> done);
 
 inline void CancelPictureDecode(PictureDecodeCancel& cancel)
 {

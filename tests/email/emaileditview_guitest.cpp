@@ -19,6 +19,8 @@
 #include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
+#include <wx/anidecod.h>
+#include <wx/imaggif.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
@@ -46,6 +48,7 @@
 #include "support/fakemediabackend.h"
 #include "support/fakemainwindow.h"
 #include "support/guiutil.h"
+#include "support/heavypictures.h"
 #include "support/httpsserver.h"
 #include "support/loopback.h"
 #include "support/runningapp.h"
@@ -392,6 +395,85 @@ TEST_F(EmailView, HostileMailReachesNothingAndShowsItsInlinePicture)
     EXPECT_TRUE(owner->calls.empty());
     EXPECT_EQ(web->GetCurrentTitle(), "orig");
     EXPECT_EQ(server.Hits(), 0);
+}
+
+// Pictures inside a mail's page reach the page's engine only as the program's own decoder makes
+// them: a frame larger than its GIF's screen is refused, an animation of 3000 frames and one that
+// turns blue after a tenth of a second show their first frame and stay on it, a plain picture
+// shows at its size.
+TEST_F(EmailView, InlinePicturesAreDecodedByTheProgramsOwnDecoder)
+{
+    testutil::TempDir dir;
+    ASSERT_TRUE(testutil::MakeHostilePictures(dir.Path()));
+    wxImageArray frames;
+    const unsigned char reds[2] = {220, 30}, greens[2] = {30, 30}, blues[2] = {30, 220};
+    for (int colour = 0; colour < 2; ++colour)
+    {
+        wxImage frame(60, 60);
+        frame.SetRGB(wxRect(0, 0, 60, 60), reds[colour], greens[colour], blues[colour]);
+        frame.SetPalette(wxPalette(2, reds, greens, blues));
+        frames.Add(frame);
+    }
+    wxMemoryOutputStream out;
+    ASSERT_TRUE(wxGIFHandler().SaveAnimation(frames, &out, false, 100));
+    std::string blink(out.GetSize(), '\0');
+    out.CopyTo(blink.data(), blink.size());
+    const struct
+    {
+        const char* id;
+        std::string bytes;
+        int width; // 0: refused
+    } cases[] = {
+        {"plain", SolidPng(20, 10), 20},
+        {"frame", testutil::ReadFile(dir.File("frame.gif")), 0},
+        {"many", testutil::ReadFile(dir.File("frames3000.gif")), 500},
+        {"blink", blink, 60},
+    };
+    std::string html = "<html><body style=\"margin:0\">";
+    for (const auto& c : cases)
+        html += std::string("<img id=\"") + c.id + "\" src=\"cid:" + c.id + "\">";
+    html += "</body></html>";
+    const int mail = AddMail("text", wxString::FromUTF8(html));
+    for (const auto& c : cases)
+        ASSERT_TRUE(db->Run("INSERT INTO related_items (email_id, filename, cid, data) VALUES (?, ?, ?, ?)", mail,
+                            wxString(c.id) + ".gif", wxString("<") + c.id + ">",
+                            DBValue(c.bytes.data(), static_cast<int>(c.bytes.size()))));
+    view->SetEmailId(mail);
+    wxWebView* web = view->GetWebView();
+    ASSERT_NE(web, nullptr);
+    wxString done;
+    ASSERT_TRUE(testutil::RunEventsUntil([&] {
+        return Evaluate(web,
+                        "document.images.length == 4 && "
+                        "Array.from(document.images).every(function(i) { return i.complete; })",
+                        done) &&
+            done == "true";
+    }));
+    for (const auto& c : cases)
+    {
+        wxString width;
+        EXPECT_TRUE(Evaluate(web, (std::string("document.getElementById('") + c.id + "').naturalWidth").c_str(), width));
+        EXPECT_EQ(width, wxString::Format("%d", c.width)) << c.id;
+    }
+
+    // The animation's place on the screen: red, and never blue while its second frame would
+    // have come several times.
+    wxString left, top;
+    ASSERT_TRUE(Evaluate(web, "Math.round(document.getElementById('blink').getBoundingClientRect().left)", left));
+    ASSERT_TRUE(Evaluate(web, "Math.round(document.getElementById('blink').getBoundingClientRect().top)", top));
+    long x = 0, y = 0;
+    ASSERT_TRUE(left.ToLong(&x) && top.ToLong(&y));
+    const wxRect blinkArea(web->ClientToScreen(wxPoint(x + 10, y + 10)), wxSize(40, 40));
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return testutil::ShareOfColourOnScreen(blinkArea, 220, 30, 30) > 0.9; }))
+        << "the first frame is not shown";
+    const wxLongLong start = wxGetLocalTimeMillis();
+    double blue = 0;
+    while (wxGetLocalTimeMillis() - start < 1500)
+    {
+        testutil::RunEventsUntil([] { return false; }, 50);
+        blue = std::max(blue, testutil::ShareOfColourOnScreen(blinkArea, 30, 30, 220));
+    }
+    EXPECT_EQ(blue, 0) << "the animation went on to its second frame";
 }
 
 // A web page asks for the attachments of a shown mail as pictures, a script and a frame, in the
@@ -1091,7 +1173,13 @@ TEST_F(EmailView, PlainTextStandsClearOfTheBorder)
     wxTextCtrl* body = view->GetBodyText();
     ASSERT_TRUE(testutil::WaitUntilPlaced(body));
     wxRect ink;
-    ASSERT_TRUE(testutil::RunEventsUntil([&] { return !(ink = InkOnScreen(body)).IsEmpty(); }));
+    // Until the control has painted, the screen there may still hold what was before it: the
+    // text is waited for where it belongs, and a text that touches the border never gets there.
+    testutil::RunEventsUntil([&] {
+        ink = InkOnScreen(body);
+        return !ink.IsEmpty() && ink.x >= 8 && ink.y >= 8;
+    });
+    ASSERT_FALSE(ink.IsEmpty());
     EXPECT_GE(ink.x, 8) << "the text touches the left border";
     EXPECT_GE(ink.y, 8) << "the text touches the top border";
 }

@@ -144,26 +144,74 @@ WebKitWebContext* OwnContentContext()
     return context;
 }
 
+void FailSchemeRequest(WebKitURISchemeRequest* request)
+{
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+}
+
+// A request held until its reader answers. One dropped unanswered (a worker stopped at the
+// shut-down, possibly on its own thread) is failed on the GUI thread, so the page never waits.
+class PendingSchemeRequest
+{
+public:
+    explicit PendingSchemeRequest(WebKitURISchemeRequest* request)
+        : m_request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)))
+    {
+    }
+    PendingSchemeRequest(const PendingSchemeRequest&) = delete;
+    PendingSchemeRequest& operator=(const PendingSchemeRequest&) = delete;
+    ~PendingSchemeRequest()
+    {
+        if (m_request)
+            g_main_context_invoke(nullptr, FailAndRelease, m_request);
+    }
+
+    void Answer(bool ok, const std::string& bytes, const wxString& mime)
+    {
+        WebKitURISchemeRequest* request = std::exchange(m_request, nullptr);
+        if (!request)
+            return;
+        if (!ok)
+            FailSchemeRequest(request);
+        else
+        {
+            const gsize length = bytes.size();
+            GInputStream* stream = g_memory_input_stream_new_from_data(g_memdup2(bytes.data(), length), length, g_free);
+            webkit_uri_scheme_request_finish(request, stream, length,
+                                             mime.empty() ? nullptr : mime.utf8_str().data());
+            g_object_unref(stream);
+        }
+        g_object_unref(request);
+    }
+
+private:
+    static gboolean FailAndRelease(gpointer request)
+    {
+        FailSchemeRequest(static_cast<WebKitURISchemeRequest*>(request));
+        g_object_unref(request);
+        return G_SOURCE_REMOVE;
+    }
+
+    WebKitURISchemeRequest* m_request;
+};
+
 void OnSchemeRequest(WebKitURISchemeRequest* request, gpointer)
 {
     const gchar* scheme = webkit_uri_scheme_request_get_scheme(request);
     const gchar* uri = webkit_uri_scheme_request_get_uri(request);
     auto it = Readers().find(scheme ? scheme : "");
     WebKitWebView* asking = webkit_uri_scheme_request_get_web_view(request);
-    std::string bytes;
-    wxString mime;
-    if (it == Readers().end() || !uri || !asking || webkit_web_view_get_context(asking) != OwnContentContext() ||
-        !it->second(wxString::FromUTF8(uri), bytes, mime))
+    if (it == Readers().end() || !uri || !asking || webkit_web_view_get_context(asking) != OwnContentContext())
     {
-        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
+        FailSchemeRequest(request);
         return;
     }
-    const gsize length = bytes.size();
-    GInputStream* stream = g_memory_input_stream_new_from_data(g_memdup2(bytes.data(), length), length, g_free);
-    webkit_uri_scheme_request_finish(request, stream, length, mime.empty() ? nullptr : mime.utf8_str().data());
-    g_object_unref(stream);
+    auto pending = std::make_shared<PendingSchemeRequest>(request);
+    it->second(wxString::FromUTF8(uri), [pending](bool ok, std::string bytes, const wxString& mime) {
+        pending->Answer(ok, bytes, mime);
+    });
 }
 
 // Hooks every view's signal for the life of the process; hooks run before any handler.
