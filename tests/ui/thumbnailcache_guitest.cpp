@@ -319,7 +319,9 @@ TEST_F(ThumbnailCacheTest, UndecodablePicturesSaySoAndAStopEndsADecode)
     EXPECT_EQ(cache->GetBuildCount(), builds) << "the decode had ended before the stop";
     const auto start = std::chrono::steady_clock::now();
     cache->StopThread();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // A stop between the bomb's scans takes a moment; the bound leaves room for a loaded machine
+    // (2.4 s were seen at a load of 21), not for the decode's end.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15)) << "the decode ran to its end";
 }
 
 // A page icon stored with a bookmark is decoded by the worker, not by the list that paints its
