@@ -399,6 +399,21 @@ TEST(StartupProcess, ALastLetterThatCannotBeReadIsToldAndNeverSavedOver)
     EXPECT_EQ(testutil::ReadFile(letter), bytes) << "the file is left as it was";
 }
 
+// Starts the program's window in this process, in the home the test made, runs measure on its
+// Email screen (adding the mails and reading where the window shows them) and stops it again:
+// the spawned program then builds the same window from the same home.
+void MeasureEmailScreen(const std::function<void(lumoraApp& app, emailPanel* panel)>& measure)
+{
+    lumoraApp& app = wxGetApp();
+    ShellLifecycle lifecycle;
+    ASSERT_TRUE(lifecycle.Startup(app));
+    auto* panel = dynamic_cast<emailPanel*>(app.m_mainFrame ? app.m_mainFrame->GetPage(6301) : nullptr);
+    EXPECT_NE(panel, nullptr);
+    if (panel)
+        measure(app, panel);
+    Stop(lifecycle);
+}
+
 // The HTML mail shown while the user sends is drawn whole again once the message about the run
 // closes, without the pointer coming over it: the web view comes from the program's module.
 TEST(StartupProcess, TheShownHtmlMailIsWholeAgainAfterTheSendResultCloses)
@@ -428,36 +443,27 @@ TEST(StartupProcess, TheShownHtmlMailIsWholeAgainAfterTheSendResultCloses)
     ASSERT_TRUE(testutil::WriteFile(home.Ini(), ini));
     wxPoint row, send;
     wxRect view;
-    {
-        lumoraApp& app = wxGetApp();
-        ShellLifecycle lifecycle;
-        ASSERT_TRUE(lifecycle.Startup(app));
-        const auto place = [&] {
-            auto* panel = dynamic_cast<emailPanel*>(app.m_mainFrame ? app.m_mainFrame->GetPage(6301) : nullptr);
-            ASSERT_NE(panel, nullptr);
-            ASSERT_TRUE(app.SetPop3Password("secret") && app.SetSmtpPassword("secret"));
-            AddEmail(EMAIL_FOLDER_OUTBOX, "", "Me <me@example.org>", "bob@example.org", "waiting", "T", "",
-                     wxDateTime::Now());
-            AddEmail(EMAIL_FOLDER_INBOX, "u1", "anna@example.org", "me@example.org", "Green", "green",
-                     "<html><body style=\"background:#13a75c\">green</body></html>",
-                     wxDateTime::Now().Add(wxTimeSpan::Hours(1)));
-            panel->SetFolder(EMAIL_VIEW_INBOX);
-            ASSERT_TRUE(testutil::WaitUntilPlaced(panel->GetList()));
-            row = panel->GetList()->GetScreenRect().GetPosition() + wxPoint(60, 12);
-            wxUIActionSimulator sim;
-            sim.MouseMove(row);
-            sim.MouseClick();
-            wxWebView* web = panel->GetViewPanel()->GetWebView();
-            ASSERT_NE(web, nullptr);
-            ASSERT_TRUE(
-                testutil::RunEventsUntil([&] { return ShareOfColour(web->GetScreenRect(), green) > 0.5; }, 60000));
-            view = web->GetScreenRect();
-            const bitmapButton* button = panel->GetButton(ID_EMAIL_SEND_ALL);
-            send = button->GetScreenRect().GetPosition() + button->GetSize() / 2;
-        };
-        place();
-        Stop(lifecycle);
-    }
+    MeasureEmailScreen([&](lumoraApp& app, emailPanel* panel) {
+        ASSERT_TRUE(app.SetPop3Password("secret") && app.SetSmtpPassword("secret"));
+        AddEmail(EMAIL_FOLDER_OUTBOX, "", "Me <me@example.org>", "bob@example.org", "waiting", "T", "",
+                 wxDateTime::Now());
+        AddEmail(EMAIL_FOLDER_INBOX, "u1", "anna@example.org", "me@example.org", "Green", "green",
+                 "<html><body style=\"background:#13a75c\">green</body></html>",
+                 wxDateTime::Now().Add(wxTimeSpan::Hours(1)));
+        panel->SetFolder(EMAIL_VIEW_INBOX);
+        ASSERT_TRUE(testutil::WaitUntilPlaced(panel->GetList()));
+        row = panel->GetList()->GetScreenRect().GetPosition() + wxPoint(60, 12);
+        wxUIActionSimulator sim;
+        sim.MouseMove(row);
+        sim.MouseClick();
+        wxWebView* web = panel->GetViewPanel()->GetWebView();
+        ASSERT_NE(web, nullptr);
+        ASSERT_TRUE(
+            testutil::RunEventsUntil([&] { return ShareOfColour(web->GetScreenRect(), green) > 0.5; }, 60000));
+        view = web->GetScreenRect();
+        const bitmapButton* button = panel->GetButton(ID_EMAIL_SEND_ALL);
+        send = button->GetScreenRect().GetPosition() + button->GetSize() / 2;
+    });
     ASSERT_FALSE(view.IsEmpty());
 
     const pid_t pid = Spawn(LumoraBinary(), {"-debug"});
@@ -616,31 +622,22 @@ TEST(StartupProcess, StartedOnTheEmailScreenTheListTakesDownAtOnce)
     // The mails and where the program's window has their rows: the same window, built here in
     // the same home.
     wxRect first, second, third;
-    {
-        lumoraApp& app = wxGetApp();
-        ShellLifecycle lifecycle;
-        ASSERT_TRUE(lifecycle.Startup(app));
-        const auto place = [&] {
-            auto* panel = dynamic_cast<emailPanel*>(app.m_mainFrame ? app.m_mainFrame->GetPage(6301) : nullptr);
-            ASSERT_NE(panel, nullptr);
-            for (int i = 0; i < 3; ++i)
-                ASSERT_GT(AddEmail(EMAIL_FOLDER_INBOX, wxString::Format("u%d", i), "anna@example.org",
-                                   "me@example.org", wxString::Format("Mail %d", i), "text", "",
-                                   wxDateTime::Now().Subtract(wxTimeSpan::Hours(i))),
-                          0);
-            panel->SetFolder(EMAIL_VIEW_INBOX);
-            EmailVListCtrl* list = panel->GetList();
-            ASSERT_TRUE(testutil::WaitUntilPlaced(list));
-            int row = 0;
-            for (wxRect* r : {&first, &second, &third})
-            {
-                *r = list->GetItemRect(row++).Deflate(2);
-                r->SetPosition(list->ClientToScreen(r->GetPosition()));
-            }
-        };
-        place();
-        Stop(lifecycle);
-    }
+    MeasureEmailScreen([&](lumoraApp&, emailPanel* panel) {
+        for (int i = 0; i < 3; ++i)
+            ASSERT_GT(AddEmail(EMAIL_FOLDER_INBOX, wxString::Format("u%d", i), "anna@example.org",
+                               "me@example.org", wxString::Format("Mail %d", i), "text", "",
+                               wxDateTime::Now().Subtract(wxTimeSpan::Hours(i))),
+                      0);
+        panel->SetFolder(EMAIL_VIEW_INBOX);
+        EmailVListCtrl* list = panel->GetList();
+        ASSERT_TRUE(testutil::WaitUntilPlaced(list));
+        int row = 0;
+        for (wxRect* r : {&first, &second, &third})
+        {
+            *r = list->GetItemRect(row++).Deflate(2);
+            r->SetPosition(list->ClientToScreen(r->GetPosition()));
+        }
+    });
     ASSERT_FALSE(second.IsEmpty());
 
     const unsigned char selected[3] = {105, 159, 232};
