@@ -146,8 +146,9 @@ protected:
         // The stored older password is housekeeping: never worth a prompt of its own.
         if (moved || state == platform::CredentialStoreState::Ready)
             MoveStoredOldPassword(m_code);
-        if (moved && wxTheApp)
-            wxTheApp->CallAfter([stored = m_stored, password = m_password] { stored(password); });
+        // The console application's instance: a unit test has no GUI application object.
+        if (wxAppConsole* app = wxAppConsole::GetInstance(); moved && app)
+            app->CallAfter([stored = m_stored, password = m_password] { stored(password); });
         return nullptr;
     }
 
@@ -156,11 +157,12 @@ private:
     // thread is to stop meanwhile.
     bool TellWhatThePromptIsFor()
     {
-        if (!wxTheApp)
+        wxAppConsole* app = wxAppConsole::GetInstance();
+        if (!app)
             return false;
         auto read = std::make_shared<std::promise<void>>();
         std::future<void> done = read->get_future();
-        wxTheApp->CallAfter([read] {
+        app->CallAfter([read] {
             ShowNotice(TextOf("EMAIL_PASSWORD_MOVE_NOTICE"), TextOf("APPNAME"), wxOK | wxICON_INFORMATION);
             read->set_value();
         });
