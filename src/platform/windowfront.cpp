@@ -20,6 +20,7 @@ const char* const kNoticeKey = "lumora-notice";
 const char* const kWatchedKey = "lumora-front";
 const char* const kPendingKey = "lumora-pending";
 const char* const kCentreKey = "lumora-centre";
+const char* const kPlaceKey = "lumora-place";
 
 bool IsNotice(GtkWidget* w) { return g_object_get_data(G_OBJECT(w), kNoticeKey) != nullptr; }
 
@@ -200,6 +201,42 @@ gboolean OnMapped(GtkWidget* w, GdkEvent*, gpointer)
     return FALSE;
 }
 
+// Where a window placed by the program belongs, and how often it is put back there: a manager that
+// insists on its own place is not fought for ever.
+struct Place
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    int putBacks = 8;
+};
+
+gboolean PutBack(GtkWidget* w, GdkEvent*, gpointer)
+{
+    auto* place = static_cast<Place*>(g_object_get_data(G_OBJECT(w), kPlaceKey));
+    GdkWindow* gdk = gtk_widget_get_window(w);
+    if (!place || !gdk || !gtk_widget_get_mapped(w) || place->putBacks <= 0)
+        return FALSE;
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gdk, &frame);
+    const bool moved = frame.x != place->x || frame.y != place->y;
+    const bool cut = gdk_window_get_width(gdk) != place->width || gdk_window_get_height(gdk) != place->height;
+    if (!moved && !cut)
+        return FALSE;
+    --place->putBacks;
+    if (cut)
+    {
+        // The size it asks for as the manager's limits too, so that it cannot be cut again.
+        GdkGeometry hints{};
+        hints.min_width = hints.max_width = place->width;
+        hints.min_height = hints.max_height = place->height;
+        gtk_window_set_geometry_hints(GTK_WINDOW(w), nullptr, &hints,
+                                      static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+        gdk_window_resize(gdk, place->width, place->height);
+    }
+    if (moved)
+        gtk_window_move(GTK_WINDOW(w), place->x, place->y);
+    return FALSE;
+}
+
 void Watch(GtkWidget* w)
 {
     if (g_object_get_data(G_OBJECT(w), kWatchedKey))
@@ -311,6 +348,23 @@ void CentreOnParentWhenMapped(wxTopLevelWindow* window)
     GtkWidget* w = window ? window->GetHandle() : nullptr;
     if (w && GTK_IS_WINDOW(w))
         g_object_set_data(G_OBJECT(w), kCentreKey, GINT_TO_POINTER(1));
+}
+
+void KeepPlaced(wxTopLevelWindow* window, const wxPoint& topLeft)
+{
+    GtkWidget* w = window ? window->GetHandle() : nullptr;
+    if (!w || !GTK_IS_WINDOW(w))
+        return;
+    auto* place = static_cast<Place*>(g_object_get_data(G_OBJECT(w), kPlaceKey));
+    if (!place)
+    {
+        place = new Place;
+        g_object_set_data_full(G_OBJECT(w), kPlaceKey, place, [](gpointer p) { delete static_cast<Place*>(p); });
+        g_signal_connect(w, "map-event", G_CALLBACK(PutBack), nullptr);
+        g_signal_connect(w, "configure-event", G_CALLBACK(PutBack), nullptr);
+    }
+    const wxSize size = window->GetSize();
+    *place = Place{topLeft.x, topLeft.y, size.x, size.y};
 }
 
 wxWindow* GetTopmostWindow()

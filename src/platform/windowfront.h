@@ -38,6 +38,12 @@ void MarkAsNotice(wxTopLevelWindow* window);
 // centred again (before, the toolkit guesses the frame's size and may miss by it).
 void CentreOnParentWhenMapped(wxTopLevelWindow* window);
 
+// A window the program places itself (a balloon at its target): once mapped, and whenever the
+// window manager puts it elsewhere afterwards, its top-left corner goes back to topLeft and it takes
+// back its size; managers that place such a window by their own rules (a corner of the screen) or
+// cut it to a size of their choosing then still show it where and as large as the program made it.
+void KeepPlaced(wxTopLevelWindow* window, const wxPoint& topLeft);
+
 // The program's topmost window that shows over the base (the base itself when nothing does): what
 // a window shown now would be transient for. Null when the rule is not installed or no base shows.
 wxWindow* GetTopmostWindow();

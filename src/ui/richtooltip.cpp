@@ -73,6 +73,9 @@ wxRichToolTipFrame::wxRichToolTipFrame(wxWindow* parent, const wxString& title, 
     auto* titleText = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "staticText");
     titleText->SetLabelText(title);
     titleText->SetFont(titleFont.IsOk() ? titleFont : titleText->GetFont().Bold());
+    // Fixed like the background it stands on. The balloon never takes the focus, and the toolkit
+    // draws the text of a window that is not active in grey (under managers that say so).
+    titleText->SetForegroundColour(m_textColour);
     titleRow->Add(titleText, wxSizerFlags().Centre());
 
     auto* body = new wxBoxSizer(wxVERTICAL);
@@ -84,6 +87,7 @@ wxRichToolTipFrame::wxRichToolTipFrame(wxWindow* parent, const wxString& title, 
     {
         auto* line = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "staticText");
         line->SetLabelText(tokens.GetNextToken());
+        line->SetForegroundColour(m_textColour);
         lines->Add(line);
     }
     body->Add(lines, wxSizerFlags().DoubleBorder(wxLEFT | wxRIGHT | wxBOTTOM).Centre());
@@ -185,6 +189,8 @@ bool ShowRichToolTip(wxWindow* mainWindow, wxWindow* target, const wxString& tit
                               : mainRect.GetPosition() + mainRect.GetSize() / 2;
     auto* frame = new wxRichToolTipFrame(mainWindow, title, message, iconFlags, TipKind::Auto, wxNullFont, point);
     frame->Move(point - frame->GetAnchor(), wxSIZE_NO_ADJUSTMENTS);
+    // The window manager may place it by its own rules or cut it to a size of its own choosing.
+    platform::KeepPlaced(frame, point - frame->GetAnchor());
     frame->StartTiming(static_cast<unsigned>(timeoutMs < 0 ? 0 : timeoutMs),
                        static_cast<unsigned>(delayMs < 0 ? 0 : delayMs));
     return true;

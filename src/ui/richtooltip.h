@@ -58,6 +58,7 @@ private:
     wxTimer m_timer;
     wxColour m_gradientStart{255, 255, 255};
     wxColour m_gradientEnd{228, 229, 240};
+    wxColour m_textColour{0, 0, 0};
     wxIcon m_icon;
     wxBitmap m_background;
     unsigned m_timeout = 0;

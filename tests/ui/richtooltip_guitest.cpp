@@ -2,11 +2,19 @@
 // timeout), a null target, and the new-mail balloon over the Email button.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
+#include <gtk/gtk.h>
+#include <wx/stattext.h>
+
 #include "app/texts.h"
 #include "email/emailpanel.h"
+#include "media/stationedit.h"
 #include "support/runningapp.h"
 #include "ui/bitmapbutton.h"
 #include "ui/richtooltip.h"
+#include "ui/screenblur.h"
 
 namespace {
 
@@ -22,6 +30,44 @@ std::vector<wxRichToolTipFrame*> Balloons()
 bool NoBalloons() { return testutil::RunEventsUntil([] { return Balloons().empty(); }); }
 
 wxPoint Centre(const wxRect& r) { return r.GetPosition() + r.GetSize() / 2; }
+
+// Swallows the timer events of one window while it lives.
+class KeepTimerEventsFrom : public wxEventFilter
+{
+public:
+    explicit KeepTimerEventsFrom(wxEvtHandler* owner) : m_owner(owner) { wxEvtHandler::AddFilter(this); }
+    ~KeepTimerEventsFrom() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_TIMER)
+            if (static_cast<wxTimerEvent&>(event).GetTimer().GetOwner() == m_owner)
+                return Event_Processed;
+        return Event_Skip;
+    }
+
+private:
+    wxEvtHandler* m_owner;
+};
+
+// The darkest pixel (the sum of its channels) of a part of a window as the window shows it.
+int DarkestIn(wxWindow* window, const wxRect& part)
+{
+    GdkWindow* gdk = gtk_widget_get_window(window->GetHandle());
+    GdkPixbuf* pixels = gdk ? gdk_pixbuf_get_from_window(gdk, part.x, part.y, part.width, part.height) : nullptr;
+    if (!pixels)
+        return -1;
+    int darkest = 3 * 255;
+    const int stride = gdk_pixbuf_get_rowstride(pixels), channels = gdk_pixbuf_get_n_channels(pixels);
+    const guchar* data = gdk_pixbuf_get_pixels(pixels);
+    for (int y = 0; y < gdk_pixbuf_get_height(pixels); ++y)
+        for (int x = 0; x < gdk_pixbuf_get_width(pixels); ++x)
+        {
+            const guchar* p = data + y * stride + x * channels;
+            darkest = std::min(darkest, p[0] + p[1] + p[2]);
+        }
+    g_object_unref(pixels);
+    return darkest;
+}
 
 } // namespace
 
@@ -116,4 +162,69 @@ TEST(RichToolTip, NewMailCountShowsTheBadgeAndTheBalloonOverTheEmailButton)
     EXPECT_EQ(b->GetScreenPosition() + b->GetAnchor(), Centre(email->GetScreenRect()));
     b->Destroy();
     EXPECT_TRUE(NoBalloons());
+}
+
+// The balloon the station editor shows for a missing name, as the user sees it on the screen: its
+// tip at the middle of the field, all of it there (every line of its text inside it), its text in
+// the dark colour of text, not the grey of a window that is not active.
+TEST(RichToolTip, TheEditorsBalloonStandsWholeAtItsFieldInTextColours)
+{
+    testutil::RunningApp app("privacy_policy_confirmed=1\nautoupdate=0\nfade_background=1\n");
+    ASSERT_TRUE(app.started);
+    ScreenBlurScope blur;
+    InternetStreamEditDialog dialog(blur.GetParent(), -1, false);
+    bool looked = false;
+    wxTheApp->CallAfter([&] {
+        looked = true;
+        EXPECT_TRUE(testutil::IsInFront(&dialog));
+        testutil::ClickCentre(dialog.FindWindow(wxID_OK));
+        wxRichToolTipFrame* balloon = nullptr;
+        ASSERT_TRUE(testutil::RunEventsUntil([&] {
+            const auto all = Balloons();
+            balloon = all.empty() ? nullptr : all[0];
+            return balloon && balloon->IsShown() && testutil::XidOf(balloon) != 0;
+        })) << "the name is missing: a balloon";
+        // It stays while the test looks at it, however slowly the machine runs.
+        KeepTimerEventsFrom keep(balloon);
+        const wxPoint field = Centre(dialog.GetNameText()->GetScreenRect());
+        testutil::WindowOnScreen seen;
+        const bool settled = testutil::RunEventsUntil([&] {
+            seen = testutil::LookAtWindow(testutil::XidOf(balloon));
+            const wxPoint tip = seen.rect.GetPosition() + balloon->GetAnchor();
+            return seen.topmost && seen.visible >= 0.95 && std::abs(tip.x - field.x) <= 3 &&
+                   std::abs(tip.y - field.y) <= 3 && seen.rect.GetSize() == balloon->GetSize();
+        });
+        const wxPoint tip = seen.rect.GetPosition() + balloon->GetAnchor();
+        EXPECT_TRUE(settled) << "the tip at " << tip.x << "," << tip.y << ", the field's middle at " << field.x
+                             << "," << field.y << "; " << seen.stacking;
+        EXPECT_EQ(seen.rect.GetSize(), balloon->GetSize()) << "the balloon as large as it measured itself";
+        int lines = 0;
+        for (wxWindow* child : balloon->GetChildren())
+        {
+            auto* text = dynamic_cast<wxStaticText*>(child);
+            if (!text || text->GetLabel().empty())
+                continue;
+            ++lines;
+            SCOPED_TRACE(text->GetLabel().utf8_string());
+            // Where the line lies in the balloon, at the size its text needs.
+            const wxRect line(text->GetPosition(), text->GetBestSize());
+            EXPECT_TRUE(wxRect(wxPoint(0, 0), seen.rect.GetSize()).Contains(line))
+                << "the line at " << line.x << "," << line.y << " " << line.width << "x" << line.height
+                << " in a balloon of " << seen.rect.width << "x" << seen.rect.height;
+            // Dark text on the light balloon, once it painted; a window drawn as inactive greys it (a
+            // sum near 440).
+            const wxRect shown = line.Intersect(wxRect(wxPoint(0, 0), seen.rect.GetSize()));
+            int darkest = -1;
+            EXPECT_TRUE(testutil::RunEventsUntil([&] { return (darkest = DarkestIn(balloon, shown)) < 250; }, 5000))
+                << "the text drawn in the colour of text: its darkest pixel sums to " << darkest;
+        }
+        EXPECT_EQ(lines, 2) << "the title and the message";
+        const char* manager = std::getenv("LUMORA_WINDOW_MANAGER");
+        testutil::SaveScreen(wxString::Format("balloon-station-editor-%s-%dx%d.png", manager ? manager : "openbox",
+                                              testutil::ScreenSize().x, testutil::ScreenSize().y));
+        balloon->Destroy();
+        dialog.EndModal(wxID_CANCEL);
+    });
+    dialog.ShowModal();
+    EXPECT_TRUE(looked);
 }
