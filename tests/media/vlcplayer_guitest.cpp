@@ -1,10 +1,12 @@
 // The libvlc back end with the real libvlc on the test display, on media that ffmpeg makes
 // here: a music folder with bad files plays through and wraps, a film draws inside its control
-// with the text over it, full screen resumes where it was asked to, and a control whose load
-// hangs on a silent server goes in bounded time.
+// with the text over it, full screen resumes where it was asked to and still opens after Stop and
+// Play, damaged films are told on the Media screen and in the attachment player, and a control
+// whose load hangs on a silent server goes in bounded time.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,7 +14,10 @@
 #include <gdk/gdk.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/uri.h>
+#include <wx/weakref.h>
 
 #include "app/app.h"
 #include "app/fileutils.h"
@@ -22,6 +27,7 @@
 #include "media/player/playerdialog.h"
 #include "media/streamcheck.h"
 #include "media/player/vlcbackend.h"
+#include "support/buttonpress.h"
 #include "support/fakemainwindow.h"
 #include "support/httpsserver.h"
 #include "support/loopback.h"
@@ -52,6 +58,28 @@ bool Film(const wxString& path, int seconds)
 {
     return Ffmpeg({"-f", "lavfi", "-i", "color=c=blue:size=320x240:rate=25:duration=" + std::to_string(seconds), "-c:v",
                    "mpeg4", "-pix_fmt", "yuv420p", path.utf8_string()});
+}
+
+// Random bytes named as a film, a text named as one and a film cut in half, in dir, their names
+// starting with prefix: libvlc ends each as if it had played it. Their names, in list order.
+std::vector<wxString> WriteDamagedFilms(const wxString& dir, const wxString& prefix)
+{
+    std::string noise(200000, '\0');
+    unsigned seed = 12345;
+    for (char& c : noise)
+        c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "This is just a text, line " + std::to_string(i) + "\n";
+    const wxString whole = dir + ".whole.mp4";
+    const std::vector<wxString> names = {prefix + "a noise.mp4", prefix + "b text.avi", prefix + "c cut.mp4"};
+    if (!testutil::WriteFile(dir + names[0], noise) || !testutil::WriteFile(dir + names[1], text) || !Film(whole, 4))
+        return {};
+    const std::string film = testutil::ReadFile(whole);
+    wxRemoveFile(whole);
+    if (!testutil::WriteFile(dir + names[2], film.substr(0, film.size() / 2)))
+        return {};
+    return names;
 }
 
 // How many pixels of the window, as the X server shows them now, match pred.
@@ -281,23 +309,13 @@ TEST_F(VlcPlayerTest, DamagedFilmsAreToldAndTheNextFilmPlays)
     const wxString dir = wxGetApp().m_videosDir + "Damaged/";
     fs::remove_all(fs::path(dir.utf8_string()));
     ASSERT_TRUE(wxFileName::Mkdir(dir, 0700, wxPATH_MKDIR_FULL));
-    std::string noise(200000, '\0');
-    unsigned seed = 12345;
-    for (char& c : noise)
-        c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
-    ASSERT_TRUE(testutil::WriteFile(dir + "a noise.mp4", noise));
-    std::string text;
-    for (int i = 0; i < 200; ++i)
-        text += "This is just a text, line " + std::to_string(i) + "\n";
-    ASSERT_TRUE(testutil::WriteFile(dir + "b text.avi", text));
-    ASSERT_TRUE(Film(dir + "whole.mp4", 4));
-    const std::string whole = testutil::ReadFile(dir + "whole.mp4");
-    ASSERT_TRUE(testutil::WriteFile(dir + "c cut.mp4", whole.substr(0, whole.size() / 2)));
-    ASSERT_TRUE(wxRenameFile(dir + "whole.mp4", dir + "d good.mp4"));
+    const std::vector<wxString> damaged = WriteDamagedFilms(dir, "");
+    ASSERT_EQ(damaged.size(), 3u);
+    ASSERT_TRUE(Film(dir + "d good.mp4", 4));
 
     MakePanel(MEDIA_TOPIC_MOVIES, dir);
-    Select("a noise.mp4");
-    for (const char* bad : {"a noise.mp4", "b text.avi", "c cut.mp4"})
+    Select(damaged.front());
+    for (const wxString& bad : damaged)
         EXPECT_TRUE(testutil::RunEventsUntil([&] { return BalloonNames(bad); }, kLong)) << bad;
     EXPECT_TRUE(testutil::RunEventsUntil(
         [&] {
@@ -308,5 +326,116 @@ TEST_F(VlcPlayerTest, DamagedFilmsAreToldAndTheNextFilmPlays)
         << "the good film after them plays";
     EXPECT_FALSE(BalloonNames("d good.mp4"));
     panel->GetVlcCtrl()->Stop();
+    fs::remove_all(fs::path(dir.utf8_string()));
+}
+
+// The e-mail's attachment player on the same damaged films: each is told by name in a balloon on
+// the screen, once, and the player stays stopped instead of starting it again and again.
+TEST_F(VlcPlayerTest, TheAttachmentPlayerTellsAFilmItCannotPlay)
+{
+    const wxString dir = wxGetApp().m_videosDir + "Attached/";
+    fs::remove_all(fs::path(dir.utf8_string()));
+    ASSERT_TRUE(wxFileName::Mkdir(dir, 0700, wxPATH_MKDIR_FULL));
+    // Names of their own: balloons of the Media screen's may still show.
+    const std::vector<wxString> damaged = WriteDamagedFilms(dir, "attached ");
+    ASSERT_EQ(damaged.size(), 3u);
+    for (const wxString& name : damaged)
+    {
+        MediaPlayerDialog player(running->frame, dir + name, false, 0, MPD_CONTROLS);
+        int ends = 0;
+        player.GetMediaCtrl()->Bind(wxEVT_MEDIA_FINISHED, [&](wxMediaEvent& e) {
+            ++ends;
+            e.Skip();
+        });
+        bool told = false;
+        int endsWhenTold = -1;
+        wxMediaState stateWhenTold = wxMEDIASTATE_PLAYING;
+        wxTheApp->CallAfter([&] {
+            wxWeakRef<wxRichToolTipFrame> tip;
+            testutil::RunEventsUntil([&] {
+                for (wxWindow* w : wxTopLevelWindows)
+                    if (auto* t = dynamic_cast<wxRichToolTipFrame*>(w);
+                        t && t->IsShownOnScreen() && t->GetMessage().Contains(name))
+                        tip = t;
+                return tip != nullptr;
+            }, kLong);
+            told = tip && testutil::WaitUntilShown(tip);
+            if (told)
+            {
+                endsWhenTold = ends;
+                testutil::RunEventsUntil([&] { return player.GetMediaCtrl()->GetState() == wxMEDIASTATE_STOPPED; },
+                                         kLong);
+                stateWhenTold = player.GetMediaCtrl()->GetState();
+            }
+            player.EndModal(wxID_CANCEL);
+        });
+        player.ShowModal();
+        EXPECT_TRUE(told) << name << " was never told on the screen";
+        EXPECT_LE(endsWhenTold, 1) << name << " went round before it was told";
+        EXPECT_EQ(stateWhenTold, wxMEDIASTATE_STOPPED) << name;
+    }
+    fs::remove_all(fs::path(dir.utf8_string()));
+}
+
+// What plays stays the player's across Stop: after Stop and Play the Full screen button and a
+// double click on the film each show it over the whole screen.
+TEST_F(VlcPlayerTest, FullScreenAfterStopAndPlayShowsTheFilmOverTheScreen)
+{
+    const wxString dir = wxGetApp().m_videosDir + "Again/";
+    fs::remove_all(fs::path(dir.utf8_string()));
+    ASSERT_TRUE(wxFileName::Mkdir(dir, 0700, wxPATH_MKDIR_FULL));
+    ASSERT_TRUE(Film(dir + "blue.mp4", 60));
+    MakePanel(MEDIA_TOPIC_MOVIES, dir);
+    wxMediaCtrlVLC* video = panel->GetVlcCtrl();
+    Select("blue.mp4");
+    const auto playing = [&] { return video->GetState() == wxMEDIASTATE_PLAYING && video->Tell() > 0; };
+    ASSERT_TRUE(testutil::RunEventsUntil(playing, kLong));
+
+    // Opens the full-screen player with open, and reads it off the screen while it shows.
+    const auto fullScreenFrom = [&](const std::function<void()>& open) {
+        testing::AssertionResult covers = testing::AssertionFailure() << "no full-screen player opened";
+        bool blue = false, done = false;
+        wxTimer look;
+        look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* player = dynamic_cast<MediaPlayerDialog*>(w); player && player->IsModal())
+                {
+                    look.Stop();
+                    covers = testutil::CoversTheScreen(player);
+                    wxWindow* film = player->GetMediaCtrl();
+                    const int area = film->GetSize().GetWidth() * film->GetSize().GetHeight();
+                    blue = testutil::RunEventsUntil([&] { return CountPixels(film, IsBlue) > area / 10; }, kLong);
+                    player->EndModal(wxID_CANCEL);
+                    done = true;
+                    return;
+                }
+        });
+        look.Start(20);
+        open();
+        testutil::RunEventsUntil([&] { return done; }, kLong);
+        look.Stop();
+        EXPECT_TRUE(blue) << "the film shows in the full-screen player";
+        return covers;
+    };
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"the Full screen button", [&] { testutil::PressButton(panel, ID_MEDIA_FULLSCREEN); }},
+        {"a double click on the film",
+         [&] {
+             ASSERT_TRUE(testutil::WaitUntilPlaced(video));
+             wxUIActionSimulator sim;
+             sim.MouseMove(video->GetScreenRect().GetPosition() + video->GetSize() / 2);
+             testutil::Settle();
+             sim.MouseDblClick();
+         }},
+    };
+    for (const auto& [way, open] : ways)
+    {
+        testutil::PressButton(panel, ID_MEDIA_STOP);
+        ASSERT_TRUE(testutil::RunEventsUntil([&] { return video->GetState() == wxMEDIASTATE_STOPPED; }, kLong));
+        testutil::PressButton(panel, ID_MEDIA_PLAY);
+        ASSERT_TRUE(testutil::RunEventsUntil(playing, kLong)) << "Play starts the stopped film again";
+        EXPECT_TRUE(fullScreenFrom(open)) << way;
+    }
+    video->Stop();
     fs::remove_all(fs::path(dir.utf8_string()));
 }

@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/sysutils.h"
 #include "app/texts.h"
+#include "media/player/vlcbackend.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
 #include "ui/toolbar.h"
@@ -172,6 +173,9 @@ void MediaControlsPanel::OnMediaEvent(wxMediaEvent& event)
         return;
     if (event.GetEventType() == wxEVT_MEDIA_FINISHED)
     {
+        // A file libvlc could not read ends as if played: it is not started again and again.
+        if (auto* vlc = dynamic_cast<wxMediaCtrlVLC*>(m_media); vlc && vlc->PlayedNothing())
+            return;
         m_media->Stop();
         m_media->Play();
         m_media->Seek(0, wxFromStart);

@@ -736,9 +736,8 @@ void mediaPanel::OnFileFailed(const wxString& path)
 {
     DLOG("mediaPanel::OnFileFailed: %s", path);
     // A balloon, not a box: nobody has to answer it while the next file plays.
-    const wxString name = GetAttachmentIdFromPath(path, nullptr) ? path.AfterLast('/') : GetFileNameOfPath(path);
-    wxGetApp().ShowBalloonTip(wxGetApp().GetDisplayName(), wxString::Format(TextOf("MEDIA_FILE_FAILED"), name),
-                              m_fileCtrl);
+    TellFileCannotBePlayed(GetAttachmentIdFromPath(path, nullptr) ? path.AfterLast('/') : GetFileNameOfPath(path),
+                           m_fileCtrl);
     if (m_firstFailure.empty())
         m_firstFailure = path;
     else if (m_firstFailure == path)

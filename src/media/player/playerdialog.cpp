@@ -54,6 +54,11 @@ int KeyboardHelpFontSize(int clientHeight, const wxString& text)
     return std::clamp(size, 6, 48);
 }
 
+void TellFileCannotBePlayed(const wxString& name, wxWindow* target)
+{
+    wxGetApp().ShowBalloonTip(wxGetApp().GetDisplayName(), wxString::Format(TextOf("MEDIA_FILE_FAILED"), name), target);
+}
+
 wxBEGIN_EVENT_TABLE(MediaPlayerDialog, wxDialog)
     EVT_BUTTON(wxID_ANY, MediaPlayerDialog::OnButton)
     EVT_MEDIA_LOADED(wxID_ANY, MediaPlayerDialog::OnMediaEvent)
@@ -88,6 +93,7 @@ MediaPlayerDialog::MediaPlayerDialog(wxWindow* parent, const wxString& location,
         m_media->Load(wxURI(m_location));
     else
         m_media->Load(m_location);
+    m_media->Bind(EVT_VLC_ERROR, &MediaPlayerDialog::OnMediaEvent, this);
     m_media->Bind(wxEVT_LEFT_DCLICK, &MediaPlayerDialog::OnVideoDoubleClick, this);
     m_media->Bind(wxEVT_LEFT_DOWN, &MediaPlayerDialog::OnVideoLeftDown, this);
 
@@ -139,10 +145,18 @@ void MediaPlayerDialog::OnMediaEvent(wxMediaEvent& event)
         m_media->Play();
         TryResume();
     }
+    else if (type == EVT_VLC_ERROR)
+    {
+        if (!m_isUrl)
+            OnFileFailed();
+    }
     else if (type == wxEVT_MEDIA_FINISHED)
     {
         m_resumePending = false;
-        if (!m_controls) // with the strip, the strip starts it again
+        // libvlc ends a file it cannot read as if it had played it.
+        if (!m_isUrl && m_media->PlayedNothing())
+            OnFileFailed();
+        else if (!m_controls) // with the strip, the strip starts it again
         {
             m_media->Stop();
             m_media->Play();
@@ -151,6 +165,16 @@ void MediaPlayerDialog::OnMediaEvent(wxMediaEvent& event)
     }
     else
         TryResume(); // playing or a known length: now the medium can seek
+}
+
+void MediaPlayerDialog::OnFileFailed()
+{
+    if (m_failed)
+        return;
+    m_failed = true;
+    m_resumePending = false;
+    m_media->Stop();
+    TellFileCannotBePlayed(GetFileNameOfPath(m_location), m_media);
 }
 
 void MediaPlayerDialog::OnButton(wxCommandEvent& event)

@@ -24,6 +24,8 @@ wxString VolumeMarqueeText(double volume);
 wxString KeyboardHelpText(bool seekable);
 // The help's font size for a picture of that height: height / (lines * 4), within 6..48.
 int KeyboardHelpFontSize(int clientHeight, const wxString& text);
+// "This file cannot be played: <name>" in a balloon at target, which nobody has to answer.
+void TellFileCannotBePlayed(const wxString& name, wxWindow* target);
 
 class MediaPlayerDialog : public wxDialog
 {
@@ -51,6 +53,8 @@ private:
     void ShowVolumeMarquee();
     void ToggleKeyboardHelp();
     void TryResume();
+    // A file libvlc could not play: told once, and not started again.
+    void OnFileFailed();
 
     int m_flags;
     bool m_fullScreen = false;
@@ -60,6 +64,7 @@ private:
     int m_chosenChannelId = -1;
     int64_t m_position;
     bool m_resumePending = false;
+    bool m_failed = false;
     wxString m_location;
     wxMediaCtrlVLC* m_media = nullptr;
     MediaControlsPanel* m_controls = nullptr;
