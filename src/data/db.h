@@ -177,13 +177,27 @@ public:
     // copy and only then renames it over target. False, target untouched, on any failure or
     // when the database may not be backed up.
     bool BackupTo(const wxString& target);
-    // For statements prepared directly on the connection; null when the database is not open.
-    wxSQLite3Database* GetConnection() { return IsOpen() ? m_db.get() : nullptr; }
     // The id of this connection's last insert (never another thread's); 0 when not open.
     long long GetLastRowId();
     // The largest text or blob a row may hold on this connection, in bytes; 0 when not open.
     long long GetValueLengthLimit();
 
+    // Whether the last Query, Update or Execute failed (or a row of the last query could not be
+    // read), and SQLite's message for it.
+    bool LastStatementFailed() const { return m_lastFailed; }
+    const wxString& GetLastError() const { return m_lastError; }
+
+    // The statements themselves: SQL is written in the data layer (and the tests and benches
+    // that set up or read its tables), which builds with LUMORA_DATA_STATEMENTS; the layers
+    // above call its typed functions and cannot name these. Only the access differs, never the
+    // object's layout.
+#ifdef LUMORA_DATA_STATEMENTS
+public:
+#else
+private:
+#endif
+    // For statements prepared directly on the connection; null when the database is not open.
+    wxSQLite3Database* GetConnection() { return IsOpen() ? m_db.get() : nullptr; }
     // The statement's rows; none (IsOk() false) when it fails or the database is not open.
     DBRows Query(const wxString& sql, const DBValue& v1 = DBValue(), const DBValue& v2 = DBValue(),
                  const DBValue& v3 = DBValue(), const DBValue& v4 = DBValue(), const DBValue& v5 = DBValue(),
@@ -218,11 +232,7 @@ public:
     wxString QueryString(const wxString& sql, const wxString& defaultValue);
     wxArrayString GetRowAsStrings(const wxString& sql);
 
-    // Whether the last Query, Update or Execute failed (or a row of the last query could not be
-    // read), and SQLite's message for it.
-    bool LastStatementFailed() const { return m_lastFailed; }
-    const wxString& GetLastError() const { return m_lastError; }
-
+public:
     // Schema creation and upgrade; false when a table could not be created or upgraded.
     bool CreateSchema();
     bool ColumnExists(const wxString& table, const wxString& column);
@@ -365,6 +375,8 @@ void SetSchemaFillHook(void (*hook)(const char* table));
 // the debug log), so its statements fail instead of joining the GUI thread's transaction.
 DB* CurrentDB();
 
+#ifdef LUMORA_DATA_STATEMENTS
 // Runs one statement on the calling thread's connection; false when it fails or the database
 // is not open (a failed "COMMIT;" is a failure).
 bool ExecuteSql(const wxString& sql);
+#endif
