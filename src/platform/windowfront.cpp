@@ -21,6 +21,9 @@ const char* const kWatchedKey = "lumora-front";
 const char* const kPendingKey = "lumora-pending";
 const char* const kCentreKey = "lumora-centre";
 const char* const kPlaceKey = "lumora-place";
+const char* const kFollowKey = "lumora-follow";
+const char* const kBaseKey = "lumora-base";
+guint gRecentre = 0;
 
 bool IsNotice(GtkWidget* w) { return g_object_get_data(G_OBJECT(w), kNoticeKey) != nullptr; }
 
@@ -145,6 +148,63 @@ void CentreFrameOn(GtkWidget* w, GdkWindow* gdk, const wxRect& area)
         gtk_window_move(GTK_WINDOW(w), x, y);
 }
 
+// Centres the shown windows without a place of their own again, by their frames, and those centred
+// on their parents.
+gboolean CentreAgain(gpointer)
+{
+    gRecentre = 0;
+    const wxRect area = CentreArea();
+    for (GtkWidget* w : std::vector<GtkWidget*>(gShown))
+    {
+        GdkWindow* gdk = gtk_widget_get_window(w);
+        if (!gdk || !gtk_widget_get_mapped(w))
+            continue;
+        if (HasNoPlaceOfItsOwn(w) && !area.IsEmpty())
+            CentreFrameOn(w, gdk, area);
+        else if (g_object_get_data(G_OBJECT(w), kCentreKey))
+        {
+            GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(w));
+            GdkWindow* parentGdk = parent ? gtk_widget_get_window(GTK_WIDGET(parent)) : nullptr;
+            if (parentGdk)
+            {
+                GdkRectangle frame;
+                gdk_window_get_frame_extents(parentGdk, &frame);
+                CentreFrameOn(w, gdk, wxRect(frame.x, frame.y, frame.width, frame.height));
+            }
+        }
+    }
+    return G_SOURCE_REMOVE;
+}
+
+// The base window moved or changed its size (at the start, as the manager makes it full screen),
+// or a centred window got its frame late: once the toolkit has laid the windows out at their new
+// sizes (an idle call comes after the layout), the centred windows are centred again.
+void CentreAgainSoon()
+{
+    if (!gRecentre)
+        gRecentre = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, &CentreAgain, nullptr, nullptr);
+}
+
+gboolean OnBaseChanged(GtkWidget*, GdkEvent*, gpointer)
+{
+    CentreAgainSoon();
+    return FALSE;
+}
+
+void OnBaseAllocated(GtkWidget*, GdkRectangle*, gpointer) { CentreAgainSoon(); }
+
+// A centred window's own frame may come after it maps; a few of its first changes are followed.
+gboolean OnCentredChanged(GtkWidget* w, GdkEvent*, gpointer)
+{
+    const int left = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), kFollowKey));
+    if (left > 0)
+    {
+        g_object_set_data(G_OBJECT(w), kFollowKey, GINT_TO_POINTER(left - 1));
+        CentreAgainSoon();
+    }
+    return FALSE;
+}
+
 void RaiseAndFocus(GtkWidget* w)
 {
     GdkWindow* gdk = gtk_widget_get_window(w);
@@ -255,12 +315,30 @@ bool BelongsOverBase(GtkWidget* w)
     return wrapper && wrapper->GetParent();
 }
 
+void WatchBase(GtkWidget* base)
+{
+    Watch(base);
+    if (g_object_get_data(G_OBJECT(base), kBaseKey))
+        return;
+    g_object_set_data(G_OBJECT(base), kBaseKey, GINT_TO_POINTER(1));
+    g_signal_connect(base, "configure-event", G_CALLBACK(OnBaseChanged), nullptr);
+    g_signal_connect_after(base, "size-allocate", G_CALLBACK(OnBaseAllocated), nullptr);
+}
+
+void FollowCentred(GtkWidget* w)
+{
+    if (g_object_get_data(G_OBJECT(w), kFollowKey))
+        return;
+    g_object_set_data(G_OBJECT(w), kFollowKey, GINT_TO_POINTER(4));
+    g_signal_connect(w, "configure-event", G_CALLBACK(OnCentredChanged), nullptr);
+}
+
 void Apply(GtkWidget* w)
 {
     GtkWidget* base = BaseWidget();
     if (!base)
         return;
-    Watch(base);
+    WatchBase(base);
     if (w == base || !BelongsOverBase(w))
         return;
     gtk_window_set_transient_for(GTK_WINDOW(w), GTK_WINDOW(Topmost(base, w)));
@@ -275,6 +353,8 @@ void Apply(GtkWidget* w)
     if (HasNoPlaceOfItsOwn(w) && !gtk_widget_get_mapped(w))
         if (const wxRect area = CentreArea(); !area.IsEmpty())
             CentreOn(w, area);
+    if (HasNoPlaceOfItsOwn(w) || g_object_get_data(G_OBJECT(w), kCentreKey))
+        FollowCentred(w);
     Watch(w);
 }
 

@@ -37,6 +37,8 @@ class WhenShown : public wxModalDialogHook
 public:
     explicit WhenShown(std::function<void(wxDialog*)> look) : m_look(std::move(look)) { Register(); }
     ~WhenShown() override { Unregister(); }
+    // The toolkit's message boxes end by their own response, not by EndModal.
+    void SkipEnd() { m_endModal = false; }
 
 protected:
     int Enter(wxDialog* dialog) override
@@ -48,7 +50,7 @@ protected:
         wxTheApp->CallAfter([this, dialog] {
             m_look(dialog);
             // A click that missed (the dialog behind another window) must not hang the test.
-            if (dialog->IsModal())
+            if (m_endModal && dialog->IsModal())
                 dialog->EndModal(wxID_CANCEL);
         });
         return wxID_NONE;
@@ -63,6 +65,7 @@ private:
     testutil::MessageBoxesOnScreen m_onScreen;
     std::function<void(wxDialog*)> m_look;
     wxDialog* m_current = nullptr;
+    bool m_endModal = true;
 };
 
 void ClickButton(wxWindow* dialog, int id)
@@ -98,6 +101,22 @@ template <typename T> T* FindTopLevel()
 }
 
 wxPoint Centre(const wxRect& r) { return wxPoint(r.x + r.width / 2, r.y + r.height / 2); }
+
+// A screenshot named after the case, the window manager and the screen's size.
+void SaveShot(const wxString& name)
+{
+    const char* manager = std::getenv("LUMORA_WINDOW_MANAGER");
+    const wxSize screen = testutil::ScreenSize();
+    testutil::SaveScreen(
+        wxString::Format("%s-%s-%dx%d.png", name, manager ? manager : "openbox", screen.x, screen.y));
+}
+
+// Whether the main window stands as the manager finally places it: over the whole screen.
+bool MainWindowPlaced()
+{
+    wxWindow* main = wxGetApp().GetMainWindow();
+    return main && testutil::LookAtWindow(testutil::XidOf(main)).rect == wxRect(wxPoint(0, 0), testutil::ScreenSize());
+}
 
 // What the user saw of a toolkit message box: whether it stood in front, and where.
 struct BoxSeen
@@ -193,6 +212,45 @@ TEST(InFront, TheUpdateOfferStandsOnItsCoverInFront)
     wxGetApp().ProcessEvent(event);
     EXPECT_EQ(offers, 1);
     EXPECT_FALSE(wxGetApp().GetBool(SETTING_AUTOUPDATE)) << "the box ticked with a click switched the check off";
+}
+
+// After a crash the start offers the report while the window is still being placed: the box
+// stands centred on the main panel as the window ends up.
+TEST(InFront, TheCrashOfferAtTheStartIsCentredOnTheMainPanel)
+{
+    bool looked = false;
+    // Once the start shows the box (its modal loop runs): the box, not the start, waits meanwhile.
+    WhenShown hook([&](wxDialog*) {
+        GtkWidget* box = nullptr;
+        ASSERT_TRUE(testutil::RunEventsUntil([&] {
+            GList* all = gtk_window_list_toplevels();
+            for (GList* i = all; i; i = i->next)
+                if (GTK_IS_MESSAGE_DIALOG(i->data) && gtk_widget_get_mapped(GTK_WIDGET(i->data)))
+                    box = GTK_WIDGET(i->data);
+            g_list_free(all);
+            return box != nullptr;
+        })) << "the offer shows";
+        looked = true;
+        EXPECT_TRUE(testutil::RunEventsUntil(MainWindowPlaced)) << "the window placed over the screen";
+        const unsigned long xid = GDK_WINDOW_XID(gtk_widget_get_window(box));
+        wxPoint centre, panel;
+        const bool centred = testutil::RunEventsUntil([&] {
+            centre = Centre(testutil::LookAtWindow(xid).frame);
+            panel = Centre(wxGetApp().GetMainPanel()->GetScreenRect());
+            return std::abs(centre.x - panel.x) <= 2 && std::abs(centre.y - panel.y) <= 2;
+        }, 10000);
+        EXPECT_TRUE(centred) << "the box's centre at " << centre.x << "," << centre.y << ", the panel's at " << panel.x
+                             << "," << panel.y;
+        SaveShot("crash-offer-at-start");
+        gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_NO);
+    });
+    hook.SkipEnd();
+    testutil::RunningApp app("privacy_policy_confirmed=1\nautoupdate=0\n", wxString(),
+                             [](const testutil::HomeScope& home) {
+                                 testutil::WriteFile(home.Path("data/lumora/lumora-lock"), "");
+                             });
+    ASSERT_TRUE(app.started);
+    EXPECT_TRUE(looked);
 }
 
 TEST(InFront, MessageBoxesStandInFrontCentredOnTheMainPanel)
