@@ -1,5 +1,6 @@
 #include "email/emaileditview.h"
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -112,6 +113,14 @@ bool ReadDbfsLocation(const wxString& uri, std::string& bytes, wxString& mimeTyp
     return true;
 }
 
+const char* const kPagePicturePrefix = "dbfs:pagepicture/";
+
+std::map<int, std::string>& KeptPagePictures()
+{
+    static std::map<int, std::string> pictures;
+    return pictures;
+}
+
 // What a mail's page gets for a "dbfs:" location. A picture in a format the program decodes
 // reaches the page's engine only as the program's checked decoder makes it, encoded as PNG on
 // the picture thread: the engine would decode every frame of an animation and any size a
@@ -120,18 +129,48 @@ void ServeDbfsLocation(const wxString& uri, platform::SchemeAnswer answer)
 {
     std::string bytes;
     wxString mimeType;
-    if (!ReadDbfsLocation(uri, bytes, mimeType))
+    long key = -1;
+    if (uri.StartsWith(kPagePicturePrefix) && uri.Mid(strlen(kPagePicturePrefix)).ToLong(&key))
+    {
+        const auto kept = KeptPagePictures().find(static_cast<int>(key));
+        if (kept == KeptPagePictures().end())
+            return answer(false, std::string(), wxString());
+        bytes = kept->second;
+    }
+    else if (!ReadDbfsLocation(uri, bytes, mimeType))
         return answer(false, std::string(), wxString());
+    // The pages load only pictures from here: what the decoder does not know (WebP, SVG, ...)
+    // would be decoded by the engine itself, and is not served.
     ImageHeaderInfo header;
     if (!ReadImageHeader(MemoryByteReader(bytes.data(), bytes.size()), header) &&
         header.format == ImageFormat::Unknown)
-        return answer(true, std::move(bytes), mimeType);
+        return answer(false, std::string(), wxString());
     // The answer fails the load if the thread cannot start.
     EncodePictureAsPngInBackground(std::move(bytes), [answer](std::string png) {
         const bool decoded = !png.empty();
         answer(decoded, std::move(png), "image/png");
     });
 }
+
+} // namespace
+
+wxString PagePictures::Keep(std::string bytes)
+{
+    static int next = 0;
+    const int key = next++;
+    KeptPagePictures()[key] = std::move(bytes);
+    m_keys.push_back(key);
+    return wxString::Format("%s%d", kPagePicturePrefix, key);
+}
+
+void PagePictures::Release()
+{
+    for (int key : m_keys)
+        KeptPagePictures().erase(key);
+    m_keys.clear();
+}
+
+namespace {
 
 wxString AttachmentLocation(int id, const wxString& fileName)
 {
@@ -436,6 +475,7 @@ void EmailEditViewPanel::Clear()
     m_bodyText->Clear();
     m_hasHtml = false;
     m_pageHtml.clear();
+    m_pagePictures.Release();
 }
 
 wxWebView* EmailEditViewPanel::CreateMailWebView(wxWindow* parent)
@@ -589,7 +629,10 @@ void EmailEditViewPanel::ShowEmail()
             for (const MailAttachmentName& attachment : attachments)
                 if (GetFileKind(attachment.fileName) == FILEKIND_PICTURE)
                     pictures.push_back({attachment.id, attachment.fileName});
-            m_pageHtml = PrepareMailHtml(html, text, items, pictures, TextOf("ATTACHMENT_IMAGE"));
+            m_pagePictures.Release();
+            const auto keep = [this](std::string bytes) { return m_pagePictures.Keep(std::move(bytes)); };
+            m_pageHtml =
+                PrepareMailHtml(TakeOutDataPictures(html, keep), text, items, pictures, TextOf("ATTACHMENT_IMAGE"));
             DLOG("EmailEditViewPanel::ShowEmail: html text of %d characters", static_cast<int>(m_pageHtml.length()));
         }
     }
@@ -749,7 +792,8 @@ void EmailEditViewPanel::OnAttachmentSelect(wxBookCtrlEvent& event)
                     break;
             if (!view)
                 view = CreateMailWebView(page);
-            SetViewPage(view, WithContentPolicy(ReadLocationText(location)));
+            const auto keep = [this](std::string bytes) { return m_pagePictures.Keep(std::move(bytes)); };
+            SetViewPage(view, WithContentPolicy(TakeOutDataPictures(ReadLocationText(location), keep)));
         }
     }
     PreviewAttachment();

@@ -12,6 +12,7 @@
 // e-mail needs one, never at start-up. A page may navigate only to itself; a user's click on a
 // web or mail address asks and hands it to the Internet screen or the composer.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <wx/arrstr.h>
@@ -38,6 +39,23 @@ class wxBookCtrlEvent;
 class wxTextUrlEvent;
 
 // Completes the subject from the subjects of sent e-mails, newest first.
+// The pictures a view's pages carried in themselves as "data:" locations, served through the
+// "dbfs:" scheme (and so the program's decoder) while the mail that carried them is shown.
+class PagePictures
+{
+public:
+    PagePictures() = default;
+    PagePictures(const PagePictures&) = delete;
+    PagePictures& operator=(const PagePictures&) = delete;
+    ~PagePictures() { Release(); }
+    // The location the page gets for the bytes.
+    wxString Keep(std::string bytes);
+    void Release();
+
+private:
+    std::vector<int> m_keys;
+};
+
 class EmailSubjectsCompleter : public wxTextCompleter
 {
 public:
@@ -147,6 +165,7 @@ private:
     wxArrayString m_pageUrls;
     wxArrayString m_otherUrls;
     wxString m_pageHtml;
+    PagePictures m_pagePictures;
     wxString m_viewHtml;        // what the content view was last given
     bool m_viewLoaded = false;  // and has loaded
     bool m_printPending = false;

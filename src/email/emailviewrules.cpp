@@ -2,7 +2,9 @@
 
 #include "app/textconv.h"
 
-const char* const kMailContentPolicy = "default-src 'none'; img-src dbfs: data:; style-src 'unsafe-inline'";
+#include <wx/base64.h>
+
+const char* const kMailContentPolicy = "default-src 'none'; img-src dbfs:; style-src 'unsafe-inline'";
 
 wxString EncodedDbfsLocation(const char* table, int id, const wxString& fileName)
 {
@@ -22,6 +24,94 @@ wxString EncodedDbfsLocation(const char* table, int id, const wxString& fileName
             out += hex[c & 15];
         }
     }
+    return out;
+}
+
+namespace {
+
+bool EndsDataLocation(wxUniChar c, bool unquoted)
+{
+    return c == '"' || c == '\'' || c == '(' || c == ')' || c == '<' || c == '>' ||
+           (unquoted && (c == ' ' || c == '\t' || c == '\r' || c == '\n'));
+}
+
+int HexDigit(wxUniChar c)
+{
+    const auto v = c.GetValue();
+    if (v >= '0' && v <= '9')
+        return static_cast<int>(v - '0');
+    if (v >= 'a' && v <= 'f')
+        return static_cast<int>(v - 'a' + 10);
+    if (v >= 'A' && v <= 'F')
+        return static_cast<int>(v - 'A' + 10);
+    return -1;
+}
+
+std::string PercentDecoded(const wxString& data)
+{
+    std::string bytes;
+    const wxScopedCharBuffer utf8 = data.utf8_str();
+    for (size_t i = 0; i < utf8.length(); ++i)
+    {
+        int high, low;
+        if (utf8[i] == '%' && i + 2 < utf8.length() && (high = HexDigit(utf8[i + 1])) >= 0 &&
+            (low = HexDigit(utf8[i + 2])) >= 0)
+        {
+            bytes += static_cast<char>(high * 16 + low);
+            i += 2;
+        }
+        else
+            bytes += utf8[i];
+    }
+    return bytes;
+}
+
+} // namespace
+
+wxString TakeOutDataPictures(const wxString& html, const std::function<wxString(std::string bytes)>& keep)
+{
+    const wxString lower = html.Lower();
+    wxString out;
+    size_t copied = 0;
+    for (size_t at = lower.find("data:"); at != wxString::npos; at = lower.find("data:", at + 1))
+    {
+        // Only a location: after a quote, a "(" or an "=", blanks between.
+        size_t before = at;
+        while (before > 0 && wxIsspace(html[before - 1]))
+            --before;
+        if (before == 0)
+            continue;
+        const wxUniChar opener = html[before - 1];
+        if (opener != '"' && opener != '\'' && opener != '(' && opener != '=')
+            continue;
+        const size_t comma = lower.find(',', at);
+        if (comma == wxString::npos || !lower.Mid(at + 5, 6).IsSameAs("image/"))
+            continue;
+        const wxString type = lower.Mid(at + 5, comma - at - 5);
+        if (type.find_first_of("\"'()<> \t\r\n") != wxString::npos)
+            continue;
+        const bool unquoted = opener == '=';
+        size_t end = comma + 1;
+        while (end < html.length() && !EndsDataLocation(html[end], unquoted))
+            ++end;
+        const wxString data = html.Mid(comma + 1, end - comma - 1);
+        std::string bytes;
+        if (type.EndsWith(";base64"))
+        {
+            const wxScopedCharBuffer ascii = data.utf8_str();
+            const wxMemoryBuffer decoded = wxBase64Decode(ascii.data(), ascii.length(), wxBase64DecodeMode_Relaxed);
+            bytes.assign(static_cast<const char*>(decoded.GetData()), decoded.GetDataLen());
+        }
+        else
+            bytes = PercentDecoded(data);
+        out += html.Mid(copied, at - copied);
+        out += keep(std::move(bytes));
+        copied = end;
+        at = end - 1;
+    }
+    if (copied == 0)
+        return html;
+    out += html.Mid(copied);
     return out;
 }
 

@@ -3,6 +3,8 @@
 // and with its inline parts and pictures pointed at the database), which navigations of that
 // page may happen, the body text size of a zoom step and which attachments get a page.
 // Mail HTML is hostile: nothing here lets a page load from or go to the network by itself.
+#include <functional>
+#include <string>
 #include <vector>
 
 #include <wx/string.h>
@@ -12,7 +14,7 @@
 #include "data/mailqueries.h" // MailRelatedItem
 
 // The policy every page of the view starts with: no scripts, frames, fonts or remote
-// pictures; pictures only from the database and data: locations, inline styles only.
+// pictures; pictures only from the program's own "dbfs:" locations, inline styles only.
 extern const char* const kMailContentPolicy;
 
 // A picture attachment ("attachments" row); the inline parts are MailRelatedItem.
@@ -29,6 +31,13 @@ wxString EncodedDbfsLocation(const char* table, int id, const wxString& fileName
 // Puts the content-policy meta element first in the page (after a leading doctype), so that it
 // holds before anything of the page is parsed.
 wxString WithContentPolicy(const wxString& html);
+
+// Replaces every picture the page carries in itself as a "data:image/..." location (in an
+// attribute or a style: after a quote, "(" or "=") by the location keep gives for its bytes, so
+// that it reaches the page's engine only through the program's decoder like the mail's other
+// pictures. Base64 and percent-encoded data are read; other "data:" locations stay (the content
+// policy refuses them as pictures).
+wxString TakeOutDataPictures(const wxString& html, const std::function<wxString(std::string bytes)>& keep);
 
 // Replaces every whole "cid:<content id>" reference of each item by its database location.
 // A reference that only begins with the id ("cid:ab" for the id "a") and an empty id are left.

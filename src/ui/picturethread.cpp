@@ -1,5 +1,8 @@
 #include "ui/picturethread.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <wx/app.h>
 #include <wx/mstream.h>
 
@@ -79,14 +82,28 @@ PictureDecodeCancel DecodePictureInBackground(const wxString& location, wxSize b
 
 PictureDecodeCancel EncodePictureAsPngInBackground(std::string data, std::function<void(std::string png)> done)
 {
-    return StartPictureDecode([data = std::move(data), done = std::move(done)]() mutable {
-        PictureBudget budget;
-        budget.maxPixels = kMaxUnscaledPixels;
-        budget.formats = kWebPictureFormats;
+    PictureBudget budget;
+    budget.maxPixels = kMaxUnscaledPixels;
+    budget.formats = kWebPictureFormats;
+    return EncodePictureAsPngInBackground(std::move(data), budget, 0, std::move(done));
+}
+
+PictureDecodeCancel EncodePictureAsPngInBackground(std::string data, const PictureBudget& budget,
+                                                   long long maxShownPixels,
+                                                   std::function<void(std::string png)> done)
+{
+    return StartPictureDecode([data = std::move(data), budget, maxShownPixels, done = std::move(done)]() mutable {
         wxImage image;
         auto png = std::make_shared<std::string>();
         if (DecodePictureData(data.data(), data.size(), budget, image))
         {
+            const long long pixels = static_cast<long long>(image.GetWidth()) * image.GetHeight();
+            if (maxShownPixels > 0 && pixels > maxShownPixels)
+            {
+                const double scale = std::sqrt(static_cast<double>(maxShownPixels) / static_cast<double>(pixels));
+                image.Rescale(std::max(1, static_cast<int>(image.GetWidth() * scale)),
+                              std::max(1, static_cast<int>(image.GetHeight() * scale)), wxIMAGE_QUALITY_BILINEAR);
+            }
             wxMemoryOutputStream out;
             if (image.SaveFile(out, wxBITMAP_TYPE_PNG))
             {

@@ -27,6 +27,14 @@ PictureDecodeCancel DecodePictureInBackground(const wxString& location, wxSize b
 // original itself, without these limits. Null when the thread could not start.
 PictureDecodeCancel EncodePictureAsPngInBackground(std::string data, std::function<void(std::string png)> done);
 
+// As above under the given budget, for pictures the program draws itself from a document (a
+// letter's pictures): one larger than maxShownPixels is scaled down on the thread to fit, so that
+// the PNG the GUI thread reads again at each layout stays cheap.
+struct PictureBudget;
+PictureDecodeCancel EncodePictureAsPngInBackground(std::string data, const PictureBudget& budget,
+                                                   long long maxShownPixels,
+                                                   std::function<void(std::string png)> done);
+
 inline void CancelPictureDecode(PictureDecodeCancel& cancel)
 {
     if (cancel)

@@ -20,6 +20,7 @@
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/anidecod.h>
+#include <wx/base64.h>
 #include <wx/imaggif.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
@@ -400,7 +401,8 @@ TEST_F(EmailView, HostileMailReachesNothingAndShowsItsInlinePicture)
 // Pictures inside a mail's page reach the page's engine only as the program's own decoder makes
 // them: a frame larger than its GIF's screen is refused, an animation of 3000 frames and one that
 // turns blue after a tenth of a second show their first frame and stay on it, a plain picture
-// shows at its size.
+// shows at its size, an SVG (which the decoder does not know) is not shown, and pictures
+// written into the page as "data:" locations go the same way.
 TEST_F(EmailView, InlinePicturesAreDecodedByTheProgramsOwnDecoder)
 {
     testutil::TempDir dir;
@@ -422,33 +424,39 @@ TEST_F(EmailView, InlinePicturesAreDecodedByTheProgramsOwnDecoder)
     {
         const char* id;
         std::string bytes;
-        int width; // 0: refused
+        int width;    // 0: refused
+        bool inPage;  // written into the page as a "data:" location instead of an inline part
     } cases[] = {
-        {"plain", SolidPng(20, 10), 20},
-        {"frame", testutil::ReadFile(dir.File("frame.gif")), 0},
-        {"many", testutil::ReadFile(dir.File("frames3000.gif")), 500},
-        {"blink", blink, 60},
+        {"plain", SolidPng(20, 10), 20, false},
+        {"frame", testutil::ReadFile(dir.File("frame.gif")), 0, false},
+        {"many", testutil::ReadFile(dir.File("frames3000.gif")), 500, false},
+        {"blink", blink, 60, false},
+        // A format the decoder does not know is not handed to the engine either.
+        {"svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"30\"></svg>", 0, false},
+        {"pageplain", SolidPng(20, 10), 20, true},
+        {"pageframe", testutil::ReadFile(dir.File("frame.gif")), 0, true},
     };
     std::string html = "<html><body style=\"margin:0\">";
     for (const auto& c : cases)
-        html += std::string("<img id=\"") + c.id + "\" src=\"cid:" + c.id + "\">";
+        html += std::string("<img id=\"") + c.id + "\" src=\"" +
+                (c.inPage ? "data:image/gif;base64," + wxBase64Encode(c.bytes.data(), c.bytes.size()).ToStdString()
+                          : std::string("cid:") + c.id) +
+                "\">";
     html += "</body></html>";
     const int mail = AddMail("text", wxString::FromUTF8(html));
     for (const auto& c : cases)
-        ASSERT_TRUE(db->Run("INSERT INTO related_items (email_id, filename, cid, data) VALUES (?, ?, ?, ?)", mail,
-                            wxString(c.id) + ".gif", wxString("<") + c.id + ">",
-                            DBValue(c.bytes.data(), static_cast<int>(c.bytes.size()))));
+        if (!c.inPage)
+            ASSERT_TRUE(db->Run("INSERT INTO related_items (email_id, filename, cid, data) VALUES (?, ?, ?, ?)", mail,
+                                wxString(c.id) + (std::string(c.id) == "svg" ? ".svg" : ".gif"),
+                                wxString("<") + c.id + ">",
+                                DBValue(c.bytes.data(), static_cast<int>(c.bytes.size()))));
     view->SetEmailId(mail);
     wxWebView* web = view->GetWebView();
     ASSERT_NE(web, nullptr);
     wxString done;
-    ASSERT_TRUE(testutil::RunEventsUntil([&] {
-        return Evaluate(web,
-                        "document.images.length == 4 && "
-                        "Array.from(document.images).every(function(i) { return i.complete; })",
-                        done) &&
-            done == "true";
-    }));
+    const std::string allComplete = "document.images.length == " + std::to_string(std::size(cases)) +
+                                    " && Array.from(document.images).every(function(i) { return i.complete; })";
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return Evaluate(web, allComplete.c_str(), done) && done == "true"; }));
     for (const auto& c : cases)
     {
         wxString width;

@@ -1,6 +1,9 @@
 // The e-mail view's pure decisions: the page it sets for a mail, navigations, zoom, pages.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "email/emailviewrules.h"
 
 namespace {
@@ -95,6 +98,44 @@ struct NavigationCase
     MailNavigation action;
     const char* target;
 };
+
+// Pictures written into the page: each location is replaced by the kept one ("K<n>"), the bytes
+// decoded; what is not a picture location stays, and the content policy refuses it.
+TEST(DataPictures, AreTakenOutWhereverThePageWritesThem)
+{
+    const struct
+    {
+        const char* name;
+        const char* html;
+        const char* expected;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"double quotes, base64", "<img src=\"data:image/png;base64,QUJD\">", "<img src=\"K0\">", {"ABC"}},
+        {"single quotes, upper case, blanks in the data", "<IMG SRC='DATA:Image/GIF;BASE64,QU\n JD'>",
+         "<IMG SRC='K0'>", {"ABC"}},
+        {"unquoted", "<img src=data:image/png;base64,QUJD alt=x>", "<img src=K0 alt=x>", {"ABC"}},
+        {"a style's url", "<td style=\"background:url(data:image/png;base64,QUJD)\">",
+         "<td style=\"background:url(K0)\">", {"ABC"}},
+        {"percent-encoded", "<img src=\"data:image/svg+xml,%3Csvg%3E\">", "<img src=\"K0\">", {"<svg>"}},
+        {"two", "<img src=\"data:image/png;base64,QQ==\"><img src=\"data:image/png;base64,Qg==\">",
+         "<img src=\"K0\"><img src=\"K1\">", {"A", "B"}},
+        {"not a picture", "<a href=\"data:text/html,x\">", "<a href=\"data:text/html,x\">", {}},
+        {"words in the text", "<p>Metadata: image/png, data:image/png;base64 is how</p>",
+         "<p>Metadata: image/png, data:image/png;base64 is how</p>", {}},
+        {"no comma", "<img src=\"data:image/png\">", "<img src=\"data:image/png\">", {}},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::string> kept;
+        const wxString page = TakeOutDataPictures(wxString::FromUTF8(c.html), [&](std::string bytes) {
+            kept.push_back(std::move(bytes));
+            return wxString::Format("K%d", static_cast<int>(kept.size() - 1));
+        });
+        EXPECT_EQ(page, wxString::FromUTF8(c.expected)) << c.name;
+        EXPECT_EQ(kept, c.kept) << c.name;
+    }
+    EXPECT_EQ(wxString(kMailContentPolicy).Find("data:"), wxNOT_FOUND) << "the policy lets data: pictures in";
+}
 
 TEST(MailNavigationRules, AllowListByScheme)
 {

@@ -4,6 +4,7 @@
 // restart ask for an unsaved letter, and the letter prints with its page margins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -23,17 +24,21 @@
 #include "app/app.h"
 #include "app/configwriter.h"
 #include "app/filekinds.h"
+#include "app/resources.h"
 #include "app/notice.h"
 #include "app/sysutils.h"
 #include "app/texts.h"
 #include "media/filectrl.h"
 #include "media/filedialog.h"
+#include "modules/letter/letterpicture.h"
 #include "modules/letter/writerpanel.h"
 #include "platform/pdfprint.h"
 #include "shell/navigation.h"
 #include "support/buttonpress.h"
 #include "support/dialoganswer.h"
 #include "support/fakemainwindow.h"
+#include "support/guiutil.h"
+#include "support/heavypictures.h"
 #include "support/runningapp.h"
 #include "support/testutil.h"
 #include "ui/bitmapbutton.h"
@@ -572,6 +577,124 @@ TEST_F(WriterTest, ThePreviewHasAPageAndTheLetterPrintsAtItsMargins)
     EXPECT_NEAR(xMin, 20 * mm, 1.5);
     EXPECT_GE(yMin, 10 * mm - 1);
     EXPECT_LT(yMin, 10 * mm + 8);
+}
+
+namespace {
+
+void CollectLetterPictures(wxRichTextObject* object, std::vector<LetterPicture*>& found)
+{
+    if (auto* picture = wxDynamicCast(object, LetterPicture))
+        found.push_back(picture);
+    else if (auto* composite = wxDynamicCast(object, wxRichTextCompositeObject))
+        for (wxRichTextObject* child : composite->GetChildren())
+            CollectLetterPictures(child, found);
+}
+
+std::string HexOf(const std::string& bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes)
+    {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+} // namespace
+
+// A letter from anywhere may carry pictures whose cost their header hides. They are decoded by
+// the program's checked decoder on the picture thread, never by the toolkit on the window's
+// thread: a frame larger than its screen and a TIFF whose tags lie are refused and drawn as the
+// "cannot show" picture, an animation of 3000 frames gives its first, a size the letter asks is
+// drawn at most 4 million pixels large, the process stays small, a picture of megabytes is read
+// in no time, and a Save writes every picture's bytes back as the file had them.
+TEST_F(WriterTest, PicturesOfALetterAreDecodedOffTheWindowsThreadUnderTheLimitsAndSavedAsTheyCame)
+{
+    testutil::TempDir dir;
+    ASSERT_TRUE(testutil::MakeHostilePictures(dir.Path()));
+    wxImage red(40, 30);
+    red.SetRGB(wxRect(0, 0, 40, 30), 220, 30, 30);
+    ASSERT_TRUE(red.SaveFile(dir.File("red.png"), wxBITMAP_TYPE_PNG));
+    struct Case
+    {
+        const char* name;
+        wxBitmapType type;
+        wxSize shown; // 0 x 0: refused
+        const char* size; // the letter's size attributes for the picture
+    };
+    // The last asks a height of 30000 pixels (the width follows): at most 4 million pixels are drawn.
+    const Case cases[] = {{"red.png", wxBITMAP_TYPE_PNG, wxSize(40, 30), ""},
+                          {"frame.gif", wxBITMAP_TYPE_GIF, wxSize(), ""},
+                          {"tags.tif", wxBITMAP_TYPE_TIFF, wxSize(), ""},
+                          {"frames3000.gif", wxBITMAP_TYPE_GIF, wxSize(500, 500), ""},
+                          {"red.png", wxBITMAP_TYPE_PNG, wxSize(2309, 1732), " height=\"30000,4098\""}};
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<richtext version=\"1.0.0.0\" xmlns=\"http://www.wxwidgets.org\">\n<paragraphlayout>\n"
+                      "<paragraph><text>\"Pictures\"</text></paragraph>\n";
+    std::vector<std::string> hexes;
+    for (const Case& c : cases)
+    {
+        hexes.push_back(HexOf(testutil::ReadFile(dir.File(c.name))));
+        ASSERT_GT(hexes.back().size(), 0u) << c.name;
+        xml += "<paragraph><image imagetype=\"" + std::to_string(static_cast<int>(c.type)) + "\"" + c.size + "><data>" +
+               hexes.back() + "</data></image></paragraph>\n";
+    }
+    xml += "</paragraphlayout>\n</richtext>\n";
+    const wxString letter = Letters() + "pictures.xml";
+    ASSERT_TRUE(testutil::WriteFile(letter, xml));
+
+    Open();
+    ASSERT_TRUE(testutil::WaitUntilShown(host));
+    testutil::ResetPeakResident();
+    const long long before = testutil::PeakResidentBytes();
+    const wxLongLong loadStart = wxGetLocalTimeMillis();
+    {
+        DialogAnswer answer(OpenFrom(Letters(), "pictures.xml"));
+        Command(ID_WRITER_LOAD);
+        ASSERT_EQ(answer.shown, 1);
+    }
+    // A bound far above the time it takes (under a second): the XML reader's joining of a picture's
+    // hex took minutes.
+    EXPECT_LT((wxGetLocalTimeMillis() - loadStart).GetValue(), 60000) << "the letter took minutes to read";
+    EXPECT_TRUE(notices.messages.empty());
+    ASSERT_TRUE(Text()->GetValue().StartsWith("Pictures"));
+    std::vector<LetterPicture*> pictures;
+    CollectLetterPictures(&Text()->GetBuffer(), pictures);
+    ASSERT_EQ(pictures.size(), std::size(cases));
+    for (LetterPicture* picture : pictures)
+        EXPECT_EQ(picture->GetShown(), LetterPicture::Shown::Nothing) << "decoded before the window's thread was free";
+
+    ASSERT_TRUE(testutil::RunEventsUntil([&] {
+        return std::all_of(pictures.begin(), pictures.end(),
+                           [](LetterPicture* p) { return p->GetShown() != LetterPicture::Shown::Nothing; });
+    }));
+    Text()->Refresh();
+    testutil::Settle();
+    EXPECT_LT(testutil::PeakResidentBytes() - before, 300ll << 20) << "memory held while the pictures were decoded";
+    const wxSize cannotShow = LoadResourceImage("image_missing_png").GetSize();
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(cases[i].name);
+        const bool refused = cases[i].shown == wxSize();
+        EXPECT_EQ(pictures[i]->GetShown(), refused ? LetterPicture::Shown::Refused : LetterPicture::Shown::Picture);
+        EXPECT_EQ(pictures[i]->GetImageCache().GetSize(), refused ? cannotShow : cases[i].shown);
+    }
+    const wxRect shownArea(Text()->GetScreenPosition(), Text()->GetClientSize());
+    EXPECT_TRUE(testutil::RunEventsUntil(
+        [&] { return testutil::ShareOfColourOnScreen(shownArea, 220, 30, 30) > 0.0005; }, 10000))
+        << "the red picture is not on the screen";
+
+    Text()->SetInsertionPoint(0);
+    Text()->WriteText("Seen: ");
+    Command(ID_WRITER_SAVE);
+    const std::string saved = testutil::ReadFile(letter);
+    ASSERT_NE(saved.find("Seen: Pictures"), std::string::npos);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_NE(saved.find(hexes[i]), std::string::npos) << cases[i].name << " was not saved as it came";
+    EXPECT_NE(saved.find("height=\"30000,4098\""), std::string::npos) << "the size asked was not kept";
 }
 
 TEST_F(WriterTest, TheScreenAt1280x800)

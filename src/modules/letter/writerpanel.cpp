@@ -1,4 +1,5 @@
 #include "modules/letter/writerpanel.h"
+#include "modules/letter/letterpicture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -145,10 +146,10 @@ writerPanel::writerPanel(MainWindowAccess* owner, wxWindow* parent)
         sizeIndex = ValidWriterSizeIndex(config->ReadLong("/writer/fontsize_index", kWriterFontSizeDefault));
     }
 
-    if (!wxRichTextBuffer::FindHandler(wxRICHTEXT_TYPE_XML))
-        wxRichTextBuffer::AddHandler(new wxRichTextXMLHandler);
+    LetterXmlHandler::Install();
     if (!wxRichTextBuffer::FindHandler(wxRICHTEXT_TYPE_HTML))
         wxRichTextBuffer::AddHandler(new wxRichTextHTMLHandler);
+    LetterPicture::Register();
     m_styleSheet = std::make_unique<wxRichTextStyleSheet>();
     m_printing = std::make_unique<LetterPrinting>(wxString(), owner ? owner->GetWindow() : wxGetTopLevelParent(this));
     if (app.m_pageSetup)
