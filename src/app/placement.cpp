@@ -1,11 +1,13 @@
 // Window placement of the application object: dialog sizes from the main panel or the
 // display, centring, and the layout of the displays.
 #include <wx/display.h>
+#include <wx/toplevel.h>
 #include <wx/window.h>
 
 #include "app/app.h"
 #include "app/debuglog.h"
 #include "app/sysutils.h"
+#include "platform/windowfront.h"
 
 int lumoraApp::ScaleByDisplayDpi(int value) const
 {
@@ -67,6 +69,10 @@ void lumoraApp::CenterOnMainPanel(wxWindow* window) const
     const wxSize panel = m_mainPanel->GetSize();
     const wxSize size = window->GetSize();
     window->Move(origin.x + (panel.x - size.x) / 2, origin.y + (panel.y - size.y) / 2);
+    // The size above is the toolkit's guess at the window manager's frame; once the window maps
+    // it is centred again by the frame it got.
+    if (auto* tlw = dynamic_cast<wxTopLevelWindow*>(window))
+        platform::CentreOnAreaWhenMapped(tlw);
 }
 
 bool lumoraApp::IsWindowOnScreen(wxWindow* window) const

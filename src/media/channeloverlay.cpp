@@ -82,7 +82,7 @@ MediaTVChannelOverlayDialog::MediaTVChannelOverlayDialog(wxWindow* parent, wxWin
     SetSizer(frame);
 
     SetSize(app.GetSizeOnDisplay(0.7, 0.7));
-    CentreOnScreen();
+    wxGetApp().CenterOnMainPanel(this);
     RebuildButtons();
     SignalBus::Get().Connect(SIGNAL_TV_LIST_UPDATED, this);
 }
@@ -124,7 +124,7 @@ void MediaTVChannelOverlayDialog::RebuildButtons()
     }
     m_panel->Layout();
     Fit();
-    CentreOnScreen();
+    wxGetApp().CenterOnMainPanel(this);
 }
 
 bool MediaTVChannelOverlayDialog::OnSignal(const int& code, int, const wxString&)

@@ -145,7 +145,7 @@ FileImportDialog::FileImportDialog(wxWindow* parent, const wxString& caption, co
         m_toggles[i]->SetValue((m_mask & kKindButtons[i].bit) != 0, false);
     m_continue->Enable(GetMaskFromToggles() != 0);
     Fit();
-    Centre();
+    wxGetApp().CenterOnMainPanel(this);
 }
 
 FileImportDialog::~FileImportDialog()

@@ -22,6 +22,8 @@ const char* const kPendingKey = "lumora-pending";
 const char* const kCentreKey = "lumora-centre";
 const char* const kPlaceKey = "lumora-place";
 const char* const kFollowKey = "lumora-follow";
+const char* const kFollowingKey = "lumora-following";
+const char* const kCentreAreaKey = "lumora-centre-area";
 const char* const kBaseKey = "lumora-base";
 guint gRecentre = 0;
 
@@ -120,6 +122,9 @@ GtkWidget* Topmost(GtkWidget* base, GtkWidget* showing)
 
 bool HasNoPlaceOfItsOwn(GtkWidget* w) { return GTK_IS_MESSAGE_DIALOG(w) || GTK_IS_FILE_CHOOSER_DIALOG(w); }
 
+// Centred on the rule's area: windows without a place of their own and those the program centres there.
+bool CentredOnArea(GtkWidget* w) { return HasNoPlaceOfItsOwn(w) || g_object_get_data(G_OBJECT(w), kCentreAreaKey); }
+
 wxRect CentreArea()
 {
     return gRule.centreArea ? gRule.centreArea() : wxRect();
@@ -159,7 +164,7 @@ gboolean CentreAgain(gpointer)
         GdkWindow* gdk = gtk_widget_get_window(w);
         if (!gdk || !gtk_widget_get_mapped(w))
             continue;
-        if (HasNoPlaceOfItsOwn(w) && !area.IsEmpty())
+        if (CentredOnArea(w) && !area.IsEmpty())
             CentreFrameOn(w, gdk, area);
         else if (g_object_get_data(G_OBJECT(w), kCentreKey))
         {
@@ -227,11 +232,13 @@ gboolean OnMapped(GtkWidget* w, GdkEvent*, gpointer)
     GdkWindow* gdk = gtk_widget_get_window(w);
     if (!gdk)
         return FALSE;
-    if (HasNoPlaceOfItsOwn(w))
+    if (CentredOnArea(w))
     {
         if (const wxRect area = CentreArea(); !area.IsEmpty())
             CentreFrameOn(w, gdk, area);
     }
+    if (g_object_get_data(G_OBJECT(w), kFollowingKey))
+        g_object_set_data(G_OBJECT(w), kFollowKey, GINT_TO_POINTER(4));
     else if (g_object_get_data(G_OBJECT(w), kCentreKey))
     {
         GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(w));
@@ -325,10 +332,13 @@ void WatchBase(GtkWidget* base)
     g_signal_connect_after(base, "size-allocate", G_CALLBACK(OnBaseAllocated), nullptr);
 }
 
+// The first changes after each map are followed (the frame the manager adds may come late); later
+// ones are the user's and stay.
 void FollowCentred(GtkWidget* w)
 {
-    if (g_object_get_data(G_OBJECT(w), kFollowKey))
+    if (g_object_get_data(G_OBJECT(w), kFollowingKey))
         return;
+    g_object_set_data(G_OBJECT(w), kFollowingKey, GINT_TO_POINTER(1));
     g_object_set_data(G_OBJECT(w), kFollowKey, GINT_TO_POINTER(4));
     g_signal_connect(w, "configure-event", G_CALLBACK(OnCentredChanged), nullptr);
 }
@@ -353,7 +363,7 @@ void Apply(GtkWidget* w)
     if (HasNoPlaceOfItsOwn(w) && !gtk_widget_get_mapped(w))
         if (const wxRect area = CentreArea(); !area.IsEmpty())
             CentreOn(w, area);
-    if (HasNoPlaceOfItsOwn(w) || g_object_get_data(G_OBJECT(w), kCentreKey))
+    if (CentredOnArea(w) || g_object_get_data(G_OBJECT(w), kCentreKey))
         FollowCentred(w);
     Watch(w);
 }
@@ -445,6 +455,17 @@ void KeepPlaced(wxTopLevelWindow* window, const wxPoint& topLeft)
     }
     const wxSize size = window->GetSize();
     *place = Place{topLeft.x, topLeft.y, size.x, size.y};
+}
+
+void CentreOnAreaWhenMapped(wxTopLevelWindow* window)
+{
+    GtkWidget* w = window ? window->GetHandle() : nullptr;
+    if (!w || !GTK_IS_WINDOW(w))
+        return;
+    g_object_set_data(G_OBJECT(w), kCentreAreaKey, GINT_TO_POINTER(1));
+    FollowCentred(w);
+    if (gtk_widget_get_mapped(w))
+        CentreAgainSoon();
 }
 
 wxWindow* GetTopmostWindow()

@@ -38,6 +38,10 @@ void MarkAsNotice(wxTopLevelWindow* window);
 // centred again (before, the toolkit guesses the frame's size and may miss by it).
 void CentreOnParentWhenMapped(wxTopLevelWindow* window);
 
+// A window centred on the rule's area (the main panel), as message boxes are: once mapped, with the
+// frame the window manager gave it, and again when the base window moves or changes its size.
+void CentreOnAreaWhenMapped(wxTopLevelWindow* window);
+
 // A window the program places itself (a balloon at its target): once mapped, and whenever the
 // window manager puts it elsewhere afterwards, its top-left corner goes back to topLeft and it takes
 // back its size; managers that place such a window by their own rules (a corner of the screen) or

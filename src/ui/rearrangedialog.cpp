@@ -81,7 +81,7 @@ RearrangeDbTableDialog::RearrangeDbTableDialog(wxWindow* parent, const wxString&
     outer->Add(panel, 1, wxEXPAND);
     SetSizer(outer);
     SetSize(350, 550);
-    CentreOnScreen();
+    wxGetApp().CenterOnMainPanel(this);
 
     Bind(wxEVT_BUTTON, &RearrangeDbTableDialog::OnButton, this);
     Bind(wxEVT_LISTBOX, &RearrangeDbTableDialog::OnListSelect, this);

@@ -15,7 +15,10 @@
 #include "app/appevents.h"
 #include "app/notice.h"
 #include "media/filectrl.h"
+#include "media/channeloverlay.h"
 #include "media/filedialog.h"
+#include "media/fileimport.h"
+#include "media/stationlists.h"
 #include "media/stationedit.h"
 #include "shell/lifecycle.h"
 #include "settings/settingsframe.h"
@@ -23,6 +26,7 @@
 #include "support/guiutil.h"
 #include "support/runningapp.h"
 #include "ui/htmlmessage.h"
+#include "ui/rearrangedialog.h"
 #include "ui/richtooltip.h"
 #include "ui/screenblur.h"
 
@@ -390,4 +394,78 @@ TEST(InFront, TheSettingsWindowStaysInFrontWhenClickedAndTheButtonHidesIt)
     SaveScreen("settings-window");
     testutil::ClickCentre(button);
     EXPECT_TRUE(testutil::RunEventsUntil([&] { return !settings->IsShown(); })) << "the button hides it again";
+}
+
+// The windows the program centres on its main panel, as the window manager shows them (by their
+// frames), each opened as the program opens it.
+TEST(InFront, WindowsTheProgramCentresStandCentredOnTheMainPanel)
+{
+    testutil::RunningApp app("privacy_policy_confirmed=1\nautoupdate=0\nfade_background=1\n");
+    ASSERT_TRUE(app.started);
+    ASSERT_TRUE(testutil::WaitUntilPlaced(wxGetApp().GetMainPanel()));
+    testutil::TempDir drive;
+    ASSERT_TRUE(testutil::WriteFile(drive.File("picture.jpg"), "not really"));
+    // Whether the window's frame stands centred on the main panel; the failure names both centres.
+    const auto centred = [](const wxWindow* window) -> testing::AssertionResult {
+        wxPoint centre, panel;
+        const bool ok = testutil::RunEventsUntil([&] {
+            centre = Centre(testutil::LookAtWindow(testutil::XidOf(window)).frame);
+            panel = Centre(wxGetApp().GetMainPanel()->GetScreenRect());
+            return std::abs(centre.x - panel.x) <= 3 && std::abs(centre.y - panel.y) <= 3;
+        }, 10000);
+        if (ok)
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "the frame's centre at " << centre.x << "," << centre.y
+                                           << ", the panel's at " << panel.x << "," << panel.y;
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> open; // returns once the dialog is closed
+    };
+    RegisterStationRearrangeLists();
+    const Case cases[] = {
+        {"reordering-dialog",
+         [] {
+             ScreenBlurScope blur;
+             RearrangeDbTableDialog dialog(blur.GetParent(), "radiostations");
+             dialog.ShowModal();
+         }},
+        {"drive-import",
+         [&] {
+             ScreenBlurScope blur;
+             FileImportDialog dialog(blur.GetParent(), "Import", drive.Path());
+             dialog.ShowModal();
+         }},
+        {"channel-picker",
+         [&] {
+             MediaTVChannelOverlayDialog dialog(app.frame, wxID_ANY);
+             dialog.ShowModal();
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bool looked = false;
+        WhenShown look([&](wxDialog* dialog) {
+            looked = true;
+            EXPECT_TRUE(testutil::IsInFront(dialog));
+            EXPECT_TRUE(centred(dialog));
+            SaveShot(c.name);
+        });
+        c.open();
+        EXPECT_TRUE(looked);
+    }
+    // The settings window, when it first shows and when it shows again.
+    for (int time = 1; time <= 2; ++time)
+    {
+        SCOPED_TRACE(time);
+        app.frame->ShowSettings(true);
+        settingsFrame* settings = app.frame->GetSettingsWindow();
+        EXPECT_TRUE(StandsOnTop(settings));
+        EXPECT_TRUE(centred(settings));
+        SaveShot(wxString::Format("settings-window-%d", time));
+        app.frame->ShowSettings(false);
+        EXPECT_TRUE(testutil::RunEventsUntil([&] { return !settings->IsShown(); }));
+    }
 }
