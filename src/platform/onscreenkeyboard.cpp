@@ -9,9 +9,7 @@
 #include <gdk/gdkx.h>
 #include <gio/gio.h>
 #include <wx/process.h>
-#include <gtk/gtk.h>
 #include <wx/tokenzr.h>
-#include <wx/window.h>
 
 #include "platform/process.h"
 #include "platform/windowfront.h"
@@ -134,6 +132,9 @@ public:
         }
         m_pid = pid;
         m_ended = ended;
+        // Its window stands over ours while it shows, whatever window it makes; and where we
+        // asked, also when it shows again at a place of its own.
+        KeepAboveOurWindows([this]() -> unsigned long { return KeepPlaced(); });
         return true;
     }
 
@@ -237,15 +238,32 @@ private:
         {
             const wxRect& r = m_wanted;
             XMoveResizeWindow(d, w, r.x, r.y, static_cast<unsigned>(r.width), static_cast<unsigned>(r.height));
-            // Transient for our topmost window, the window manager keeps it above the full-screen
-            // main window (and above a dialog that wants typing).
-            if (wxWindow* top = GetTopmostWindow(); top && top->GetHandle())
-                if (GdkWindow* gdk = gtk_widget_get_window(top->GetHandle()))
-                    XSetTransientForHint(d, w, GDK_WINDOW_XID(gdk));
         }
         XSync(d, False);
         const bool failed = gdk_x11_display_error_trap_pop(gdisplay) != 0;
         return w != None && !failed;
+    }
+
+    // The keyboard's visible window, moved back where it was asked to be when it is elsewhere.
+    Window KeepPlaced()
+    {
+        GdkDisplay* gdisplay = gdk_display_get_default();
+        if (!IsRunning() || !gdisplay || !GDK_IS_X11_DISPLAY(gdisplay))
+            return None;
+        Display* d = GDK_DISPLAY_XDISPLAY(gdisplay);
+        gdk_x11_display_error_trap_push(gdisplay);
+        const Window w = FindVisibleWindowOfPid(d, m_pid);
+        XWindowAttributes a;
+        Window child;
+        int x = 0, y = 0;
+        if (w != None && !m_wanted.IsEmpty() && XGetWindowAttributes(d, w, &a) &&
+            XTranslateCoordinates(d, w, a.root, 0, 0, &x, &y, &child) &&
+            wxRect(x, y, a.width, a.height) != m_wanted)
+            XMoveResizeWindow(d, w, m_wanted.x, m_wanted.y, static_cast<unsigned>(m_wanted.width),
+                              static_cast<unsigned>(m_wanted.height));
+        XSync(d, False);
+        gdk_x11_display_error_trap_pop_ignored(gdisplay);
+        return w;
     }
 
     static constexpr int kPlaceRetries = 50; // five seconds for the window to map

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -20,12 +22,18 @@ const char* const kNoticeKey = "lumora-notice";
 const char* const kWatchedKey = "lumora-front";
 const char* const kPendingKey = "lumora-pending";
 const char* const kCentreKey = "lumora-centre";
+const char* const kFitKey = "lumora-fit";
 const char* const kPlaceKey = "lumora-place";
 const char* const kFollowKey = "lumora-follow";
 const char* const kFollowingKey = "lumora-following";
 const char* const kCentreAreaKey = "lumora-centre-area";
 const char* const kBaseKey = "lumora-base";
 guint gRecentre = 0;
+// Finds the other program's window kept above ours (0 while there is none).
+std::function<unsigned long()> gKeptAbove;
+guint gKeepAboveCheck = 0;
+// The kept window whose moves we are told of (an X window id).
+unsigned long gWatchedKept = 0;
 
 bool IsNotice(GtkWidget* w) { return g_object_get_data(G_OBJECT(w), kNoticeKey) != nullptr; }
 
@@ -153,6 +161,9 @@ void CentreFrameOn(GtkWidget* w, GdkWindow* gdk, const wxRect& area)
         gtk_window_move(GTK_WINDOW(w), x, y);
 }
 
+// Centres the frame of w on area, or in the room beside the on-screen keyboard while it shows.
+void CentreOrFit(GtkWidget* w, GdkWindow* gdk, const wxRect& area);
+
 // Centres the shown windows without a place of their own again, by their frames, and those centred
 // on their parents.
 gboolean CentreAgain(gpointer)
@@ -165,7 +176,7 @@ gboolean CentreAgain(gpointer)
         if (!gdk || !gtk_widget_get_mapped(w))
             continue;
         if (CentredOnArea(w) && !area.IsEmpty())
-            CentreFrameOn(w, gdk, area);
+            CentreOrFit(w, gdk, area);
         else if (g_object_get_data(G_OBJECT(w), kCentreKey))
         {
             GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(w));
@@ -174,7 +185,7 @@ gboolean CentreAgain(gpointer)
             {
                 GdkRectangle frame;
                 gdk_window_get_frame_extents(parentGdk, &frame);
-                CentreFrameOn(w, gdk, wxRect(frame.x, frame.y, frame.width, frame.height));
+                CentreOrFit(w, gdk, wxRect(frame.x, frame.y, frame.width, frame.height));
             }
         }
     }
@@ -223,6 +234,268 @@ void RaiseAndFocus(GtkWidget* w)
     gdk_window_focus(gdk, GDK_IS_X11_WINDOW(gdk) ? gdk_x11_get_server_time(gdk) : GDK_CURRENT_TIME);
 }
 
+Display* XDisplayOfDefault()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    return display && GDK_IS_X11_DISPLAY(display) ? GDK_DISPLAY_XDISPLAY(display) : nullptr;
+}
+
+// The window kept above ours and where it is on the screen, while it shows; None otherwise.
+Window KeptAboveWindow(wxRect* where = nullptr)
+{
+    Display* d = XDisplayOfDefault();
+    const Window w = d && gKeptAbove ? gKeptAbove() : None;
+    if (w == None)
+        return None;
+    GdkDisplay* display = gdk_display_get_default();
+    gdk_x11_display_error_trap_push(display);
+    XWindowAttributes a;
+    Window child;
+    int x = 0, y = 0;
+    const bool shows = XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable &&
+                       XTranslateCoordinates(d, w, a.root, 0, 0, &x, &y, &child);
+    gdk_x11_display_error_trap_pop_ignored(display);
+    if (!shows)
+        return None;
+    if (w != gWatchedKept)
+    {
+        // Its moves come to us too, so that dialogs make room where it ends up.
+        gWatchedKept = w;
+        gdk_x11_display_error_trap_push(display);
+        XSelectInput(d, w, StructureNotifyMask);
+        gdk_x11_display_error_trap_pop_ignored(display);
+    }
+    if (where)
+        *where = wxRect(x, y, a.width, a.height);
+    return w;
+}
+
+// Dialogs other than full-screen ones make room for the window kept above ours; covers, the
+// settings window and balloons keep their place.
+bool FitsBesideKeptAbove(GtkWidget* w)
+{
+    if (IsNotice(w) || !(GTK_IS_DIALOG(w) || gtk_window_get_type_hint(GTK_WINDOW(w)) == GDK_WINDOW_TYPE_HINT_DIALOG))
+        return false;
+    auto* wrapper = dynamic_cast<wxTopLevelWindow*>(WrapperOf(w));
+    return !(wrapper && wrapper->IsFullScreen());
+}
+
+// The larger part of area (the screen when empty) beside the window kept above ours, above or
+// below it; empty while none shows.
+wxRect RoomBesideKept(wxRect area)
+{
+    wxRect kept;
+    if (KeptAboveWindow(&kept) == None)
+        return wxRect();
+    if (area.IsEmpty())
+        if (GdkScreen* screen = gdk_screen_get_default())
+            area = wxRect(0, 0, gdk_screen_get_width(screen), gdk_screen_get_height(screen));
+    if (!area.Intersects(kept))
+        return area;
+    const int above = kept.y - area.y, below = area.y + area.height - (kept.y + kept.height);
+    if (above >= below)
+        return wxRect(area.x, area.y, area.width, std::max(above, 0));
+    return wxRect(area.x, kept.y + kept.height, area.width, below);
+}
+
+// The window's frame as the user sees it: the manager's _NET_FRAME_EXTENTS around the window
+// where it tells them (a manager's frame window may hold invisible borders besides).
+wxRect VisibleFrame(GdkWindow* gdk)
+{
+    int x = 0, y = 0;
+    gdk_window_get_origin(gdk, &x, &y);
+    wxRect frame(x, y, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
+    Display* d = XDisplayOfDefault();
+    if (!d || !GDK_IS_X11_WINDOW(gdk))
+        return frame;
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    GdkDisplay* display = gdk_display_get_default();
+    gdk_x11_display_error_trap_push(display);
+    if (XGetWindowProperty(d, GDK_WINDOW_XID(gdk), XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data)
+    {
+        if (count == 4) // left, right, top, bottom
+        {
+            const auto* e = reinterpret_cast<const long*>(data);
+            frame = wxRect(frame.x - e[0], frame.y - e[2], frame.width + e[0] + e[1], frame.height + e[2] + e[3]);
+        }
+        XFree(data);
+    }
+    gdk_x11_display_error_trap_pop_ignored(display);
+    return frame;
+}
+
+// Puts the frame of w inside room, centred there or moved only as far as it must, and made
+// smaller where it is larger than the room.
+void PlaceFrameIn(GtkWidget* w, GdkWindow* gdk, const wxRect& room, bool centre)
+{
+    const wxRect frame = VisibleFrame(gdk);
+    const int borderWidth = frame.width - gdk_window_get_width(gdk);
+    const int borderHeight = frame.height - gdk_window_get_height(gdk);
+    const int width = std::min(frame.width, room.width), height = std::min(frame.height, room.height);
+    if (width != frame.width || height != frame.height)
+        gtk_window_resize(GTK_WINDOW(w), std::max(1, width - borderWidth), std::max(1, height - borderHeight));
+    int x = room.x + (room.width - width) / 2, y = room.y + (room.height - height) / 2;
+    if (!centre)
+    {
+        x = std::clamp(frame.x, room.x, room.x + room.width - width);
+        y = std::clamp(frame.y, room.y, room.y + room.height - height);
+    }
+    if (x != frame.x || y != frame.y)
+        gtk_window_move(GTK_WINDOW(w), x, y);
+}
+
+void CentreOrFit(GtkWidget* w, GdkWindow* gdk, const wxRect& area)
+{
+    if (const wxRect room = FitsBesideKeptAbove(w) ? RoomBesideKept(area) : wxRect(); !room.IsEmpty())
+        PlaceFrameIn(w, gdk, room, true);
+    else
+        CentreFrameOn(w, gdk, area);
+}
+
+// A dialog the manager moved or framed over the keyboard after it mapped (its frame's size comes
+// late with some managers) goes back into the room beside it; a manager that insists wins after
+// a few rounds.
+gboolean OnConfigured(GtkWidget* w, GdkEvent*, gpointer)
+{
+    GdkWindow* gdk = gtk_widget_get_window(w);
+    wxRect kept;
+    if (!gdk || !gtk_widget_get_mapped(w) || !FitsBesideKeptAbove(w) || KeptAboveWindow(&kept) == None)
+        return FALSE;
+    const wxRect room = RoomBesideKept(wxRect());
+    const int rounds = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), kFitKey));
+    if (room.IsEmpty() || !VisibleFrame(gdk).Intersects(kept) || rounds >= 8)
+        return FALSE;
+    g_object_set_data(G_OBJECT(w), kFitKey, GINT_TO_POINTER(rounds + 1));
+    PlaceFrameIn(w, gdk, room, false);
+    return FALSE;
+}
+
+std::vector<Window> StackingOrder(Display* d)
+{
+    std::vector<Window> windows;
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom stacking = XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False);
+    if (XGetWindowProperty(d, DefaultRootWindow(d), stacking, 0, 4096, False, XA_WINDOW, &type, &format, &count,
+                           &after, &data) == Success &&
+        data)
+    {
+        const auto* list = reinterpret_cast<Window*>(data);
+        windows.assign(list, list + count);
+        XFree(data);
+    }
+    return windows;
+}
+
+// The window kept above ours stands over our topmost window: transient for it (managers stack
+// a window over the one it is transient for, also over a full-screen one) and raised over every
+// window of ours. A manager may drop that when another window maps or goes, and the keyboard's
+// program may make its window anew: so this runs whenever the stacking changes.
+void KeepKeptAboveOnTop()
+{
+    Display* d = XDisplayOfDefault();
+    GtkWidget* base = gInstalled ? BaseWidget() : nullptr;
+    const Window kept = base ? KeptAboveWindow() : None;
+    if (kept == None)
+        return;
+    GtkWidget* top = Topmost(base, nullptr);
+    GdkWindow* topGdk = top ? gtk_widget_get_window(top) : nullptr;
+    if (!topGdk || !GDK_IS_X11_WINDOW(topGdk) || !gtk_widget_get_mapped(top))
+        return;
+    const Window topXid = GDK_WINDOW_XID(topGdk);
+    GdkDisplay* display = gdk_display_get_default();
+    gdk_x11_display_error_trap_push(display);
+    Window parent = None;
+    if (!XGetTransientForHint(d, kept, &parent) || parent != topXid)
+        XSetTransientForHint(d, kept, topXid);
+    // Over every mapped window of ours in the manager's stacking.
+    std::vector<Window> ours;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* i = all; i; i = i->next)
+        if (GdkWindow* g = gtk_widget_get_mapped(GTK_WIDGET(i->data)) ? gtk_widget_get_window(GTK_WIDGET(i->data))
+                                                                      : nullptr;
+            g && GDK_IS_X11_WINDOW(g))
+            ours.push_back(GDK_WINDOW_XID(g));
+    g_list_free(all);
+    const std::vector<Window> order = StackingOrder(d);
+    const auto at = std::find(order.begin(), order.end(), kept);
+    const bool below = at == order.end() || std::any_of(at, order.end(), [&](Window w) {
+                           return std::find(ours.begin(), ours.end(), w) != ours.end();
+                       });
+    if (below)
+    {
+        // As a pager asks it, which managers grant to a window that has not the focus.
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = kept;
+        e.xclient.message_type = XInternAtom(d, "_NET_RESTACK_WINDOW", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 2;
+        e.xclient.data.l[1] = None;
+        e.xclient.data.l[2] = Above;
+        XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XRaiseWindow(d, kept);
+    }
+    XFlush(d);
+    gdk_x11_display_error_trap_pop_ignored(display);
+}
+
+// Our mapped dialogs that the window kept above ours covers now (it showed or moved after they
+// mapped) go into the room beside it.
+void FitDialogsBesideKeptAbove()
+{
+    wxRect kept;
+    if (KeptAboveWindow(&kept) == None)
+        return;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* i = all; i; i = i->next)
+    {
+        GtkWidget* w = GTK_WIDGET(i->data);
+        GdkWindow* gdk = gtk_widget_get_mapped(w) ? gtk_widget_get_window(w) : nullptr;
+        if (gdk && FitsBesideKeptAbove(w) && VisibleFrame(gdk).Intersects(kept))
+            if (const wxRect room = RoomBesideKept(wxRect()); !room.IsEmpty())
+                PlaceFrameIn(w, gdk, room, false);
+    }
+    g_list_free(all);
+}
+
+gboolean CheckKeptAbove(gpointer)
+{
+    gKeepAboveCheck = 0;
+    KeepKeptAboveOnTop();
+    FitDialogsBesideKeptAbove();
+    return G_SOURCE_REMOVE;
+}
+
+// Once the manager changed its stacking or the focus: looked at from the main loop, not inside
+// the event's handling.
+GdkFilterReturn OnRootEvent(GdkXEvent* xevent, GdkEvent*, gpointer)
+{
+    const XEvent* e = static_cast<const XEvent*>(xevent);
+    if (!gKeptAbove || gKeepAboveCheck != 0)
+        return GDK_FILTER_CONTINUE;
+    bool check = false;
+    if (e->type == PropertyNotify)
+    {
+        Display* d = e->xproperty.display;
+        check = e->xproperty.window == DefaultRootWindow(d) &&
+                (e->xproperty.atom == XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False) ||
+                 e->xproperty.atom == XInternAtom(d, "_NET_ACTIVE_WINDOW", False));
+    }
+    else if (e->type == ConfigureNotify || e->type == MapNotify)
+        check = gWatchedKept != None && e->xany.window == gWatchedKept;
+    if (check)
+        gKeepAboveCheck = g_idle_add(&CheckKeptAbove, nullptr);
+    return GDK_FILTER_CONTINUE;
+}
+
 // Once a window maps, it is raised and focused, unless windows of ours already stand over it: a
 // window made transient for one the manager did not manage yet is stacked as if it had no parent,
 // and the parent, mapped later, covers it. Those take their relation again, and the topmost of
@@ -232,11 +505,9 @@ gboolean OnMapped(GtkWidget* w, GdkEvent*, gpointer)
     GdkWindow* gdk = gtk_widget_get_window(w);
     if (!gdk)
         return FALSE;
+    wxRect area; // where it is centred; empty: it keeps its place
     if (CentredOnArea(w))
-    {
-        if (const wxRect area = CentreArea(); !area.IsEmpty())
-            CentreFrameOn(w, gdk, area);
-    }
+        area = CentreArea();
     if (g_object_get_data(G_OBJECT(w), kFollowingKey))
         g_object_set_data(G_OBJECT(w), kFollowKey, GINT_TO_POINTER(4));
     else if (g_object_get_data(G_OBJECT(w), kCentreKey))
@@ -247,9 +518,14 @@ gboolean OnMapped(GtkWidget* w, GdkEvent*, gpointer)
         {
             GdkRectangle frame;
             gdk_window_get_frame_extents(parentGdk, &frame);
-            CentreFrameOn(w, gdk, wxRect(frame.x, frame.y, frame.width, frame.height));
+            area = wxRect(frame.x, frame.y, frame.width, frame.height);
         }
     }
+    // While the on-screen keyboard shows, a dialog opens whole in the room beside it.
+    if (!area.IsEmpty())
+        CentreOrFit(w, gdk, area);
+    else if (const wxRect room = FitsBesideKeptAbove(w) ? RoomBesideKept(wxRect()) : wxRect(); !room.IsEmpty())
+        PlaceFrameIn(w, gdk, room, false);
     GtkWidget* top = nullptr;
     for (GtkWidget* over : std::vector<GtkWidget*>(gShown))
     {
@@ -265,6 +541,8 @@ gboolean OnMapped(GtkWidget* w, GdkEvent*, gpointer)
         RaiseAndFocus(top);
     else if (w != BaseWidget())
         RaiseAndFocus(w);
+    if (gKeptAbove && gKeepAboveCheck == 0)
+        gKeepAboveCheck = g_idle_add(&CheckKeptAbove, nullptr);
     return FALSE;
 }
 
@@ -310,6 +588,7 @@ void Watch(GtkWidget* w)
         return;
     g_object_set_data(G_OBJECT(w), kWatchedKey, GINT_TO_POINTER(1));
     g_signal_connect(w, "map-event", G_CALLBACK(OnMapped), nullptr);
+    g_signal_connect(w, "configure-event", G_CALLBACK(OnConfigured), nullptr);
 }
 
 // Dialogs (message boxes and file dialogs among them) and windows owned by another window of
@@ -420,6 +699,18 @@ void KeepWindowsInFront(FrontWindowRule rule)
     gInstalled = true;
     g_signal_add_emission_hook(g_signal_lookup("realize", GTK_TYPE_WIDGET), 0, OnShowOrRealize, nullptr, nullptr);
     g_signal_add_emission_hook(g_signal_lookup("show", GTK_TYPE_WIDGET), 0, OnShowOrRealize, nullptr, nullptr);
+}
+
+void KeepAboveOurWindows(std::function<unsigned long()> find)
+{
+    gKeptAbove = std::move(find);
+    static bool watching = false;
+    GdkWindow* root = gdk_get_default_root_window();
+    if (watching || !gKeptAbove || !root || !GDK_IS_X11_WINDOW(root))
+        return;
+    watching = true;
+    gdk_window_set_events(root, static_cast<GdkEventMask>(gdk_window_get_events(root) | GDK_PROPERTY_CHANGE_MASK));
+    gdk_window_add_filter(nullptr, &OnRootEvent, nullptr); // the keyboard's own events too
 }
 
 void MarkAsNotice(wxTopLevelWindow* window)

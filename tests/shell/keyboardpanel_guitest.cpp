@@ -7,6 +7,7 @@
 
 #include "platform/onscreenkeyboard.h"
 #include "shell/keyboardpanel.h"
+#include "support/keyboardvariant.h"
 #include "support/runningapp.h"
 #include "ui/bitmapbutton.h"
 #include "ui/pictureprint.h"
@@ -40,30 +41,6 @@ public:
     std::vector<wxString> commands;
 };
 
-const char* const kIni = "data/celtrix/celtrix-reha.ini";
-
-// Runs the start-up as the variant with the on-screen keyboard.
-class KeyboardVariant
-{
-public:
-    KeyboardVariant()
-    {
-        m_saved = wxGetApp().argc > 0 ? wxString(wxGetApp().argv[0]) : wxString();
-        SetProgramName("/opt/lumora/celtrix-reha");
-    }
-    ~KeyboardVariant() { SetProgramName(m_saved); }
-
-private:
-    static void SetProgramName(const wxString& name)
-    {
-        const std::string n(name.utf8_str());
-        const char* args[] = {n.c_str()};
-        wxGetApp().argv.Init(1, const_cast<char**>(args));
-        wxGetApp().argc = 1;
-    }
-    wxString m_saved;
-};
-
 // A recording keyboard program in place of onboard, and the keyboard variant started on an
 // ini file with the keyboard button on.
 struct KeyboardRig
@@ -73,7 +50,7 @@ struct KeyboardRig
         program->startable = startable;
         old = platform::SetKeyboardProgram(program);
         TastiaPanel::ForgetLastGeometry();
-        app = std::make_unique<testutil::RunningApp>("module_keyboardbutton_visible=1\n" + ini, kIni);
+        app = std::make_unique<testutil::RunningApp>("module_keyboardbutton_visible=1\n" + ini, testutil::kKeyboardVariantIni);
     }
     ~KeyboardRig()
     {
@@ -83,7 +60,7 @@ struct KeyboardRig
 
     std::shared_ptr<RecordingKeyboard> program = std::make_shared<RecordingKeyboard>();
     std::shared_ptr<platform::KeyboardProgram> old;
-    KeyboardVariant variant;
+    testutil::KeyboardVariant variant;
     std::unique_ptr<testutil::RunningApp> app;
 };
 

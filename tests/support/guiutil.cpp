@@ -334,13 +334,21 @@ unsigned long FindClientByTitle(const wxString& title)
     Display* d = XDisplay();
     XSync(d, False);
     const std::string wanted = title.utf8_string();
+    // A client may go while it is looked at.
+    gdk_x11_display_error_trap_push(gdk_display_get_default());
+    unsigned long found = 0;
     for (unsigned long client : WindowListProperty(d, DefaultRootWindow(d), "_NET_CLIENT_LIST_STACKING"))
     {
         wxRect r;
         if (TitleOf(d, client) == wanted && MappedRect(d, client, r))
-            return client;
+        {
+            found = client;
+            break;
+        }
     }
-    return 0;
+    XSync(d, False);
+    gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default());
+    return found;
 }
 
 testing::AssertionResult IsInFront(unsigned long xid, double minVisible, int timeoutMs)
@@ -412,7 +420,11 @@ void SaveScreen(const wxString& name)
             GdkWindow* window = gdk_x11_window_foreign_new_for_display(display, client);
             GdkPixbuf* part = window ? gdk_pixbuf_get_from_window(window, 0, 0, r.width, r.height) : nullptr;
             const wxRect on = r.Intersect(wxRect(0, 0, width, height));
-            if (part && !on.IsEmpty())
+            // A window with an alpha channel (the on-screen keyboard) is laid over what is under it.
+            if (part && !on.IsEmpty() && gdk_pixbuf_get_has_alpha(part))
+                gdk_pixbuf_composite(part, pixbuf, on.x, on.y, on.width, on.height, r.x, r.y, 1.0, 1.0,
+                                     GDK_INTERP_NEAREST, 255);
+            else if (part && !on.IsEmpty())
                 gdk_pixbuf_copy_area(part, on.x - r.x, on.y - r.y, on.width, on.height, pixbuf, on.x, on.y);
             if (part)
                 g_object_unref(part);

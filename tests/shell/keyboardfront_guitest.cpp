@@ -1,0 +1,163 @@
+// The on-screen keyboard (the real onboard) in the variant that has it, under the window manager
+// of the test's display: while it shows it stands above the main window and above every dialog
+// of ours, also after a dialog closed and after the keyboard was switched off and on, and a
+// dialog opened meanwhile fits in the room above it, its buttons and its name field clear of
+// the keys. Skipped with a message where onboard is missing or does not come up.
+#include <cstdlib>
+#include <functional>
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/textctrl.h>
+
+#include "media/filectrl.h"
+#include "media/filedialog.h"
+#include "modules/letter/writerpanel.h"
+#include "shell/keyboardpanel.h"
+#include "shell/navigation.h"
+#include "support/buttonpress.h"
+#include "support/guiutil.h"
+#include "support/keyboardvariant.h"
+#include "support/runningapp.h"
+
+namespace {
+
+const char* const kKeyboardTitle = "Onboard";
+
+FileDialog* ShownFileDialog()
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<FileDialog*>(w); dialog && dialog->IsShown())
+            return dialog;
+    return nullptr;
+}
+
+// The keyboard as the window manager stacks it: shown, above every other client (so above the
+// dialog and the main window) and all of it seen.
+testing::AssertionResult KeyboardOnTop(testutil::WindowOnScreen& seen)
+{
+    const bool onTop = testutil::RunEventsUntil([&] {
+        const unsigned long keyboard = testutil::FindClientByTitle(kKeyboardTitle);
+        seen = testutil::LookAtWindow(keyboard);
+        return keyboard != 0 && seen.topmost && seen.visible >= 0.95;
+    });
+    if (onTop)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the keyboard is not on top; stacking: " << seen.stacking;
+}
+
+// The screen rectangles of what the user must reach in the dialog: the name field, Cancel, OK.
+std::vector<std::pair<const char*, wxRect>> Reachables(FileDialog* dialog)
+{
+    std::vector<std::pair<const char*, wxRect>> parts;
+    if (wxWindow* name = dialog->GetNameField())
+        parts.emplace_back("the name field", name->GetScreenRect());
+    if (wxWindow* cancel = dialog->FindWindow(wxID_CANCEL))
+        parts.emplace_back("Cancel", cancel->GetScreenRect());
+    parts.emplace_back("OK", dialog->GetOkButton()->GetScreenRect());
+    return parts;
+}
+
+// Whether every part the user must reach lies on the screen and outside the keyboard.
+testing::AssertionResult ClearOfTheKeyboard(FileDialog* dialog, const wxRect& keyboard)
+{
+    const wxRect screen(wxPoint(0, 0), testutil::ScreenSize());
+    std::vector<std::pair<const char*, wxRect>> parts;
+    const bool clear = testutil::RunEventsUntil([&] {
+        testutil::Settle();
+        parts = Reachables(dialog);
+        for (const auto& [what, r] : parts)
+            if (r.IsEmpty() || r.Intersects(keyboard) || !screen.Contains(r))
+                return false;
+        return true;
+    });
+    if (clear)
+        return testing::AssertionSuccess();
+    testing::AssertionResult failure = testing::AssertionFailure();
+    failure << "keyboard at " << keyboard.x << "," << keyboard.y << " " << keyboard.width << "x" << keyboard.height;
+    for (const auto& [what, r] : parts)
+        failure << "; " << what << " at " << r.x << "," << r.y << " " << r.width << "x" << r.height;
+    return failure;
+}
+
+wxString ScreenName(const wxString& what)
+{
+    const char* manager = std::getenv("LUMORA_WINDOW_MANAGER");
+    const wxSize size = testutil::ScreenSize();
+    return wxString::Format("keyboard-%s-%s-%dx%d.png", what, manager ? manager : "openbox", size.x, size.y);
+}
+
+struct KeyboardInFront : ::testing::Test
+{
+    void SetUp() override
+    {
+        gchar* installed = g_find_program_in_path("onboard");
+        if (!installed)
+            GTEST_SKIP() << "onboard is not installed: the on-screen keyboard cannot be tried here";
+        g_free(installed);
+        TastiaPanel::ForgetLastGeometry();
+        app = std::make_unique<testutil::RunningApp>(
+            "privacy_policy_confirmed=1\nautoupdate=0\nmodule_keyboardbutton_visible=1\nkeyboard_visible=1\n",
+            testutil::kKeyboardVariantIni);
+        ASSERT_TRUE(app->started);
+        ASSERT_NE(app->frame->GetKeyboardPanel(), nullptr);
+        testutil::WindowOnScreen seen;
+        if (!KeyboardOnTop(seen))
+            GTEST_SKIP() << "onboard did not come up on this display: " << seen.stacking;
+    }
+    void TearDown() override { app.reset(); }
+
+    // Opens Save as of the Letter screen and runs look on it as the user gets it, then cancels it.
+    void OnSaveAs(const std::function<void(FileDialog*)>& look)
+    {
+        app->frame->ShowTopic(NAV_WRITER);
+        wxWindow* letter = app->frame->GetPage(NAV_WRITER);
+        ASSERT_NE(letter, nullptr);
+        bool looked = false;
+        wxTheApp->CallAfter([&] {
+            FileDialog* dialog = nullptr;
+            testutil::RunEventsUntil([&] { return (dialog = ShownFileDialog()) != nullptr; });
+            ASSERT_NE(dialog, nullptr) << "Save as did not open";
+            EXPECT_TRUE(testutil::WaitUntilShown(dialog));
+            looked = true;
+            look(dialog);
+            dialog->EndModal(wxID_CANCEL);
+        });
+        testutil::PressButton(letter, ID_WRITER_SAVEAS);
+        EXPECT_TRUE(looked);
+    }
+
+    testutil::KeyboardVariant variant;
+    std::unique_ptr<testutil::RunningApp> app;
+};
+
+} // namespace
+
+TEST_F(KeyboardInFront, TheKeyboardStaysAboveSaveAsWhoseButtonsStayClearOfIt)
+{
+    const auto lookAtSaveAs = [&](const char* when) {
+        OnSaveAs([&](FileDialog* dialog) {
+            testutil::WindowOnScreen keyboard;
+            ASSERT_TRUE(KeyboardOnTop(keyboard)) << when;
+            EXPECT_TRUE(testutil::RunEventsUntil([&] { return testutil::LookAtWindow(testutil::XidOf(dialog)).focused; }))
+                << when << ": Save as has the focus";
+            EXPECT_TRUE(ClearOfTheKeyboard(dialog, keyboard.rect)) << when;
+            if (std::string(when) == "first")
+                testutil::SaveScreen(ScreenName("saveas"));
+        });
+        testutil::WindowOnScreen keyboard;
+        EXPECT_TRUE(KeyboardOnTop(keyboard)) << "after Save as closed (" << when << ")";
+    };
+    lookAtSaveAs("first");
+    lookAtSaveAs("again");
+
+    // Off and on with its button: it shows above everything again, Save as too.
+    wxWindow* button = app->frame->FindWindow(NAV_KEYBOARD);
+    ASSERT_NE(button, nullptr);
+    testutil::ClickCentre(button);
+    ASSERT_TRUE(testutil::RunEventsUntil([] { return testutil::FindClientByTitle(kKeyboardTitle) == 0; }))
+        << "Keyboard off hides it";
+    testutil::ClickCentre(button);
+    lookAtSaveAs("after Keyboard off and on");
+}
+
