@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 #include <wx/checkbox.h>
 #include <wx/modalhook.h>
+#include <wx/prntbase.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -20,9 +21,11 @@
 #include "media/fileimport.h"
 #include "media/stationlists.h"
 #include "media/stationedit.h"
+#include "modules/letter/writerpanel.h"
 #include "shell/lifecycle.h"
 #include "settings/settingsframe.h"
 #include "shell/navigation.h"
+#include "support/buttonpress.h"
 #include "support/guiutil.h"
 #include "support/runningapp.h"
 #include "ui/htmlmessage.h"
@@ -468,4 +471,19 @@ TEST(InFront, WindowsTheProgramCentresStandCentredOnTheMainPanel)
         app.frame->ShowSettings(false);
         EXPECT_TRUE(testutil::RunEventsUntil([&] { return !settings->IsShown(); }));
     }
+    // The letter's print preview, a frame the toolkit makes.
+    ASSERT_TRUE(app.frame->ShowTopic(NAV_WRITER));
+    wxWindow* writer = app.frame->GetCurrentPanel();
+    ASSERT_NE(writer, nullptr);
+    testutil::PressButton(writer, ID_WRITER_PRINT);
+    wxPreviewFrame* preview = nullptr;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* frame = wxDynamicCast(window, wxPreviewFrame))
+            preview = frame;
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(testutil::IsInFront(preview));
+    EXPECT_TRUE(centred(preview));
+    SaveShot("print-preview");
+    preview->Close(true);
+    testutil::Settle();
 }

@@ -9,6 +9,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
+#include <wx/prntbase.h>
 #include <wx/richtext/richtextctrl.h>
 #include <wx/richtext/richtexthtml.h>
 #include <wx/richtext/richtextprint.h>
@@ -445,6 +446,14 @@ void writerPanel::OnCommand(wxCommandEvent& event)
         SetPrintPageSetup();
         m_printing->SetPreviewRect(wxRect(wxPoint(0, 0), wxGetApp().GetSizeOnMainPanel(0.6, 0.9)));
         WithoutScreenMargins(m_text, [&] { m_printing->PreviewBuffer(m_text->GetBuffer()); });
+        // The toolkit makes the preview at the corner it is given; it stands centred on the
+        // main panel like the program's own windows.
+        for (auto node = wxTopLevelWindows.GetLast(); node; node = node->GetPrevious())
+            if (auto* preview = wxDynamicCast(node->GetData(), wxPreviewFrame))
+            {
+                wxGetApp().CenterOnMainPanel(preview);
+                break;
+            }
         return;
     default:
         return;
