@@ -205,6 +205,11 @@ emailPanel::emailPanel(MainWindowAccess* owner, wxWindow* parent)
 
     main->Add(folders, 0, wxEXPAND | wxALL, 4);
     m_splitter->SplitVertically(listPane, viewPane, sash);
+    m_userSash = m_givenSash = sash;
+    m_splitter->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        CallAfter(&emailPanel::FitSash);
+        event.Skip();
+    });
     main->Add(m_splitter, 1, wxEXPAND | wxALL, 4);
     SetSizer(main);
 
@@ -344,7 +349,10 @@ bool emailPanel::WriteConfig(wxConfigBase* config)
 {
     DLOG("emailPanel::WriteConfig");
     if (config && m_splitter)
-        config->Write("/email_splitter_pos", m_splitter->GetSashPosition());
+    {
+        TakeUsersSash();
+        config->Write("/email_splitter_pos", m_userSash);
+    }
     return true;
 }
 
@@ -398,6 +406,7 @@ void emailPanel::ReloadList(bool reload)
     m_viewBar->Layout();
     m_actionBar->Layout();
     Layout();
+    FitSash();
     UpdateSelectionButtons();
 }
 
@@ -676,8 +685,35 @@ void emailPanel::OnSashChanging(wxSplitterEvent& event)
         event.Skip();
         return;
     }
-    event.SetSashPosition(LimitEmailSash(m_splitter->GetClientSize().x, event.GetSashPosition(),
-                                         m_splitter->GetMinimumPaneSize()));
+    const int position =
+        LimitEmailSash(m_splitter->GetClientSize().x, event.GetSashPosition(), m_splitter->GetMinimumPaneSize());
+    event.SetSashPosition(position);
+    // Only a drag asks first; the splitter's own moves (a smaller window) are not the user's.
+    if (event.GetEventType() == wxEVT_SPLITTER_SASH_POS_CHANGING)
+        m_userSash = position;
+    m_givenSash = position;
+}
+
+void emailPanel::TakeUsersSash()
+{
+    if (m_splitter && m_splitter->GetSashPosition() != m_givenSash)
+        m_userSash = m_givenSash = m_splitter->GetSashPosition();
+}
+
+void emailPanel::FitSash()
+{
+    if (!m_splitter || !m_splitter->IsSplit())
+        return;
+    TakeUsersSash();
+    const int width = m_splitter->GetClientSize().x;
+    if (width <= 0)
+        return;
+    // The view's buttons on one row, beside the view's border.
+    const int room = width - m_splitter->GetSashSize() - (m_viewBar->GetOneRowWidth() + 4);
+    const int position = std::max(std::min(m_userSash, room), m_splitter->GetMinimumPaneSize());
+    if (position != m_splitter->GetSashPosition())
+        m_splitter->SetSashPosition(position);
+    m_givenSash = m_splitter->GetSashPosition();
 }
 
 void emailPanel::OnReceiveStatus(wxCommandEvent& event)

@@ -149,6 +149,10 @@ private:
     void ShowSendSuccess();
     // Starts the delete thread; its result arrives as EVT_EMAIL_DELETE_STATUS.
     void EmptyTrash();
+    // Takes a sash position set from elsewhere as the user's.
+    void TakeUsersSash();
+    // Shows the sash where the user put it, or as far left as the view's buttons need.
+    void FitSash();
 
     MainWindowAccess* m_owner;
     int m_view = -1;
@@ -161,6 +165,10 @@ private:
     EmailEditViewPanel* m_viewPanel = nullptr;
     wxTextCtrl* m_searchText = nullptr;
     wxSplitterWindow* m_splitter = nullptr;
+    // The sash where the user put it (stored), and where this screen last put it: on a narrow
+    // screen the list gives way to the view's buttons in what is shown only.
+    int m_userSash = 0;
+    int m_givenSash = 0;
     Toolbar* m_actionBar = nullptr;
     Toolbar* m_viewBar = nullptr;
     std::map<int, bitmapButton*> m_buttons;

@@ -200,7 +200,8 @@ BrowserPanel::BrowserPanel(MainWindowAccess* owner, wxWindow* parent)
     if (app.m_largeFont.IsOk())
         m_address->SetFont(app.m_largeFont);
     NameField(m_address, TextOf("BROWSER_ADDRESS_NAME"));
-    m_toolbar->AddControl(m_address, 1, wxALIGN_CENTER_VERTICAL | wxALL);
+    // Wide enough to read an address on any screen: the bar wraps its tools before it narrows.
+    m_toolbar->AddControl(m_address, 1, wxALIGN_CENTER_VERTICAL | wxALL, 1.0 / 3);
     tool(BROWSER_GO, 7003, "BROWSER_GO", "BROWSER_GO_HELP");
     tool(BROWSER_RELOAD, 7004, "BROWSER_RELOAD", "BROWSER_RELOAD_HELP");
     m_toolbar->AddSpacer(16);

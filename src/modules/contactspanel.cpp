@@ -1,5 +1,7 @@
 #include "modules/contactspanel.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/gbsizer.h>
 #include <wx/log.h>
@@ -83,6 +85,12 @@ void ContactsList::DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& r
                      m_hoverRow == static_cast<int>(index), false, 2, 4, 2, 2, true, -1);
 }
 
+namespace {
+// The form's gap between columns, and the least it narrows to on a small screen.
+constexpr int kFormGap = 16;
+constexpr int kLeastFormGap = 4;
+} // namespace
+
 wxBEGIN_EVENT_TABLE(contactsPanel, wxPanel)
     EVT_MENU(wxID_ANY, contactsPanel::OnCommand)
     EVT_BUTTON(wxID_ANY, contactsPanel::OnCommand)
@@ -113,12 +121,15 @@ contactsPanel::contactsPanel(MainWindowAccess* owner, wxWindow* parent)
     auto* details = new wxStaticBoxSizer(wxVERTICAL, this, TextOf("CONTACT_DETAILS"));
     wxWindow* box = details->GetStaticBox();
     box->SetBackgroundStyle(wxBG_STYLE_PAINT);
-    auto* grid = new wxGridBagSizer(8, 16);
+    auto* grid = m_grid = new wxGridBagSizer(8, kFormGap);
     auto label = [&](const char* key, int row, int column, int flags = wxALIGN_CENTER_VERTICAL) {
         grid->Add(new wxStaticText(box, wxID_ANY, TextOf(key)), wxGBPosition(row, column), wxDefaultSpan, flags);
     };
     auto field = [&](int column, int row, int col, int span, long style = 0) {
         auto* text = new wxTextCtrl(box, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, style);
+        // The columns, not the toolkit's default field width, decide how wide a field is: the
+        // form fits the smallest screen.
+        text->SetMinSize(wxSize(app.ScaleLength(40), -1));
         text->Bind(wxEVT_TEXT, &contactsPanel::OnFieldEdited, this);
         m_fields[column] = text;
         grid->Add(text, wxGBPosition(row, col), wxGBSpan(1, span), wxEXPAND);
@@ -154,14 +165,14 @@ contactsPanel::contactsPanel(MainWindowAccess* owner, wxWindow* parent)
     label("CONTACTS_WWW", 8, 4, wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT);
     field(WWW, 8, 5, 3);
     label("CONTACTS_NOTES", 9, 0, wxALIGN_TOP | wxALIGN_LEFT);
-    field(NOTES, 9, 1, 7, wxTE_MULTILINE)->SetMinSize(wxSize(-1, 80));
+    field(NOTES, 9, 1, 7, wxTE_MULTILINE)->SetMinSize(wxSize(app.ScaleLength(40), 80));
     m_resetButton = new wxButton(box, ID_CONTACTS_RESET, TextOf("RESET"));
     grid->Add(m_resetButton, wxGBPosition(10, 1), wxDefaultSpan, wxEXPAND);
     m_applyButton = new wxButton(box, ID_CONTACTS_APPLY, TextOf("APPLY"));
     grid->Add(m_applyButton, wxGBPosition(10, 6), wxGBSpan(1, 2), wxEXPAND);
     for (int column : {1, 3, 5, 7})
         grid->AddGrowableCol(column);
-    details->Add(grid, 1, wxEXPAND | wxLEFT, 4);
+    details->Add(grid, 1, wxEXPAND | wxLEFT | wxRIGHT, 4);
     right->Add(details, 1, wxEXPAND | wxLEFT, 8);
 
     auto* actions = new wxStaticBoxSizer(wxHORIZONTAL, this, TextOf("ACTIONS"));
@@ -183,6 +194,19 @@ contactsPanel::contactsPanel(MainWindowAccess* owner, wxWindow* parent)
 
     UpdateCurrent();
     LoadContact();
+}
+
+bool contactsPanel::Layout()
+{
+    if (m_grid && GetSizer())
+    {
+        m_grid->SetHGap(kFormGap);
+        const int over = GetSizer()->CalcMin().x - GetClientSize().x;
+        const int gaps = m_grid->GetCols() - 1;
+        if (over > 0 && gaps > 0)
+            m_grid->SetHGap(std::max(kLeastFormGap, kFormGap - (over + gaps - 1) / gaps));
+    }
+    return wxPanel::Layout();
 }
 
 void contactsPanel::UpdateCurrent()

@@ -42,6 +42,8 @@ protected:
     void DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& row) const override;
 };
 
+class wxGridBagSizer;
+
 class contactsPanel : public wxPanel
 {
 public:
@@ -68,6 +70,8 @@ public:
     const wxBitmap& GetThumb() const { return m_thumb; }
     // Whether a chosen photo is still being decoded.
     bool IsDecodingPicture() const { return m_pictureDecode != nullptr; }
+    // The form's gaps narrow where the screen is too small for them.
+    bool Layout() override;
 
 private:
     void OnCommand(wxCommandEvent& event);
@@ -100,5 +104,6 @@ private:
     wxButton* m_applyButton = nullptr;
     wxButton* m_resetPictureButton = nullptr;
     wxButton* m_loadPictureButton = nullptr;
+    wxGridBagSizer* m_grid = nullptr;
     wxDECLARE_EVENT_TABLE();
 };

@@ -34,6 +34,13 @@ void Relate(AtkObject* field, AtkObject* label)
 
 } // namespace
 
+void KeepScrollBarsDrawn(wxWindow* window)
+{
+    GtkWidget* widget = window ? window->GetHandle() : nullptr;
+    if (widget && GTK_IS_SCROLLED_WINDOW(widget))
+        gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(widget), FALSE);
+}
+
 void SetAccessibleName(wxWindow* window, const wxString& name, AccessibleRole role)
 {
     GtkWidget* widget = window ? window->GetHandle() : nullptr;

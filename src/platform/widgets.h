@@ -23,6 +23,10 @@ void SetAccessibleName(wxWindow* window, const wxString& name, AccessibleRole ro
 // field is also labelled by it (ATK's labelled-by and label-for relations).
 void SetAccessibleName(wxWindow* window, const wxString& name, wxWindow* label = nullptr);
 
+// A scrolled window draws its scroll bars whenever its content does not fit, instead of the
+// thin bars GTK shows only while the pointer moves over it.
+void KeepScrollBarsDrawn(wxWindow* window);
+
 // The name a screen reader reads for the window's widget (for tests); empty when none.
 wxString GetAccessibleName(wxWindow* window);
 

@@ -75,8 +75,9 @@ settingsExpertPanel::settingsExpertPanel(wxWindow* book, MainWindowAccess* owner
         m_pickers[row.id - kFirstPathId] = picker;
         grid->Add(picker, 1, wxEXPAND);
     }
-    m_group->Add(grid, 1, wxEXPAND);
-    sizer->Add(m_group, 0, wxEXPAND);
+    // Inside its frame, and the frame inside the page, with the pickers' buttons whole.
+    m_group->Add(grid, 1, wxEXPAND | wxALL, 4);
+    sizer->Add(m_group, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
     SetSizer(sizer);
     UpdateUserPaths();
 }

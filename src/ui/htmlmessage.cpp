@@ -8,11 +8,13 @@
 #include <wx/html/htmlcell.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/settings.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
 #include "app/texts.h"
 #include "platform/process.h"
+#include "platform/widgets.h"
 
 wxBEGIN_EVENT_TABLE(htmlMessageDialog, wxDialog)
     EVT_TIMER(wxID_ANY, htmlMessageDialog::OnTimer)
@@ -55,18 +57,6 @@ htmlMessageDialog::htmlMessageDialog(wxWindow* parent, const wxString& html, con
     m_html->SetBorders(8);
     m_html->SetPage(html);
 
-    // Wide enough to read, never wider than half the display, never taller than two thirds.
-    wxRect display(0, 0, 1024, 768);
-    if (wxDisplay::GetCount() > 0)
-        display = wxDisplay(0u).GetGeometry();
-    int pageWidth = 0, pageHeight = 0;
-    if (const wxHtmlContainerCell* cell = m_html->GetInternalRepresentation())
-    {
-        pageWidth = cell->GetWidth();
-        pageHeight = cell->GetHeight();
-    }
-    m_html->SetMinSize(wxSize(std::max(450, std::min(pageWidth, display.width / 2)),
-                              std::min(pageHeight, display.height * 2 / 3)));
     mainSizer->Add(m_html, 1, wxEXPAND | wxALL, 4);
     mainSizer->Add(new wxStaticLine(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL, "staticLine"),
                    0, wxEXPAND | wxLEFT | wxRIGHT, 10);
@@ -78,7 +68,12 @@ htmlMessageDialog::htmlMessageDialog(wxWindow* parent, const wxString& html, con
             return nullptr;
         auto* box = new wxCheckBox(panel, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0,
                                    wxDefaultValidator, "check");
+        // Measured in its own font: the toolkit measures it in the one it was made with.
+        const int textBefore = box->GetTextExtent(label).x, bestBefore = box->GetBestSize().x;
         box->SetFont(checkFont);
+        box->InvalidateBestSize();
+        box->SetMinSize(
+            wxSize(std::max(box->GetBestSize().x, bestBefore + box->GetTextExtent(label).x - textBefore), -1));
         box->SetValue(*value);
         checks->Add(box, 0, wxALL, 5);
         return box;
@@ -91,6 +86,26 @@ htmlMessageDialog::htmlMessageDialog(wxWindow* parent, const wxString& html, con
     ok->SetDefault();
     bottom->Add(ok, 0, wxALIGN_BOTTOM | wxALL, 5);
     mainSizer->Add(bottom, 0, wxEXPAND);
+
+    // Wide enough to read and for the row below it, never wider than half the display (unless
+    // that row needs more), never taller than two thirds.
+    wxRect display(0, 0, 1024, 768);
+    if (wxDisplay::GetCount() > 0)
+        display = wxDisplay(0u).GetGeometry();
+    wxHtmlContainerCell* cell = m_html->GetInternalRepresentation();
+    const int width = std::max({450, std::min(cell ? cell->GetWidth() : 0, display.width / 2), bottom->CalcMin().x - 8});
+    // The page is measured as it wraps at that width (not at the size it was first laid out at,
+    // which a small screen narrows), beside a scroll bar: so it never needs one where it fits.
+    const wxSize frame = m_html->GetWindowBorderSize();
+    int pageHeight = 0;
+    if (cell)
+    {
+        cell->Layout(width - frame.x - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_html));
+        pageHeight = cell->GetHeight();
+    }
+    m_html->SetMinSize(wxSize(width, std::min(pageHeight + frame.y, display.height * 2 / 3)));
+    // What does not fit scrolls, with a scroll bar the user sees before touching it.
+    platform::KeepScrollBarsDrawn(m_html);
 
     if (autoCloseSeconds > 0)
     {
@@ -106,6 +121,23 @@ htmlMessageDialog::htmlMessageDialog(wxWindow* parent, const wxString& html, con
     panel->SetSizer(mainSizer);
     mainSizer->Fit(this);
     mainSizer->SetSizeHints(this);
+    // The frame around the page is known for sure only once it is drawn: where the page still
+    // does not fit then and the window may grow, it grows by what is missing.
+    const int most = display.height * 2 / 3;
+    m_html->Bind(wxEVT_SIZE, [this, most, panel, mainSizer](wxSizeEvent& event) {
+        event.Skip();
+        CallAfter([this, most, panel, mainSizer] {
+            const wxHtmlContainerCell* page = m_html->GetInternalRepresentation();
+            const int missing = page ? page->GetHeight() - m_html->GetClientSize().y : 0;
+            const wxSize min = m_html->GetMinSize();
+            if (missing <= 0 || min.y >= most || m_html->GetClientSize().y <= 0)
+                return;
+            m_html->SetMinSize(wxSize(min.x, std::min(most, min.y + missing)));
+            panel->Layout();
+            mainSizer->SetSizeHints(this);
+            mainSizer->Fit(this);
+        });
+    });
 }
 
 void htmlMessageDialog::WriteCountdown()

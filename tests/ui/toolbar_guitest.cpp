@@ -55,10 +55,10 @@ TEST(Toolbar, ButtonsHaveTheBarsSizeAndSendTheirCommandsToTheScreen)
     EXPECT_EQ(bar->GetSize().y, 68) << "the button height and two borders of 4";
 
     bitmapButton* back = bar->AddButton(TOOL_BACK, "Back", nullptr, "Go back");
-    const size_t items = bar->GetSizer()->GetItemCount();
+    const size_t items = bar->GetItemCount();
     bar->AddSpacer(0);
     bar->AddSpacer(-3);
-    EXPECT_EQ(bar->GetSizer()->GetItemCount(), items) << "no space of no size";
+    EXPECT_EQ(bar->GetItemCount(), items) << "no space of no size";
     bar->AddSpacer(20);
     bitmapButton* wide = bar->AddButton(TOOL_WIDE, "Wide", nullptr, "", 0, 150, 40);
     const int group = wxNewId();
@@ -86,6 +86,73 @@ TEST(Toolbar, ButtonsHaveTheBarsSizeAndSendTheirCommandsToTheScreen)
     EXPECT_FALSE(a->GetValue());
     EXPECT_TRUE(b->GetValue());
     EXPECT_TRUE(Toolbar::GetToolState(TOOL_PRINT));
+    testutil::DestroyAndWait(frame);
+}
+
+// A bar narrower than its tools: first its fixed spaces shrink, then its tools go on onto a
+// further row, and the screen around it makes room for the rows; every tool keeps its size,
+// a tool kept to the right stays right, and a field keeps its share of the bar's width.
+TEST(Toolbar, ANarrowBarShrinksItsSpacesThenWrapsItsToolsWhole)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "tools", wxPoint(20, 20), wxSize(900, 400));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    Screen screen(frame);
+    sizer->Add(screen.panel, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    auto* below = new wxPanel(screen.panel);
+    screen.panel->GetSizer()->Add(below, 1, wxEXPAND);
+    Toolbar* bar = screen.bar;
+    std::vector<bitmapButton*> tools;
+    for (int i = 0; i < 3; ++i)
+        tools.push_back(bar->AddButton(wxID_ANY, "T", nullptr, ""));
+    bar->AddSpacer(60);
+    auto* field = new wxTextCtrl(bar, wxID_ANY, "");
+    bar->AddControl(field, 1, wxALIGN_CENTER_VERTICAL | wxALL, 0.25);
+    for (int i = 0; i < 2; ++i)
+        tools.push_back(bar->AddButton(wxID_ANY, "T", nullptr, ""));
+    bar->AddStretchSpacer();
+    bitmapButton* right = bar->AddButton(wxID_ANY, "R", nullptr, "");
+    tools.push_back(right);
+    frame->Show();
+    ASSERT_TRUE(testutil::WaitUntilShown(frame));
+
+    const auto layOut = [&](int width) {
+        frame->SetClientSize(width, 400);
+        testutil::RunEventsUntil([&] { return frame->GetClientSize().x == width; }, 5000);
+        for (int i = 0; i < 5; ++i)
+            testutil::Settle();
+    };
+    const auto inside = [&] {
+        const wxRect barRect(wxPoint(0, 0), bar->GetClientSize());
+        for (bitmapButton* t : tools)
+            if (!barRect.Contains(t->GetRect()) || t->GetSize() != wxSize(90, 60))
+                return false;
+        return below->GetPosition().y >= bar->GetRect().GetBottom();
+    };
+    // Six tools of 98, the field's quarter and the space: on one row with the space whole.
+    layOut(900);
+    EXPECT_EQ(bar->GetRowCount(), 1);
+    EXPECT_EQ(tools[3]->GetPosition().x - (field->GetRect().GetRight() + 1), 4 + 4);
+    EXPECT_TRUE(inside());
+    // 6 x 98 + 175 + 8 = 771 without the space: one row, the space narrowed.
+    layOut(800);
+    EXPECT_EQ(bar->GetRowCount(), 1);
+    const int space = field->GetPosition().x - (tools[2]->GetRect().GetRight() + 1) - 8;
+    EXPECT_GT(space, 0);
+    EXPECT_LT(space, 60);
+    EXPECT_TRUE(inside());
+    // Too narrow for that: two rows, the bar twice as high, every tool whole, the right one right.
+    layOut(600);
+    EXPECT_EQ(bar->GetRowCount(), 2);
+    EXPECT_EQ(bar->GetSize().y, 2 * 68);
+    EXPECT_TRUE(inside());
+    EXPECT_EQ(right->GetRect().GetRight() + 1 + 4, bar->GetClientSize().x);
+    EXPECT_GE(4 * field->GetSize().x, bar->GetClientSize().x);
+    // And back on one row when there is room again.
+    layOut(900);
+    EXPECT_EQ(bar->GetRowCount(), 1);
+    EXPECT_EQ(bar->GetSize().y, 68);
+    EXPECT_TRUE(inside());
     testutil::DestroyAndWait(frame);
 }
 
