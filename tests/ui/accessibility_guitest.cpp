@@ -1,20 +1,22 @@
 // The program as a screen reader meets it: its big buttons by their labels, its fields by the
 // labels before them, buttons that show a sign by what they do, and only the screen shown as
-// showing. The shipped program runs with the accessibility bridge on (the tests' own process
-// has it off), and the test reads its windows over the accessibility bus of the test's session,
-// as Orca would. LUMORA_ATSPI_DUMP names a file for what the second case read.
+// showing, web pages included. The shipped program runs with the accessibility bridge on (the
+// tests' own process has it off), and the test reads its windows over the accessibility bus of
+// the test's session, as Orca would. LUMORA_ATSPI_DUMP names a file for what the second case read.
 #include <gtest/gtest.h>
 
 #include <atspi/atspi.h>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "support/guiutil.h"
 #include "support/peerserver.h"
 #include "support/testutil.h"
 
@@ -240,6 +242,23 @@ TEST(Accessibility, FieldsAndSignButtonsAreNamedAndHiddenScreensAreNotShowing)
         EXPECT_FALSE(found.Showing(name, std::string(name) == "Web address" ? ATSPI_ROLE_COMBO_BOX : ATSPI_ROLE_TEXT))
             << name;
 
+    // The Internet screen's page reads as showing on its screen, and not once another screen shows.
+    const auto pageShowing = [&] {
+        for (const Node& node : found.nodes)
+            if ((node.role == ATSPI_ROLE_DOCUMENT_WEB || node.role == ATSPI_ROLE_DOCUMENT_FRAME) && node.showing)
+                return true;
+        return false;
+    };
+    const Node* internet = found.Find("Internet", ATSPI_ROLE_RADIO_BUTTON);
+    ASSERT_NE(internet, nullptr) << Dump(found);
+    ClickAt(*internet);
+    ASSERT_TRUE(readUntil(pageShowing)) << "the page does not read as showing on its own screen\n" << Dump(found);
+    const Node* contacts = found.Find("Contacts", ATSPI_ROLE_RADIO_BUTTON);
+    ASSERT_NE(contacts, nullptr) << Dump(found);
+    ClickAt(*contacts);
+    ASSERT_TRUE(readUntil([&] { return found.Showing("First name", ATSPI_ROLE_TEXT); })) << Dump(found);
+    EXPECT_FALSE(pageShowing()) << "the hidden Internet screen's page reads as showing\n" << Dump(found);
+
     if (const char* dump = std::getenv("LUMORA_ATSPI_DUMP"))
     {
         std::ofstream out(dump);
@@ -253,4 +272,75 @@ TEST(Accessibility, FieldsAndSignButtonsAreNamedAndHiddenScreensAreNotShowing)
             out << "== " << screen << "\n" << Dump(found);
         }
     }
+}
+
+namespace {
+
+// Every button that reads as showing lies inside the screen and is not squeezed to a sliver.
+void ExpectButtonsWhole(const Found& found, const std::string& where)
+{
+    const wxSize screen = testutil::ScreenSize();
+    int buttons = 0;
+    for (const Node& node : found.nodes)
+    {
+        if (!node.showing || (node.role != ATSPI_ROLE_PUSH_BUTTON && node.role != ATSPI_ROLE_TOGGLE_BUTTON &&
+                              node.role != ATSPI_ROLE_RADIO_BUTTON))
+            continue;
+        ++buttons;
+        const AtspiRect& r = node.extents;
+        EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= screen.x && r.y + r.height <= screen.y &&
+                    r.width >= 24 && r.height >= 24)
+            << where << ": " << RoleName(node.role) << " '" << node.name << "' " << r.x << "," << r.y << " "
+            << r.width << "x" << r.height;
+    }
+    EXPECT_GT(buttons, 10) << where;
+}
+
+} // namespace
+
+// The Email screen and the Letter screen (a module loaded on first use) as the shipped program
+// shows them: every button whole on the screen, also on the smallest one it is made for.
+TEST(Accessibility, TheEmailAndLetterScreensButtonsAreWhole)
+{
+    testutil::HomeScope home;
+    ASSERT_TRUE(testutil::WriteFile(home.Path("data/lumora/lumora.ini"), "autoupdate=0\nquitask=0\ntopic_id=6301\n"));
+    const pid_t pid = testutil::SpawnProgram(wxString(LUMORA_BINARY_DIR) + "/bin/lumora", {}, wxString(), [] {
+        return unsetenv("NO_AT_BRIDGE") == 0 && setenv("LANGUAGE", "en", 1) == 0;
+    });
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(atspi_init(), 0) << "no accessibility bus on the session bus";
+    atspi_set_timeout(3000, 15000);
+    struct Ending
+    {
+        pid_t pid;
+        ~Ending()
+        {
+            kill(pid, SIGTERM);
+            testutil::WaitExit(pid, 60000);
+        }
+    } ending{pid};
+    Found found, before;
+    // Read until two reads agree: the screen has taken its final layout.
+    const auto readSettled = [&](const std::function<bool()>& done) {
+        return testutil::PollUntil(
+            [&] {
+                before = found;
+                found = ReadProgram(pid, std::chrono::steady_clock::now() + std::chrono::seconds(60));
+                if (!done() || found.nodes.size() != before.nodes.size())
+                    return false;
+                for (size_t i = 0; i < found.nodes.size(); ++i)
+                    if (memcmp(&found.nodes[i].extents, &before.nodes[i].extents, sizeof(AtspiRect)) != 0 ||
+                        found.nodes[i].showing != before.nodes[i].showing)
+                        return false;
+                return true;
+            },
+            60000);
+    };
+    ASSERT_TRUE(readSettled([&] { return found.Showing("Reply", ATSPI_ROLE_PUSH_BUTTON); })) << Dump(found);
+    ExpectButtonsWhole(found, "Email");
+    const Node* letter = found.Find("Letter", ATSPI_ROLE_RADIO_BUTTON);
+    ASSERT_NE(letter, nullptr);
+    ClickAt(*letter);
+    ASSERT_TRUE(readSettled([&] { return found.Showing("Undo", ATSPI_ROLE_PUSH_BUTTON); })) << Dump(found);
+    ExpectButtonsWhole(found, "Letter");
 }

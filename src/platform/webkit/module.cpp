@@ -390,6 +390,46 @@ bool TrustCertificatesForHost(void* view, const wxString& host, const wxString& 
     return true;
 }
 
+// The page's accessible tree lives in the engine's process, which reports the page as showing
+// whether or not the view is on the screen; a view on a screen that is not shown would read as
+// part of the screen that is. So the view hands the page to a screen reader only while it is
+// mapped: its accessible (a socket) keeps the page's address aside meanwhile.
+constexpr const char* kPageAside = "lumora-page-aside";
+
+void FollowMapping(GtkWidget* widget)
+{
+    AtkObject* accessible = gtk_widget_get_accessible(widget);
+    if (!accessible || !ATK_IS_SOCKET(accessible))
+        return;
+    AtkSocket* socket = ATK_SOCKET(accessible);
+    if (gtk_widget_get_mapped(widget))
+    {
+        // A page embedded meanwhile (a new engine process) is the one to keep.
+        auto* aside = static_cast<gchar*>(g_object_steal_data(G_OBJECT(accessible), kPageAside));
+        if (!socket->embedded_plug_id)
+            socket->embedded_plug_id = aside;
+        else
+            g_free(aside);
+    }
+    else if (socket->embedded_plug_id)
+    {
+        g_object_set_data_full(G_OBJECT(accessible), kPageAside, socket->embedded_plug_id, g_free);
+        socket->embedded_plug_id = nullptr;
+    }
+}
+
+void HidePageWhileUnmapped(WebKitWebView* view)
+{
+    const auto follow = +[](GtkWidget* widget, gpointer) { FollowMapping(widget); };
+    g_signal_connect(view, "map", G_CALLBACK(follow), nullptr);
+    g_signal_connect(view, "unmap", G_CALLBACK(follow), nullptr);
+    // The engine embeds the page when its process starts, before it reports a load, also in a
+    // view that was never shown.
+    g_signal_connect(view, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent, gpointer) { FollowMapping(GTK_WIDGET(v)); }),
+                     nullptr);
+}
+
 bool Available()
 {
     return wxWebView::IsBackendAvailable(wxWebViewBackendWebKit);
@@ -398,8 +438,11 @@ bool Available()
 wxWebView* Make(wxWindow* parent, const wxString& url, long style, const wxString& name)
 {
     WatchLoadFailures();
-    return wxWebView::New(parent, wxID_ANY, url, wxDefaultPosition, wxDefaultSize, wxWebViewBackendWebKit, style,
-                          name);
+    wxWebView* view = wxWebView::New(parent, wxID_ANY, url, wxDefaultPosition, wxDefaultSize, wxWebViewBackendWebKit,
+                                     style, name);
+    if (view && WEBKIT_IS_WEB_VIEW(view->GetNativeBackend()))
+        HidePageWhileUnmapped(WEBKIT_WEB_VIEW(view->GetNativeBackend()));
+    return view;
 }
 
 wxWebView* MakeOwnContent(wxWindow* parent)
