@@ -122,12 +122,27 @@ struct EmailScreen : ::testing::Test
 
     int Count(const char* sql) { return gDB->QueryInt(sql, -1); }
 
+    // The click goes through the X server, which on a loaded machine may deliver it after the
+    // click's own wait: it waits (a while at most) until the button has sent it and the screen
+    // has handled it.
     void Click(int id)
     {
         bitmapButton* b = panel->GetButton(id);
         ASSERT_NE(b, nullptr) << id;
         ASSERT_TRUE(b->IsShownOnScreen()) << id;
+        struct Seen
+        {
+            bool clicked = false;
+            void OnButton(wxCommandEvent& event)
+            {
+                clicked = true;
+                event.Skip();
+            }
+        } seen;
+        b->Bind(wxEVT_BUTTON, &Seen::OnButton, &seen);
         testutil::ClickCentre(b);
+        testutil::RunEventsUntil([&] { return seen.clicked; }, 10000);
+        b->Unbind(wxEVT_BUTTON, &Seen::OnButton, &seen);
     }
 
     // Types a phrase into the search field and presses Return, as the user does.
