@@ -583,9 +583,9 @@ namespace {
 
 void CollectLetterPictures(wxRichTextObject* object, std::vector<LetterPicture*>& found)
 {
-    if (auto* picture = wxDynamicCast(object, LetterPicture))
+    if (auto* picture = dynamic_cast<LetterPicture*>(object))
         found.push_back(picture);
-    else if (auto* composite = wxDynamicCast(object, wxRichTextCompositeObject))
+    else if (auto* composite = dynamic_cast<wxRichTextCompositeObject*>(object))
         for (wxRichTextObject* child : composite->GetChildren())
             CollectLetterPictures(child, found);
 }

@@ -478,7 +478,7 @@ TEST(InFront, WindowsTheProgramCentresStandCentredOnTheMainPanel)
     testutil::PressButton(writer, ID_WRITER_PRINT);
     wxPreviewFrame* preview = nullptr;
     for (wxWindow* window : wxTopLevelWindows)
-        if (auto* frame = wxDynamicCast(window, wxPreviewFrame))
+        if (auto* frame = dynamic_cast<wxPreviewFrame*>(window))
             preview = frame;
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(testutil::IsInFront(preview));

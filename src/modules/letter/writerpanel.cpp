@@ -449,7 +449,7 @@ void writerPanel::OnCommand(wxCommandEvent& event)
         // The toolkit makes the preview at the corner it is given; it stands centred on the
         // main panel like the program's own windows.
         for (auto node = wxTopLevelWindows.GetLast(); node; node = node->GetPrevious())
-            if (auto* preview = wxDynamicCast(node->GetData(), wxPreviewFrame))
+            if (auto* preview = dynamic_cast<wxPreviewFrame*>(node->GetData()))
             {
                 wxGetApp().CenterOnMainPanel(preview);
                 break;
