@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -193,13 +194,14 @@ TEST(WholeScreens, TheSettingsPagesAreWholeInGerman)
     settingsFrame* settings = app.frame->GetSettingsWindow();
     ASSERT_NE(settings, nullptr);
     ASSERT_TRUE(testutil::WaitUntilShown(settings));
-    // The window grows to what a page needs after the page's first paint.
-    std::set<wxWindow*> painted;
+    // The window grows to what a page needs after the page's first paint. The pages outlive this
+    // test's locals (a paint may come while the program ends), so the record is shared.
+    auto painted = std::make_shared<std::set<wxWindow*>>();
     for (int i = 0; i < settings->GetPageCount(); ++i)
     {
         wxWindow* page = settings->GetBook()->GetPage(i);
-        page->Bind(wxEVT_PAINT, [&painted, page](wxPaintEvent& event) {
-            painted.insert(page);
+        page->Bind(wxEVT_PAINT, [painted, page](wxPaintEvent& event) {
+            painted->insert(page);
             event.Skip();
         });
     }
@@ -207,7 +209,7 @@ TEST(WholeScreens, TheSettingsPagesAreWholeInGerman)
     {
         settings->SelectPage(i);
         wxWindow* page = settings->GetBook()->GetPage(i);
-        testutil::RunEventsUntil([&] { return page->IsShownOnScreen() && painted.count(page); });
+        testutil::RunEventsUntil([&] { return page->IsShownOnScreen() && painted->count(page); });
         if (page->GetSizer())
             testutil::RunEventsUntil(
                 [&] {
