@@ -144,6 +144,13 @@ struct LetterPictureShown
     PictureDecodeCancel decode;
 
     ~LetterPictureShown() { CancelPictureDecode(decode); }
+
+    // What is drawn for a picture the decoder refused or could not be asked about.
+    void Refuse()
+    {
+        shown = LetterPicture::Shown::Refused;
+        block = BlockOfImage(LoadResourceImage("image_missing_png"));
+    }
 };
 
 void LetterPicture::Register()
@@ -230,8 +237,7 @@ void LetterPicture::StartDecode()
     const wxRichTextImageBlock& original = GetImageBlock();
     if (!original.IsOk())
     {
-        m_shown->shown = Shown::Refused;
-        m_shown->block = BlockOfImage(LoadResourceImage("image_missing_png"));
+        m_shown->Refuse();
         return;
     }
     PictureBudget budget;
@@ -250,8 +256,7 @@ void LetterPicture::StartDecode()
             shown->decode.reset();
             if (png.empty())
             {
-                shown->shown = Shown::Refused;
-                shown->block = BlockOfImage(LoadResourceImage("image_missing_png"));
+                shown->Refuse();
             }
             else
             {
@@ -267,8 +272,7 @@ void LetterPicture::StartDecode()
         });
     if (!m_shown->decode)
     {
-        m_shown->shown = Shown::Refused;
-        m_shown->block = BlockOfImage(LoadResourceImage("image_missing_png"));
+        m_shown->Refuse();
     }
 }
 
