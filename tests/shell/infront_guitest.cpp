@@ -132,6 +132,21 @@ struct BoxSeen
     wxRect rect;
 };
 
+// A message box of the toolkit's own, once it is mapped; null when none came in the tests' wait.
+GtkWidget* WaitForMappedMessageBox()
+{
+    GtkWidget* box = nullptr;
+    testutil::RunEventsUntil([&] {
+        GList* all = gtk_window_list_toplevels();
+        for (GList* i = all; i; i = i->next)
+            if (GTK_IS_MESSAGE_DIALOG(i->data) && gtk_widget_get_mapped(GTK_WIDGET(i->data)))
+                box = GTK_WIDGET(i->data);
+        g_list_free(all);
+        return box != nullptr;
+    });
+    return box;
+}
+
 // Runs show, which opens a message box of the toolkit and returns once it is answered; meanwhile
 // looks at the box as the window manager shows it and closes it as its close box would.
 BoxSeen LookAtMessageBox(const std::function<void()>& show, const wxPoint& expectedCentre, const wxString& name)
@@ -139,15 +154,7 @@ BoxSeen LookAtMessageBox(const std::function<void()>& show, const wxPoint& expec
     testutil::MessageBoxesOnScreen onScreen;
     BoxSeen seen;
     wxTheApp->CallAfter([&] {
-        GtkWidget* box = nullptr;
-        testutil::RunEventsUntil([&] {
-            GList* all = gtk_window_list_toplevels();
-            for (GList* i = all; i; i = i->next)
-                if (GTK_IS_MESSAGE_DIALOG(i->data) && gtk_widget_get_mapped(GTK_WIDGET(i->data)))
-                    box = GTK_WIDGET(i->data);
-            g_list_free(all);
-            return box != nullptr;
-        });
+        GtkWidget* box = WaitForMappedMessageBox();
         if (!box)
             return;
         const unsigned long xid = GDK_WINDOW_XID(gtk_widget_get_window(box));
@@ -228,15 +235,8 @@ TEST(InFront, TheCrashOfferAtTheStartIsCentredOnTheMainPanel)
     bool looked = false;
     // Once the start shows the box (its modal loop runs): the box, not the start, waits meanwhile.
     WhenShown hook([&](wxDialog*) {
-        GtkWidget* box = nullptr;
-        ASSERT_TRUE(testutil::RunEventsUntil([&] {
-            GList* all = gtk_window_list_toplevels();
-            for (GList* i = all; i; i = i->next)
-                if (GTK_IS_MESSAGE_DIALOG(i->data) && gtk_widget_get_mapped(GTK_WIDGET(i->data)))
-                    box = GTK_WIDGET(i->data);
-            g_list_free(all);
-            return box != nullptr;
-        })) << "the offer shows";
+        GtkWidget* box = WaitForMappedMessageBox();
+        ASSERT_NE(box, nullptr) << "the offer shows";
         looked = true;
         EXPECT_TRUE(testutil::RunEventsUntil(MainWindowPlaced)) << "the window placed over the screen";
         const unsigned long xid = GDK_WINDOW_XID(gtk_widget_get_window(box));

@@ -113,6 +113,37 @@ Found ReadProgram(pid_t pid, std::chrono::steady_clock::time_point deadline)
     return found;
 }
 
+// The shipped program started as a user's desktop starts it (with the bridge to the accessibility
+// bus, in English) on the home's ini file; ended with SIGTERM at the latest when this goes.
+struct ShippedProgram
+{
+    pid_t pid = testutil::SpawnProgram(wxString(LUMORA_BINARY_DIR) + "/bin/lumora", {}, wxString(), [] {
+        return unsetenv("NO_AT_BRIDGE") == 0 && setenv("LANGUAGE", "en", 1) == 0;
+    });
+    ShippedProgram() = default;
+    ShippedProgram(const ShippedProgram&) = delete;
+    ShippedProgram& operator=(const ShippedProgram&) = delete;
+    ~ShippedProgram() { End(); }
+    void End()
+    {
+        if (pid <= 0)
+            return;
+        kill(pid, SIGTERM);
+        testutil::WaitExit(pid, 60000);
+        pid = -1;
+    }
+};
+
+// This test's side of the accessibility bus; a program that does not answer ends a question in
+// seconds, not in the bus's default minutes.
+testing::AssertionResult AccessibilityBusReady()
+{
+    if (atspi_init() != 0)
+        return testing::AssertionFailure() << "no accessibility bus on the session bus";
+    atspi_set_timeout(3000, 15000);
+    return testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST(Accessibility, AScreenReaderReadsTheBigButtonsByTheirLabels)
@@ -120,14 +151,10 @@ TEST(Accessibility, AScreenReaderReadsTheBigButtonsByTheirLabels)
     testutil::HomeScope home;
     // Quiet, and on a screen without the web engine.
     ASSERT_TRUE(testutil::WriteFile(home.Path("data/lumora/lumora.ini"), "autoupdate=0\nquitask=0\ntopic_id=6310\n"));
-    const pid_t pid = testutil::SpawnProgram(wxString(LUMORA_BINARY_DIR) + "/bin/lumora", {}, wxString(), [] {
-        // The program as a user's desktop starts it: with the bridge to the accessibility bus.
-        return unsetenv("NO_AT_BRIDGE") == 0 && setenv("LANGUAGE", "en", 1) == 0;
-    });
+    ShippedProgram program;
+    const pid_t pid = program.pid;
     ASSERT_GT(pid, 0);
-    ASSERT_EQ(atspi_init(), 0) << "no accessibility bus on the session bus";
-    // A program that does not answer ends a question in seconds, not in the bus's default minutes.
-    atspi_set_timeout(3000, 15000);
+    ASSERT_TRUE(AccessibilityBusReady());
 
     Found found;
     // A start next to other test programs can take long on a loaded machine; a walk through the
@@ -139,8 +166,7 @@ TEST(Accessibility, AScreenReaderReadsTheBigButtonsByTheirLabels)
             return found.roles.count("Email") && found.roles.count("Quit");
         },
         60000);
-    kill(pid, SIGTERM);
-    testutil::WaitExit(pid, 60000);
+    program.End();
     std::string names;
     for (const auto& [name, role] : found.roles)
         names += "\n  " + name;
@@ -187,21 +213,10 @@ TEST(Accessibility, FieldsAndSignButtonsAreNamedAndHiddenScreensAreNotShowing)
     // On the Contacts screen; the others are made, hidden, once the window shows.
     ASSERT_TRUE(testutil::WriteFile(home.Path("data/lumora/lumora.ini"),
                                     "autoupdate=0\nquitask=0\ntopic_id=6309\nbrowser_start_page=" + start + "\n"));
-    const pid_t pid = testutil::SpawnProgram(wxString(LUMORA_BINARY_DIR) + "/bin/lumora", {}, wxString(), [] {
-        return unsetenv("NO_AT_BRIDGE") == 0 && setenv("LANGUAGE", "en", 1) == 0;
-    });
+    ShippedProgram program;
+    const pid_t pid = program.pid;
     ASSERT_GT(pid, 0);
-    ASSERT_EQ(atspi_init(), 0) << "no accessibility bus on the session bus";
-    atspi_set_timeout(3000, 15000);
-    struct Ending
-    {
-        pid_t pid;
-        ~Ending()
-        {
-            kill(pid, SIGTERM);
-            testutil::WaitExit(pid, 60000);
-        }
-    } ending{pid};
+    ASSERT_TRUE(AccessibilityBusReady());
 
     Found found;
     const auto readUntil = [&](const std::function<bool()>& done) {
@@ -304,21 +319,10 @@ TEST(Accessibility, TheEmailAndLetterScreensButtonsAreWhole)
 {
     testutil::HomeScope home;
     ASSERT_TRUE(testutil::WriteFile(home.Path("data/lumora/lumora.ini"), "autoupdate=0\nquitask=0\ntopic_id=6301\n"));
-    const pid_t pid = testutil::SpawnProgram(wxString(LUMORA_BINARY_DIR) + "/bin/lumora", {}, wxString(), [] {
-        return unsetenv("NO_AT_BRIDGE") == 0 && setenv("LANGUAGE", "en", 1) == 0;
-    });
+    ShippedProgram program;
+    const pid_t pid = program.pid;
     ASSERT_GT(pid, 0);
-    ASSERT_EQ(atspi_init(), 0) << "no accessibility bus on the session bus";
-    atspi_set_timeout(3000, 15000);
-    struct Ending
-    {
-        pid_t pid;
-        ~Ending()
-        {
-            kill(pid, SIGTERM);
-            testutil::WaitExit(pid, 60000);
-        }
-    } ending{pid};
+    ASSERT_TRUE(AccessibilityBusReady());
     Found found, before;
     // Read until two reads agree: the screen has taken its final layout.
     const auto readSettled = [&](const std::function<bool()>& done) {
