@@ -1,6 +1,7 @@
 #include "platform/onscreenkeyboard.h"
 
 #include <csignal>
+#include <string>
 #include <vector>
 
 #include <X11/Xatom.h>
@@ -113,7 +114,9 @@ public:
         gchar* program = g_find_program_in_path("onboard");
         if (!program)
             return false;
-        std::vector<wxString> argv{wxString::FromUTF8(program)};
+        // Ours even where the session already runs an onboard (the desktop's own, or one on another
+        // display of the same bus): a second one would otherwise hand over to it and end.
+        std::vector<wxString> argv{wxString::FromUTF8(program), "--allow-multiple-instances"};
         g_free(program);
         if (!placement.IsEmpty())
         {
@@ -132,6 +135,7 @@ public:
         }
         m_pid = pid;
         m_ended = ended;
+        m_connection.clear();
         // Its window stands over ours while it shows, whatever window it makes; and where we
         // asked, also when it shows again at a place of its own.
         KeepAboveOurWindows([this]() -> unsigned long { return KeepPlaced(); });
@@ -142,19 +146,7 @@ public:
 
     bool IsReady() override
     {
-        GDBusConnection* bus = Bus();
-        if (!bus || !IsRunning())
-            return false;
-        GVariant* reply = g_dbus_connection_call_sync(
-            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-            g_variant_new("(s)", kBusName), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,
-            nullptr);
-        if (!reply)
-            return false;
-        gboolean owned = FALSE;
-        g_variant_get(reply, "(b)", &owned);
-        g_variant_unref(reply);
-        return owned;
+        return IsRunning() && !OwnConnection().empty();
     }
 
     bool Deliver(const wxString& command) override
@@ -187,6 +179,42 @@ private:
         return bus;
     }
 
+    static GVariant* AskTheBus(const char* method, GVariant* arguments, const char* answer)
+    {
+        return g_dbus_connection_call_sync(Bus(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                           "org.freedesktop.DBus", method, arguments, G_VARIANT_TYPE(answer),
+                                           G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr);
+    }
+
+    // The bus connection of the keyboard we started, once it asked for the keyboard's name: the
+    // name's owner may be another onboard (ours then waits in its queue), which must never get
+    // our commands. Empty until then.
+    const std::string& OwnConnection()
+    {
+        if (!m_connection.empty() || !Bus())
+            return m_connection;
+        GVariant* owners = AskTheBus("ListQueuedOwners", g_variant_new("(s)", kBusName), "(as)");
+        if (!owners)
+            return m_connection; // nobody asked for the name yet
+        GVariantIter* names = nullptr;
+        g_variant_get(owners, "(as)", &names);
+        const gchar* name = nullptr;
+        while (m_connection.empty() && g_variant_iter_next(names, "&s", &name))
+        {
+            GVariant* pid = AskTheBus("GetConnectionUnixProcessID", g_variant_new("(s)", name), "(u)");
+            if (!pid)
+                continue;
+            guint32 owner = 0;
+            g_variant_get(pid, "(u)", &owner);
+            g_variant_unref(pid);
+            if (static_cast<long>(owner) == m_pid)
+                m_connection = name;
+        }
+        g_variant_iter_free(names);
+        g_variant_unref(owners);
+        return m_connection;
+    }
+
     // Sent without waiting for the answer, so that a busy keyboard never holds up the window;
     // it counts as delivered once the keyboard is on the bus to take it.
     bool Call(const char* method)
@@ -194,8 +222,8 @@ private:
         GDBusConnection* bus = Bus();
         if (!bus || !IsReady())
             return false;
-        // No auto-start: a call must never bring up a second, default keyboard.
-        g_dbus_connection_call(bus, kBusName, kObjectPath, kInterface, method, nullptr, nullptr,
+        // To our keyboard's own connection; no auto-start: a call must never bring up another keyboard.
+        g_dbus_connection_call(bus, m_connection.c_str(), kObjectPath, kInterface, method, nullptr, nullptr,
                                G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, &Onboard::Answered, nullptr);
         return true;
     }
@@ -271,6 +299,7 @@ private:
     guint m_retry = 0;
     int m_retries = 0;
     long m_pid = 0;
+    std::string m_connection;
     std::shared_ptr<bool> m_ended;
 };
 

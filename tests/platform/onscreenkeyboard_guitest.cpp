@@ -1,6 +1,5 @@
 // The real on-screen keyboard (Debian's onboard) under Xvfb: started at a place, shown and
-// hidden over D-Bus, moved, and ended. Skipped with a message where onboard is missing or
-// does not come up on this display.
+// hidden over D-Bus, moved, and ended. Skipped with a message where onboard is missing.
 #include <gtest/gtest.h>
 
 #include <gio/gio.h>
@@ -10,18 +9,21 @@
 #include "platform/screengrab.h"
 #include "platform/windowfront.h"
 #include "support/guiutil.h"
+#include "support/keyboardbus.h"
 #include "support/testutil.h"
 
 namespace {
 
-// onboard's own "Visible" property: 1, 0, or -1 when it cannot be read.
+// The "Visible" property of the onboard this test started (not of another on the same bus): 1, 0,
+// or -1 when it cannot be read.
 int OnboardVisible()
 {
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    const std::string ours = testutil::OurKeyboardsConnection();
+    GDBusConnection* bus = ours.empty() ? nullptr : g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (!bus)
         return -1;
     GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.onboard.Onboard", "/org/onboard/Onboard/Keyboard", "org.freedesktop.DBus.Properties", "Get",
+        bus, ours.c_str(), "/org/onboard/Onboard/Keyboard", "org.freedesktop.DBus.Properties", "Get",
         g_variant_new("(ss)", "org.onboard.Onboard.Keyboard", "Visible"), G_VARIANT_TYPE("(v)"),
         G_DBUS_CALL_FLAGS_NO_AUTO_START, 1000, nullptr, nullptr);
     g_object_unref(bus);
@@ -53,13 +55,9 @@ TEST(OnscreenKeyboard, OnboardFollowsTheCommands)
 
     std::shared_ptr<platform::KeyboardProgram> onboard = platform::GetKeyboardProgram();
     ASSERT_TRUE(onboard->Launch(wxRect(100, 500, 800, 250)));
-    const bool up = testutil::RunEventsUntil([&] { return onboard->IsReady() || !onboard->IsRunning(); }) &&
-                    onboard->IsReady();
-    if (!up)
-    {
-        onboard->Deliver("quit");
-        GTEST_SKIP() << "onboard did not come up on this display";
-    }
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return onboard->IsReady() || !onboard->IsRunning(); }) &&
+                onboard->IsReady())
+        << "onboard comes up on this display";
     EXPECT_TRUE(onboard->Deliver("show"));
     EXPECT_TRUE(testutil::RunEventsUntil([] { return OnboardVisible() == 1; }));
     EXPECT_TRUE(onboard->Deliver("hide"));

@@ -2,7 +2,8 @@
 // of the test's display: while it shows it stands above the main window and above every dialog
 // of ours, also after a dialog closed and after the keyboard was switched off and on, and a
 // dialog opened meanwhile fits in the room above it, its buttons and its name field clear of
-// the keys. Skipped with a message where onboard is missing or does not come up.
+// the keys; also where the session's bus already has a keyboard of its own, which is left alone.
+// Skipped with a message where onboard is missing.
 #include <cstdlib>
 #include <functional>
 
@@ -17,6 +18,7 @@
 #include "shell/navigation.h"
 #include "support/buttonpress.h"
 #include "support/guiutil.h"
+#include "support/keyboardbus.h"
 #include "support/keyboardvariant.h"
 #include "support/runningapp.h"
 
@@ -95,6 +97,7 @@ struct KeyboardInFront : ::testing::Test
         if (!installed)
             GTEST_SKIP() << "onboard is not installed: the on-screen keyboard cannot be tried here";
         g_free(installed);
+        ASSERT_TRUE(other.Taken()) << "the keyboard's name on the bus";
         TastiaPanel::ForgetLastGeometry();
         app = std::make_unique<testutil::RunningApp>(
             "privacy_policy_confirmed=1\nautoupdate=0\nmodule_keyboardbutton_visible=1\nkeyboard_visible=1\n",
@@ -102,10 +105,16 @@ struct KeyboardInFront : ::testing::Test
         ASSERT_TRUE(app->started);
         ASSERT_NE(app->frame->GetKeyboardPanel(), nullptr);
         testutil::WindowOnScreen seen;
-        if (!KeyboardOnTop(seen))
-            GTEST_SKIP() << "onboard did not come up on this display: " << seen.stacking;
+        ASSERT_TRUE(KeyboardOnTop(seen)) << "the keyboard stored as shown comes up at the start";
     }
-    void TearDown() override { app.reset(); }
+    void TearDown() override
+    {
+        app.reset();
+        if (other.Owner())
+        {
+            EXPECT_EQ(other.Calls(), 0) << "the session's own keyboard got calls meant for ours";
+        }
+    }
 
     // Opens Save as of the Letter screen and runs look on it as the user gets it, then cancels it.
     void OnSaveAs(const std::function<void(FileDialog*)>& look)
@@ -128,6 +137,8 @@ struct KeyboardInFront : ::testing::Test
     }
 
     testutil::KeyboardVariant variant;
+    // Taken before the program starts, as a desktop's keyboard (or another test's) holds it.
+    testutil::OtherKeyboardOnTheBus other;
     std::unique_ptr<testutil::RunningApp> app;
 };
 
