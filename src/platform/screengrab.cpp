@@ -1,8 +1,10 @@
 #include "platform/screengrab.h"
 
+#include <cstdint>
 #include <cstring>
 
-#include <gdk/gdk.h>
+#include <gtk/gtk.h>
+#include <wx/window.h>
 
 namespace platform {
 
@@ -39,6 +41,41 @@ wxImage GrabScreen(const wxRect& rect)
             std::memcpy(out + x * 3, row + x * channels, 3);
     }
     g_object_unref(pixbuf);
+    return image;
+}
+
+wxImage DrawWindowInside(wxWindow* window)
+{
+    GtkWidget* inside = window ? window->GetConnectWidget() : nullptr;
+    if (!inside || !gtk_widget_get_realized(inside) || !gtk_widget_get_visible(inside))
+        return wxImage();
+    const int width = gtk_widget_get_allocated_width(inside), height = gtk_widget_get_allocated_height(inside);
+    if (width <= 0 || height <= 0)
+        return wxImage();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(surface);
+    gtk_widget_draw(inside, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    wxImage image;
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS)
+    {
+        image.Create(width, height, false);
+        const int stride = cairo_image_surface_get_stride(surface);
+        const unsigned char* src = cairo_image_surface_get_data(surface);
+        unsigned char* dst = image.GetData();
+        for (int y = 0; y < height; ++y)
+        {
+            const auto* row = reinterpret_cast<const uint32_t*>(src + static_cast<size_t>(y) * stride);
+            for (int x = 0; x < width; ++x, dst += 3)
+            {
+                dst[0] = static_cast<unsigned char>(row[x] >> 16);
+                dst[1] = static_cast<unsigned char>(row[x] >> 8);
+                dst[2] = static_cast<unsigned char>(row[x]);
+            }
+        }
+    }
+    cairo_surface_destroy(surface);
     return image;
 }
 

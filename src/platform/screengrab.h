@@ -4,6 +4,8 @@
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 
+class wxWindow;
+
 namespace platform {
 
 // True when a compositing manager runs, so that a window's own transparency is shown as such;
@@ -13,5 +15,9 @@ bool IsCompositing();
 // The screen's pixels in rect (screen coordinates) as an image of rect's size, black where
 // rect leaves the screen; an invalid image without an X display or when rect misses the screen.
 wxImage GrabScreen(const wxRect& rect);
+
+// The inside of window as it draws itself now, whatever lies over it on the screen or lay there
+// a moment ago; an invalid image when it cannot draw (not shown, no size).
+wxImage DrawWindowInside(wxWindow* window);
 
 } // namespace platform

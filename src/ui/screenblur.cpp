@@ -26,39 +26,88 @@ wxImage MakeCoverPicture(const wxImage& screen, bool veil)
 }
 
 ScreenBlurFrame::ScreenBlurFrame(wxWindow* window)
-    : wxFrame(window, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxSTAY_ON_TOP, "frame")
+    : wxFrame(window, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxSTAY_ON_TOP, "frame"),
+      m_window(window), m_relay(this)
 {
-    // The inside of the window, which is what the user sees of it: a top-level window's own
-    // rectangle includes the window manager's frame (or its guess at one, for a full-screen
-    // window that has none), and a cover laid there would be off by it.
-    const wxRect rect(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize());
-    const bool veil = wxGetApp().GetBool(SETTING_FADE_BACKGROUND_ALT);
-    if (veil && platform::IsCompositing() && CanSetTransparent())
+    Bind(wxEVT_TIMER, &ScreenBlurFrame::OnRelay, this);
+    m_veil = wxGetApp().GetBool(SETTING_FADE_BACKGROUND_ALT);
+    if (m_veil && platform::IsCompositing() && CanSetTransparent())
     {
         SetBackgroundColour(*wxBLACK);
         m_hasCover = SetTransparent(192);
     }
-    if (!m_hasCover)
+    else
     {
-        // The picture is what the screen shows: a menu or dialog closed just before must be
-        // painted over first, or the cover keeps it.
-        window->Refresh();
-        window->Update();
-        const wxImage picture = MakeCoverPicture(platform::GrabScreen(rect), veil);
-        if (picture.IsOk())
-        {
-            m_picture = wxBitmap(picture);
-            m_panel = new wxPanel(this, wxID_ANY, wxPoint(0, 0), rect.GetSize(), wxTAB_TRAVERSAL | wxBORDER_NONE,
-                                  "panel");
-            m_panel->SetBackgroundStyle(wxBG_STYLE_PAINT);
-            m_panel->Bind(wxEVT_PAINT, &ScreenBlurFrame::OnPaint, this);
-            m_hasCover = true;
-        }
+        m_panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE,
+                              "panel");
+        m_panel->SetBackgroundStyle(wxBG_STYLE_PAINT);
+        m_panel->Bind(wxEVT_PAINT, &ScreenBlurFrame::OnPaint, this);
     }
+    Lay();
     if (!m_hasCover)
         return;
-    SetSize(rect);
+    m_window->Bind(wxEVT_SIZE, &ScreenBlurFrame::OnWindowMovedOrSized, this);
+    m_window->Bind(wxEVT_MOVE, &ScreenBlurFrame::OnWindowMovedOrSized, this);
     Show();
+}
+
+ScreenBlurFrame::~ScreenBlurFrame()
+{
+    if (m_hasCover)
+    {
+        m_window->Unbind(wxEVT_SIZE, &ScreenBlurFrame::OnWindowMovedOrSized, this);
+        m_window->Unbind(wxEVT_MOVE, &ScreenBlurFrame::OnWindowMovedOrSized, this);
+    }
+}
+
+bool ScreenBlurFrame::Lay()
+{
+    // The inside of the window, which is what the user sees of it: a top-level window's own
+    // rectangle includes the window manager's frame (or its guess at one, for a full-screen
+    // window that has none), and a cover laid there would be off by it.
+    const wxRect rect(m_window->ClientToScreen(wxPoint(0, 0)), m_window->GetClientSize());
+    if (m_panel)
+    {
+        // Drawn by the window itself, not copied from the screen: the screen may still show a
+        // splash, a menu or a dialog that closed just before, or the window where it stood before
+        // the manager placed it.
+        wxImage shown = platform::DrawWindowInside(m_window);
+        const bool laidOut = shown.IsOk() && shown.GetSize() == rect.GetSize();
+        if (!laidOut)
+        {
+            if (m_hasCover)
+                return false;
+            shown = platform::GrabScreen(rect);
+        }
+        const wxImage picture = MakeCoverPicture(shown, m_veil);
+        if (!picture.IsOk())
+            return false;
+        m_picture = wxBitmap(picture);
+        m_panel->SetSize(rect.GetSize());
+        m_panel->Refresh();
+        m_hasCover = true;
+    }
+    if (rect != m_laid)
+    {
+        m_laid = rect;
+        SetSize(rect);
+    }
+    return true;
+}
+
+void ScreenBlurFrame::OnWindowMovedOrSized(wxEvent& event)
+{
+    event.Skip();
+    // Once the window has laid itself out and painted at its new size: the manager may move
+    // and size it several times in a row.
+    m_relayTries = 0;
+    m_relay.StartOnce(50);
+}
+
+void ScreenBlurFrame::OnRelay(wxTimerEvent&)
+{
+    if (!Lay() && ++m_relayTries < 40)
+        m_relay.StartOnce(50);
 }
 
 void ScreenBlurFrame::OnPaint(wxPaintEvent&)

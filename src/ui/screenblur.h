@@ -5,13 +5,15 @@
 // black, so the veil then becomes a darkened picture of the window instead.
 #include <wx/bitmap.h>
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 class wxPanel;
 
 class ScreenBlurFrame : public wxFrame
 {
 public:
-    // Covers window at once: its position on the screen and its size.
+    // Covers window's inside at once, and again wherever the window manager moves or sizes the
+    // window while the cover lies (a cover laid at the start, before the window was placed).
     explicit ScreenBlurFrame(wxWindow* window);
 
     // True when the cover paints a picture (picture mode, or the veil without compositor).
@@ -20,12 +22,24 @@ public:
     // False when nothing could be laid (no picture of the screen where one was needed).
     bool HasCover() const { return m_hasCover; }
 
+    ~ScreenBlurFrame() override;
+
 private:
     void OnPaint(wxPaintEvent& event);
+    void OnWindowMovedOrSized(wxEvent& event);
+    void OnRelay(wxTimerEvent& event);
+    // Over the window's inside as it is now, with a picture of what it shows now; false when
+    // the window has not yet laid itself out at its size.
+    bool Lay();
 
+    wxWindow* m_window;
     wxPanel* m_panel = nullptr;
     wxBitmap m_picture;
+    wxRect m_laid;
+    bool m_veil = false;
     bool m_hasCover = false;
+    wxTimer m_relay;
+    int m_relayTries = 0;
 };
 
 // The darkened or blurred picture as a pure function of the screen copy (tests check it).

@@ -11,6 +11,7 @@
 #include <wx/modalhook.h>
 #include <wx/prntbase.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "app/appevents.h"
@@ -22,6 +23,7 @@
 #include "media/stationlists.h"
 #include "media/stationedit.h"
 #include "modules/letter/writerpanel.h"
+#include "platform/screengrab.h"
 #include "shell/lifecycle.h"
 #include "settings/settingsframe.h"
 #include "shell/navigation.h"
@@ -486,4 +488,152 @@ TEST(InFront, WindowsTheProgramCentresStandCentredOnTheMainPanel)
     SaveShot("print-preview");
     preview->Close(true);
     testutil::Settle();
+}
+
+namespace {
+
+// The share of the pixels within part but outside hole (screen coordinates) whose colour in seen
+// is within tolerance of expected's; both pictures are of area.
+double ShareAlike(const wxImage& seen, const wxImage& expected, const wxRect& area, const wxRect& part,
+                  const wxRect& hole, int tolerance)
+{
+    long alike = 0, all = 0;
+    for (int y = 0; y < area.height; ++y)
+        for (int x = 0; x < area.width; ++x)
+        {
+            if (!part.Contains(area.x + x, area.y + y) || hole.Contains(area.x + x, area.y + y))
+                continue;
+            ++all;
+            if (std::abs(seen.GetRed(x, y) - expected.GetRed(x, y)) <= tolerance &&
+                std::abs(seen.GetGreen(x, y) - expected.GetGreen(x, y)) <= tolerance &&
+                std::abs(seen.GetBlue(x, y) - expected.GetBlue(x, y)) <= tolerance)
+                ++alike;
+        }
+    EXPECT_GT(all, 0) << "no pixel to compare";
+    return all ? static_cast<double>(alike) / all : 0;
+}
+
+// The screen's pixels of the window's inside once the window has painted itself again (without
+// a compositor the screen keeps what lay over it until then).
+wxImage InsideOnceRepainted(wxWindow* window)
+{
+    bool painted = false;
+    const auto onPaint = [&](wxPaintEvent& e) {
+        painted = true;
+        e.Skip();
+    };
+    wxWindow* panel = wxGetApp().GetMainPanel();
+    panel->Bind(wxEVT_PAINT, onPaint);
+    window->Refresh();
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return painted; })) << "the window never painted";
+    panel->Unbind(wxEVT_PAINT, onPaint);
+    testutil::Settle();
+    return platform::GrabScreen(wxRect(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize()));
+}
+
+} // namespace
+
+// An update offer that comes while the window is still being placed at the start: its cover
+// lies over the window's inside as the manager finally places it, showing the window darkened.
+TEST(InFront, TheCoverOfAnOfferAtTheStartLiesDarkOverTheWindowAsPlaced)
+{
+    wxRect inside, coverRect, dialogFrame;
+    wxImage seen;
+    bool looked = false, picture = false;
+    WhenShown look([&](wxDialog* dialog) {
+        auto* cover = dynamic_cast<ScreenBlurFrame*>(dialog->GetParent());
+        ASSERT_NE(cover, nullptr) << "shown over its cover";
+        looked = true;
+        picture = cover->ShowsPicture();
+        EXPECT_TRUE(testutil::RunEventsUntil(MainWindowPlaced)) << "the window placed over the screen";
+        wxWindow* main = wxGetApp().GetMainWindow();
+        const bool lies = testutil::RunEventsUntil([&] {
+            inside = wxRect(main->ClientToScreen(wxPoint(0, 0)), main->GetClientSize());
+            coverRect = testutil::LookAtWindow(testutil::XidOf(cover)).rect;
+            return coverRect == inside;
+        }, 10000);
+        EXPECT_TRUE(lies) << "the cover at " << coverRect.x << "," << coverRect.y << " " << coverRect.width << " x "
+                          << coverRect.height << ", the window's inside at " << inside.x << "," << inside.y << " "
+                          << inside.width << " x " << inside.height;
+        EXPECT_TRUE(testutil::IsInFront(dialog));
+        dialogFrame = testutil::LookAtWindow(testutil::XidOf(dialog)).frame;
+        testutil::Settle();
+        seen = platform::GrabScreen(inside);
+        SaveShot("cover-at-start");
+    });
+    // The offer as the update thread posts it, once the window shows and before the manager has
+    // placed it.
+    wxTimer poll;
+    poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        wxWindow* main = wxGetApp().GetMainWindow();
+        if (!main || !main->IsShown())
+            return;
+        poll.Stop();
+        wxGetApp().SetBool(SETTING_AUTOUPDATE, true, false);
+        wxCommandEvent event(EVT_NEW_VERSION);
+        event.SetString("99000000");
+        wxGetApp().ProcessEvent(event);
+    });
+    poll.Start(5);
+    testutil::RunningApp app("privacy_policy_confirmed=1\nautoupdate=0\nfade_background=1\n");
+    ASSERT_TRUE(app.started);
+    ASSERT_TRUE(looked);
+    // A compositor darkens the window under a translucent veil itself: nothing to compare on the
+    // screen's own pixels.
+    if (!picture)
+        return;
+    // What the window shows once the cover has gone, darkened, is what the cover showed.
+    ASSERT_TRUE(seen.IsOk());
+    const wxImage window = InsideOnceRepainted(wxGetApp().GetMainWindow());
+    const double alike = ShareAlike(seen, MakeCoverPicture(window, true), inside, inside, dialogFrame, 6);
+    EXPECT_GE(alike, 0.95) << "of the cover's pixels outside the dialog, " << alike << " show the window darkened";
+}
+
+// A cover laid just after another dialog closed (the drive import after the re-ordering dialog)
+// shows the window darkened where that dialog stood, not the dialog the manager had yet to take
+// off the screen.
+TEST(InFront, ACoverShowsTheWindowWhereADialogClosedJustBefore)
+{
+    testutil::RunningApp app("privacy_policy_confirmed=1\nautoupdate=0\nfade_background=1\n");
+    ASSERT_TRUE(app.started);
+    wxWindow* main = wxGetApp().GetMainWindow();
+    ASSERT_TRUE(testutil::WaitUntilPlaced(wxGetApp().GetMainPanel()));
+    const wxRect inside(main->ClientToScreen(wxPoint(0, 0)), main->GetClientSize());
+    testutil::TempDir drive;
+    ASSERT_TRUE(testutil::WriteFile(drive.File("picture.jpg"), "not really"));
+    RegisterStationRearrangeLists();
+    wxRect closed, shown;
+    {
+        WhenShown look([&](wxDialog* dialog) {
+            EXPECT_TRUE(testutil::IsInFront(dialog));
+            closed = testutil::LookAtWindow(testutil::XidOf(dialog)).frame;
+        });
+        ScreenBlurScope blur;
+        RearrangeDbTableDialog dialog(blur.GetParent(), "radiostations");
+        dialog.ShowModal();
+    }
+    wxImage seen;
+    bool picture = false;
+    {
+        WhenShown look([&](wxDialog* dialog) {
+            EXPECT_TRUE(testutil::IsInFront(dialog));
+            picture = dynamic_cast<ScreenBlurFrame*>(dialog->GetParent()) &&
+                      static_cast<ScreenBlurFrame*>(dialog->GetParent())->ShowsPicture();
+            shown = testutil::LookAtWindow(testutil::XidOf(dialog)).frame;
+            testutil::Settle();
+            seen = platform::GrabScreen(inside);
+            SaveShot("cover-after-closed-dialog");
+        });
+        ScreenBlurScope blur;
+        FileImportDialog dialog(blur.GetParent(), "Import", drive.Path());
+        dialog.ShowModal();
+    }
+    ASSERT_FALSE(closed.IsEmpty());
+    // A compositor darkens the window under a translucent veil itself.
+    if (!picture)
+        return;
+    ASSERT_TRUE(seen.IsOk());
+    const wxImage window = InsideOnceRepainted(main);
+    const double alike = ShareAlike(seen, MakeCoverPicture(window, true), inside, closed, shown, 1);
+    EXPECT_GE(alike, 0.95) << "where the closed dialog stood, " << alike << " of the pixels show the window darkened";
 }
