@@ -513,10 +513,13 @@ double ShareAlike(const wxImage& seen, const wxImage& expected, const wxRect& ar
     return all ? static_cast<double>(alike) / all : 0;
 }
 
-// The screen's pixels of the window's inside once the window has painted itself again (without
-// a compositor the screen keeps what lay over it until then).
-wxImage InsideOnceRepainted(wxWindow* window)
+// The screen's pixels of the window's inside once the cover has gone from the screen and the
+// window has painted itself again (without a compositor the screen keeps what lay over it until
+// then).
+wxImage InsideOnceRepainted(wxWindow* window, unsigned long cover)
 {
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return !testutil::LookAtWindow(cover).managed; }))
+        << "the cover went";
     bool painted = false;
     const auto onPaint = [&](wxPaintEvent& e) {
         painted = true;
@@ -540,11 +543,13 @@ TEST(InFront, TheCoverOfAnOfferAtTheStartLiesDarkOverTheWindowAsPlaced)
     wxRect inside, coverRect, dialogFrame;
     wxImage seen;
     bool looked = false, picture = false;
+    unsigned long coverXid = 0;
     WhenShown look([&](wxDialog* dialog) {
         auto* cover = dynamic_cast<ScreenBlurFrame*>(dialog->GetParent());
         ASSERT_NE(cover, nullptr) << "shown over its cover";
         looked = true;
         picture = cover->ShowsPicture();
+        coverXid = testutil::XidOf(cover);
         EXPECT_TRUE(testutil::RunEventsUntil(MainWindowPlaced)) << "the window placed over the screen";
         wxWindow* main = wxGetApp().GetMainWindow();
         const bool lies = testutil::RunEventsUntil([&] {
@@ -584,7 +589,7 @@ TEST(InFront, TheCoverOfAnOfferAtTheStartLiesDarkOverTheWindowAsPlaced)
         return;
     // What the window shows once the cover has gone, darkened, is what the cover showed.
     ASSERT_TRUE(seen.IsOk());
-    const wxImage window = InsideOnceRepainted(wxGetApp().GetMainWindow());
+    const wxImage window = InsideOnceRepainted(wxGetApp().GetMainWindow(), coverXid);
     const double alike = ShareAlike(seen, MakeCoverPicture(window, true), inside, inside, dialogFrame, 6);
     EXPECT_GE(alike, 0.95) << "of the cover's pixels outside the dialog, " << alike << " show the window darkened";
 }
@@ -614,9 +619,11 @@ TEST(InFront, ACoverShowsTheWindowWhereADialogClosedJustBefore)
     }
     wxImage seen;
     bool picture = false;
+    unsigned long coverXid = 0;
     {
         WhenShown look([&](wxDialog* dialog) {
             EXPECT_TRUE(testutil::IsInFront(dialog));
+            coverXid = testutil::XidOf(dialog->GetParent());
             picture = dynamic_cast<ScreenBlurFrame*>(dialog->GetParent()) &&
                       static_cast<ScreenBlurFrame*>(dialog->GetParent())->ShowsPicture();
             shown = testutil::LookAtWindow(testutil::XidOf(dialog)).frame;
@@ -633,7 +640,7 @@ TEST(InFront, ACoverShowsTheWindowWhereADialogClosedJustBefore)
     if (!picture)
         return;
     ASSERT_TRUE(seen.IsOk());
-    const wxImage window = InsideOnceRepainted(main);
+    const wxImage window = InsideOnceRepainted(main, coverXid);
     const double alike = ShareAlike(seen, MakeCoverPicture(window, true), inside, closed, shown, 1);
     EXPECT_GE(alike, 0.95) << "where the closed dialog stood, " << alike << " of the pixels show the window darkened";
 }
