@@ -136,6 +136,9 @@ public:
         m_pid = pid;
         m_ended = ended;
         m_connection.clear();
+        m_home = placement;
+        m_seenShown = false;
+        m_restarted = false;
         // Its window stands over ours while it shows, whatever window it makes; and where we
         // asked, also when it shows again at a place of its own.
         KeepAboveOurWindows([this]() -> unsigned long { return KeepPlaced(); });
@@ -144,15 +147,21 @@ public:
 
     bool IsRunning() override { return m_pid > 0 && m_ended && !*m_ended; }
 
-    bool IsReady() override
-    {
-        return IsRunning() && !OwnConnection().empty();
-    }
+    // A keyboard started again in place of ours takes commands at once: they wait for it.
+    bool IsReady() override { return IsRunning() && (m_restarted || !OwnConnection().empty()); }
 
     bool Deliver(const wxString& command) override
     {
         if (command == "show")
+        {
+            // onboard goes back to the place it was started at whenever it shows again; moved
+            // elsewhere afterwards, it kept its keys drawn for that place (narrower than its
+            // window) or was left there. A hidden keyboard that belongs elsewhere now is started
+            // there again.
+            if (m_seenShown && !m_wanted.IsEmpty() && m_wanted != m_home && !ShowsItsWindow())
+                return Restart();
             return Call("Show");
+        }
         if (command == "hide")
             return Call("Hide");
         if (command == "quit")
@@ -216,17 +225,67 @@ private:
     }
 
     // Sent without waiting for the answer, so that a busy keyboard never holds up the window;
-    // it counts as delivered once the keyboard is on the bus to take it.
+    // it counts as delivered once the keyboard is on the bus to take it, or, started again, once
+    // it shows its window (it takes commands from then on): the last one waits until then.
     bool Call(const char* method)
     {
         GDBusConnection* bus = Bus();
         if (!bus || !IsReady())
             return false;
+        if (m_restarted && (OwnConnection().empty() || !ShowsItsWindow()))
+        {
+            m_pending = method;
+            if (m_pendingCheck == 0)
+                m_pendingCheck = g_timeout_add(100, &Onboard::SendPending, this);
+            return true;
+        }
+        m_pending.clear();
         // To our keyboard's own connection; no auto-start: a call must never bring up another keyboard.
         g_dbus_connection_call(bus, m_connection.c_str(), kObjectPath, kInterface, method, nullptr, nullptr,
                                G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, &Onboard::Answered, nullptr);
         return true;
     }
+    static gboolean SendPending(gpointer self)
+    {
+        auto* keyboard = static_cast<Onboard*>(self);
+        if (keyboard->IsRunning() && (keyboard->OwnConnection().empty() || !keyboard->ShowsItsWindow()) &&
+            ++keyboard->m_pendingChecks < kPendingChecks)
+            return G_SOURCE_CONTINUE;
+        keyboard->m_pendingCheck = 0;
+        keyboard->m_pendingChecks = 0;
+        keyboard->m_restarted = false;
+        const std::string method = std::move(keyboard->m_pending);
+        keyboard->m_pending.clear();
+        if (!method.empty() && keyboard->IsReady())
+            keyboard->Call(method.c_str());
+        return G_SOURCE_REMOVE;
+    }
+
+    // Ends the keyboard and starts it again at the place wanted now.
+    bool Restart()
+    {
+        if (IsRunning())
+            kill(static_cast<pid_t>(m_pid), SIGTERM);
+        const wxRect place = m_wanted;
+        if (!Launch(place))
+            return false;
+        m_wanted = place;
+        m_restarted = true;
+        return true;
+    }
+
+    // Whether the keyboard's window is mapped.
+    bool ShowsItsWindow()
+    {
+        GdkDisplay* gdisplay = gdk_display_get_default();
+        if (!IsRunning() || !gdisplay || !GDK_IS_X11_DISPLAY(gdisplay))
+            return false;
+        gdk_x11_display_error_trap_push(gdisplay);
+        const bool shows = FindVisibleWindowOfPid(GDK_DISPLAY_XDISPLAY(gdisplay), m_pid) != None;
+        gdk_x11_display_error_trap_pop_ignored(gdisplay);
+        return shows;
+    }
+
     static void Answered(GObject* bus, GAsyncResult* result, gpointer)
     {
         GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
@@ -281,6 +340,7 @@ private:
         Display* d = GDK_DISPLAY_XDISPLAY(gdisplay);
         gdk_x11_display_error_trap_push(gdisplay);
         const Window w = FindVisibleWindowOfPid(d, m_pid);
+        m_seenShown = m_seenShown || w != None;
         XWindowAttributes a;
         Window child;
         int x = 0, y = 0;
@@ -295,7 +355,14 @@ private:
     }
 
     static constexpr int kPlaceRetries = 50; // five seconds for the window to map
+    static constexpr int kPendingChecks = 100; // ten seconds for a keyboard started again to show
     wxRect m_wanted;
+    wxRect m_home; // where it was started: where it goes whenever it shows again
+    bool m_seenShown = false;
+    bool m_restarted = false;
+    std::string m_pending;
+    guint m_pendingCheck = 0;
+    int m_pendingChecks = 0;
     guint m_retry = 0;
     int m_retries = 0;
     long m_pid = 0;

@@ -1,6 +1,7 @@
 // The on-screen keyboard (the real onboard) in the variant that has it, under the window manager
-// of the test's display: while it shows it stands above the main window and above every dialog
-// of ours, also after a dialog closed and after the keyboard was switched off and on, and a
+// of the test's display: while it shows it stands on the strip the program keeps for it, its keys
+// across the strip, above the main window and above every dialog of ours, also after a dialog
+// closed and after the keyboard was switched off and on, and a
 // dialog opened meanwhile fits in the room above it, its buttons and its name field clear of
 // the keys; also where the session's bus already has a keyboard of its own, which is left alone.
 // Skipped with a message where onboard is missing.
@@ -22,6 +23,10 @@
 #include "support/keyboardvariant.h"
 #include "support/runningapp.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
+
 namespace {
 
 const char* const kKeyboardTitle = "Onboard";
@@ -34,18 +39,48 @@ FileDialog* ShownFileDialog()
     return nullptr;
 }
 
-// The keyboard as the window manager stacks it: shown, above every other client (so above the
-// dialog and the main window) and all of it seen.
-testing::AssertionResult KeyboardOnTop(testutil::WindowOnScreen& seen)
+// Whether the keyboard's window shows keys in its right eighth, not one flat colour: onboard that
+// drew its keys for a narrower window leaves a band of its ground there.
+bool KeysReachTheRightEdge(unsigned long keyboard, const wxRect& r)
 {
+    GdkDisplay* display = gdk_display_get_default();
+    Display* d = GDK_DISPLAY_XDISPLAY(display);
+    const int width = r.width / 8 - 4;
+    if (width <= 0 || r.height <= 8)
+        return false;
+    // From the window's own pixels, which a compositing manager keeps too.
+    gdk_x11_display_error_trap_push(display);
+    XImage* image = XGetImage(d, keyboard, r.width - r.width / 8, 4, static_cast<unsigned>(width),
+                              static_cast<unsigned>(r.height - 8), AllPlanes, ZPixmap);
+    gdk_x11_display_error_trap_pop_ignored(display);
+    if (!image)
+        return false;
+    const unsigned long first = XGetPixel(image, 0, 0);
+    bool keys = false;
+    for (int y = 0; y < image->height && !keys; ++y)
+        for (int x = 0; x < image->width && !keys; ++x)
+            keys = XGetPixel(image, x, y) != first;
+    XDestroyImage(image);
+    return keys;
+}
+
+// The keyboard as the window manager stacks it: shown, above every other client (so above the
+// dialog and the main window), all of it seen, and on the strip the program keeps for it with its
+// keys across the whole strip.
+testing::AssertionResult KeyboardOnTop(testutil::WindowOnScreen& seen, const wxRect& strip)
+{
+    bool keys = false;
     const bool onTop = testutil::RunEventsUntil([&] {
         const unsigned long keyboard = testutil::FindClientByTitle(kKeyboardTitle);
         seen = testutil::LookAtWindow(keyboard);
-        return keyboard != 0 && seen.topmost && seen.visible >= 0.95;
+        keys = keyboard != 0 && KeysReachTheRightEdge(keyboard, seen.rect);
+        return keyboard != 0 && seen.topmost && seen.visible >= 0.95 && seen.rect == strip && keys;
     });
     if (onTop)
         return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "the keyboard is not on top; stacking: " << seen.stacking;
+    return testing::AssertionFailure() << "the keyboard is not on top of its strip " << strip.x << "," << strip.y << " "
+                                       << strip.width << "x" << strip.height << (keys ? "" : " with keys across it")
+                                       << "; stacking: " << seen.stacking;
 }
 
 // The screen rectangles of what the user must reach in the dialog: the name field, Cancel, OK.
@@ -105,7 +140,7 @@ struct KeyboardInFront : ::testing::Test
         ASSERT_TRUE(app->started);
         ASSERT_NE(app->frame->GetKeyboardPanel(), nullptr);
         testutil::WindowOnScreen seen;
-        ASSERT_TRUE(KeyboardOnTop(seen)) << "the keyboard stored as shown comes up at the start";
+        ASSERT_TRUE(KeyboardOnTop(seen, Strip())) << "the keyboard stored as shown comes up at the start";
     }
     void TearDown() override
     {
@@ -114,6 +149,13 @@ struct KeyboardInFront : ::testing::Test
         {
             EXPECT_EQ(other.Calls(), 0) << "the session's own keyboard got calls meant for ours";
         }
+    }
+
+    // Where the keyboard panel keeps the room for the keyboard.
+    wxRect Strip() const
+    {
+        const TastiaPanel* panel = app->frame->GetKeyboardPanel();
+        return wxRect(panel->GetScreenPosition(), panel->GetSize());
     }
 
     // Opens Save as of the Letter screen and runs look on it as the user gets it, then cancels it.
@@ -149,15 +191,17 @@ TEST_F(KeyboardInFront, TheKeyboardStaysAboveSaveAsWhoseButtonsStayClearOfIt)
     const auto lookAtSaveAs = [&](const char* when) {
         OnSaveAs([&](FileDialog* dialog) {
             testutil::WindowOnScreen keyboard;
-            ASSERT_TRUE(KeyboardOnTop(keyboard)) << when;
+            ASSERT_TRUE(KeyboardOnTop(keyboard, Strip())) << when;
             EXPECT_TRUE(testutil::RunEventsUntil([&] { return testutil::LookAtWindow(testutil::XidOf(dialog)).focused; }))
                 << when << ": Save as has the focus";
             EXPECT_TRUE(ClearOfTheKeyboard(dialog, keyboard.rect)) << when;
             if (std::string(when) == "first")
                 testutil::SaveScreen(ScreenName("saveas"));
+            else if (std::string(when) != "again")
+                testutil::SaveScreen(ScreenName("saveas-off-on"));
         });
         testutil::WindowOnScreen keyboard;
-        EXPECT_TRUE(KeyboardOnTop(keyboard)) << "after Save as closed (" << when << ")";
+        EXPECT_TRUE(KeyboardOnTop(keyboard, Strip())) << "after Save as closed (" << when << ")";
     };
     lookAtSaveAs("first");
     lookAtSaveAs("again");
