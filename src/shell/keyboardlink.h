@@ -18,7 +18,9 @@ class KeyboardLink
 {
 public:
     using Clock = std::function<long long()>; // monotonic milliseconds
-    static constexpr int kReadyTimeoutMs = 5000;   // how long a started program may take to come up
+    // How long a started program may take to come up: onboard took longer than five seconds on a
+    // busy machine, and what waited for it was dropped, its place among it.
+    static constexpr int kReadyTimeoutMs = 30000;
     static constexpr int kFirstRetryMs = 5000;     // pause after the first failed start, doubled after each
     static constexpr int kMaxFailedStarts = 3;     // then the keyboard counts as missing for this run
 

@@ -213,6 +213,8 @@ TEST_F(KeyboardInFront, TheKeyboardStaysAboveSaveAsWhoseButtonsStayClearOfIt)
     ASSERT_TRUE(testutil::RunEventsUntil([] { return testutil::FindClientByTitle(kKeyboardTitle) == 0; }))
         << "Keyboard off hides it";
     testutil::ClickCentre(button);
+    // The click goes through the X server: Save as opened before it arrived would block it.
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return app->frame->IsKeyboardShown(); })) << "Keyboard on";
     lookAtSaveAs("after Keyboard off and on");
 }
 

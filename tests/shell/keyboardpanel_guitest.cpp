@@ -103,6 +103,8 @@ TEST(KeyboardPanel, ButtonTogglesShowAndHideAndPlacesOncePerChange)
 
         program->commands.clear();
         testutil::ClickCentre(button);
+        // The click goes through the X server: on a busy machine it arrives after the click returned.
+        ASSERT_TRUE(testutil::RunEventsUntil([&] { return program->Count("hide") > 0; }));
         EXPECT_EQ(program->Count("hide"), 1);
         EXPECT_FALSE(panel->IsShown());
         EXPECT_FALSE(panel->IsEnabled()) << "a hidden keyboard sends nothing on its own";
@@ -111,7 +113,7 @@ TEST(KeyboardPanel, ButtonTogglesShowAndHideAndPlacesOncePerChange)
         // Shown again, then a picture printed: the keyboard gets "hide", the button is
         // unchecked, and the wish to see it stays for the next start.
         testutil::ClickCentre(button);
-        ASSERT_TRUE(panel->IsShown());
+        ASSERT_TRUE(testutil::RunEventsUntil([&] { return panel->IsShown(); }));
         program->commands.clear();
         PrintRunner oldRunner = SetPrintRunner([](wxWindow*, wxPrintout&) { return true; });
         testutil::TempDir tmp;
