@@ -29,6 +29,7 @@ const char* const kFollowingKey = "lumora-following";
 const char* const kCentreAreaKey = "lumora-centre-area";
 const char* const kBaseKey = "lumora-base";
 guint gRecentre = 0;
+guint gRefocus = 0;
 // Finds the other program's window kept above ours (0 while there is none).
 std::function<unsigned long()> gKeptAbove;
 guint gKeepAboveCheck = 0;
@@ -601,6 +602,36 @@ bool BelongsOverBase(GtkWidget* w)
     return wrapper && wrapper->GetParent();
 }
 
+// A modal window of ours stands over the main window: the focus belongs to the topmost of them.
+gboolean FocusModalAgain(gpointer)
+{
+    gRefocus = 0;
+    GtkWidget* base = BaseWidget();
+    if (!base || !gtk_window_is_active(GTK_WINDOW(base)))
+        return G_SOURCE_REMOVE;
+    for (auto it = gShown.rbegin(); it != gShown.rend(); ++it)
+    {
+        GtkWidget* w = *it;
+        if (w != base && !IsNotice(w) && gtk_widget_get_mapped(w) && gtk_window_get_modal(GTK_WINDOW(w)) &&
+            StandsOver(w, base))
+        {
+            RaiseAndFocus(w);
+            break;
+        }
+    }
+    return G_SOURCE_REMOVE;
+}
+
+// A manager may give the main window the focus as it maps it after a modal question that
+// showed first (xfwm4 at a second start in the same session), and the question, drawn inactive,
+// takes no key.
+gboolean OnBaseFocused(GtkWidget*, GdkEvent*, gpointer)
+{
+    if (!gRefocus)
+        gRefocus = g_idle_add(&FocusModalAgain, nullptr);
+    return FALSE;
+}
+
 void WatchBase(GtkWidget* base)
 {
     Watch(base);
@@ -608,6 +639,7 @@ void WatchBase(GtkWidget* base)
         return;
     g_object_set_data(G_OBJECT(base), kBaseKey, GINT_TO_POINTER(1));
     g_signal_connect(base, "configure-event", G_CALLBACK(OnBaseChanged), nullptr);
+    g_signal_connect_after(base, "focus-in-event", G_CALLBACK(OnBaseFocused), nullptr);
     g_signal_connect_after(base, "size-allocate", G_CALLBACK(OnBaseAllocated), nullptr);
 }
 

@@ -175,8 +175,25 @@ BoxSeen LookAtMessageBox(const std::function<void()>& show, const wxPoint& expec
     return seen;
 }
 
+// Asks the window manager to give the window the focus, as a task bar does.
+void ActivateAsTaskBar(unsigned long xid)
+{
+    Display* d = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = xid;
+    e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2; // from a pager or task bar
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(d);
+}
+
 } // namespace
 
+// When the manager hands the main window the focus while the question shows (as xfwm4 does when
+// it maps the main window after the question at a second start), the question takes it back.
 TEST(InFront, ThePrivacyQuestionAtTheFirstStartStandsInFrontAndTakesAClick)
 {
     HtmlMessageRunner old = SetHtmlMessageRunner(nullptr); // the real modal box
@@ -186,6 +203,15 @@ TEST(InFront, ThePrivacyQuestionAtTheFirstStartStandsInFrontAndTakesAClick)
         ASSERT_NE(box, nullptr);
         ++boxes;
         EXPECT_TRUE(testutil::IsInFront(box)) << "box " << boxes;
+        if (boxes == 1)
+        {
+            const unsigned long main = testutil::XidOf(wxGetApp().GetMainWindow());
+            ActivateAsTaskBar(main);
+            testutil::Settle();
+            // The manager may pass the focus on to the question at once.
+            testutil::RunEventsUntil([&] { return testutil::LookAtWindow(main).focused; }, 2000);
+            EXPECT_TRUE(testutil::IsInFront(box, 0.95, 10000)) << "the question took the focus back";
+        }
         SaveScreen(wxString::Format("privacy-%d", boxes));
         if (box->GetCheck1())
         {
