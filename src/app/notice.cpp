@@ -3,6 +3,8 @@
 #include <wx/msgdlg.h>
 #include <wx/richmsgdlg.h>
 
+#include "platform/windowfront.h"
+
 static NoticeHandler& Handler()
 {
     static NoticeHandler handler;
@@ -23,12 +25,32 @@ NoticeHandler SetNoticeHandler(NoticeHandler handler)
     return old;
 }
 
+namespace {
+
+// Centred on the main window as it stands once the question shows and whenever the window
+// changes: a question at the start came centred on the smaller window the manager had yet to
+// place. The toolkit makes the window only as the question shows.
+class CentredQuestion : public wxRichMessageDialog
+{
+public:
+    using wxRichMessageDialog::wxRichMessageDialog;
+
+protected:
+    void AddMessageDialogCheckBox(wxSizer* sizer) override
+    {
+        wxRichMessageDialog::AddMessageDialogCheckBox(sizer);
+        platform::CentreOnAreaWhenMapped(this);
+    }
+};
+
+} // namespace
+
 YesNoAnswer AskYesNo(const YesNoQuestion& q)
 {
     const long style = (q.style & ~(wxCANCEL | wxOK)) | wxYES_NO;
     if (q.checkLabel.empty() && q.yesLabel.empty() && !q.font)
         return {ShowNotice(q.message, q.caption, style, q.parent) == wxYES, false};
-    wxRichMessageDialog dialog(q.parent, q.message, q.caption, style);
+    CentredQuestion dialog(q.parent, q.message, q.caption, style);
     if (!q.yesLabel.empty())
         dialog.SetYesNoLabels(q.yesLabel, q.noLabel);
     if (!q.checkLabel.empty())

@@ -563,7 +563,8 @@ wxImage InsideOnceRepainted(wxWindow* window, unsigned long cover)
 } // namespace
 
 // An update offer that comes while the window is still being placed at the start: its cover
-// lies over the window's inside as the manager finally places it, showing the window darkened.
+// lies over the window's inside as the manager finally places it, showing the window darkened,
+// and the offer stands centred on the window as placed.
 TEST(InFront, TheCoverOfAnOfferAtTheStartLiesDarkOverTheWindowAsPlaced)
 {
     wxRect inside, coverRect, dialogFrame;
@@ -587,7 +588,15 @@ TEST(InFront, TheCoverOfAnOfferAtTheStartLiesDarkOverTheWindowAsPlaced)
                           << coverRect.height << ", the window's inside at " << inside.x << "," << inside.y << " "
                           << inside.width << " x " << inside.height;
         EXPECT_TRUE(testutil::IsInFront(dialog));
-        dialogFrame = testutil::LookAtWindow(testutil::XidOf(dialog)).frame;
+        wxPoint centre, panel;
+        const bool centred = testutil::RunEventsUntil([&] {
+            dialogFrame = testutil::LookAtWindow(testutil::XidOf(dialog)).frame;
+            centre = Centre(dialogFrame);
+            panel = Centre(wxGetApp().GetMainPanel()->GetScreenRect());
+            return std::abs(centre.x - panel.x) <= 3 && std::abs(centre.y - panel.y) <= 3;
+        }, 10000);
+        EXPECT_TRUE(centred) << "the offer's centre at " << centre.x << "," << centre.y << ", the panel's at "
+                             << panel.x << "," << panel.y;
         testutil::Settle();
         seen = platform::GrabScreen(inside);
         SaveShot("cover-at-start");
