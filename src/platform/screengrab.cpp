@@ -47,7 +47,8 @@ wxImage GrabScreen(const wxRect& rect)
 wxImage DrawWindowInside(wxWindow* window)
 {
     GtkWidget* inside = window ? window->GetConnectWidget() : nullptr;
-    if (!inside || !gtk_widget_get_realized(inside) || !gtk_widget_get_visible(inside))
+    // An unmapped widget draws nothing: the picture would be black.
+    if (!inside || !gtk_widget_get_realized(inside) || !gtk_widget_is_drawable(inside))
         return wxImage();
     const int width = gtk_widget_get_allocated_width(inside), height = gtk_widget_get_allocated_height(inside);
     if (width <= 0 || height <= 0)

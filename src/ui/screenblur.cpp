@@ -77,7 +77,9 @@ bool ScreenBlurFrame::Lay()
         {
             if (m_hasCover)
                 return false;
+            // The screen's copy for now, the window's own picture as soon as it can draw.
             shown = platform::GrabScreen(rect);
+            m_relay.StartOnce(50);
         }
         const wxImage picture = MakeCoverPicture(shown, m_veil);
         if (!picture.IsOk())

@@ -546,18 +546,15 @@ wxImage InsideOnceRepainted(wxWindow* window, unsigned long cover)
 {
     EXPECT_TRUE(testutil::RunEventsUntil([&] { return !testutil::LookAtWindow(cover).managed; }))
         << "the cover went";
-    bool painted = false;
-    const auto onPaint = [&](wxPaintEvent& e) {
-        painted = true;
-        e.Skip();
-    };
-    wxWindow* panel = wxGetApp().GetMainPanel();
-    panel->Bind(wxEVT_PAINT, onPaint);
+    const wxRect inside(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize());
+    wxImage shown;
     window->Refresh();
-    EXPECT_TRUE(testutil::RunEventsUntil([&] { return painted; })) << "the window never painted";
-    panel->Unbind(wxEVT_PAINT, onPaint);
-    testutil::Settle();
-    return platform::GrabScreen(wxRect(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize()));
+    // The manager takes the cover's frame away a little later: until then the screen keeps it.
+    EXPECT_TRUE(testutil::RunEventsUntil([&] {
+        shown = platform::GrabScreen(inside);
+        return ShareAlike(shown, platform::DrawWindowInside(window), inside, inside, wxRect(), 1) >= 0.95;
+    })) << "the screen shows the window again";
+    return shown;
 }
 
 } // namespace
