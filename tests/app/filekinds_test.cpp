@@ -14,14 +14,14 @@
 
 namespace {
 
-void WriteFile(const wxString& path, const wxString& text)
+void WriteText(const wxString& path, const wxString& text)
 {
     wxFFile file(path, "wb");
     ASSERT_TRUE(file.IsOpened()) << path;
     ASSERT_TRUE(file.Write(text, wxConvUTF8));
 }
 
-wxString ReadFile(const wxString& path)
+wxString ReadText(const wxString& path)
 {
     wxString text;
     wxFFile(path, "rb").ReadAll(&text, wxConvUTF8);
@@ -77,11 +77,11 @@ TEST(ClassifyFile, Cases)
 TEST(IsProgramFile, Cases)
 {
     testutil::TempDir dir;
-    WriteFile(dir.File("script"), "#!/bin/sh\necho hi\n");
-    WriteFile(dir.File("tool"), "\x7f" "ELF");
+    WriteText(dir.File("script"), "#!/bin/sh\necho hi\n");
+    WriteText(dir.File("tool"), "\x7f" "ELF");
     ASSERT_EQ(chmod(dir.File("tool").fn_str(), 0755), 0);
-    WriteFile(dir.File("photo.jpg"), "jpeg");
-    WriteFile(dir.File("letter.pdf"), "%PDF");
+    WriteText(dir.File("photo.jpg"), "jpeg");
+    WriteText(dir.File("letter.pdf"), "%PDF");
     struct Case
     {
         wxString path;
@@ -99,8 +99,8 @@ TEST(IsProgramFile, Cases)
 TEST(OpenAttachmentFile, ProgramsAreRefusedDataOpensWithTheDefaultProgram)
 {
     testutil::TempDir dir;
-    WriteFile(dir.File("invoice.desktop"), "[Desktop Entry]\nExec=rm -rf ~\n");
-    WriteFile(dir.File("invoice.pdf"), "%PDF");
+    WriteText(dir.File("invoice.desktop"), "[Desktop Entry]\nExec=rm -rf ~\n");
+    WriteText(dir.File("invoice.pdf"), "%PDF");
     std::vector<std::pair<std::vector<wxString>, bool>> launches;
     platform::SetLaunchRecorder([&](const std::vector<wxString>& argv, bool viaDefault) {
         launches.emplace_back(argv, viaDefault);
@@ -127,15 +127,15 @@ TEST(MoveOldLetters, MovesLettersOnlyAndNeverReplaces)
 {
     testutil::TempDir docs;
     testutil::TempDir letters;
-    WriteFile(docs.File("Mum.xml"), kLetter + "old");
-    WriteFile(docs.File("Bank.xml"), kLetter);
-    WriteFile(docs.File("data.xml"), "<?xml version=\"1.0\"?><settings/>");
-    WriteFile(letters.File("Mum.xml"), kLetter + "current");
+    WriteText(docs.File("Mum.xml"), kLetter + "old");
+    WriteText(docs.File("Bank.xml"), kLetter);
+    WriteText(docs.File("data.xml"), "<?xml version=\"1.0\"?><settings/>");
+    WriteText(letters.File("Mum.xml"), kLetter + "current");
 
     EXPECT_EQ(MoveOldLetters(docs.Path(), letters.Path()), 2);
 
-    EXPECT_EQ(ReadFile(letters.File("Mum.xml")), kLetter + "current");
-    EXPECT_EQ(ReadFile(letters.File("Mum (2).xml")), kLetter + "old");
+    EXPECT_EQ(ReadText(letters.File("Mum.xml")), kLetter + "current");
+    EXPECT_EQ(ReadText(letters.File("Mum (2).xml")), kLetter + "old");
     EXPECT_TRUE(wxFileExists(letters.File("Bank.xml")));
     EXPECT_FALSE(wxFileExists(docs.File("Mum.xml")));
     EXPECT_TRUE(wxFileExists(docs.File("data.xml"))); // not a letter: stays
@@ -147,20 +147,20 @@ TEST(MoveSampleImages, MovesMatchingVisibleFilesIntoANewFolder)
     testutil::TempDir source;
     testutil::TempDir pictures;
     const wxString target = pictures.File("Samples/");
-    WriteFile(source.File("lake.jpg"), "new");
-    WriteFile(source.File(".hidden.jpg"), "h");
-    WriteFile(source.File("readme.txt"), "t");
+    WriteText(source.File("lake.jpg"), "new");
+    WriteText(source.File(".hidden.jpg"), "h");
+    WriteText(source.File("readme.txt"), "t");
     ASSERT_TRUE(wxMkdir(source.File("sub")));
-    WriteFile(source.File("sub/deep.jpg"), "d");
+    WriteText(source.File("sub/deep.jpg"), "d");
     ASSERT_TRUE(wxMkdir(target));
-    WriteFile(target + "lake.jpg", "mine");
-    WriteFile(target + "lake (2).jpg", "mine too");
+    WriteText(target + "lake.jpg", "mine");
+    WriteText(target + "lake (2).jpg", "mine too");
 
     EXPECT_EQ(MoveSampleImages("*.jpg", source.Path(), target), 1);
 
-    EXPECT_EQ(ReadFile(target + "lake.jpg"), "mine");
-    EXPECT_EQ(ReadFile(target + "lake (2).jpg"), "mine too");
-    EXPECT_EQ(ReadFile(target + "lake (3).jpg"), "new");
+    EXPECT_EQ(ReadText(target + "lake.jpg"), "mine");
+    EXPECT_EQ(ReadText(target + "lake (2).jpg"), "mine too");
+    EXPECT_EQ(ReadText(target + "lake (3).jpg"), "new");
     EXPECT_TRUE(wxFileExists(source.File(".hidden.jpg")));
     EXPECT_TRUE(wxFileExists(source.File("readme.txt")));
     EXPECT_TRUE(wxFileExists(source.File("sub/deep.jpg")));

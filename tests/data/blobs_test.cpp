@@ -22,16 +22,12 @@
 #include "data/blobs.h"
 #include "data/db.h"
 #include "data/dbfs.h"
+#include "support/globaldb.h"
 #include "support/testutil.h"
 
 namespace {
 
-class GlobalDB
-{
-public:
-    explicit GlobalDB(DB* db) { gDB = db; }
-    ~GlobalDB() { gDB = nullptr; }
-};
+using testutil::GlobalDB;
 
 std::string PngBytes(int w, int h)
 {

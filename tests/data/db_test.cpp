@@ -26,6 +26,7 @@
 #include "platform/files.h"
 #include "support/dbcheck.h"
 #include "support/emailfixture.h"
+#include "support/globaldb.h"
 #include "support/testutil.h"
 
 // After wxsqlite3.h, whose enums reuse names that sqlite3.h defines as macros.
@@ -33,13 +34,7 @@
 
 namespace {
 
-// Sets gDB for one test.
-class GlobalDB
-{
-public:
-    explicit GlobalDB(DB* db) { gDB = db; }
-    ~GlobalDB() { gDB = nullptr; }
-};
+using testutil::GlobalDB;
 
 struct DBFixture : ::testing::Test
 {

@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-testutil::RunningApp* gApp = nullptr;
+testutil::RunningApp* gFileCtrlApp = nullptr;
 
 bool WritePng(const wxString& path)
 {
@@ -47,11 +47,11 @@ bool WritePng(const wxString& path)
 
 struct FileCtrlTest : ::testing::Test
 {
-    static void SetUpTestSuite() { gApp = new testutil::RunningApp(""); }
+    static void SetUpTestSuite() { gFileCtrlApp = new testutil::RunningApp(""); }
     static void TearDownTestSuite()
     {
-        delete gApp;
-        gApp = nullptr;
+        delete gFileCtrlApp;
+        gFileCtrlApp = nullptr;
     }
 
     wxFrame* frame = nullptr;
@@ -63,7 +63,7 @@ struct FileCtrlTest : ::testing::Test
 
     void SetUp() override
     {
-        ASSERT_TRUE(gApp->started);
+        ASSERT_TRUE(gFileCtrlApp->started);
         wxInitAllImageHandlers();
         fs::remove_all(fs::path(Pics().utf8_string()) / "t");
         ASSERT_TRUE(wxFileName::Mkdir(Dir(), 0700, wxPATH_MKDIR_FULL));
@@ -297,7 +297,7 @@ TEST_F(FileCtrlTest, AttachmentsOfEarlierVersionsAreListedAtOnceAndOncePerConten
 
 TEST_F(FileCtrlTest, LinksNeverLeadOutAndDeleteRemovesOnlyTheLink)
 {
-    const wxString outside = gApp->home.Path("outside/");
+    const wxString outside = gFileCtrlApp->home.Path("outside/");
     ASSERT_TRUE(testutil::WriteFile(outside + "keep.txt", "keep"));
     fs::create_directory_symlink("/", fs::path((Dir() + "toroot").utf8_string()));
     fs::create_directory_symlink(fs::path(outside.utf8_string()), fs::path((Dir() + "out").utf8_string()));

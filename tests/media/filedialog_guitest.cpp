@@ -29,21 +29,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-testutil::RunningApp* gApp = nullptr;
+testutil::RunningApp* gFileDialogApp = nullptr;
 
 struct FileDialogTest : ::testing::Test
 {
-    static void SetUpTestSuite() { gApp = new testutil::RunningApp(""); }
+    static void SetUpTestSuite() { gFileDialogApp = new testutil::RunningApp(""); }
     static void TearDownTestSuite()
     {
-        delete gApp;
-        gApp = nullptr;
+        delete gFileDialogApp;
+        gFileDialogApp = nullptr;
     }
     testutil::NoticeCatcher notices;
 
     void SetUp() override
     {
-        ASSERT_TRUE(gApp->started);
+        ASSERT_TRUE(gFileDialogApp->started);
         fs::remove_all(fs::path(Dir().utf8_string()));
         ASSERT_TRUE(testutil::WriteFile(Dir() + "a.txt", "a"));
         ASSERT_TRUE(wxFileName::Mkdir(Dir() + "sub", 0700));
@@ -205,7 +205,7 @@ TEST_F(FileDialogTest, IconsFitTheirButtonsAndRows)
 // in place of the proposed one, not lost on the list of files.
 TEST_F(FileDialogTest, SaveAsTakesWhatIsTypedInItsNameField)
 {
-    FileDialog dialog(gApp->frame, "save", wxFD_SAVE, FCF_PATH_ROW | FCF_NEWDIR_BUTTON, wxGetApp().m_otherDir,
+    FileDialog dialog(gFileDialogApp->frame, "save", wxFD_SAVE, FCF_PATH_ROW | FCF_NEWDIR_BUTTON, wxGetApp().m_otherDir,
                       wxSplit("*", ','), Dir(), "letter.xml");
     wxWindow* focused = nullptr;
     wxString typed;

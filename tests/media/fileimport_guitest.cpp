@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-testutil::RunningApp* gApp = nullptr;
+testutil::RunningApp* gImportApp = nullptr;
 
 fs::path P(const wxString& path)
 {
@@ -65,12 +65,12 @@ struct FileImportTest : ::testing::Test
         // the monitor starts, so the process takes its own before the program starts.
         if (geteuid() == 0)
             testutil::UsePrivateMounts();
-        gApp = new testutil::RunningApp("");
+        gImportApp = new testutil::RunningApp("");
     }
     static void TearDownTestSuite()
     {
-        delete gApp;
-        gApp = nullptr;
+        delete gImportApp;
+        gImportApp = nullptr;
     }
 
     testutil::TempDir drive;
@@ -84,7 +84,7 @@ struct FileImportTest : ::testing::Test
 
     void SetUp() override
     {
-        ASSERT_TRUE(gApp->started);
+        ASSERT_TRUE(gImportApp->started);
         oldUmask = umask(022);
         FileImportDialog::s_progressStepMs = 200;
         oldNotices = SetNoticeHandler([this](const wxString& message, const wxString&, long, wxWindow*) {
@@ -633,10 +633,10 @@ TEST_F(FileImportTest, ACardMountedUnderMediaIsOfferedOnceAndImported)
     ASSERT_TRUE(RunMainLoopUntil([&] { return answers.closed == 1; }, 60000))
         << "no import dialog for " << card.Root() << " (offered: " << answers.offered.size() << ")";
     const wxString target = Pictures() + "Holiday/";
-    auto* media = dynamic_cast<mediaPanel*>(gApp->frame->GetPage(NAV_MEDIA));
+    auto* media = dynamic_cast<mediaPanel*>(gImportApp->frame->GetPage(NAV_MEDIA));
     ASSERT_NE(media, nullptr);
     ASSERT_TRUE(testutil::RunEventsUntil([&] {
-        return gApp->frame->GetCurrentTopic() == NAV_MEDIA && media->IsShown() &&
+        return gImportApp->frame->GetCurrentTopic() == NAV_MEDIA && media->IsShown() &&
                media->GetTopic() == MEDIA_TOPIC_PICTURES && media->GetFileCtrl()->GetDirectory() == target;
     })) << "the Media screen does not show the imported pictures";
     EXPECT_EQ(FilesBelow(Pictures()), (Files{"Holiday/IMG_0001.JPG", "Holiday/IMG_0002.JPG"}));

@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-testutil::RunningApp* gApp = nullptr;
+testutil::RunningApp* gMediaApp = nullptr;
 
 bool WritePicture(const wxString& path, int w, int h, int seed)
 {
@@ -51,21 +51,21 @@ struct MediaPanelTest : ::testing::Test
     static void SetUpTestSuite()
     {
         wxInitAllImageHandlers();
-        gApp = new testutil::RunningApp("");
+        gMediaApp = new testutil::RunningApp("");
     }
     static void TearDownTestSuite()
     {
-        delete gApp;
-        gApp = nullptr;
+        delete gMediaApp;
+        gMediaApp = nullptr;
     }
     testutil::FakeMainWindow owner;
 
-    void SetUp() override { ASSERT_TRUE(gApp->started); }
+    void SetUp() override { ASSERT_TRUE(gMediaApp->started); }
     static mediaPanel* Shown()
     {
-        gApp->frame->ShowTopic(NAV_MEDIA);
-        gApp->frame->CheckCurrentNavButton();
-        return dynamic_cast<mediaPanel*>(gApp->frame->GetCurrentPanel());
+        gMediaApp->frame->ShowTopic(NAV_MEDIA);
+        gMediaApp->frame->CheckCurrentNavButton();
+        return dynamic_cast<mediaPanel*>(gMediaApp->frame->GetCurrentPanel());
     }
     static void Click(wxWindow* target, int id)
     {
@@ -115,7 +115,7 @@ TEST_F(MediaPanelTest, TopicAndFoldersComeBackAndBadValuesFallBack)
     ASSERT_TRUE(wxFileName::Mkdir(trip, 0700, wxPATH_MKDIR_FULL));
     wxConfigBase* config = gConfigWriters->GetConfig();
     {
-        auto* panel = new mediaPanel(&owner, gApp->frame->GetMainPanel());
+        auto* panel = new mediaPanel(&owner, gMediaApp->frame->GetMainPanel());
         panel->SetTopic(MEDIA_TOPIC_MUSIC, trip);
         panel->GetVolumeControl()->SetVolume(40, true);
         panel->Destroy(); // writes its keys as it goes
@@ -124,7 +124,7 @@ TEST_F(MediaPanelTest, TopicAndFoldersComeBackAndBadValuesFallBack)
     EXPECT_EQ(config->ReadLong("/media_panel_topic", 0), MEDIA_TOPIC_MUSIC);
     EXPECT_EQ(config->ReadLong("/media_muted", -1), 1);
     {
-        auto* panel = new mediaPanel(&owner, gApp->frame->GetMainPanel());
+        auto* panel = new mediaPanel(&owner, gMediaApp->frame->GetMainPanel());
         EXPECT_EQ(panel->GetTopic(), MEDIA_TOPIC_MUSIC);
         EXPECT_EQ(panel->GetFolderOfTopic(MEDIA_TOPIC_MUSIC), trip);
         EXPECT_EQ(panel->GetFileCtrl()->GetDirectory(), trip);
@@ -139,7 +139,7 @@ TEST_F(MediaPanelTest, TopicAndFoldersComeBackAndBadValuesFallBack)
     config->Write("/media_radio_filter", 99L);
     config->Write("/media_muted", 2L);
     {
-        auto* panel = new mediaPanel(&owner, gApp->frame->GetMainPanel());
+        auto* panel = new mediaPanel(&owner, gMediaApp->frame->GetMainPanel());
         EXPECT_EQ(panel->GetTopic(), MEDIA_TOPIC_PICTURES);
         EXPECT_EQ(panel->GetFolderOfTopic(MEDIA_TOPIC_MUSIC), app.m_musicDir);
         EXPECT_EQ(panel->GetFolderOfTopic(MEDIA_TOPIC_PICTURES), app.m_picturesDir);
@@ -162,7 +162,7 @@ TEST_F(MediaPanelTest, AttachmentPicturesHaveNoDeleteAndDeleteRemovesFileAndKnow
     ASSERT_TRUE(ReadLocationData(dir + "y.jpg", bytes));
     ASSERT_GT(AddAttachment(1, "mail.jpg", bytes.GetData(), bytes.GetDataLen(), true, true), 0);
 
-    auto* panel = new mediaPanel(&owner, gApp->frame->GetMainPanel());
+    auto* panel = new mediaPanel(&owner, gMediaApp->frame->GetMainPanel());
     panel->SetTopic(MEDIA_TOPIC_PICTURES, dir);
     FileCtrl* files = panel->GetFileCtrl();
     bitmapButton* del = Toolbar::FindButton(panel->GetPictureToolbar(), ID_MEDIA_DELETE);
@@ -230,5 +230,5 @@ TEST_F(MediaPanelTest, ScreenshotOfThePicturesTopic)
                 return false;
         return true;
     }));
-    testutil::SaveScreenshot(gApp->frame, "media_pictures.png");
+    testutil::SaveScreenshot(gMediaApp->frame, "media_pictures.png");
 }

@@ -25,11 +25,11 @@ namespace {
 
 const char kPath[] = "/php/debuginfo.php";
 
-std::vector<wxString> gBalloons;
+std::vector<wxString> gBalloonTexts;
 
-bool RecordBalloon(wxWindow*, wxWindow* target, const wxString& title, const wxString& message, int, int, int)
+bool RecordBalloonText(wxWindow*, wxWindow* target, const wxString& title, const wxString& message, int, int, int)
 {
-    gBalloons.push_back(title + "|" + message + "|" + wxString::Format("%d", target ? target->GetId() : 0));
+    gBalloonTexts.push_back(title + "|" + message + "|" + wxString::Format("%d", target ? target->GetId() : 0));
     return true;
 }
 
@@ -46,8 +46,8 @@ struct DebugPage : ::testing::Test
         app.Init(gSettingsTable, "/", false);
         app.SetString(SETTING_UPDATE_HOST, server.Host(), false);
         app.SetString(SETTING_UPDATE_CA_FILE, server.CaFile(), false);
-        app.SetBalloonPresenter(&RecordBalloon);
-        gBalloons.clear();
+        app.SetBalloonPresenter(&RecordBalloonText);
+        gBalloonTexts.clear();
         settingsDebugPanel::SetSendTimeouts(5, 1);
         frame = new wxFrame(nullptr, wxID_ANY, "debug", wxPoint(0, 0), wxSize(600, 400));
         page = new settingsDebugPanel(frame);
@@ -64,7 +64,7 @@ struct DebugPage : ::testing::Test
     {
         page->GetLogField()->ChangeValue(text);
         notices.messages.clear();
-        gBalloons.clear();
+        gBalloonTexts.clear();
         testutil::SendCommand(page->FindWindow(settingsDebugPanel::ID_SEND), wxEVT_BUTTON);
         return testutil::RunEventsUntil([this] { return !page->IsSending(); });
     }
@@ -86,7 +86,7 @@ TEST_F(DebugPage, TheLogArrivesUnchangedAsOneFormField)
         EXPECT_EQ(UrlDecode(wxString::FromUTF8(body.substr(4))), wxString::FromUTF8(text));
         EXPECT_EQ(testutil::ReadFile(server.Root() + "php_debuginfo.php.posted-type"), "application/x-www-form-urlencoded");
         ASSERT_EQ(notices.messages.size(), 1u); // only the question
-        EXPECT_EQ(gBalloons, std::vector<wxString>{TextOf("SF_DEBUG") + "|" + TextOf("SD_DATA_SENT") + "|6253"});
+        EXPECT_EQ(gBalloonTexts, std::vector<wxString>{TextOf("SF_DEBUG") + "|" + TextOf("SD_DATA_SENT") + "|6253"});
     }
 }
 
@@ -96,7 +96,7 @@ TEST_F(DebugPage, NothingIsSentWithoutAYes)
     notices.answer = wxNO;
     ASSERT_TRUE(Send("secret"));
     EXPECT_EQ(notices.messages.size(), 1u);
-    EXPECT_TRUE(gBalloons.empty());
+    EXPECT_TRUE(gBalloonTexts.empty());
     EXPECT_FALSE(wxFileExists(server.Root() + "php_debuginfo.php.body"));
 }
 
@@ -107,14 +107,14 @@ TEST_F(DebugPage, OnlyASuccessfulReplyCountsAsSent)
         SCOPED_TRACE(status);
         server.Serve(kPath, "no", status);
         ASSERT_TRUE(Send("log"));
-        EXPECT_TRUE(gBalloons.empty());
+        EXPECT_TRUE(gBalloonTexts.empty());
         ASSERT_EQ(notices.messages.size(), 2u);
         EXPECT_EQ(notices.messages[1], TextOf("SD_SEND_FAILED"));
     }
     // Nobody listening.
     app.SetString(SETTING_UPDATE_HOST, "127.0.0.1:1", false);
     ASSERT_TRUE(Send("log"));
-    EXPECT_TRUE(gBalloons.empty());
+    EXPECT_TRUE(gBalloonTexts.empty());
     ASSERT_EQ(notices.messages.size(), 2u);
     EXPECT_EQ(notices.messages[1], TextOf("SD_SEND_FAILED"));
 }
@@ -132,7 +132,7 @@ TEST_F(DebugPage, ASilentServerFailsWhileTheWindowGoesOn)
     EXPECT_TRUE(testutil::RunEventsUntil([&] { return handled == 1; }));
     EXPECT_TRUE(page->IsSending());
     ASSERT_TRUE(testutil::RunEventsUntil([this] { return !page->IsSending(); }));
-    EXPECT_TRUE(gBalloons.empty());
+    EXPECT_TRUE(gBalloonTexts.empty());
     ASSERT_EQ(notices.messages.size(), 2u);
     EXPECT_EQ(notices.messages[1], TextOf("SD_SEND_FAILED"));
 }

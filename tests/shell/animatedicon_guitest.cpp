@@ -17,8 +17,6 @@
 
 namespace {
 
-wxString LumoraBinary() { return wxString(LUMORA_BINARY_DIR) + "/bin/lumora"; }
-
 bool FileHolds(const wxString& path, const std::string& text)
 {
     return testutil::ReadFile(path).find(text) != std::string::npos;
@@ -50,7 +48,7 @@ TEST(AnimatedIcon, TheBookmarkListShowsItWithoutHoldingTheStart)
 
     // A first start makes the database; the bookmark and its stored icon are put in after it.
     ASSERT_TRUE(testutil::WriteFile(data + "lumora.ini", "autoupdate=0\nquitask=0\ntopic_id=6310\n"));
-    pid_t pid = testutil::SpawnProgram(LumoraBinary(), {"-debug"});
+    pid_t pid = testutil::SpawnProgram(testutil::LumoraBinary(), {"-debug"});
     ASSERT_TRUE(testutil::PollUntil([&] { return FileHolds(data + "lumora-debug.txt", "OnInit - done"); }, kStartMs))
         << "the program did not start";
     kill(pid, SIGTERM);
@@ -69,7 +67,7 @@ TEST(AnimatedIcon, TheBookmarkListShowsItWithoutHoldingTheStart)
     ASSERT_TRUE(testutil::WriteFile(data + "lumora.ini", "autoupdate=0\nquitask=0\nshowsplash=0\ntopic_id=6300\n"
                                                          "browser_start_page=about:blank\n[browser]\nshow_bookmarks=1\n"));
     std::remove((data + "lumora-debug.txt").utf8_str());
-    pid = testutil::SpawnProgram(LumoraBinary(), {"-debug"});
+    pid = testutil::SpawnProgram(testutil::LumoraBinary(), {"-debug"});
     const wxString tag = ThumbnailCache::MakeTag(wxString("bookmark#") + kPage, 32, 32);
     const bool stored = testutil::PollUntil(
         [&] {

@@ -38,18 +38,6 @@ void Start(ShellLifecycle& lifecycle)
     ASSERT_TRUE(lifecycle.Startup(wxGetApp()));
 }
 
-void Stop(ShellLifecycle& lifecycle)
-{
-    lumoraApp& app = wxGetApp();
-    if (wxWindow* main = app.GetMainWindow())
-    {
-        main->Destroy();
-        testutil::RunEventsUntil([&] { return app.GetMainWindow() == nullptr; });
-    }
-    lifecycle.Shutdown(app);
-    delete gDebugLog;
-    gDebugLog = nullptr;
-}
 
 // Polls its flag; on the way out it changes a setting, which must reach the ini file.
 class LastWordThread : public ManagedThread
@@ -95,7 +83,7 @@ TEST(Settings, SurviveARestartOfTheProgram)
         app.SetString(SETTING_EMAIL_REALNAME, wxString::FromUTF8("Jürgen Weiß"), false);
         app.SetString(SETTING_USER_AUDIO_PATH, "$HOME/Musik", false);
         app.SetInt(SETTING_EMAIL_AUTORECEIVE, 4);
-        Stop(lifecycle);
+        testutil::StopShell(lifecycle);
     }
     const std::string ini = testutil::ReadFile(home.Ini());
     EXPECT_NE(ini.find("fullscreen=0\n"), std::string::npos);
@@ -107,7 +95,7 @@ TEST(Settings, SurviveARestartOfTheProgram)
         EXPECT_EQ(app.GetString(SETTING_EMAIL_REALNAME), wxString::FromUTF8("Jürgen Weiß"));
         EXPECT_EQ(app.GetString(SETTING_USER_AUDIO_PATH), "$HOME/Musik");
         EXPECT_EQ(app.GetInt(SETTING_EMAIL_AUTORECEIVE), 4);
-        Stop(lifecycle);
+        testutil::StopShell(lifecycle);
     }
 }
 
@@ -130,7 +118,7 @@ TEST(Settings, StartUpResetsTheOlderRemoteSupportAddressOnly)
         ShellLifecycle lifecycle;
         Start(lifecycle);
         EXPECT_EQ(wxGetApp().GetString(SETTING_REMOTE_SUPPORT_ADDRESS), c.expected);
-        Stop(lifecycle);
+        testutil::StopShell(lifecycle);
     }
 }
 
@@ -140,7 +128,7 @@ TEST(Settings, ShutDownStopsTheWorkersBeforeItWrites)
     ShellLifecycle lifecycle;
     Start(lifecycle);
     ASSERT_TRUE((new LastWordThread())->Start());
-    Stop(lifecycle);
+    testutil::StopShell(lifecycle);
     EXPECT_EQ(ThreadManager::Get().GetCount(), 0u);
     EXPECT_NE(testutil::ReadFile(home.Ini()).find("email_view_zoom=150\n"), std::string::npos)
         << "the worker's last change was written, so it ended before the ini file";
@@ -155,7 +143,7 @@ TEST(Settings, ShutDownLeavesAStubbornWorkerAndWhatItUses)
     ASSERT_TRUE((new StubbornThread(&release))->Start());
     DB* db = gDB;
     const auto start = std::chrono::steady_clock::now();
-    Stop(lifecycle);
+    testutil::StopShell(lifecycle);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
     EXPECT_TRUE(ThreadManager::Get().IsRunning("StubbornThread")) << "left running, never killed";
     EXPECT_EQ(gDB, db) << "the database stays open while a worker may still use it";
@@ -239,11 +227,11 @@ TEST(Settings, ADiskFullAtTheEndIsToldAndTheOldFileKept)
     if (disk.IsMounted())
     {
         ASSERT_TRUE(disk.Fill());
-        Stop(lifecycle);
+        testutil::StopShell(lifecycle);
         disk.Free();
     }
     else
-        testutil::WithFileSizeLimit(before.size(), [&] { Stop(lifecycle); });
+        testutil::WithFileSizeLimit(before.size(), [&] { testutil::StopShell(lifecycle); });
     SetNoticeHandler(old);
     EXPECT_EQ(notices, std::vector<wxString>{told});
     EXPECT_EQ(testutil::ReadFile(ini), before) << "the last good file stays whole";

@@ -17,11 +17,9 @@
 
 namespace {
 
-wxString LumoraBinary() { return wxString(LUMORA_BINARY_DIR) + "/bin/lumora"; }
-
 pid_t StartLumora(const std::vector<std::string>& args, const std::string& display = std::string())
 {
-    return testutil::SpawnProgram(LumoraBinary(), args, wxString(), [display] {
+    return testutil::SpawnProgram(testutil::LumoraBinary(), args, wxString(), [display] {
         return display.empty() || setenv("DISPLAY", display.c_str(), 1) == 0;
     });
 }

@@ -43,8 +43,6 @@
 
 namespace {
 
-wxString LumoraBinary() { return wxString(LUMORA_BINARY_DIR) + "/bin/lumora"; }
-
 pid_t Spawn(const wxString& program, const std::vector<std::string>& args)
 {
     return testutil::SpawnProgram(program, args);
@@ -84,17 +82,6 @@ using testutil::PollUntil;
 bool WaitForFile(const wxString& path, int timeoutMs)
 {
     return PollUntil([&] { return wxFileName::FileExists(path); }, timeoutMs);
-}
-
-// The main window goes, then the shut-down runs, as at the end of the main loop.
-void Stop(ShellLifecycle& lifecycle)
-{
-    lumoraApp& app = wxGetApp();
-    app.GetMainWindow()->Destroy();
-    testutil::RunEventsUntil([&] { return app.GetMainWindow() == nullptr; });
-    lifecycle.Shutdown(app);
-    delete gDebugLog;
-    gDebugLog = nullptr;
 }
 
 // A window of the program beside its main window, once that is up (0 while there is none); the
@@ -214,13 +201,13 @@ TEST(StartupProcess, RestartWaitsForTheOldInstance)
     // A second start without "-restart" is refused with a message (startup_hostile_guitest).
     testutil::HomeScope home;
     const wxString db = home.Path("data/lumora/lumora.db"), log = home.Path("data/lumora/lumora-debug.txt");
-    pid_t first = Spawn(LumoraBinary(), {"-debug"});
+    pid_t first = Spawn(testutil::LumoraBinary(), {"-debug"});
     ASSERT_TRUE(PollUntil([&] { return HasOpen(first, db); }, 60000)) << "first instance did not start";
 
     // With "-restart" the new instance waits while the old one still holds its place: it gets
     // as far as the check (its second log header and display lines), then no further while
     // the old instance stays for a known time.
-    pid_t restarted = Spawn(LumoraBinary(), {"-restart", "-debug"});
+    pid_t restarted = Spawn(testutil::LumoraBinary(), {"-restart", "-debug"});
     EXPECT_TRUE(PollUntil([&] { return CountInFile(log, "Display width:") >= 2; }, 60000)) << "no start-up seen";
     bool tookOverEarly = false;
     PollUntil([&] { return (tookOverEarly = HasOpen(restarted, db)) || !Running(restarted); }, 2000);
@@ -240,7 +227,7 @@ TEST(StartupProcess, SymlinkedVariantUsesItsOwnFileNames)
     testutil::HomeScope home;
     wxString link = home.Path("bin/celtrix-reha");
     wxFileName::Mkdir(home.Path("bin"), 0755, wxPATH_MKDIR_FULL);
-    ASSERT_EQ(symlink(LumoraBinary().utf8_str(), link.utf8_str()), 0);
+    ASSERT_EQ(symlink(testutil::LumoraBinary().utf8_str(), link.utf8_str()), 0);
     pid_t pid = Spawn(link, {"-debug"});
     bool started = WaitForFile(home.Path("data/celtrix/celtrix-reha-debug.txt"), 60000);
     kill(pid, SIGTERM);
@@ -257,13 +244,13 @@ TEST(StartupProcess, LoadsTheScreenModulesButNotTheSignatureLibrary)
 {
     testutil::HomeScope home;
     ASSERT_TRUE(testutil::WriteFile(home.Ini(), "autoupdate=0\nquitask=0\ntopic_id=6310\n"));
-    const pid_t pid = Spawn(LumoraBinary(), {"-debug"});
+    const pid_t pid = Spawn(testutil::LumoraBinary(), {"-debug"});
     // Only once the program runs: the forked test before its exec has the modules too.
     const auto mapped = [pid](const std::string& file) {
         const std::string proc = "/proc/" + std::to_string(pid);
         std::error_code ec;
         return std::filesystem::read_symlink(proc + "/exe", ec) ==
-                   std::filesystem::weakly_canonical(std::string(LumoraBinary().utf8_str()), ec) &&
+                   std::filesystem::weakly_canonical(std::string(testutil::LumoraBinary().utf8_str()), ec) &&
                testutil::ReadFile(proc + "/maps").find(file) != std::string::npos;
     };
     const wxString log = home.Path("data/lumora/lumora-debug.txt");
@@ -330,7 +317,7 @@ TEST(StartupProcess, ReopensTheLastLetterWithItsTextAndSavesItUnchanged)
     const auto startAndSave = [&](const char* run) {
         SCOPED_TRACE(run);
         const std::string before = platform::FileIdentity(letter);
-        const pid_t pid = Spawn(LumoraBinary(), {"-debug"});
+        const pid_t pid = Spawn(testutil::LumoraBinary(), {"-debug"});
         const bool shown = PollUntil(inkShown, 60000);
         EXPECT_TRUE(shown) << "the letter shows no text";
         if (shown)
@@ -371,7 +358,7 @@ TEST(StartupProcess, ALastLetterThatCannotBeReadIsToldAndNeverSavedOver)
     ASSERT_TRUE(testutil::WriteFile(home.Ini(), kLetterIni + "showsplash=0\n[writer]\nrichtext_path=" +
                                                     std::string(letter.utf8_str()) + "\n"));
 
-    const pid_t pid = Spawn(LumoraBinary(), {"-debug"});
+    const pid_t pid = Spawn(testutil::LumoraBinary(), {"-debug"});
     long mainWindow = 0;
     const auto otherWindow = [&] { return OtherWindowOf(pid, mainWindow); };
     const auto answer = [&](long window, const char* key) { return AnswerWindow(pid, mainWindow, window, key); };
@@ -411,7 +398,7 @@ void MeasureEmailScreen(const std::function<void(lumoraApp& app, emailPanel* pan
     EXPECT_NE(panel, nullptr);
     if (panel)
         measure(app, panel);
-    Stop(lifecycle);
+    testutil::StopShell(lifecycle);
 }
 
 // The HTML mail shown while the user sends is drawn whole again once the message about the run
@@ -466,7 +453,7 @@ TEST(StartupProcess, TheShownHtmlMailIsWholeAgainAfterTheSendResultCloses)
     });
     ASSERT_FALSE(view.IsEmpty());
 
-    const pid_t pid = Spawn(LumoraBinary(), {"-debug"});
+    const pid_t pid = Spawn(testutil::LumoraBinary(), {"-debug"});
     long mainWindow = 0;
     wxUIActionSimulator sim;
     EXPECT_TRUE(PollUntil([&] { return OtherWindowOf(pid, mainWindow), mainWindow != 0; }, 120000)) << "no window";
@@ -528,7 +515,7 @@ TEST(Startup, OldIniPasswordMovesIntoTheKeyringAndLeavesTheFilesAtOnce)
     EXPECT_EQ(pop3, wxString::FromUTF8("Pässwörd€"));
     EXPECT_EQ(smtp, wxString::FromUTF8("Pässwörd€"));
 
-    Stop(lifecycle);
+    testutil::StopShell(lifecycle);
 }
 
 TEST(Startup, ALockedKeyringIsAskedOnlyOnceTheWindowShowsAndARefusalKeepsTheFile)
@@ -582,7 +569,7 @@ TEST(Startup, ALockedKeyringIsAskedOnlyOnceTheWindowShowsAndARefusalKeepsTheFile
         EXPECT_EQ(notices.size(), 1u);
 
         SetNoticeHandler(old);
-        Stop(lifecycle);
+        testutil::StopShell(lifecycle);
     }
 }
 
@@ -610,7 +597,7 @@ TEST(Startup, LeftoversOfAKilledBackupAreRemovedAndTheUsersOwnCopiesStay)
     for (const wxString& path : mine)
         EXPECT_EQ(testutil::ReadFile(path), "the user's own") << path;
     EXPECT_TRUE(wxFileName::FileExists(backups + "lumora.ini")) << "the backup itself stays";
-    Stop(lifecycle);
+    testutil::StopShell(lifecycle);
 }
 
 // Started on the Email screen, the program gives its list the keyboard focus: a real Down key
@@ -641,7 +628,7 @@ TEST(StartupProcess, StartedOnTheEmailScreenTheListTakesDownAtOnce)
     ASSERT_FALSE(second.IsEmpty());
 
     const unsigned char selected[3] = {105, 159, 232};
-    const pid_t pid = Spawn(LumoraBinary(), {"-debug"});
+    const pid_t pid = Spawn(testutil::LumoraBinary(), {"-debug"});
     long mainWindow = 0;
     EXPECT_TRUE(PollUntil([&] { return OtherWindowOf(pid, mainWindow), mainWindow != 0; }, 120000)) << "no window";
     // The pointer away from the list; the window in front and active, as it comes up.

@@ -22,12 +22,10 @@
 
 namespace {
 
-wxString LumoraBinary() { return wxString(LUMORA_BINARY_DIR) + "/bin/lumora"; }
-
 pid_t Spawn(const std::vector<std::string>& args, const wxString& stderrPath,
             const std::function<bool()>& setUp = nullptr)
 {
-    return testutil::SpawnProgram(LumoraBinary(), args, stderrPath, setUp);
+    return testutil::SpawnProgram(testutil::LumoraBinary(), args, stderrPath, setUp);
 }
 
 using testutil::WaitExit;

@@ -18,6 +18,18 @@
 
 namespace testutil {
 
+// Ends a program started with ShellLifecycle::Startup as its main loop does: the main window goes
+// before the shut-down frees what it paints with.
+inline void StopShell(ShellLifecycle& lifecycle)
+{
+    if (wxWindow* w = wxGetApp().GetMainWindow())
+        w->Destroy();
+    RunEventsUntil([] { return wxGetApp().GetMainWindow() == nullptr; });
+    lifecycle.Shutdown(wxGetApp());
+    delete gDebugLog;
+    gDebugLog = nullptr;
+}
+
 class RunningApp
 {
 public:

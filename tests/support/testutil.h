@@ -46,6 +46,11 @@ private:
     friend class TestLog;
 };
 
+#ifdef LUMORA_BINARY_DIR
+// The program as the build made it, started as the user starts it.
+inline wxString LumoraBinary() { return wxString(LUMORA_BINARY_DIR) + "/bin/lumora"; }
+#endif
+
 // A fresh folder under the build's temporary area, removed when the object goes.
 class TempDir
 {
