@@ -22,17 +22,6 @@ bool IsWordChar(wxUniChar c)
     return v != 0x3000 && v != 0xFEFF && !(v >= 0xD800 && v <= 0xDFFF) && v <= 0x10FFFF;
 }
 
-int HexValue(wxUniChar c)
-{
-    if (c >= '0' && c <= '9')
-        return static_cast<int>(c.GetValue() - '0');
-    if (c >= 'a' && c <= 'f')
-        return static_cast<int>(c.GetValue() - 'a' + 10);
-    if (c >= 'A' && c <= 'F')
-        return static_cast<int>(c.GetValue() - 'A' + 10);
-    return -1;
-}
-
 wxString BytesToText(const std::string& bytes)
 {
     wxString text = wxString::FromUTF8(bytes.data(), bytes.size());
@@ -49,8 +38,8 @@ wxString Decode(const wxString& text, bool plusIsBlank)
     size_t i = 0;
     while (i < text.length()) {
         const wxUniChar c = text[i];
-        if (c == '%' && i + 2 < text.length() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            bytes += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+        if (c == '%' && i + 2 < text.length() && HexDigitValue(text[i + 1]) >= 0 && HexDigitValue(text[i + 2]) >= 0) {
+            bytes += static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
             i += 3;
             continue;
         }

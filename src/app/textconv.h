@@ -37,6 +37,19 @@ wxString EllipsizeText(const wxString& text, size_t maxLength);
 
 size_t CountNewlines(const wxString& text);
 
+// The value of a hex digit of either case, -1 for any other character.
+inline int HexDigitValue(wxUniChar c)
+{
+    const auto v = c.GetValue();
+    if (v >= '0' && v <= '9')
+        return static_cast<int>(v - '0');
+    if (v >= 'a' && v <= 'f')
+        return static_cast<int>(v - 'a' + 10);
+    if (v >= 'A' && v <= 'F')
+        return static_cast<int>(v - 'A' + 10);
+    return -1;
+}
+
 // Whether text is exactly length digits and lower-case hex letters.
 bool IsLowerHexText(const wxString& text, size_t length);
 

@@ -35,18 +35,6 @@ bool EndsDataLocation(wxUniChar c, bool unquoted)
            (unquoted && (c == ' ' || c == '\t' || c == '\r' || c == '\n'));
 }
 
-int HexDigit(wxUniChar c)
-{
-    const auto v = c.GetValue();
-    if (v >= '0' && v <= '9')
-        return static_cast<int>(v - '0');
-    if (v >= 'a' && v <= 'f')
-        return static_cast<int>(v - 'a' + 10);
-    if (v >= 'A' && v <= 'F')
-        return static_cast<int>(v - 'A' + 10);
-    return -1;
-}
-
 std::string PercentDecoded(const wxString& data)
 {
     std::string bytes;
@@ -54,8 +42,8 @@ std::string PercentDecoded(const wxString& data)
     for (size_t i = 0; i < utf8.length(); ++i)
     {
         int high, low;
-        if (utf8[i] == '%' && i + 2 < utf8.length() && (high = HexDigit(utf8[i + 1])) >= 0 &&
-            (low = HexDigit(utf8[i + 2])) >= 0)
+        if (utf8[i] == '%' && i + 2 < utf8.length() && (high = HexDigitValue(utf8[i + 1])) >= 0 &&
+            (low = HexDigitValue(utf8[i + 2])) >= 0)
         {
             bytes += static_cast<char>(high * 16 + low);
             i += 2;

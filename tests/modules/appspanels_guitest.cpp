@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
@@ -96,7 +97,13 @@ TEST_F(AppsScreens, ButtonsOnlyForProgramsThatExistAndRebuiltOnTheSignal)
 
 TEST_F(AppsScreens, TheDesktopWaitsIconizedUntilTheProgramEnds)
 {
-    wxGetApp().m_launchedApps = {Entry("Sleep", "/bin/sh", "-c \"sleep 0.3\"")};
+    // The program runs until the test has seen the desktop iconized (a minute at most), so that no
+    // load on the machine can end it before the window manager has acted; it leaves a mark as it ends.
+    const wxString seen = dir.File("seen");
+    const wxString ended = dir.File("ended");
+    const wxString program = Script("waits", "#!/bin/sh\nfor i in $(seq 1200); do [ -e '" + seen.utf8_string() +
+                                                 "' ] && break; sleep 0.05; done\n: > '" + ended.utf8_string() + "'\n");
+    wxGetApp().m_launchedApps = {Entry("Wait", program)};
     auto* panel = new extAppsPanel(frame);
     frame->Show();
     ASSERT_EQ(Ids(panel), std::vector<int>{7549});
@@ -105,14 +112,18 @@ TEST_F(AppsScreens, TheDesktopWaitsIconizedUntilTheProgramEnds)
     // The display's window manager iconifies the window on its request.
     bool sawIconized = false;
     wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { sawIconized = sawIconized || main->IsIconized(); });
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!sawIconized && main->IsIconized())
+        {
+            sawIconized = true;
+            testutil::WriteFile(seen, "");
+        }
+    });
     timer.Start(20);
-    const wxLongLong started = wxGetLocalTimeMillis();
     Press(panel, 7549);
-    const wxLongLong elapsed = wxGetLocalTimeMillis() - started;
     timer.Stop();
-    EXPECT_GE(elapsed, 300) << "returned before the program ended";
-    EXPECT_TRUE(sawIconized);
+    EXPECT_TRUE(sawIconized) << "the desktop was not iconized while the program ran";
+    EXPECT_TRUE(wxFileName::FileExists(ended)) << "returned before the program ended";
     EXPECT_TRUE(testutil::RunEventsUntil([&] { return !main->IsIconized(); }));
     EXPECT_TRUE(notices.empty());
 }

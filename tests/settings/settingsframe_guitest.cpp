@@ -343,7 +343,10 @@ TEST(SettingsWindowOnScreen, EveryTabAndEveryEmailLabelShowsWholeAt1280x800)
         wxWindow* page = settings->GetBook()->GetCurrentPage();
         testutil::RunEventsUntil([] { return false; }, 500); // grown to what the page needs
         const wxRect screen(0, 0, 1280, 800);
-        EXPECT_TRUE(screen.Contains(settings->GetScreenRect())) << "the window fits the screen";
+        // Placed again by the window manager as it grows: on a loaded machine that comes later.
+        EXPECT_TRUE(testutil::RunEventsUntil([&] { return screen.Contains(settings->GetScreenRect()); }))
+            << "the window fits the screen: " << settings->GetScreenRect().x << "," << settings->GetScreenRect().y << " "
+            << settings->GetScreenRect().width << " x " << settings->GetScreenRect().height;
 
         GtkToolbar* bar = static_cast<wxToolBar*>(settings->GetBook()->GetToolBar())->GTKGetToolbar();
         const int tabs = gtk_toolbar_get_n_items(bar);

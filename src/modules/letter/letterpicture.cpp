@@ -14,6 +14,7 @@
 
 #include "app/picturedecode.h"
 #include "app/resources.h"
+#include "app/textconv.h"
 #include "ui/picturethread.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(LetterPicture, wxRichTextImage);
@@ -77,17 +78,6 @@ thread_local std::vector<std::string>* tLoadingPictures = nullptr;
 // The attribute that numbers a "<data>" element whose text was taken out.
 const char* const kTakenOutAttribute = "taken-out";
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // Empties every "<data>" element of hex text, numbering it in an attribute, and keeps its bytes.
 // An element whose text is not hex stays as it is.
 std::string TakeOutPictureData(const std::string& xml, std::vector<std::string>& pictures)
@@ -110,7 +100,7 @@ std::string TakeOutPictureData(const std::string& xml, std::vector<std::string>&
             const char c = xml[i];
             if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
                 continue;
-            const int value = HexValue(c);
+            const int value = HexDigitValue(c);
             if (value < 0)
                 hex = false;
             else if (high < 0)
