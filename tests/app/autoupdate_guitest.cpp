@@ -30,10 +30,10 @@ struct ViewState
     wxString lastMessage;
 };
 
-class FakeView : public ProgressView
+class DownloadView : public ProgressView
 {
 public:
-    explicit FakeView(ViewState& state) : m_state(state) {}
+    explicit DownloadView(ViewState& state) : m_state(state) {}
     bool Update(int, const wxString& message) override
     {
         m_state.lastMessage = message;
@@ -57,7 +57,7 @@ protected:
                   .ToStdString())
     {
         m_oldFactory = SetProgressViewFactory(
-            [this](const wxString&, const wxString&, int, wxWindow*, int) { return std::make_unique<FakeView>(view); });
+            [this](const wxString&, const wxString&, int, wxWindow*, int) { return std::make_unique<DownloadView>(view); });
         app().SetUpdateQuestion([this](bool& disable) {
             ++questions;
             disable = tickDisable;
@@ -278,7 +278,7 @@ TEST_F(Update, ASetupLargerThanTheLimitEndsItsTransfer)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.limit);
-        FakeView fake(view);
+        DownloadView fake(view);
         EXPECT_EQ(DownloadWithProgress(server.Url(name), path, server.CaFile(), fake, "setup", c.limit), c.result);
         EXPECT_EQ(wxFileName::FileExists(path), c.result == UpdateDownloadResult::Done);
         EXPECT_FALSE(wxFileName::FileExists(path + ".part"));

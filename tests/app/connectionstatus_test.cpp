@@ -32,18 +32,6 @@ struct FakeNetworkScope
     std::shared_ptr<platform::NetworkState> old;
 };
 
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 60000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!pred())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 } // namespace
 
 TEST(ConnectionSchedule, FiveSecondsOfflineThirtyOnlineAndNoBurstAfterAPause)
@@ -82,14 +70,14 @@ TEST(ConnectionStatus, ThreadStartsWithTheFirstEnableFollowsTheNetworkAndTheOwne
         status.Enable();
         ASSERT_TRUE(status.IsThreadRunning());
         EXPECT_TRUE(ThreadManager::Get().IsRunning("ConnectionStatusThread"));
-        ASSERT_TRUE(WaitFor([&] { return !status.IsConnected(); }, 15000))
+        ASSERT_TRUE(testutil::PollUntil([&] { return !status.IsConnected(); }, 15000))
             << "the first check follows at once, not after the online interval of 30 s";
         EXPECT_EQ(status.GetCheckCount(), 1);
 
         status.Disable();
         net.fake->online = true;
         const int loops = status.GetLoopCount();
-        ASSERT_TRUE(WaitFor([&] { return status.GetLoopCount() >= loops + 3; }));
+        ASSERT_TRUE(testutil::PollUntil([&] { return status.GetLoopCount() >= loops + 3; }, 60000));
         EXPECT_FALSE(status.IsConnected()) << "disabled: the last value stays";
         EXPECT_EQ(status.GetCheckCount(), 1);
         EXPECT_EQ(net.fake->asked.load(), 1) << "disabled: the network is not asked";

@@ -58,18 +58,6 @@ std::string Bytes(const wxMemoryBuffer& buffer)
     return std::string(static_cast<const char*>(buffer.GetData()), buffer.GetDataLen());
 }
 
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs)
-{
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!pred())
-    {
-        if (Clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 } // namespace
 
 TEST(HttpDownloadPeer, OnlyAFinal2xxReplyIsADownload)
@@ -210,7 +198,7 @@ TEST(HttpDownloadPeer, ThreadReportsProgressAndDone)
     EXPECT_EQ(progress.load(), 0);
     ASSERT_TRUE(thread->Start());
     std::vector<int> seen;
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(testutil::PollUntil(
         [&] {
             const int p = progress.load();
             if (seen.empty() || seen.back() != p)
@@ -224,7 +212,7 @@ TEST(HttpDownloadPeer, ThreadReportsProgressAndDone)
         << "the server sends in blocks with pauses: some progress in between";
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_EQ(testutil::ReadFile(path), OkBody());
-    EXPECT_TRUE(WaitFor([] { return !ThreadManager::Get().IsRunning("DownloadThread"); }, 60000));
+    EXPECT_TRUE(testutil::PollUntil([] { return !ThreadManager::Get().IsRunning("DownloadThread"); }, 60000));
 }
 
 // How many transfers of /stall the peer has sent their first bytes and then left waiting.
@@ -244,7 +232,7 @@ TEST(HttpDownloadPeer, StoppingAllThreadsDuringAStallEndsPromptly)
     std::atomic<int> status{-1}, progress{-1};
     auto* thread = new DownloadThread(path, Peer().Url("/stall"), &status, &progress, true);
     ASSERT_TRUE(thread->Start());
-    ASSERT_TRUE(WaitFor([&] { return StalledCount() > stalledBefore; }, 60000)) << "the peer never saw the stall";
+    ASSERT_TRUE(testutil::PollUntil([&] { return StalledCount() > stalledBefore; }, 60000)) << "the peer never saw the stall";
     EXPECT_EQ(status.load(), DOWNLOAD_RUNNING);
 
     const auto start = Clock::now();

@@ -61,10 +61,10 @@ int ClosedPort()
 }
 
 // The waiting dialog's stand-in: runs check on every update and presses Abort when it says so.
-class FakeView : public ProgressView
+class WaitingView : public ProgressView
 {
 public:
-    explicit FakeView(std::function<bool(bool connected)>& check) : m_check(check) {}
+    explicit WaitingView(std::function<bool(bool connected)>& check) : m_check(check) {}
     bool Update(int, const wxString&) override { return m_check(false); }
     bool Pulse(const wxString& message) override { return m_check(message == TextOf("REMOTE_SUPPORT_CONNECTED")); }
 
@@ -79,7 +79,7 @@ protected:
     {
         m_oldFactory = SetProgressViewFactory([this](const wxString&, const wxString&, int, wxWindow*, int) {
             ++views;
-            return std::make_unique<FakeView>(check);
+            return std::make_unique<WaitingView>(check);
         });
     }
     ~RemoteSupport() override

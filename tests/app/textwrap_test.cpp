@@ -12,7 +12,7 @@ int CharWidth(const wxString& s)
     return static_cast<int>(s.length());
 }
 
-struct Case
+struct WrapCase
 {
     const char* text;
     int width;
@@ -23,7 +23,7 @@ struct Case
 
 TEST(WrapParagraphsToWidth, Cases)
 {
-    const Case cases[] = {
+    const WrapCase cases[] = {
         {"", 10, ""},
         {"aaaa bbbb cccc", 10, "aaaa bbbb\ncccc"},
         {"aaaaa bbbb", 10, "aaaaa bbbb"},                 // exactly the width fits
@@ -40,26 +40,26 @@ TEST(WrapParagraphsToWidth, Cases)
         {"C:\\ temp", 40, "C:\\ temp"},
         {"end\\\r\nnext", 40, "end\\\nnext"},              // a trailing backslash joins nothing
     };
-    for (const Case& c : cases)
+    for (const WrapCase& c : cases)
         EXPECT_EQ(WrapParagraphsToWidth(CharWidth, c.text, c.width), c.expected) << c.text;
 }
 
 TEST(WrapTextToWidth, Cases)
 {
-    const Case cases[] = {
+    const WrapCase cases[] = {
         {"", 10, ""},
         {"aaaa bbbb cccc", 10, "aaaa bbbb\ncccc\n"},
         {"abcdefghijklmno x", 10, "abcdefghijklmno\nx\n"},
         {"one\n\ntwo", 40, "one\ntwo\n"},                 // empty lines dropped
         {"a    b", 40, "a b\n"},
     };
-    for (const Case& c : cases)
+    for (const WrapCase& c : cases)
         EXPECT_EQ(WrapTextToWidth(c.text, CharWidth, c.width), c.expected) << c.text;
 }
 
 TEST(WrapTextWithPrefix, Cases)
 {
-    const Case cases[] = {
+    const WrapCase cases[] = {
         {"", 10, ""},
         {"hello\nworld", 10, "> hello\r\n> world\r\n"},   // a lone LF ends the line
         {"C:\\ temp", 10, "> C:\\ temp\r\n"},
@@ -71,7 +71,7 @@ TEST(WrapTextWithPrefix, Cases)
         {"abcdefghijklm x", 10, "> abcdefghijklm\r\n> x\r\n"},
         {"x abcdefghijklm y", 10, "> x\r\n> abcdefghijklm\r\n> y\r\n"},
     };
-    for (const Case& c : cases)
+    for (const WrapCase& c : cases)
         EXPECT_EQ(WrapTextWithPrefix(c.text, c.width, "> "), c.expected) << c.text;
 }
 

@@ -22,18 +22,6 @@
 namespace {
 
 // Polls a condition (this program has no event loop to run).
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 struct Recorder : SignalReceiver
 {
     Recorder()
@@ -209,7 +197,7 @@ TEST_F(StreamCheckTest, OverlappingRunsLeaveConsistentRows)
         thread->SetServer(wxString::Format("https://127.0.0.1:%d", lists.Port()), lists.CaFile());
         ASSERT_TRUE(thread->Start());
     }
-    ASSERT_TRUE(WaitFor([] { return !ThreadManager::Get().IsRunning("InternetstreamCheckThread"); },
+    ASSERT_TRUE(testutil::PollUntil([] { return !ThreadManager::Get().IsRunning("InternetstreamCheckThread"); },
                                          60000));
     for (int i = 0; i < 20; ++i)
     {
@@ -226,7 +214,7 @@ TEST_F(StreamCheckTest, StoppingDuringAStalledTransferIsPrompt)
     auto* thread = new InternetstreamCheckThread(true, wxString());
     thread->SetTimeouts(60, 60); // only the stop request can end it in time
     ASSERT_TRUE(thread->Start());
-    ASSERT_TRUE(WaitFor([&] { return playlists.Requests().find("/s/stall.m3u") != std::string::npos; }, 60000));
+    ASSERT_TRUE(testutil::PollUntil([&] { return playlists.Requests().find("/s/stall.m3u") != std::string::npos; }, 60000));
     // The shut-down's wait: the thread must be gone well within it.
     EXPECT_EQ(ThreadManager::Get().DeleteAllThreads(30000), 0u);
     EXPECT_EQ(Dirty(id), 1);

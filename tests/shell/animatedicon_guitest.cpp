@@ -17,11 +17,6 @@
 
 namespace {
 
-bool FileHolds(const wxString& path, const std::string& text)
-{
-    return testutil::ReadFile(path).find(text) != std::string::npos;
-}
-
 long long PeakResidentOf(pid_t pid)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -32,7 +27,6 @@ long long PeakResidentOf(pid_t pid)
     return -1;
 }
 
-constexpr int kStartMs = 120000;
 const char* const kPage = "http://127.0.0.1:9/animated";
 
 } // namespace
@@ -49,7 +43,7 @@ TEST(AnimatedIcon, TheBookmarkListShowsItWithoutHoldingTheStart)
     // A first start makes the database; the bookmark and its stored icon are put in after it.
     ASSERT_TRUE(testutil::WriteFile(data + "lumora.ini", "autoupdate=0\nquitask=0\ntopic_id=6310\n"));
     pid_t pid = testutil::SpawnProgram(testutil::LumoraBinary(), {"-debug"});
-    ASSERT_TRUE(testutil::PollUntil([&] { return FileHolds(data + "lumora-debug.txt", "OnInit - done"); }, kStartMs))
+    ASSERT_TRUE(testutil::PollUntil([&] { return testutil::FileHolds(data + "lumora-debug.txt", "OnInit - done"); }, testutil::kProgramStartMs))
         << "the program did not start";
     kill(pid, SIGTERM);
     ASSERT_EQ(testutil::WaitExit(pid, 60000), 0);
@@ -75,7 +69,7 @@ TEST(AnimatedIcon, TheBookmarkListShowsItWithoutHoldingTheStart)
             wxImage image;
             return db.IsUsable() && db.GetThumbnail(tag, image) && image.IsOk();
         },
-        kStartMs);
+        testutil::kProgramStartMs);
     if (!stored)
         kill(pid, SIGKILL);
     ASSERT_TRUE(stored) << "the icon was not decoded by the worker (the list decoded it while painting its row)";
@@ -90,5 +84,5 @@ TEST(AnimatedIcon, TheBookmarkListShowsItWithoutHoldingTheStart)
     EXPECT_LT(PeakResidentOf(pid), 1ll << 30) << "memory held by the program";
     kill(pid, SIGTERM);
     EXPECT_EQ(testutil::WaitExit(pid, 60000), 0) << "the end of the session waited";
-    EXPECT_TRUE(FileHolds(data + "lumora-debug.txt", "OnAppEndSession(15)"));
+    EXPECT_TRUE(testutil::FileHolds(data + "lumora-debug.txt", "OnAppEndSession(15)"));
 }

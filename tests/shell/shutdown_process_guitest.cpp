@@ -26,11 +26,6 @@ pid_t StartLumora(const std::vector<std::string>& args, const std::string& displ
 
 using testutil::PollUntil;
 
-bool FileHolds(const wxString& path, const std::string& text)
-{
-    return testutil::ReadFile(path).find(text) != std::string::npos;
-}
-
 // Starts Xvfb on a free display of its own (one that does not reset when the program's display
 // probe leaves it); the display name, or "" when it did not start.
 std::string StartXvfb(pid_t& pid)
@@ -44,17 +39,13 @@ const char* const kQuietIni = "autoupdate=0\nquitask=0\n";
 // The same, starting on the Calendar screen: where the web engine's start is not the subject,
 // its processes are left out.
 const char* const kQuietLightIni = "autoupdate=0\nquitask=0\ntopic_id=6310\n";
-// A start next to other test programs can take long on a loaded machine; the waits end early
-// when things go well.
-constexpr int kStartMs = 120000;
-
 TEST(ShutdownProcess, TermWritesTheIniFileAndTheBackup)
 {
     testutil::HomeScope home;
     const wxString data = home.Path("data/lumora/");
     ASSERT_TRUE(testutil::WriteFile(data + "lumora.ini", kQuietIni));
     const pid_t pid = StartLumora({"-debug"});
-    ASSERT_TRUE(PollUntil([&] { return FileHolds(data + "lumora-debug.txt", "OnInit - done"); }, kStartMs))
+    ASSERT_TRUE(PollUntil([&] { return testutil::FileHolds(data + "lumora-debug.txt", "OnInit - done"); }, testutil::kProgramStartMs))
         << "the program did not start";
     kill(pid, SIGTERM);
     EXPECT_EQ(testutil::WaitExit(pid, 60000), 0);
@@ -63,7 +54,7 @@ TEST(ShutdownProcess, TermWritesTheIniFileAndTheBackup)
     EXPECT_NE(ini.find("lastknownversion="), std::string::npos) << ini;
     EXPECT_EQ(testutil::ReadFile(data + "backups/lumora.ini"), ini);
     EXPECT_EQ(testutil::IntegrityOf(data + "backups/lumora.db"), "ok");
-    EXPECT_TRUE(FileHolds(data + "lumora-debug.txt", "OnAppEndSession(15)"));
+    EXPECT_TRUE(testutil::FileHolds(data + "lumora-debug.txt", "OnAppEndSession(15)"));
 }
 
 TEST(ShutdownProcess, CrashLeavesMarkerAndBacktraceAndTheNextStartLogsIt)
@@ -74,20 +65,20 @@ TEST(ShutdownProcess, CrashLeavesMarkerAndBacktraceAndTheNextStartLogsIt)
     ASSERT_TRUE(testutil::WriteFile(data + "lumora.ini", std::string(kQuietLightIni) + "sync_token=hunter2\n"));
 
     const pid_t crashed = StartLumora({"-crash"});
-    EXPECT_EQ(testutil::WaitExit(crashed, kStartMs), 128 + SIGSEGV);
+    EXPECT_EQ(testutil::WaitExit(crashed, testutil::kProgramStartMs), 128 + SIGSEGV);
     EXPECT_TRUE(wxFileName::FileExists(data + "lumora-lock"));
-    EXPECT_TRUE(FileHolds(reports + "backtrace.txt", "SIGSEGV"));
+    EXPECT_TRUE(testutil::FileHolds(reports + "backtrace.txt", "SIGSEGV"));
     EXPECT_FALSE(wxFileName::FileExists(data + "lumora-debug.txt")) << "no log was asked for";
 
     // The next start logs without being asked, removes the marker and puts the report
     // together before it asks the user about it.
     const pid_t next = StartLumora({});
-    EXPECT_TRUE(PollUntil([&] { return wxFileName::FileExists(reports + "settings.ini"); }, kStartMs));
-    EXPECT_TRUE(FileHolds(data + "lumora-debug.txt", "logfile enabled"));
+    EXPECT_TRUE(PollUntil([&] { return wxFileName::FileExists(reports + "settings.ini"); }, testutil::kProgramStartMs));
+    EXPECT_TRUE(testutil::FileHolds(data + "lumora-debug.txt", "logfile enabled"));
     EXPECT_FALSE(wxFileName::FileExists(data + "lumora-lock"));
-    EXPECT_TRUE(FileHolds(reports + "debug-log.txt", "logfile enabled"));
-    EXPECT_TRUE(FileHolds(reports + "settings.ini", "sync_token=***"));
-    EXPECT_FALSE(FileHolds(reports + "settings.ini", "hunter2"));
+    EXPECT_TRUE(testutil::FileHolds(reports + "debug-log.txt", "logfile enabled"));
+    EXPECT_TRUE(testutil::FileHolds(reports + "settings.ini", "sync_token=***"));
+    EXPECT_FALSE(testutil::FileHolds(reports + "settings.ini", "hunter2"));
     // The question is still open: the end of the session ends the program all the same.
     kill(next, SIGTERM);
     EXPECT_EQ(testutil::WaitExit(next, 60000), 0);
@@ -103,7 +94,7 @@ TEST(ShutdownProcess, LostDisplayStillWritesTheIniFileAndTheBackup)
     const std::string display = StartXvfb(xvfb);
     ASSERT_FALSE(display.empty()) << "Xvfb did not start";
     const pid_t pid = StartLumora({"-debug"}, display);
-    const bool started = PollUntil([&] { return FileHolds(data + "lumora-debug.txt", "OnInit - done"); }, kStartMs);
+    const bool started = PollUntil([&] { return testutil::FileHolds(data + "lumora-debug.txt", "OnInit - done"); }, testutil::kProgramStartMs);
     kill(xvfb, SIGKILL);
     waitpid(xvfb, nullptr, 0);
     const int rc = testutil::WaitExit(pid, 60000);
@@ -119,7 +110,7 @@ TEST(ShutdownProcess, LostDisplayStillWritesTheIniFileAndTheBackup)
     EXPECT_NE(ini.find("lastknownversion="), std::string::npos) << ini;
     EXPECT_EQ(testutil::ReadFile(data + "backups/lumora.ini"), ini);
     EXPECT_EQ(testutil::IntegrityOf(data + "backups/lumora.db"), "ok");
-    EXPECT_TRUE(FileHolds(data + "lumora-debug.txt", "display connection is lost"));
+    EXPECT_TRUE(testutil::FileHolds(data + "lumora-debug.txt", "display connection is lost"));
 }
 
 } // namespace

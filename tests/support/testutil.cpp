@@ -328,6 +328,11 @@ ChildResult RunInChild(const std::function<std::string()>& body)
     return result;
 }
 
+bool FileHolds(const wxString& path, const std::string& text)
+{
+    return ReadFile(path).find(text) != std::string::npos;
+}
+
 bool PollUntil(const std::function<bool()>& pred, int timeoutMs)
 {
     for (int waited = 0; waited < timeoutMs; waited += 20)

@@ -51,6 +51,13 @@ private:
 inline wxString LumoraBinary() { return wxString(LUMORA_BINARY_DIR) + "/bin/lumora"; }
 #endif
 
+// Whether the file holds text.
+bool FileHolds(const wxString& path, const std::string& text);
+
+// How long a test waits for the program it started to come up: a start next to other test
+// programs can take long on a loaded machine; the waits end early when things go well.
+inline constexpr int kProgramStartMs = 120000;
+
 // A fresh folder under the build's temporary area, removed when the object goes.
 class TempDir
 {
