@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "platform/screengrab.h"
+#include "platform/windowfront.h"
 #include "ui/imageroutines.h"
 #include "ui/mainwindow_access.h"
 
@@ -93,6 +94,9 @@ bool ScreenBlurFrame::Lay()
     {
         m_laid = rect;
         SetSize(rect);
+        // A manager that keeps the cover at the size it first had (a later resize came while
+        // its limits still held the old one) is overruled.
+        platform::KeepPlaced(this, m_laid.GetTopLeft());
     }
     return true;
 }

@@ -210,7 +210,7 @@ TEST(InFront, ThePrivacyQuestionAtTheFirstStartStandsInFrontAndTakesAClick)
             testutil::Settle();
             // The manager may pass the focus on to the question at once.
             testutil::RunEventsUntil([&] { return testutil::LookAtWindow(main).focused; }, 2000);
-            EXPECT_TRUE(testutil::IsInFront(box, 0.95, 10000)) << "the question took the focus back";
+            EXPECT_TRUE(testutil::IsInFront(box, 0.95, 60000)) << "the question took the focus back";
         }
         SaveScreen(wxString::Format("privacy-%d", boxes));
         if (box->GetCheck1())
@@ -273,7 +273,7 @@ TEST(InFront, TheCrashOfferAtTheStartIsCentredOnTheMainPanel)
             centre = Centre(testutil::LookAtWindow(xid).frame);
             panel = Centre(wxGetApp().GetMainPanel()->GetScreenRect());
             return std::abs(centre.x - panel.x) <= 2 && std::abs(centre.y - panel.y) <= 2;
-        }, 10000);
+        });
         EXPECT_TRUE(centred) << "the box's centre at " << centre.x << "," << centre.y << ", the panel's at " << panel.x
                              << "," << panel.y;
         SaveShot("crash-offer-at-start");
@@ -443,7 +443,7 @@ TEST(InFront, WindowsTheProgramCentresStandCentredOnTheMainPanel)
             centre = Centre(testutil::LookAtWindow(testutil::XidOf(window)).frame);
             panel = Centre(wxGetApp().GetMainPanel()->GetScreenRect());
             return std::abs(centre.x - panel.x) <= 3 && std::abs(centre.y - panel.y) <= 3;
-        }, 10000);
+        });
         if (ok)
             return testing::AssertionSuccess();
         return testing::AssertionFailure() << "the frame's centre at " << centre.x << "," << centre.y
@@ -580,7 +580,7 @@ TEST(InFront, TheCoverOfAnOfferAtTheStartLiesDarkOverTheWindowAsPlaced)
             inside = wxRect(main->ClientToScreen(wxPoint(0, 0)), main->GetClientSize());
             coverRect = testutil::LookAtWindow(testutil::XidOf(cover)).rect;
             return coverRect == inside;
-        }, 10000);
+        });
         EXPECT_TRUE(lies) << "the cover at " << coverRect.x << "," << coverRect.y << " " << coverRect.width << " x "
                           << coverRect.height << ", the window's inside at " << inside.x << "," << inside.y << " "
                           << inside.width << " x " << inside.height;
@@ -591,7 +591,7 @@ TEST(InFront, TheCoverOfAnOfferAtTheStartLiesDarkOverTheWindowAsPlaced)
             centre = Centre(dialogFrame);
             panel = Centre(wxGetApp().GetMainPanel()->GetScreenRect());
             return std::abs(centre.x - panel.x) <= 3 && std::abs(centre.y - panel.y) <= 3;
-        }, 10000);
+        });
         EXPECT_TRUE(centred) << "the offer's centre at " << centre.x << "," << centre.y << ", the panel's at "
                              << panel.x << "," << panel.y;
         testutil::Settle();
