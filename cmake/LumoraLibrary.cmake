@@ -169,6 +169,9 @@ function(lumora_library name)
   lumora_system_targets(private_system ${ARG_SYSTEM})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${public_system} PRIVATE ${private_system})
   target_precompile_headers(${name} PRIVATE <wx/wx.h> <string> <vector>)
+  if(LUMORA_UNITY)
+    lumora_unity_build(${name} ${srcs})
+  endif()
 endfunction()
 
 # Makes the program export what its program modules use of it (functions, data, the type

@@ -1,5 +1,7 @@
 #include "app/fileutils.h"
 
+#include "app/byteorder.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -164,13 +166,6 @@ struct RawZipName
     std::string name;
     bool symlink = false;
 };
-
-uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Le32(const unsigned char* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // The entry names exactly as the central directory stores them. The framework tidies names
 // on reading (a leading "/" disappears), so a hostile name is only visible here.

@@ -1,26 +1,11 @@
 #include "app/imageheader.h"
 
+#include "app/byteorder.h"
+
 #include <cstring>
 #include <vector>
 
 namespace {
-
-uint32_t Be32(const unsigned char* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-uint16_t Be16(const unsigned char* p)
-{
-    return uint16_t((p[0] << 8) | p[1]);
-}
-uint32_t Le32(const unsigned char* p)
-{
-    return (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
-}
-uint16_t Le16(const unsigned char* p)
-{
-    return uint16_t((p[1] << 8) | p[0]);
-}
 
 bool ReadExactly(const ImageByteReader& read, uint64_t offset, void* buffer, size_t size)
 {

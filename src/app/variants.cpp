@@ -22,6 +22,8 @@ const EditionInfo gEditions[] = {
     {-1, "", {0, 0, 0, 0}, {0, 0, 0, 0}, false, "", "", ""},
 };
 
+#undef WHITE
+
 bool OffersGermanStationsOnly(int productId)
 {
     return productId == 5 || productId == 6;

@@ -1,4 +1,5 @@
 #include "data/blobs.h"
+#include "data/tablesupport.h"
 
 #include <atomic>
 #include <cerrno>
@@ -18,16 +19,6 @@
 #include "platform/paths.h"
 
 namespace {
-
-bool IsPlainIdentifier(const wxString& name)
-{
-    if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
-        return false;
-    for (wxUniChar c : name)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
-            return false;
-    return true;
-}
 
 // "SELECT "column" FROM "table" WHERE id=?" for plain identifiers; empty otherwise.
 wxString SelectByIdSql(const wxString& table, const wxString& column)

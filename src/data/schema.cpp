@@ -2,6 +2,7 @@
 // step decides from what the file holds, so any older file is brought up to date.
 #include "app/checksum.h"
 #include "data/db.h"
+#include "data/tablesupport.h"
 
 #include <functional>
 #include <utility>
@@ -183,16 +184,6 @@ wxString CreateTableSql(const TableDef& t)
 wxString CreateIndexSql(const TableDef& t, const IndexDef& i)
 {
     return wxString::Format("CREATE INDEX %s ON %s (%s);", i.name, t.name, i.column);
-}
-
-bool IsPlainIdentifier(const wxString& name)
-{
-    if (name.empty())
-        return false;
-    for (wxUniChar c : name)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
-            return false;
-    return true;
 }
 
 } // namespace

@@ -61,6 +61,16 @@ bool RegisterTextFunctions(wxSQLite3Database& db)
     }
 }
 
+bool IsPlainIdentifier(const wxString& name)
+{
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
+        return false;
+    for (wxUniChar c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    return true;
+}
+
 wxString LikeEscape(const wxString& text)
 {
     wxString out;

@@ -17,6 +17,10 @@ wxString FoldCase(const wxString& text);
 // Every connection that lists completions needs it.
 bool RegisterTextFunctions(wxSQLite3Database& db);
 
+// True for a name that SQL may carry unquoted: ASCII letters, digits and "_", not starting
+// with a digit. Table and column names are checked with it before they are put into a statement.
+bool IsPlainIdentifier(const wxString& name);
+
 // The text with "\", "%" and "_" escaped by "\", for LIKE ... ESCAPE '\'.
 wxString LikeEscape(const wxString& text);
 

@@ -6,6 +6,8 @@
 // below route through the loaded table. Only after MailKitInit() returned true.
 #include <gmime/gmime.h>
 
+#include <memory>
+
 // Every GMime function the mail reader and writer call, the type functions behind GMime's
 // type-check and cast macros among them.
 #define LUMORA_GMIME_FUNCTIONS(X) \
@@ -94,6 +96,18 @@ inline const GMimeFunctions& GMimeApi()
 {
     return *LoadGMime();
 }
+
+// Owns a reference to a GMime object; GObject's own unref releases it.
+struct GObjectUnref
+{
+    void operator()(void* p) const
+    {
+        if (p)
+            g_object_unref(p);
+    }
+};
+template <typename T>
+using GPtr = std::unique_ptr<T, GObjectUnref>;
 
 #ifndef LUMORA_GMIME_LOADER
 #define g_mime_charset_iconv_name (GMimeApi().g_mime_charset_iconv_name)

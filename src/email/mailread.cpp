@@ -47,18 +47,6 @@ wxString FromUtf8(const char* text)
     return text ? wxString::FromUTF8(text) : wxString();
 }
 
-template <typename T>
-struct Unref
-{
-    void operator()(T* p) const
-    {
-        if (p)
-            g_object_unref(p);
-    }
-};
-template <typename T>
-using GPtr = std::unique_ptr<T, Unref<T>>;
-
 std::string StreamBytes(GMimeStream* mem)
 {
     GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem));

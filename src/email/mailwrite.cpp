@@ -6,17 +6,6 @@
 
 namespace {
 
-struct Unref
-{
-    void operator()(void* p) const
-    {
-        if (p)
-            g_object_unref(p);
-    }
-};
-template <typename T>
-using GPtr = std::unique_ptr<T, Unref>;
-
 std::string Utf8(const wxString& text)
 {
     return std::string(text.utf8_str());

@@ -1,4 +1,5 @@
 #include "media/filectrl.h"
+#include "app/appaccess.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -85,17 +86,12 @@ wxString ParentFolderOf(const wxString& path)
     return GetDirOfPath(p) + "/";
 }
 
-int Scaled(int v)
-{
-    return wxGetApp().ScaleLength(v);
-}
-
 // A row of the 32-pixel set's icons: the icon inside the face, which lies 2 pixels inside the
 // row and draws a frame of 2 at its edges.
 int IconRowHeight()
 {
     const int icon = gIcons32 && gIcons32->GetBitmap(6393) ? gIcons32->GetBitmap(6393)->GetHeight() : 0;
-    return std::max(Scaled(32), icon + 8);
+    return std::max(ScaledLength(32), icon + 8);
 }
 
 wxString DisplayName()
@@ -251,7 +247,7 @@ wxEND_EVENT_TABLE()
 FileListBox::FileListBox(FileCtrl* owner, wxWindow* parent, int id, qxFileList* entries)
     : wxVListBox(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE,
                  wxString::Format("filelistbox_%04d", static_cast<int>(wxNewId()))),
-      m_rowHeight(IconRowHeight()), m_pictureRowHeight(Scaled(48)), m_owner(owner), m_entries(entries)
+      m_rowHeight(IconRowHeight()), m_pictureRowHeight(ScaledLength(48)), m_owner(owner), m_entries(entries)
 {
     SetBackgroundColour(GetInheritedBackgroundColour(owner));
     UpdateIconSize();
@@ -317,7 +313,7 @@ void FileListBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const
     wxBitmap bitmap;
     if (entry.kind == FILEKIND_PICTURE && !entry.folder && gThumbnailCache)
     {
-        bitmap = gThumbnailCache->GetSquareThumbnail(entry.path, m_pictureRowHeight - Scaled(12), true, GetName(),
+        bitmap = gThumbnailCache->GetSquareThumbnail(entry.path, m_pictureRowHeight - ScaledLength(12), true, GetName(),
                                                      static_cast<int>(n));
         if (!bitmap.IsOk())
             bitmap = *gIcons32->GetBitmap(6304);
@@ -470,11 +466,11 @@ FileCtrl::FileCtrl(wxWindow* parent, int listId, const wxString& caption, int fl
         const int group = static_cast<int>(wxNewId());
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         auto* disk = new bitmapRadioButton(boxWindow, ID_FILECTRL_SOURCE_DISK, group, gIcons32->GetBitmap(6381),
-                                           TextOf("FC_SOURCE_HD"), TextOf("FC_SOURCE_HD_HELP"), -1, Scaled(44),
+                                           TextOf("FC_SOURCE_HD"), TextOf("FC_SOURCE_HD_HELP"), -1, ScaledLength(44),
                                            BB_LABEL_RIGHT | BB_CHECKED);
         auto* mail = new bitmapRadioButton(boxWindow, ID_FILECTRL_SOURCE_ATTACHMENTS, group,
                                            gIcons32->GetBitmap(6382), TextOf("FC_SOURCE_DB"),
-                                           TextOf("FC_SOURCE_DB_HELP"), -1, Scaled(44), BB_LABEL_RIGHT);
+                                           TextOf("FC_SOURCE_DB_HELP"), -1, ScaledLength(44), BB_LABEL_RIGHT);
         row->Add(disk, 1, wxEXPAND | wxALL, 4);
         row->Add(mail, 1, wxEXPAND | wxALL, 4);
         box->Add(row, 0, wxEXPAND | wxALL, 4);

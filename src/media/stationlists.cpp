@@ -1,4 +1,5 @@
 #include "media/stationlists.h"
+#include "app/appaccess.h"
 
 #include <utility>
 
@@ -29,11 +30,6 @@ const char* const kPlayingTv = "tv";
 namespace {
 
 constexpr int kChangeOrder = 6372;
-
-int Scaled(int v)
-{
-    return wxGetApp().ScaleLength(v);
-}
 
 // The context menu of both lists and what its entries do. kind: 0 radio, 1 TV.
 void RunStationMenu(DBVlist* list, int kind, bool offerChangeOrder)
@@ -105,12 +101,12 @@ MediaRadioChannelList::MediaRadioChannelList(wxWindow* parent, wxWindowID id, bo
     : DBVlist(parent, id, rearrangeMode, pos, size, wxBORDER_NONE)
 {
     SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
-    m_rowHeight = Scaled(32);
-    m_favoriteRect = wxRect(Scaled(450), (m_rowHeight - Scaled(32)) / 2, Scaled(32), Scaled(32));
+    m_rowHeight = ScaledLength(32);
+    m_favoriteRect = wxRect(ScaledLength(450), (m_rowHeight - ScaledLength(32)) / 2, ScaledLength(32), ScaledLength(32));
     {
         wxClientDC dc(this);
         dc.SetFont(GetFont());
-        m_removeRect = wxRect(Scaled(450), 0, dc.GetTextExtent(TextOf("REMOVE")).x + Scaled(12 + 32), m_rowHeight);
+        m_removeRect = wxRect(ScaledLength(450), 0, dc.GetTextExtent(TextOf("REMOVE")).x + ScaledLength(12 + 32), m_rowHeight);
         m_textHeight = dc.GetTextExtent(TextOf("MEDIA_STREAM_FAVORITES")).y;
     }
     // Bound after the base's handlers, so these run first.
@@ -264,9 +260,9 @@ MediaTVChannelList::MediaTVChannelList(wxWindow* parent, wxWindowID id, bool rea
     : DBVlist(parent, id, rearrangeMode, pos, size, wxBORDER_NONE)
 {
     SetName("MediaTVChannelList"); // the thumbnail cache delivers logos by this name
-    SetMinSize(wxSize(Scaled(200), -1));
+    SetMinSize(wxSize(ScaledLength(200), -1));
     SetRows(TvStationRows());
-    m_rowHeight = Scaled(40);
+    m_rowHeight = ScaledLength(40);
     Bind(wxEVT_RIGHT_UP, &MediaTVChannelList::OnRightUp, this);
     Reload();
     SignalBus::Get().Connect(SIGNAL_TV_LIST_UPDATED, this);

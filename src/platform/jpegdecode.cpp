@@ -90,14 +90,14 @@ int JpegScaleForBox(int pictureWidth, int pictureHeight, int width, int height)
 namespace {
 
 // Everything with a destructor lives outside the function that calls setjmp.
-struct Decode
+struct JpegDecode
 {
     jpeg_decompress_struct info;
     ErrorManager err;
     jpeg_progress_mgr progress{};
     std::vector<unsigned char> cmykRow;
     bool created = false;
-    ~Decode()
+    ~JpegDecode()
     {
         if (created)
             jpeg_destroy_decompress(&info);
@@ -105,7 +105,7 @@ struct Decode
 };
 
 // False for data that is no JPEG or is refused; pixels may then hold a partly decoded buffer.
-bool Run(Decode& d, const void* data, size_t length, int width, int height, long long maxPixels, bool headerOnly,
+bool Run(JpegDecode& d, const void* data, size_t length, int width, int height, long long maxPixels, bool headerOnly,
          int& outW, int& outH, unsigned char*& pixels)
 {
     d.info.err = jpeg_std_error(&d.err.base);
@@ -172,7 +172,7 @@ bool ReadJpegSize(const void* data, size_t length, int& width, int& height)
 {
     if (!LooksLikeJpeg(data, length))
         return false;
-    Decode d;
+    JpegDecode d;
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     if (!Run(d, data, length, 0, 0, 0, true, w, h, pixels))
@@ -190,7 +190,7 @@ bool DecodeJpegForBox(const void* data, size_t length, int width, int height, lo
     int w = 0, h = 0;
     bool ok;
     {
-        Decode d;
+        JpegDecode d;
         ok = Run(d, data, length, width, height, maxPixels, false, w, h, pixels);
     }
     if (!ok)

@@ -40,16 +40,16 @@ private:
     std::atomic<bool> m_connected{false};
 };
 
-std::mutex gMutex;
-std::shared_ptr<NetworkState> gInstalled;
+std::mutex gNetworkMutex;
+std::shared_ptr<NetworkState> gInstalledNetwork;
 
 } // namespace
 
 std::shared_ptr<NetworkState> GetNetworkState()
 {
-    std::lock_guard<std::mutex> lock(gMutex);
-    if (gInstalled)
-        return gInstalled;
+    std::lock_guard<std::mutex> lock(gNetworkMutex);
+    if (gInstalledNetwork)
+        return gInstalledNetwork;
     // Made once and never freed: the monitor's signals keep pointing at it.
     static std::shared_ptr<NetworkState> gio(new GioNetworkState, [](NetworkState*) {});
     return gio;
@@ -57,9 +57,9 @@ std::shared_ptr<NetworkState> GetNetworkState()
 
 std::shared_ptr<NetworkState> SetNetworkState(std::shared_ptr<NetworkState> state)
 {
-    std::lock_guard<std::mutex> lock(gMutex);
-    std::shared_ptr<NetworkState> old = gInstalled;
-    gInstalled = std::move(state);
+    std::lock_guard<std::mutex> lock(gNetworkMutex);
+    std::shared_ptr<NetworkState> old = gInstalledNetwork;
+    gInstalledNetwork = std::move(state);
     return old;
 }
 

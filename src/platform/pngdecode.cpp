@@ -15,7 +15,7 @@ namespace platform {
 
 namespace {
 
-struct Source
+struct PngSource
 {
     const unsigned char* data;
     size_t left;
@@ -23,7 +23,7 @@ struct Source
 
 void ReadFromMemory(png_structp png, png_bytep out, size_t length)
 {
-    auto* source = static_cast<Source*>(png_get_io_ptr(png));
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
     if (length > source->left)
         png_error(png, "truncated");
     std::memcpy(out, source->data, length);
@@ -53,7 +53,7 @@ void ReadFromReader(png_structp png, png_bytep out, size_t length)
 void OnWarning(png_structp, png_const_charp) {}
 
 // Everything with a destructor lives outside the function that calls setjmp.
-struct Decode
+struct PngDecode
 {
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -61,7 +61,7 @@ struct Decode
     std::vector<uint64_t> sums; // a band's colour (weighted by alpha) and alpha per column of the result
     unsigned char* rgb = nullptr; // malloc: wxImage takes the planes over and frees them
     unsigned char* alpha = nullptr;
-    ~Decode()
+    ~PngDecode()
     {
         png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
         std::free(rgb);
@@ -70,7 +70,7 @@ struct Decode
 };
 
 // As the toolkit's decoder does: an alpha channel that is opaque everywhere is dropped.
-void DropOpaqueAlpha(Decode& d, size_t pixels)
+void DropOpaqueAlpha(PngDecode& d, size_t pixels)
 {
     if (d.alpha && std::all_of(d.alpha, d.alpha + pixels, [](unsigned char a) { return a == 255; }))
     {
@@ -79,7 +79,7 @@ void DropOpaqueAlpha(Decode& d, size_t pixels)
     }
 }
 
-bool Run(Decode& d, Source& source, long long maxPixels, int& width, int& height)
+bool Run(PngDecode& d, PngSource& source, long long maxPixels, int& width, int& height)
 {
     if (setjmp(png_jmpbuf(d.png)))
         return false;
@@ -141,7 +141,7 @@ png_uint_32 ReductionForBox(png_uint_32 w, png_uint_32 h, int boxW, int boxH)
 }
 
 // Writes the averages of one band of rows (rows tall) as row y of the result and empties the sums.
-void EmitBand(Decode& d, int outW, int y, png_uint_32 w, png_uint_32 factor, png_uint_32 rows)
+void EmitBand(PngDecode& d, int outW, int y, png_uint_32 w, png_uint_32 factor, png_uint_32 rows)
 {
     unsigned char* out = d.rgb + size_t(y) * outW * 3;
     for (int x = 0; x < outW; ++x)
@@ -166,7 +166,7 @@ void EmitBand(Decode& d, int outW, int y, png_uint_32 w, png_uint_32 factor, png
     std::fill(d.sums.begin(), d.sums.end(), 0);
 }
 
-bool RunForBox(Decode& d, const PngReader& read, int boxW, int boxH, long long maxPixels, int& outW, int& outH)
+bool RunForBox(PngDecode& d, const PngReader& read, int boxW, int boxH, long long maxPixels, int& outW, int& outH)
 {
     if (setjmp(png_jmpbuf(d.png)))
         return false;
@@ -241,7 +241,7 @@ bool RunForBox(Decode& d, const PngReader& read, int boxW, int boxH, long long m
 }
 
 // Makes libpng's reader for d; false when it cannot.
-bool Create(Decode& d)
+bool Create(PngDecode& d)
 {
     d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
     if (!d.png)
@@ -261,10 +261,10 @@ bool DecodePlainPng(const void* data, size_t length, long long maxPixels, wxImag
 {
     if (!LooksLikePng(data, length))
         return false;
-    Decode d;
+    PngDecode d;
     if (!Create(d))
         return false;
-    Source source{static_cast<const unsigned char*>(data), length};
+    PngSource source{static_cast<const unsigned char*>(data), length};
     int width = 0, height = 0;
     if (!Run(d, source, maxPixels, width, height))
         return false;
@@ -275,7 +275,7 @@ bool DecodePlainPng(const void* data, size_t length, long long maxPixels, wxImag
 
 bool DecodePngForBox(const PngReader& read, int width, int height, long long maxPixels, wxImage& image)
 {
-    Decode d;
+    PngDecode d;
     if (!Create(d))
         return false;
     int outW = 0, outH = 0;

@@ -32,8 +32,8 @@ bool Pop3Mailbox::Next(Pop3Reply& reply)
 
 namespace {
 
-std::mutex gFactoryMutex;
-Pop3Factory gFactory;
+std::mutex gPop3FactoryMutex;
+Pop3Factory gPop3Factory;
 
 using Clock = std::chrono::steady_clock;
 
@@ -544,17 +544,17 @@ private:
 std::unique_ptr<Pop3Mailbox> OpenPop3Mailbox(const Pop3Account& account)
 {
     {
-        std::lock_guard<std::mutex> lock(gFactoryMutex);
-        if (gFactory)
-            return gFactory(account);
+        std::lock_guard<std::mutex> lock(gPop3FactoryMutex);
+        if (gPop3Factory)
+            return gPop3Factory(account);
     }
     return std::make_unique<CurlPop3>(account);
 }
 
 void SetPop3Factory(Pop3Factory factory)
 {
-    std::lock_guard<std::mutex> lock(gFactoryMutex);
-    gFactory = std::move(factory);
+    std::lock_guard<std::mutex> lock(gPop3FactoryMutex);
+    gPop3Factory = std::move(factory);
 }
 
 std::vector<std::pair<long, std::string>> ParseUidlListing(const std::string& listing)

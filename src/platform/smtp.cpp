@@ -13,8 +13,8 @@
 namespace platform {
 namespace {
 
-std::mutex gFactoryMutex;
-SmtpFactory gFactory;
+std::mutex gSmtpFactoryMutex;
+SmtpFactory gSmtpFactory;
 
 // An address curl may put between angle brackets as it is.
 bool PlainAddress(const std::string& address)
@@ -200,17 +200,17 @@ private:
 std::unique_ptr<SmtpConnection> MakeSmtpConnection(const SmtpAccount& account)
 {
     {
-        std::lock_guard<std::mutex> lock(gFactoryMutex);
-        if (gFactory)
-            return gFactory(account);
+        std::lock_guard<std::mutex> lock(gSmtpFactoryMutex);
+        if (gSmtpFactory)
+            return gSmtpFactory(account);
     }
     return std::make_unique<CurlSmtp>(account);
 }
 
 void SetSmtpFactory(SmtpFactory factory)
 {
-    std::lock_guard<std::mutex> lock(gFactoryMutex);
-    gFactory = std::move(factory);
+    std::lock_guard<std::mutex> lock(gSmtpFactoryMutex);
+    gSmtpFactory = std::move(factory);
 }
 
 std::string SmtpFailWord(int code, const std::string& lastCommand, int refusedReceivers, int acceptedReceivers,

@@ -8,7 +8,7 @@ namespace platform {
 
 namespace {
 
-struct Source
+struct TiffSource
 {
     const TiffByteReader* read;
     uint64_t length;
@@ -17,7 +17,7 @@ struct Source
 
 tmsize_t Read(thandle_t handle, void* buffer, tmsize_t size)
 {
-    auto* s = static_cast<Source*>(handle);
+    auto* s = static_cast<TiffSource*>(handle);
     if (size <= 0)
         return 0;
     const size_t got = (*s->read)(s->at, buffer, static_cast<size_t>(size));
@@ -32,7 +32,7 @@ tmsize_t Write(thandle_t, void*, tmsize_t)
 
 toff_t Seek(thandle_t handle, toff_t offset, int whence)
 {
-    auto* s = static_cast<Source*>(handle);
+    auto* s = static_cast<TiffSource*>(handle);
     switch (whence)
     {
     case SEEK_SET: s->at = offset; break;
@@ -50,7 +50,7 @@ int Close(thandle_t)
 
 toff_t Size(thandle_t handle)
 {
-    return static_cast<Source*>(handle)->length;
+    return static_cast<TiffSource*>(handle)->length;
 }
 
 // Damaged or odd files are no one's message here.
@@ -63,7 +63,7 @@ int Quiet(TIFF*, void*, const char*, const char*, va_list)
 
 bool ReadTiffSize(const TiffByteReader& read, uint64_t length, int64_t& width, int64_t& height)
 {
-    Source source{&read, length};
+    TiffSource source{&read, length};
     std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
                                                                           TIFFOpenOptionsFree);
     if (!options)

@@ -139,7 +139,7 @@ private:
     WatcherList m_watchers;
 };
 
-std::shared_ptr<VolumeSource> gInstalled;
+std::shared_ptr<VolumeSource> gInstalledVolumes;
 
 WatcherList& DisplayWatchers()
 {
@@ -156,8 +156,8 @@ void OnMonitorsChanged(GdkScreen*, gpointer)
 
 std::shared_ptr<VolumeSource> GetVolumeSource()
 {
-    if (gInstalled)
-        return gInstalled;
+    if (gInstalledVolumes)
+        return gInstalledVolumes;
     // One for the program's life: the monitor's signals point at it.
     static std::shared_ptr<VolumeSource> gio(new GioVolumeSource, [](VolumeSource*) {});
     return gio;
@@ -165,8 +165,8 @@ std::shared_ptr<VolumeSource> GetVolumeSource()
 
 std::shared_ptr<VolumeSource> SetVolumeSource(std::shared_ptr<VolumeSource> source)
 {
-    std::shared_ptr<VolumeSource> old = std::move(gInstalled);
-    gInstalled = std::move(source);
+    std::shared_ptr<VolumeSource> old = std::move(gInstalledVolumes);
+    gInstalledVolumes = std::move(source);
     return old;
 }
 

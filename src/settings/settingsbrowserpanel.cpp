@@ -27,7 +27,7 @@ wxString AskForShortcutFolder(wxWindow* parent)
     return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
 }
 
-settingsBrowserPanel::FolderChooser& Chooser()
+settingsBrowserPanel::FolderChooser& FolderChooserSlot()
 {
     static settingsBrowserPanel::FolderChooser chooser = AskForShortcutFolder;
     return chooser;
@@ -37,8 +37,8 @@ settingsBrowserPanel::FolderChooser& Chooser()
 
 settingsBrowserPanel::FolderChooser settingsBrowserPanel::SetFolderChooser(FolderChooser chooser)
 {
-    FolderChooser old = std::move(Chooser());
-    Chooser() = chooser ? std::move(chooser) : FolderChooser(AskForShortcutFolder);
+    FolderChooser old = std::move(FolderChooserSlot());
+    FolderChooserSlot() = chooser ? std::move(chooser) : FolderChooser(AskForShortcutFolder);
     return old;
 }
 
@@ -132,7 +132,7 @@ void settingsBrowserPanel::ImportBookmarks()
     // The import is the main window's business: the settings window goes and stays away.
     m_owner->ShowSettings(false, -1);
     wxWindow* main = m_owner->GetWindow();
-    const wxString folder = Chooser()(main);
+    const wxString folder = FolderChooserSlot()(main);
     if (folder.empty())
         return;
     BookmarkImportDialog dialog(main, wxGetApp().GetSizeOnMainPanel(500.0, 0.5), folder);

@@ -27,7 +27,7 @@ constexpr int kSentEventId = 1;
 std::atomic<long> gConnectSeconds{15};
 std::atomic<long> gStallSeconds{30};
 
-settingsDebugPanel::SaveTargetChooser& Chooser()
+settingsDebugPanel::SaveTargetChooser& SaveTargetChooserSlot()
 {
     static settingsDebugPanel::SaveTargetChooser chooser;
     return chooser;
@@ -86,8 +86,8 @@ std::string DebugUploadBody(const wxString& text)
 
 settingsDebugPanel::SaveTargetChooser settingsDebugPanel::SetSaveTargetChooser(SaveTargetChooser chooser)
 {
-    SaveTargetChooser old = std::move(Chooser());
-    Chooser() = std::move(chooser);
+    SaveTargetChooser old = std::move(SaveTargetChooserSlot());
+    SaveTargetChooserSlot() = std::move(chooser);
     return old;
 }
 
@@ -152,8 +152,8 @@ void settingsDebugPanel::OnButton(wxCommandEvent& event)
 void settingsDebugPanel::Save()
 {
     wxString path;
-    if (Chooser())
-        path = Chooser()(this);
+    if (SaveTargetChooserSlot())
+        path = SaveTargetChooserSlot()(this);
     else
     {
         wxFileDialog dialog(wxGetTopLevelParent(this), TextOf("SD_SAVE"), wxString(), "Lumora-debug.txt", "*.txt",

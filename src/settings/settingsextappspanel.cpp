@@ -21,7 +21,7 @@
 
 namespace {
 
-settingsExtAppsPanel::ProgramChooser& Chooser()
+settingsExtAppsPanel::ProgramChooser& ProgramChooserSlot()
 {
     static settingsExtAppsPanel::ProgramChooser chooser;
     return chooser;
@@ -29,8 +29,8 @@ settingsExtAppsPanel::ProgramChooser& Chooser()
 
 wxString ChooseProgram(wxWindow* parent)
 {
-    if (Chooser())
-        return Chooser()(parent);
+    if (ProgramChooserSlot())
+        return ProgramChooserSlot()(parent);
     // Programs carry no extension here: every file is offered.
     wxFileDialog dialog(parent, TextOf("SA_CHOOSE_APP"), wxString(), wxString(), "*", wxFD_OPEN | wxFD_FILE_MUST_EXIST,
                         wxDefaultPosition, wxDefaultSize, "filedlg");
@@ -58,8 +58,8 @@ wxString ProgramLabelFromPath(const wxString& path)
 
 settingsExtAppsPanel::ProgramChooser settingsExtAppsPanel::SetProgramChooser(ProgramChooser chooser)
 {
-    ProgramChooser old = std::move(Chooser());
-    Chooser() = std::move(chooser);
+    ProgramChooser old = std::move(ProgramChooserSlot());
+    ProgramChooserSlot() = std::move(chooser);
     return old;
 }
 

@@ -1,4 +1,5 @@
 #include "media/player/mediapanel.h"
+#include "app/appaccess.h"
 
 #include <wx/config.h>
 #include <wx/filename.h>
@@ -74,11 +75,6 @@ bool IsNetworkLocation(const wxString& location)
 {
     const int colon = location.Find("://");
     return colon > 0 && !location.Lower().StartsWith("file:");
-}
-
-int Scaled(int v)
-{
-    return wxGetApp().ScaleLength(v);
 }
 
 int ProductId()
@@ -198,7 +194,7 @@ mediaPanel::mediaPanel(MainWindowAccess* owner, wxWindow* parent)
     m_mainSizer->Add(row, 1, wxEXPAND);
     m_fileCtrl = new FileCtrl(this, ID_MEDIA_FILES, TextOf("MEDIA_FILES"), FCF_PATH_ROW | FCF_SOURCE_BUTTONS,
                               app.m_videosDir, m_movieFolder, wxString(), app.m_videoExtensions, wxDefaultPosition,
-                              wxSize(Scaled(284), -1));
+                              wxSize(ScaledLength(284), -1));
     row->Add(m_fileCtrl, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
 
     m_radioFilterBox = BuildRadioFilterBox();
@@ -240,7 +236,7 @@ mediaPanel::~mediaPanel()
 
 void mediaPanel::BuildTopicToolbar()
 {
-    m_topicTools = new Toolbar(this, Scaled(86), Scaled(44));
+    m_topicTools = new Toolbar(this, ScaledLength(86), ScaledLength(44));
     const int group = static_cast<int>(wxNewId());
     for (const TopicButton& topic : kTopics)
     {
@@ -257,10 +253,10 @@ void mediaPanel::BuildTopicToolbar()
     const int gap = small ? 15 : 0;
     m_topicTools->AddSpacer(gap);
     m_topicTools->AddButton(ID_MEDIA_VOLUME_DOWN, TextOf("EMPTY"), gIcons32->GetBitmap(ID_MEDIA_VOLUME_DOWN),
-                            TextOf("MEDIA_VOLUME_DOWN"), 0, Scaled(32), -1);
+                            TextOf("MEDIA_VOLUME_DOWN"), 0, ScaledLength(32), -1);
     m_topicTools->AddSpacer(gap);
     m_topicTools->AddButton(ID_MEDIA_VOLUME_UP, TextOf("EMPTY"), gIcons32->GetBitmap(ID_MEDIA_VOLUME_UP),
-                            TextOf("MEDIA_VOLUME_UP"), 0, Scaled(32), -1);
+                            TextOf("MEDIA_VOLUME_UP"), 0, ScaledLength(32), -1);
     m_topicTools->AddSpacer(gap);
     m_mainSizer->Add(m_topicTools, 0, wxEXPAND);
 }
@@ -272,7 +268,7 @@ wxStaticBoxSizer* mediaPanel::BuildRadioFilterBox()
     const int group = static_cast<int>(wxNewId());
     auto add = [&](int id, int icon, const char* label) {
         box->Add(new bitmapRadioButton(box->GetStaticBox(), id, group, gIcons32->GetBitmap(icon), TextOf(label),
-                                       wxString(), Scaled(200), Scaled(44), BB_LABEL_RIGHT),
+                                       wxString(), ScaledLength(200), ScaledLength(44), BB_LABEL_RIGHT),
                  0, wxEXPAND | wxALL, 2);
     };
     add(6330, 7358, "MEDIA_STREAM_FAVORITES");
@@ -319,7 +315,7 @@ Toolbar* mediaPanel::AddToolBox(wxSizer* right, wxStaticBoxSizer*& box)
     box->GetStaticBox()->SetBackgroundStyle(wxBG_STYLE_PAINT);
     right->Add(box, 0, wxEXPAND);
     const bool large = RehabVariant();
-    const int size = Scaled(large ? 64 : 40);
+    const int size = ScaledLength(large ? 64 : 40);
     return new Toolbar(box->GetStaticBox(), size, size);
 }
 
@@ -342,7 +338,7 @@ void mediaPanel::BuildPlayerBox(wxSizer* right)
     m_slider = new wxSlider(box, wxID_ANY, 0, 0, 100, wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL);
     line->Add(m_slider, 1, wxEXPAND);
     line->AddSpacer(10);
-    m_timeLabel = new qxStaticText(box, wxID_ANY, "00:00.00 / 00:00.00", wxDefaultPosition, wxSize(Scaled(200), -1));
+    m_timeLabel = new qxStaticText(box, wxID_ANY, "00:00.00 / 00:00.00", wxDefaultPosition, wxSize(ScaledLength(200), -1));
     if (wxGetApp().m_largeFont.IsOk())
         m_timeLabel->SetFont(wxGetApp().m_largeFont);
     line->Add(m_timeLabel, 0, wxALIGN_CENTER_VERTICAL);
@@ -432,10 +428,10 @@ void mediaPanel::ApplyTopic()
         if (pictures)
             StopPositionTimer();
         FileListBox* list = m_fileCtrl->GetListBox();
-        list->m_rowHeight = Scaled(44);
+        list->m_rowHeight = ScaledLength(44);
         list->UpdateIconSize();
         if (pictures)
-            list->m_pictureRowHeight = Scaled(92);
+            list->m_pictureRowHeight = ScaledLength(92);
         const wxArrayString& masks = pictures ? app.m_imageExtensions
                                      : m_topic == MEDIA_TOPIC_MUSIC ? app.m_audioExtensions
                                                                     : app.m_videoExtensions;
