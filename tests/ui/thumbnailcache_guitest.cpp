@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <wx/dir.h>
@@ -29,6 +31,15 @@ PeerServer& Peer()
 {
     static PeerServer server;
     return server;
+}
+
+// The processor time of the whole process: unlike the time on the clock, it does not grow when
+// a loaded machine gives the process less of its cores.
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 bool WritePng(const wxString& path, int w, int h, unsigned char r, unsigned char g, unsigned char b)
@@ -290,12 +301,16 @@ TEST_F(ThumbnailCacheTest, UndecodablePicturesSaySoAndAStopEndsADecode)
         return std::string(reinterpret_cast<const char*>(image.GetData()), image.GetWidth() * image.GetHeight() * 3);
     };
     int id = 20;
+    double bombCpu = 0; // a whole decode of the bomb, up to its refusal
     for (const char* name : {"bomb.jpg", "large.png", "noise.png"})
     {
         SCOPED_TRACE(name);
+        const double cpuBefore = ProcessCpuSeconds();
         const wxBitmap placeholder = cache->GetThumbnail(Pics() + name, 32, 32, true, "thumbtarget", ++id);
         ASSERT_TRUE(placeholder.IsOk());
         ASSERT_TRUE(testutil::RunEventsUntil([&] { return std::count(gotA.begin(), gotA.end(), id) > 0; }, 120000));
+        if (name == std::string("bomb.jpg"))
+            bombCpu = ProcessCpuSeconds() - cpuBefore;
         const int requests = cache->GetRequestCount();
         const wxBitmap shown = cache->GetThumbnail(Pics() + name, 32, 32, true, "thumbtarget", id);
         EXPECT_EQ(shown.GetSize(), wxSize(32, 32));
@@ -312,16 +327,21 @@ TEST_F(ThumbnailCacheTest, UndecodablePicturesSaySoAndAStopEndsADecode)
             << "the large PNG at " << p.x << "," << p.y;
     }
 
-    // The worker is in the middle of the bomb (taken, not built) when it is stopped.
+    // The worker is early in the bomb (taken, not built) when it is stopped. The stop is judged
+    // by the processor time it costs, against a whole decode's: on a loaded machine the time on
+    // the clock grows for both alike, up to a bound's worth for a stop that ends the decode.
     const int builds = cache->GetBuildCount();
     cache->GetThumbnail(Pics() + "bomb.jpg", 48, 48, true, "thumbtarget", ++id);
-    ASSERT_TRUE(testutil::RunEventsUntil([&] { return cache->GetQueueLength() == 0; }));
+    const auto asked = std::chrono::steady_clock::now();
+    while (cache->GetQueueLength() != 0 && std::chrono::steady_clock::now() - asked < std::chrono::minutes(1))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(cache->GetQueueLength(), 0u) << "the worker did not take the picture";
     EXPECT_EQ(cache->GetBuildCount(), builds) << "the decode had ended before the stop";
-    const auto start = std::chrono::steady_clock::now();
+    const double cpuBefore = ProcessCpuSeconds();
     cache->StopThread();
-    // A stop between the bomb's scans takes a moment; the bound leaves room for a loaded machine
-    // (2.4 s were seen at a load of 21), not for the decode's end.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15)) << "the decode ran to its end";
+    const double stopCpu = ProcessCpuSeconds() - cpuBefore;
+    EXPECT_LT(stopCpu, bombCpu / 2) << "the decode ran to its end: the stop cost " << stopCpu
+                                    << " s of processor time, a whole decode " << bombCpu << " s";
 }
 
 // A page icon stored with a bookmark is decoded by the worker, not by the list that paints its
