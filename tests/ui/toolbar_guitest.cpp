@@ -116,11 +116,21 @@ TEST(Toolbar, ANarrowBarShrinksItsSpacesThenWrapsItsToolsWhole)
     frame->Show();
     ASSERT_TRUE(testutil::WaitUntilShown(frame));
 
+    // In a quick series of sizes the window manager may answer an earlier one after the frame
+    // took this one (seen on a loaded machine: 898, the size it was shown at, after 800): the
+    // size is asked again until the frame keeps it.
     const auto layOut = [&](int width) {
-        frame->SetClientSize(width, 400);
-        testutil::RunEventsUntil([&] { return frame->GetClientSize().x == width; }, 5000);
-        for (int i = 0; i < 5; ++i)
-            testutil::Settle();
+        for (int tries = 0; tries < 10; ++tries)
+        {
+            frame->SetClientSize(width, 400);
+            testutil::RunEventsUntil([&] { return frame->GetClientSize().x == width; }, 5000);
+            testutil::WaitUntilPlaced(frame);
+            for (int i = 0; i < 5; ++i)
+                testutil::Settle();
+            if (frame->GetClientSize().x == width)
+                break;
+        }
+        EXPECT_EQ(frame->GetClientSize().x, width) << "the window manager did not keep the frame's width";
     };
     const auto inside = [&] {
         const wxRect barRect(wxPoint(0, 0), bar->GetClientSize());
