@@ -1,4 +1,5 @@
 #include "platform/onscreenkeyboard.h"
+#include "platform/x11windows.h"
 
 #include <csignal>
 #include <string>
@@ -64,21 +65,7 @@ long PidOf(Display* d, Window w)
 // top-level windows are its clients, without one the root's children.
 Window FindVisibleWindowOfPid(Display* d, long pid)
 {
-    std::vector<Window> windows;
-    Atom type;
-    int format;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const Atom clients = XInternAtom(d, "_NET_CLIENT_LIST", True);
-    if (clients != None &&
-        XGetWindowProperty(d, DefaultRootWindow(d), clients, 0, 4096, False, XA_WINDOW, &type, &format, &count, &after,
-                           &data) == Success &&
-        data)
-    {
-        const auto* list = reinterpret_cast<Window*>(data);
-        windows.assign(list, list + count);
-        XFree(data);
-    }
+    std::vector<Window> windows = RootWindowList(d, "_NET_CLIENT_LIST");
     if (windows.empty())
     {
         Window root, parent, *children = nullptr;

@@ -1,4 +1,5 @@
 #include "platform/windowfront.h"
+#include "platform/x11windows.h"
 
 #include <algorithm>
 #include <vector>
@@ -378,21 +379,7 @@ gboolean OnConfigured(GtkWidget* w, GdkEvent*, gpointer)
 
 std::vector<Window> StackingOrder(Display* d)
 {
-    std::vector<Window> windows;
-    Atom type;
-    int format;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const Atom stacking = XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False);
-    if (XGetWindowProperty(d, DefaultRootWindow(d), stacking, 0, 4096, False, XA_WINDOW, &type, &format, &count,
-                           &after, &data) == Success &&
-        data)
-    {
-        const auto* list = reinterpret_cast<Window*>(data);
-        windows.assign(list, list + count);
-        XFree(data);
-    }
-    return windows;
+    return RootWindowList(d, "_NET_CLIENT_LIST_STACKING");
 }
 
 // The window kept above ours stands over our topmost window: transient for it (managers stack

@@ -1,0 +1,27 @@
+#include "platform/x11windows.h"
+
+#include <X11/Xatom.h>
+
+namespace platform {
+
+std::vector<Window> RootWindowList(Display* d, const char* property)
+{
+    std::vector<Window> windows;
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom atom = XInternAtom(d, property, True);
+    if (atom != None &&
+        XGetWindowProperty(d, DefaultRootWindow(d), atom, 0, 4096, False, XA_WINDOW, &type, &format, &count, &after,
+                           &data) == Success &&
+        data)
+    {
+        const auto* list = reinterpret_cast<Window*>(data);
+        windows.assign(list, list + count);
+        XFree(data);
+    }
+    return windows;
+}
+
+} // namespace platform

@@ -1,0 +1,13 @@
+#pragma once
+// A window list the window manager keeps on the root window (_NET_CLIENT_LIST,
+// _NET_CLIENT_LIST_STACKING). Internal to src/platform, for files that use Xlib already.
+#include <vector>
+
+#include <X11/Xlib.h>
+
+namespace platform {
+
+// The windows the property lists, in its order; empty without a window manager that keeps it.
+std::vector<Window> RootWindowList(Display* d, const char* property);
+
+} // namespace platform
