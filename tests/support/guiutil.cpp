@@ -132,10 +132,25 @@ bool WaitUntilPlaced(wxWindow* window, int timeoutMs)
 
 void ClickCentre(wxWindow* window)
 {
-    EXPECT_TRUE(WaitUntilPlaced(window)) << "the window never reached its place";
+    // A dialog that the program centres once the manager placed it can move again after it
+    // first reached a place: the click waits until the place held for a further round with the
+    // X server, the pointer over the window's middle.
     wxUIActionSimulator sim;
-    sim.MouseMove(window->GetScreenRect().GetPosition() + window->GetSize() / 2);
-    Settle();
+    wxPoint target = wxDefaultPosition;
+    for (int round = 0; round < 50; ++round)
+    {
+        if (!WaitUntilPlaced(window))
+        {
+            ADD_FAILURE() << "the window never reached its place";
+            break;
+        }
+        const wxPoint centre = window->GetScreenRect().GetPosition() + window->GetSize() / 2;
+        if (centre == target)
+            break;
+        target = centre;
+        sim.MouseMove(target);
+        Settle();
+    }
     sim.MouseClick();
     Settle();
 }
