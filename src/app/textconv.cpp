@@ -7,16 +7,6 @@ namespace {
 const char* const kPageHead = "<html><body bgcolor=\"white\"><font face=\"Arial\">";
 const char* const kPageTail = "</font></body></html>";
 
-bool IsAsciiLetter(wxUniChar c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool IsAsciiDigit(wxUniChar c)
-{
-    return c >= '0' && c <= '9';
-}
-
 bool IsSpace(wxUniChar c)
 {
     // the classes of the link patterns: \s

@@ -37,6 +37,16 @@ wxString EllipsizeText(const wxString& text, size_t maxLength);
 
 size_t CountNewlines(const wxString& text);
 
+inline bool IsAsciiLetter(wxUniChar c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+inline bool IsAsciiDigit(wxUniChar c)
+{
+    return c >= '0' && c <= '9';
+}
+
 // The value of a hex digit of either case, -1 for any other character.
 inline int HexDigitValue(wxUniChar c)
 {

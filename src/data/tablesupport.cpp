@@ -6,6 +6,7 @@
 #include <wx/wxsqlite3.h>
 
 #include "app/datetexts.h"
+#include "app/textconv.h"
 #include "data/db.h"
 
 namespace {
@@ -63,10 +64,10 @@ bool RegisterTextFunctions(wxSQLite3Database& db)
 
 bool IsPlainIdentifier(const wxString& name)
 {
-    if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
+    if (name.empty() || IsAsciiDigit(name[0]))
         return false;
     for (wxUniChar c : name)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+        if (!(IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_'))
             return false;
     return true;
 }

@@ -1,18 +1,10 @@
 #include "modules/browserrules.h"
 
+#include "app/textconv.h"
+
 AdHostList* gAdHosts = nullptr;
 
 namespace {
-
-bool IsAsciiLetter(wxUniChar c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool IsAsciiDigit(wxUniChar c)
-{
-    return c >= '0' && c <= '9';
-}
 
 // Length of the "scheme" before the first ":" (RFC 3986 letters), or 0 when there is none.
 size_t SchemeLength(const wxString& text)
