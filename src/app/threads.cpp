@@ -14,6 +14,24 @@ using Clock = std::chrono::steady_clock;
 
 } // namespace
 
+// Lives until the very end of a worker's thread: thread-local objects are destroyed after the
+// thread function, and with it the toolkit's thread destructor, has returned.
+struct ThreadEndNotice
+{
+    bool armed = false;
+    ~ThreadEndNotice()
+    {
+        if (armed)
+            ThreadManager::Get().Ended();
+    }
+};
+
+namespace {
+
+thread_local ThreadEndNotice tEndNotice;
+
+} // namespace
+
 ManagedThread::ManagedThread(const wxString& name) : wxThread(wxTHREAD_DETACHED), m_name(name)
 {
     ThreadManager::Get().Add(this);
@@ -22,8 +40,13 @@ ManagedThread::ManagedThread(const wxString& name) : wxThread(wxTHREAD_DETACHED)
 ManagedThread::~ManagedThread()
 {
     // Runs after the derived part is gone, so a waiting shut-down sees the thread listed until
-    // nothing of it is left but this base.
-    ThreadManager::Get().Remove(this);
+    // nothing of it is left but this base. A detached thread deletes itself on its own thread;
+    // the toolkit's destructor and thread exit come after this, so it stays counted until the
+    // thread's own end. (A thread that never ran is deleted by its creator.)
+    const bool onOwnThread = wxThread::This() == this;
+    ThreadManager::Get().Remove(this, onOwnThread);
+    if (onOwnThread)
+        tEndNotice.armed = true;
 }
 
 bool ManagedThread::Start()
@@ -56,13 +79,22 @@ void ThreadManager::Add(ManagedThread* thread)
     m_threads.push_back(thread);
 }
 
-void ThreadManager::Remove(ManagedThread* thread)
+void ThreadManager::Remove(ManagedThread* thread, bool stillEnding)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     // A thread leaves the list exactly once, here, when its object is destroyed.
     auto it = std::find(m_threads.begin(), m_threads.end(), thread);
     if (it != m_threads.end())
         m_threads.erase(it);
+    if (stillEnding)
+        ++m_ending;
+}
+
+void ThreadManager::Ended()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_ending > 0)
+        --m_ending;
 }
 
 bool ThreadManager::IsListed(ManagedThread* thread) const
@@ -80,7 +112,7 @@ bool ThreadManager::IsRunning(const wxString& name) const
 size_t ThreadManager::GetCount() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_threads.size();
+    return m_threads.size() + m_ending;
 }
 
 bool ThreadManager::DeleteThread(ManagedThread* thread, int timeoutMs)
@@ -126,7 +158,7 @@ size_t ThreadManager::DeleteAllThreads(int timeoutMs)
             DLOGF("ThreadManager::DeleteAllThreads: delete thread %p '%s'", static_cast<void*>(t), t->GetName());
             t->RequestStop();
         }
-        if (m_threads.empty())
+        if (m_threads.empty() && m_ending == 0)
             return 0;
         DLOGF("ThreadManager::DeleteAllThreads: waiting: %d", static_cast<int>(m_threads.size()));
     }
@@ -136,7 +168,7 @@ size_t ThreadManager::DeleteAllThreads(int timeoutMs)
         size_t count;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            count = m_threads.size();
+            count = m_threads.size() + m_ending;
             for (ManagedThread* t : m_threads)
                 t->RequestStop(); // also a thread that a stopping worker has just started
         }
@@ -149,5 +181,5 @@ size_t ThreadManager::DeleteAllThreads(int timeoutMs)
     DLOGF("ThreadManager::DeleteAllThreads, pass 1: still running=%d", static_cast<int>(m_threads.size()));
     for (ManagedThread* t : m_threads)
         DLOGF("ThreadManager::DeleteAllThreads: left running %p '%s'", static_cast<void*>(t), t->GetName());
-    return m_threads.size();
+    return m_threads.size() + m_ending;
 }

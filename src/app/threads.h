@@ -6,6 +6,9 @@
 // raises the stop flag and waits; a thread is never killed, because a killed thread may hold
 // a lock (SQLite's, curl's, the heap's) that the rest of the shut-down then waits for. A thread
 // still running after the wait is logged and left alone, and the caller is told so.
+// A thread that has left the list is still counted until the toolkit's part of it has ended:
+// the toolkit frees its thread bookkeeping when the program ends, and a thread still inside it
+// then would use freed memory.
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -54,18 +57,23 @@ public:
     // list or the timeout has passed. Returns true when it is gone. The pointer is only
     // compared, never used, unless the thread is still listed.
     bool DeleteThread(ManagedThread* thread, int timeoutMs);
-    // Stops every thread in the same way; returns the number still running after the timeout.
+    // Stops every thread in the same way and waits until they have ended, the toolkit's part
+    // of them too; returns the number still running after the timeout.
     size_t DeleteAllThreads(int timeoutMs);
 
+    // Threads listed or still ending.
     size_t GetCount() const;
 
 private:
     friend class ManagedThread;
+    friend struct ThreadEndNotice;
     ThreadManager() = default;
     void Add(ManagedThread* thread);
-    void Remove(ManagedThread* thread);
+    void Remove(ManagedThread* thread, bool stillEnding);
     bool IsListed(ManagedThread* thread) const; // call with the lock held
+    void Ended();
 
     mutable std::mutex m_mutex;
     ManagedThreadList m_threads;
+    size_t m_ending = 0; // unlisted, still running their toolkit's exit
 };

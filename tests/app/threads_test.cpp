@@ -56,6 +56,35 @@ private:
     int m_runMs;
 };
 
+// The toolkit's own lock of a thread object, which its thread destructor takes; private, so
+// reached the one way the language leaves open (an explicit instantiation skips access checks).
+wxCriticalSection wxThread::*ToolkitLockMember();
+template <wxCriticalSection wxThread::*Member>
+struct ToolkitLockAccess
+{
+    friend wxCriticalSection wxThread::*ToolkitLockMember() { return Member; }
+};
+template struct ToolkitLockAccess<&wxThread::m_critsect>;
+
+// Its destructor waits until the test has taken the toolkit's own lock of the thread, so the
+// toolkit's part of the thread's end (after our destructor) waits for the test.
+class SlowToEndThread : public ManagedThread
+{
+public:
+    explicit SlowToEndThread(std::atomic<int>* stage) : ManagedThread("slow to end"), m_stage(stage) {}
+    ~SlowToEndThread() override
+    {
+        m_stage->store(1);
+        while (m_stage->load() != 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ExitCode Entry() override { return nullptr; }
+    wxCriticalSection& ToolkitLock() { return this->*ToolkitLockMember(); }
+
+private:
+    std::atomic<int>* m_stage;
+};
+
 // Waits, without a timeout of the manager, until every test thread has gone.
 bool WaitForNoThreads(int timeoutMs = 60000)
 {
@@ -86,6 +115,25 @@ TEST_F(ManagedThreads, IsRunningByName)
     EXPECT_FALSE(ThreadManager::Get().IsRunning("emailreceivethread")) << "names compare exactly";
     EXPECT_EQ(ThreadManager::Get().DeleteAllThreads(20000), 0u);
     EXPECT_FALSE(ThreadManager::Get().IsRunning("EmailReceiveThread")) << "gone once stopped";
+}
+
+TEST_F(ManagedThreads, ThreadCountsUntilTheToolkitsPartOfItHasEnded)
+{
+    // The program's end frees the toolkit's thread bookkeeping once every thread is counted out:
+    // a thread still inside the toolkit's destructor then would use freed memory.
+    std::atomic<int> stage{0};
+    auto* thread = new SlowToEndThread(&stage);
+    wxCriticalSection& toolkitLock = thread->ToolkitLock();
+    ASSERT_TRUE(thread->Start());
+    while (stage.load() != 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    toolkitLock.Enter();
+    stage.store(2);
+    EXPECT_EQ(ThreadManager::Get().DeleteAllThreads(200), 1u) << "counted out before the toolkit let it go";
+    EXPECT_EQ(ThreadManager::Get().GetCount(), 1u);
+    toolkitLock.Leave();
+    EXPECT_EQ(ThreadManager::Get().DeleteAllThreads(20000), 0u);
+    EXPECT_EQ(ThreadManager::Get().GetCount(), 0u);
 }
 
 TEST_F(ManagedThreads, NoThreadsReturnsAtOnce)
