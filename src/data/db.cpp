@@ -468,6 +468,11 @@ long long DB::GetLastRowId()
     return m_db->GetLastRowId().GetValue();
 }
 
+bool DB::InTransaction()
+{
+    return IsOpen() && !m_db->GetAutoCommit();
+}
+
 // ---------------------------------------------------------------------------------------------
 namespace {
 

@@ -229,6 +229,8 @@ private:
     bool Execute(const char* sql);
 
     int QueryInt(const wxString& sql, int defaultValue);
+    // Whether a transaction is open on the connection; false when not open.
+    bool InTransaction();
     wxString QueryString(const wxString& sql, const wxString& defaultValue);
     wxArrayString GetRowAsStrings(const wxString& sql);
 

@@ -6,6 +6,7 @@
 #include "data/db.h"
 #include "data/mailtables.h"
 #include "data/tablesupport.h"
+#include "data/transaction.h"
 
 namespace {
 
@@ -182,14 +183,11 @@ bool SetMailsDeleted(const std::vector<int>& ids, bool deleted)
     DB* db = OpenCurrentDB();
     if (!db)
         return false;
-    bool ok = db->Execute("BEGIN;");
+    DBTransaction transaction(db);
+    bool ok = transaction.Active();
     for (size_t i = 0; ok && i < ids.size(); ++i)
         ok = db->Run("UPDATE emails SET deleted=? WHERE id=?", DBValue(deleted ? 1 : 0), DBValue(ids[i]));
-    if (ok)
-        ok = db->Execute("COMMIT;");
-    if (!ok)
-        db->Execute("ROLLBACK;");
-    return ok;
+    return ok && transaction.Commit();
 }
 
 bool MoveMailToSent(int id)

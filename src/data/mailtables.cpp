@@ -16,6 +16,7 @@
 #include "app/texts.h"
 #include "data/db.h"
 #include "data/tablesupport.h"
+#include "data/transaction.h"
 
 namespace {
 
@@ -151,18 +152,14 @@ void ForgetTombstone(const wxString& uid, int accountId)
 bool EmptyEmailTrash()
 {
     DB* db = OpenCurrentDB();
-    if (!db || !db->Run("BEGIN IMMEDIATE;"))
-        return false;
-    const bool ok =
-        db->Run("INSERT INTO email_tombstones (account_id, uid, created) SELECT account_id, uid, ? FROM emails "
-                "WHERE deleted=1 AND uid<>''",
-                DBValue(FormatNowDateTime())) &&
-        db->Run("DELETE FROM attachments WHERE email_id IN (SELECT id FROM emails WHERE deleted=1)") &&
-        db->Run("DELETE FROM related_items WHERE email_id IN (SELECT id FROM emails WHERE deleted=1)") &&
-        db->Run("DELETE FROM emails WHERE deleted=1") && db->Run("COMMIT;");
-    if (!ok)
-        db->Run("ROLLBACK;");
-    return ok;
+    DBTransaction transaction(db);
+    return transaction.Active() &&
+           db->Run("INSERT INTO email_tombstones (account_id, uid, created) SELECT account_id, uid, ? FROM emails "
+                   "WHERE deleted=1 AND uid<>''",
+                   DBValue(FormatNowDateTime())) &&
+           db->Run("DELETE FROM attachments WHERE email_id IN (SELECT id FROM emails WHERE deleted=1)") &&
+           db->Run("DELETE FROM related_items WHERE email_id IN (SELECT id FROM emails WHERE deleted=1)") &&
+           db->Run("DELETE FROM emails WHERE deleted=1") && transaction.Commit();
 }
 
 int64_t MaxAttachmentSize()

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "data/transaction.h"
+
 namespace {
 
 DB* OpenGuiDB()
@@ -61,16 +63,14 @@ DBRows ListedRow(const RowListQuery& rows, int id)
 bool SaveRowOrder(const RowListQuery& rows, const std::vector<int>& ids)
 {
     DB* db = OpenGuiDB();
-    if (!db || rows.table.empty() || !db->Execute("BEGIN;"))
+    if (!db || rows.table.empty())
+        return false;
+    DBTransaction transaction(db); // nothing half written
+    if (!transaction.Active())
         return false;
     const wxString sql = "UPDATE " + rows.table + " SET sort=? WHERE id=?";
     for (size_t i = 0; i < ids.size(); ++i)
-    {
         if (!db->Run(sql, DBValue(static_cast<int>(i)), DBValue(ids[i])))
-        {
-            db->Execute("ROLLBACK;"); // nothing half written
             return false;
-        }
-    }
-    return db->Execute("END;");
+    return transaction.Commit();
 }

@@ -3,6 +3,7 @@
 #include "app/checksum.h"
 #include "data/db.h"
 #include "data/tablesupport.h"
+#include "data/transaction.h"
 
 #include <functional>
 #include <utility>
@@ -289,17 +290,12 @@ int DB::FillMissingAttachmentCrcs(const std::function<bool()>& stop)
         }
         if (crcs.empty())
             return stored;
-        if (!Run("BEGIN IMMEDIATE;"))
-            return stored;
-        bool ok = true;
+        DBTransaction transaction(this);
+        bool ok = transaction.Active();
         for (const auto& [id, crc] : crcs)
             ok = ok && Run("INSERT OR REPLACE INTO attachment_crcs (id, crc) VALUES(?, ?);", DBValue(id), DBValue(crc));
-        if (!ok || !Run("COMMIT;"))
-        {
-            if (!m_db->GetAutoCommit())
-                Run("ROLLBACK;");
+        if (!ok || !transaction.Commit())
             return stored;
-        }
         stored += static_cast<int>(crcs.size());
         if (static_cast<int>(crcs.size()) < kBatch || stop())
             return stored;
@@ -325,15 +321,15 @@ bool DB::AddFirstBookmarks()
 
 bool DB::CreateAndFill(const TableDef& t, bool (DB::*fill)())
 {
-    if (!Run("BEGIN;"))
+    DBTransaction transaction(this);
+    if (!transaction.Active())
         return false;
     const bool made = CreateTable(t);
     if (made && gSchemaFillHook)
         gSchemaFillHook(t.name);
-    if (made && (this->*fill)() && Run("COMMIT;"))
+    if (made && (this->*fill)() && transaction.Commit())
         return true;
-    if (!m_db->GetAutoCommit())
-        Run("ROLLBACK;");
+    transaction.Rollback();
     DLOG("DB::CreateSchema: %s and its first rows were not stored", t.name);
     return false;
 }

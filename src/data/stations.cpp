@@ -7,6 +7,7 @@
 #include "app/resources.h"
 #include "data/db.h"
 #include "data/json.h"
+#include "data/transaction.h"
 
 namespace {
 
@@ -78,8 +79,8 @@ DB::MergeResult DB::MergeStreamList(const wxString& table, const wxString& json,
 
     // A list is merged whole or not at all, and a first start does not pay one disk sync per
     // station: its own transaction, or a savepoint inside the caller's.
-    const bool ownTransaction = m_db->GetAutoCommit();
-    if (!Run(ownTransaction ? "BEGIN;" : "SAVEPOINT station_merge;"))
+    DBTransaction transaction(this);
+    if (!transaction.Active())
         return MergeResult::Failed;
     bool issued = false;
     bool failed = false;
@@ -152,14 +153,11 @@ DB::MergeResult DB::MergeStreamList(const wxString& table, const wxString& json,
     if (failed)
     {
         const wxString error = GetLastError();
-        if (ownTransaction)
-            Run("ROLLBACK;");
-        else
-            Run("ROLLBACK TO station_merge;") && Run("RELEASE station_merge;");
+        transaction.Rollback();
         DLOG("DB::ImportStreamList: the merge into %s was rolled back: %s", table, error);
         return MergeResult::Failed;
     }
-    if (!Run(ownTransaction ? "COMMIT;" : "RELEASE station_merge;"))
+    if (!transaction.Commit())
     {
         DLOG("DB::ImportStreamList: the merge into %s was not stored: %s", table, GetLastError());
         return MergeResult::Failed;

@@ -5,7 +5,10 @@
 
 DBTransaction::DBTransaction(DB* db)
 {
-    if (db && db->IsOpen() && db->Run("BEGIN IMMEDIATE;"))
+    if (!db || !db->IsOpen())
+        return;
+    m_nested = db->InTransaction();
+    if (db->Run(m_nested ? "SAVEPOINT nested_transaction;" : "BEGIN IMMEDIATE;"))
         m_db = db;
 }
 
@@ -36,7 +39,7 @@ bool DBTransaction::Commit()
 {
     if (!m_db)
         return false;
-    if (!m_db->Run("COMMIT;"))
+    if (!m_db->Run(m_nested ? "RELEASE nested_transaction;" : "COMMIT;"))
     {
         DLOG("DBTransaction: COMMIT failed: %s", m_db->GetLastError());
         Rollback();
@@ -48,7 +51,16 @@ bool DBTransaction::Commit()
 
 void DBTransaction::Rollback()
 {
-    if (m_db)
-        m_db->Run("ROLLBACK;");
+    if (!m_db)
+        return;
+    DB* db = m_db;
     m_db = nullptr;
+    // A statement that failed may have ended the whole transaction already (SQLite rolls back
+    // on some errors): then there is nothing left to undo.
+    if (!db->InTransaction())
+        return;
+    if (m_nested)
+        db->Run("ROLLBACK TO nested_transaction;") && db->Run("RELEASE nested_transaction;");
+    else
+        db->Run("ROLLBACK;");
 }

@@ -1,6 +1,6 @@
 #pragma once
-// A write transaction on one connection, for callers outside the data layer that store many
-// rows at once: one sync to disk for all of them, and nothing of a failed one left behind.
+// A write transaction on one connection: one sync to disk for many rows, and nothing of a failed
+// one left behind. Every transaction of the data layer goes through it too.
 #include <functional>
 
 class DB;
@@ -8,8 +8,11 @@ class DB;
 class DBTransaction
 {
 public:
-    // Begins at once with the write lock (BEGIN IMMEDIATE). With a null or closed connection,
-    // or when it cannot begin, nothing is open: Active() is false and every call fails.
+    // Begins at once with the write lock (BEGIN IMMEDIATE). Inside a transaction already open
+    // on the connection it is a savepoint of that one: committing keeps its rows for the outer
+    // transaction to commit, rolling back undoes only its own. With a null or closed
+    // connection, or when it cannot begin, nothing is open: Active() is false and every call
+    // fails.
     explicit DBTransaction(DB* db);
     // Rolls back what was not committed.
     ~DBTransaction();
@@ -35,4 +38,5 @@ public:
 
 private:
     DB* m_db = nullptr;
+    bool m_nested = false;
 };

@@ -6,6 +6,7 @@
 #include "app/datetexts.h"
 #include "data/db.h"
 #include "data/tablesupport.h"
+#include "data/transaction.h"
 
 namespace {
 
@@ -180,12 +181,13 @@ bool ListVisitedUrls(wxArrayString& urls, const wxString& filter, int limit)
     return true;
 }
 
-void ClearVisitedUrls()
+bool ClearVisitedUrls()
 {
     DB* db = OpenCurrentDB();
-    if (!db)
-        return;
-    db->Update("DELETE FROM visited_urls");
+    // The visits and the sites no bookmark uses go together or not at all.
+    DBTransaction transaction(db);
+    if (!transaction.Active() || !db->Run("DELETE FROM visited_urls"))
+        return false;
     // The titles and icons of visited sites go too; a bookmark's site keeps its own.
     std::set<wxString> kept;
     std::vector<int> unused;
@@ -193,15 +195,17 @@ void ClearVisitedUrls()
     while (bookmarks.IsOk() && bookmarks.NextRow())
         kept.insert(SiteKey(bookmarks.GetAsString(0)));
     if (bookmarks.Failed()) // a bookmark not read would lose its site's icon
-        return;
+        return false;
     DBRows infos = db->Query("SELECT id, url FROM url_infos");
     while (infos.IsOk() && infos.NextRow())
         if (!kept.count(infos.GetAsString(1)))
             unused.push_back(infos.GetInt(0));
-    if (unused.empty())
-        return;
-    db->Update("BEGIN;");
+    if (infos.Failed())
+        return false;
+    infos.Finalize();
+    bookmarks.Finalize();
     for (int id : unused)
-        db->Update("DELETE FROM url_infos WHERE id=?", DBValue(id));
-    db->Update("COMMIT;");
+        if (!db->Run("DELETE FROM url_infos WHERE id=?", DBValue(id)))
+            return false;
+    return transaction.Commit();
 }

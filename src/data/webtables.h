@@ -51,8 +51,9 @@ bool TouchVisitedUrl(const wxString& url);
 // Visited addresses, most recent first; a filter keeps those that contain it ("%" and "_" are
 // plain characters). A limit above 0 gives at most that many. Always true.
 bool ListVisitedUrls(wxArrayString& urls, const wxString& filter, int limit = 0);
-// Forgets every visit, and what is known of sites that no bookmark points to.
-void ClearVisitedUrls();
+// Forgets every visit, and what is known of sites that no bookmark points to: all of it or,
+// false, nothing.
+bool ClearVisitedUrls();
 
 // The address without the user name and password it may carry before its host
 // ("https://jo:secret@host/x" gives "https://host/x"); any other text comes back unchanged.

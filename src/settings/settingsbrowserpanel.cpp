@@ -119,8 +119,8 @@ void settingsBrowserPanel::OnControl(wxCommandEvent& event)
         break;
     case ID_START_PAGE_APPLY: ApplyStartPage(); break;
     case ID_CLEAR_HISTORY:
-        ClearVisitedUrls();
-        ShowNotice(TextOf("SB_HISTORY_CLEARED"), wxGetApp().GetDisplayName(), wxOK | wxICON_INFORMATION, this);
+        if (ClearVisitedUrls())
+            ShowNotice(TextOf("SB_HISTORY_CLEARED"), wxGetApp().GetDisplayName(), wxOK | wxICON_INFORMATION, this);
         break;
     case ID_BOOKMARK_IMPORT: ImportBookmarks(); break;
     default: break;

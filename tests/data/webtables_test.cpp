@@ -151,11 +151,37 @@ TEST_F(WebTables, ClearingTheHistoryForgetsSitesNoBookmarkUses)
         GetOrAddUrlInfoId(url);
         TouchVisitedUrl(url);
     }
-    ClearVisitedUrls();
+    EXPECT_TRUE(ClearVisitedUrls());
     EXPECT_EQ(Count("SELECT COUNT(*) FROM visited_urls"), 0);
     EXPECT_EQ(Text("SELECT group_concat(url, ' ') FROM (SELECT url FROM url_infos ORDER BY url)"),
               "https://kept.example/ https://login.example/");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM bookmarks"), 2);
+}
+
+// A delete the database refuses, in either table, leaves the history and the sites as they were.
+TEST_F(WebTables, ClearingTheHistoryIsAllOrNothing)
+{
+    for (const char* refusing : {"url_infos", "visited_urls"})
+    {
+        SCOPED_TRACE(refusing);
+        db->Update("DELETE FROM bookmarks");
+        for (const char* url : {"https://visited.example/a", "https://other.example/"})
+        {
+            GetOrAddUrlInfoId(url);
+            TouchVisitedUrl(url);
+        }
+        ASSERT_TRUE(db->Run(wxString::Format(
+            "CREATE TRIGGER refuse_delete BEFORE DELETE ON %s BEGIN SELECT RAISE(ABORT, 'refused'); END", refusing)));
+
+        EXPECT_FALSE(ClearVisitedUrls());
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM visited_urls"), 2);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM url_infos"), 2);
+        EXPECT_FALSE(db->InTransaction()) << "nothing left open for the next statement to join";
+
+        ASSERT_TRUE(db->Run("DROP TRIGGER refuse_delete"));
+        EXPECT_TRUE(ClearVisitedUrls());
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM visited_urls") + Count("SELECT COUNT(*) FROM url_infos"), 0);
+    }
 }
 
 TEST_F(WebTables, ClosedDatabase)
