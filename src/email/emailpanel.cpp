@@ -507,71 +507,84 @@ void emailPanel::OnCommand(wxCommandEvent& event)
 
 emailPanel::CommandOutcome emailPanel::RunCommand(int id)
 {
-    switch (id)
+    // What a command needs before it runs: a mail open (else it does nothing), or the mail
+    // settings filled in (else the user is sent to them and the command is abandoned).
+    enum class Needs { Nothing, OpenMail, Settings };
+    using Run = CommandOutcome (*)(emailPanel&, int);
+    struct Command
     {
-    case wxID_SELECTALL:
-        SelectAll();
-        return {};
-    case wxID_DELETE:
-    case ID_EMAIL_DELETE:
-        return DeleteSelected();
-    case ID_EMAIL_UNDELETE:
-        if (m_currentId == -1)
+        int id;
+        Needs needs;
+        Run run;
+    };
+    static const Run selectAll = [](emailPanel& p, int) { p.SelectAll(); return CommandOutcome{}; };
+    static const Run deleteSelected = [](emailPanel& p, int) { return p.DeleteSelected(); };
+    static const Run newer = [](emailPanel& p, int) { p.m_list->SelectPrevious(); return CommandOutcome{}; };
+    static const Run older = [](emailPanel& p, int) { p.m_list->SelectNext(); return CommandOutcome{}; };
+    static const Run search = [](emailPanel& p, int) { p.Search(); return CommandOutcome{}; };
+    static const Run showFolder = [](emailPanel& p, int command) {
+        p.SetFolder(command - ID_EMAIL_INBOX + EMAIL_VIEW_INBOX);
+        return CommandOutcome{};
+    };
+    static const Command commands[] = {
+        {wxID_SELECTALL, Needs::Nothing, selectAll},
+        {wxID_DELETE, Needs::Nothing, deleteSelected},
+        {ID_EMAIL_DELETE, Needs::Nothing, deleteSelected},
+        {ID_EMAIL_UNDELETE, Needs::OpenMail,
+         [](emailPanel& p, int) { return CommandOutcome{.refresh = true, .selectNext = p.MoveSelected(0)}; }},
+        {wxID_UP, Needs::Nothing, newer},
+        {ID_EMAIL_NEWER, Needs::Nothing, newer},
+        {wxID_DOWN, Needs::Nothing, older},
+        {ID_EMAIL_OLDER, Needs::Nothing, older},
+        {ID_EMAIL_SEARCH, Needs::Nothing, search},
+        {ID_EMAIL_SEARCH_TEXT, Needs::Nothing, search},
+        {ID_EMAIL_RECEIVE, Needs::Settings,
+         [](emailPanel& p, int) { return CommandOutcome{.refresh = true, .newMails = p.ReceiveInForeground()}; }},
+        {ID_EMAIL_SEND_ALL, Needs::Nothing, [](emailPanel& p, int) { return p.SendOutbox(); }},
+        {ID_EMAIL_NEW, Needs::Settings,
+         [](emailPanel& p, int) {
+             return CommandOutcome{.refresh = p.Compose(wxString(), wxString(), wxString(), wxString(), -1, -1)};
+         }},
+        {ID_EMAIL_INBOX, Needs::Nothing, showFolder},
+        {ID_EMAIL_OUTBOX, Needs::Nothing, showFolder},
+        {ID_EMAIL_SENT, Needs::Nothing, showFolder},
+        {ID_EMAIL_SEARCHRESULTS, Needs::Nothing, showFolder},
+        {ID_EMAIL_TRASH, Needs::Nothing, showFolder},
+        {ID_EMAIL_PRINT, Needs::Nothing, [](emailPanel& p, int) { p.PrintCurrent(); return CommandOutcome{}; }},
+        {ID_EMAIL_EDIT, Needs::OpenMail,
+         [](emailPanel& p, int) {
+             p.EditOutboxEmail(p.m_currentId);
+             return CommandOutcome{.refresh = true};
+         }},
+        {ID_EMAIL_REPLY, Needs::OpenMail,
+         [](emailPanel& p, int) {
+             return CommandOutcome{
+                 .refresh = p.Compose(wxString(), wxString(), wxString(), wxString(), p.m_currentId, -1)};
+         }},
+        {ID_EMAIL_FORWARD, Needs::OpenMail,
+         [](emailPanel& p, int) {
+             return CommandOutcome{
+                 .refresh = p.Compose(wxString(), wxString(), wxString(), wxString(), -1, p.m_currentId)};
+         }},
+        {ID_EMAIL_EMPTY_TRASH, Needs::Nothing,
+         [](emailPanel& p, int) {
+             if (AskYesNo(TextOf("EMAIL_EMPTY_TRASH_QUEST"), wxGetApp().GetDisplayName(),
+                          gQuestionIcon | wxSTAY_ON_TOP, p.m_owner ? p.m_owner->GetWindow() : &p))
+                 p.EmptyTrash();
+             return CommandOutcome{};
+         }},
+    };
+    for (const Command& command : commands)
+    {
+        if (command.id != id)
+            continue;
+        if (command.needs == Needs::OpenMail && m_currentId == -1)
             return {};
-        return {.refresh = true, .selectNext = MoveSelected(0)};
-    case wxID_UP:
-    case ID_EMAIL_NEWER:
-        m_list->SelectPrevious();
-        return {};
-    case wxID_DOWN:
-    case ID_EMAIL_OLDER:
-        m_list->SelectNext();
-        return {};
-    case ID_EMAIL_SEARCH:
-    case ID_EMAIL_SEARCH_TEXT:
-        Search();
-        return {};
-    case ID_EMAIL_RECEIVE:
-        if (!CheckSettings(true))
+        if (command.needs == Needs::Settings && !CheckSettings(true))
             return {.abandoned = true};
-        return {.refresh = true, .newMails = ReceiveInForeground()};
-    case ID_EMAIL_SEND_ALL:
-        return SendOutbox();
-    case ID_EMAIL_NEW:
-        if (!CheckSettings(true))
-            return {.abandoned = true};
-        return {.refresh = Compose(wxString(), wxString(), wxString(), wxString(), -1, -1)};
-    case ID_EMAIL_INBOX:
-    case ID_EMAIL_OUTBOX:
-    case ID_EMAIL_SENT:
-    case ID_EMAIL_SEARCHRESULTS:
-    case ID_EMAIL_TRASH:
-        SetFolder(id - ID_EMAIL_INBOX + EMAIL_VIEW_INBOX);
-        return {};
-    case ID_EMAIL_PRINT:
-        PrintCurrent();
-        return {};
-    case ID_EMAIL_EDIT:
-        if (m_currentId == -1)
-            return {};
-        EditOutboxEmail(m_currentId);
-        return {.refresh = true};
-    case ID_EMAIL_REPLY:
-        if (m_currentId == -1)
-            return {};
-        return {.refresh = Compose(wxString(), wxString(), wxString(), wxString(), m_currentId, -1)};
-    case ID_EMAIL_FORWARD:
-        if (m_currentId == -1)
-            return {};
-        return {.refresh = Compose(wxString(), wxString(), wxString(), wxString(), -1, m_currentId)};
-    case ID_EMAIL_EMPTY_TRASH:
-        if (AskYesNo(TextOf("EMAIL_EMPTY_TRASH_QUEST"), wxGetApp().GetDisplayName(), gQuestionIcon | wxSTAY_ON_TOP,
-                     m_owner ? m_owner->GetWindow() : this))
-            EmptyTrash();
-        return {};
-    default:
-        return {};
+        return command.run(*this, id);
     }
+    return {};
 }
 
 void emailPanel::SelectAll()
