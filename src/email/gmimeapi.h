@@ -15,6 +15,8 @@
     X(g_mime_content_type_get_media_subtype) \
     X(g_mime_content_type_get_parameter) \
     X(g_mime_content_type_is_type) \
+    X(g_mime_data_wrapper_get_encoding) \
+    X(g_mime_data_wrapper_get_stream) \
     X(g_mime_data_wrapper_new_with_stream) \
     X(g_mime_data_wrapper_write_to_stream) \
     X(g_mime_format_options_free) \
@@ -69,10 +71,13 @@
     X(g_mime_stream_mem_get_type) \
     X(g_mime_stream_mem_new) \
     X(g_mime_stream_mem_new_with_buffer) \
+    X(g_mime_stream_reset) \
+    X(g_mime_stream_write_to_stream) \
     X(g_mime_text_part_new_with_subtype) \
     X(g_mime_text_part_set_text) \
     X(g_mime_utils_decode_8bit) \
     X(g_mime_utils_generate_message_id) \
+    X(g_mime_utils_header_decode_date) \
     X(internet_address_get_name) \
     X(internet_address_group_get_members) \
     X(internet_address_group_get_type) \
@@ -114,6 +119,8 @@ using GPtr = std::unique_ptr<T, GObjectUnref>;
 #define g_mime_content_type_get_media_subtype (GMimeApi().g_mime_content_type_get_media_subtype)
 #define g_mime_content_type_get_parameter (GMimeApi().g_mime_content_type_get_parameter)
 #define g_mime_content_type_is_type (GMimeApi().g_mime_content_type_is_type)
+#define g_mime_data_wrapper_get_encoding (GMimeApi().g_mime_data_wrapper_get_encoding)
+#define g_mime_data_wrapper_get_stream (GMimeApi().g_mime_data_wrapper_get_stream)
 #define g_mime_data_wrapper_new_with_stream (GMimeApi().g_mime_data_wrapper_new_with_stream)
 #define g_mime_data_wrapper_write_to_stream (GMimeApi().g_mime_data_wrapper_write_to_stream)
 #define g_mime_format_options_free (GMimeApi().g_mime_format_options_free)
@@ -168,10 +175,13 @@ using GPtr = std::unique_ptr<T, GObjectUnref>;
 #define g_mime_stream_mem_get_type (GMimeApi().g_mime_stream_mem_get_type)
 #define g_mime_stream_mem_new (GMimeApi().g_mime_stream_mem_new)
 #define g_mime_stream_mem_new_with_buffer (GMimeApi().g_mime_stream_mem_new_with_buffer)
+#define g_mime_stream_reset (GMimeApi().g_mime_stream_reset)
+#define g_mime_stream_write_to_stream (GMimeApi().g_mime_stream_write_to_stream)
 #define g_mime_text_part_new_with_subtype (GMimeApi().g_mime_text_part_new_with_subtype)
 #define g_mime_text_part_set_text (GMimeApi().g_mime_text_part_set_text)
 #define g_mime_utils_decode_8bit (GMimeApi().g_mime_utils_decode_8bit)
 #define g_mime_utils_generate_message_id (GMimeApi().g_mime_utils_generate_message_id)
+#define g_mime_utils_header_decode_date (GMimeApi().g_mime_utils_header_decode_date)
 #define internet_address_get_name (GMimeApi().internet_address_get_name)
 #define internet_address_group_get_members (GMimeApi().internet_address_group_get_members)
 #define internet_address_group_get_type (GMimeApi().internet_address_group_get_type)

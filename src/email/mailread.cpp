@@ -11,6 +11,8 @@
 
 #include "email/gmimeapi.h"
 
+#include "app/textconv.h"
+
 #include "data/blobs.h"
 
 namespace {
@@ -53,13 +55,91 @@ std::string StreamBytes(GMimeStream* mem)
     return bytes ? std::string(reinterpret_cast<const char*>(bytes->data), bytes->len) : std::string();
 }
 
-// The part's content with its transfer encoding undone.
+int Base64Value(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
+
+// Base64 read as mail readers read it: stray characters are skipped, a group cut short still
+// gives its whole bytes (the sender left out the padding), and padding ends a group wherever it
+// stands (pieces encoded one by one and put together).
+std::string DecodeBase64(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() / 4 * 3 + 3);
+    unsigned bits = 0;
+    int count = 0;
+    for (char c : text)
+    {
+        if (c == '=')
+        {
+            bits = 0;
+            count = 0;
+            continue;
+        }
+        const int v = Base64Value(c);
+        if (v < 0)
+            continue;
+        bits = (bits << 6) | static_cast<unsigned>(v);
+        count += 6;
+        if (count >= 8)
+        {
+            count -= 8;
+            out += static_cast<char>((bits >> count) & 0xff);
+        }
+    }
+    return out;
+}
+
+// Whether text labelled base64 is base64 at all: plain text has blanks between its words and
+// punctuation, which base64 has only as a stray character here and there.
+bool IsBase64(std::string_view text)
+{
+    size_t alphabet = 0, foreign = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (Base64Value(c) >= 0)
+            ++alphabet;
+        else if (c == ' ' || c == '\t')
+        {
+            // A blank between two characters of a line.
+            const bool before = i > 0 && text[i - 1] != '\n' && text[i - 1] != ' ' && text[i - 1] != '\t';
+            const bool after = i + 1 < text.size() && text[i + 1] > ' ';
+            foreign += before && after;
+        }
+        else if (c != '=' && c != '\r' && c != '\n')
+            ++foreign;
+    }
+    return foreign * 20 <= alphabet;
+}
+
+// The part's content with its transfer encoding undone; base64 by our own lenient reading, and
+// content labelled base64 that is none as it came.
 std::string DecodedContent(GMimePart* part)
 {
     GMimeDataWrapper* content = g_mime_part_get_content(part);
     if (!content)
         return std::string();
     GPtr<GMimeStream> mem(g_mime_stream_mem_new());
+    if (g_mime_data_wrapper_get_encoding(content) == GMIME_CONTENT_ENCODING_BASE64)
+    {
+        GMimeStream* encoded = g_mime_data_wrapper_get_stream(content);
+        if (!encoded || g_mime_stream_reset(encoded) != 0 || g_mime_stream_write_to_stream(encoded, mem.get()) < 0)
+            return std::string();
+        const std::string raw = StreamBytes(mem.get());
+        return IsBase64(raw) ? DecodeBase64(raw) : raw;
+    }
     g_mime_data_wrapper_write_to_stream(content, mem.get());
     return StreamBytes(mem.get());
 }
@@ -90,10 +170,21 @@ bool Convert(std::string_view raw, const char* charset, wxString& text)
     return !text.empty();
 }
 
-// Text in a double-byte charset that is not the user's: taken only when it reads as such text,
-// with ideographs and most of its two-byte characters next to another (a Latin text's accented
-// letters that happen to pair up with the next letter stand alone between plain letters).
-bool LooksLikeCjk(std::string_view raw, const wxString& text)
+bool IsKana(wxUniChar c)
+{
+    return c.GetValue() >= 0x3041 && c.GetValue() <= 0x30ff;
+}
+
+bool IsIdeograph(wxUniChar c)
+{
+    return c.GetValue() >= 0x4e00 && c.GetValue() <= 0x9fff;
+}
+
+// Text in a double-byte charset that is not the user's: taken only when it reads as Chinese,
+// with ideographs, no Japanese kana (both charsets hold them where Japanese text has them) and
+// most of its two-byte characters next to another (a Latin text's accented letters that happen
+// to pair up with the next letter stand alone between plain letters).
+bool ReadsAsChinese(std::string_view raw, const wxString& text)
 {
     size_t pairs = 0, inRuns = 0, run = 0;
     for (size_t i = 0; i < raw.size(); ++i)
@@ -111,11 +202,122 @@ bool LooksLikeCjk(std::string_view raw, const wxString& text)
     inRuns += run >= 2 ? run : 0;
     size_t ideographs = 0;
     for (wxUniChar c : text)
-        ideographs += c.GetValue() >= 0x4e00 && c.GetValue() <= 0x9fff;
+    {
+        if (IsKana(c))
+            return false;
+        ideographs += IsIdeograph(c);
+    }
     return ideographs > 0 && inRuns * 2 >= pairs;
 }
 
-// The legacy charsets of the user's language, after UTF-8.
+// Japanese text has kana, and nearly all it holds beyond ASCII is kana, ideographs and
+// full-width signs (Japanese read in the wrong one of its charsets gives half-width kana and
+// signs of other scripts).
+bool ReadsAsJapanese(const wxString& text)
+{
+    size_t kana = 0, japanese = 0, other = 0;
+    for (wxUniChar c : text)
+    {
+        const auto v = c.GetValue();
+        if (v < 0x80)
+            continue;
+        kana += IsKana(c);
+        if (IsKana(c) || IsIdeograph(c) || (v >= 0x3000 && v <= 0x303f) || (v >= 0xff01 && v <= 0xff5e))
+            ++japanese;
+        else
+            ++other;
+    }
+    return kana > 0 && other * 10 <= japanese;
+}
+
+// How Cyrillic a reading is: nothing, unless its letters beyond ASCII are Cyrillic, stand in
+// words of their own (a Latin text's accented letters read as Cyrillic sit between Latin ones),
+// few other signs come with them, and its words keep one case after their first letter (bytes
+// of another script give letters of either case at random); then the more of its letters
+// inside words are lower case, the better (KOI8-R and Windows-1251 hold the upper and lower
+// cases the other way round).
+struct CyrillicReading
+{
+    bool cyrillic = false;
+    long score = 0;
+};
+
+// The letters of Russian and Ukrainian, by their code points (the locale's character classes
+// may not know them); the Cyrillic block's other letters are signs that a Chinese text read as
+// Windows-1251 is full of.
+bool IsCyrillicLetter(wxUniChar c)
+{
+    const auto v = c.GetValue();
+    return (v >= 0x410 && v <= 0x44f) || v == 0x401 || v == 0x451 || v == 0x404 || v == 0x454 || v == 0x406 ||
+           v == 0x456 || v == 0x407 || v == 0x457 || v == 0x490 || v == 0x491;
+}
+
+bool IsCyrillicLower(wxUniChar c)
+{
+    const auto v = c.GetValue();
+    return (v >= 0x430 && v <= 0x44f) || v == 0x451 || v == 0x454 || v == 0x456 || v == 0x457 || v == 0x491;
+}
+
+CyrillicReading ReadCyrillic(const wxString& text)
+{
+    const auto isLatin = [](wxUniChar c) { return c.GetValue() < 0x80 && IsAsciiLetter(c); };
+    size_t letters = 0, mixed = 0, other = 0, unevenWords = 0;
+    size_t wordLength = 0, lower = 0, upper = 0; // of the word being read, after its first letter
+    bool word = false;                           // two Cyrillic letters in a row somewhere
+    CyrillicReading reading;
+    const auto endWord = [&] {
+        if (lower > 0 && upper > 0)
+            unevenWords += wordLength;
+        wordLength = lower = upper = 0;
+    };
+    const size_t n = text.length();
+    for (size_t i = 0; i < n; ++i)
+    {
+        const wxUniChar c = text[i];
+        if (!IsCyrillicLetter(c))
+        {
+            endWord();
+            other += c.GetValue() >= 0x80;
+            continue;
+        }
+        ++letters;
+        if ((i > 0 && isLatin(text[i - 1])) || (i + 1 < n && isLatin(text[i + 1])))
+            ++mixed;
+        if (wordLength++ > 0)
+        {
+            word = true;
+            (IsCyrillicLower(c) ? lower : upper) += 1;
+            reading.score += IsCyrillicLower(c) ? 1 : -1;
+        }
+    }
+    endWord();
+    reading.cyrillic = word && mixed * 10 <= letters && other * 10 <= letters && unevenWords * 5 <= letters;
+    return reading;
+}
+
+// The bytes in whichever of KOI8-R and Windows-1251 reads better as Cyrillic text; false when
+// neither does.
+bool ConvertCyrillic(std::string_view raw, wxString& text)
+{
+    wxString koi8, windows;
+    const CyrillicReading a = Convert(raw, "KOI8-R", koi8) ? ReadCyrillic(koi8) : CyrillicReading();
+    const CyrillicReading b = Convert(raw, "WINDOWS-1251", windows) ? ReadCyrillic(windows) : CyrillicReading();
+    if (!a.cyrillic && !b.cyrillic)
+        return false;
+    text = a.cyrillic && (!b.cyrillic || a.score > b.score) ? koi8 : windows;
+    return true;
+}
+
+bool IsJapaneseCharset(const std::string& charset)
+{
+    const std::string c = wxString::FromUTF8(charset).Lower().utf8_string();
+    for (const char* name : {"2022-jp", "euc-jp", "ujis", "jis", "sjis", "932", "31j"})
+        if (c.find(name) != std::string::npos)
+            return true;
+    return false;
+}
+
+// The legacy charsets of the user's language; the Cyrillic ones are judged by the text.
 std::vector<const char*> LanguageCharsets()
 {
     const gchar* const* names = g_get_language_names();
@@ -126,7 +328,7 @@ std::vector<const char*> LanguageCharsets()
     if (is("zh"))
         return {"GB18030", "BIG5"};
     if (is("ja"))
-        return {"SHIFT_JIS", "EUC-JP"};
+        return {"EUC-JP", "SHIFT_JIS"};
     if (is("ko"))
         return {"CP949"};
     if (is("ru") || is("uk") || is("be") || is("bg") || is("sr") || is("mk"))
@@ -144,9 +346,13 @@ std::vector<const char*> LanguageCharsets()
     return {};
 }
 
-// Turns the bytes of a text into UTF-8: by the charset it declares, then by the message's own,
-// then as UTF-8, then by the charsets of the user's language, then by the Chinese ones when the
-// text reads as Chinese, and last as Windows' Western charset (Latin-1 for its five holes).
+// Turns the bytes of a text into UTF-8. Valid UTF-8 beyond ASCII is taken first (a charset
+// that is declared but wrong often hides it), then the charset the text declares and the
+// message's own, when the bytes are valid in them. Without a usable charset the bytes are
+// judged by the text each candidate gives: the Japanese charsets when the text or message says
+// Japanese, the charsets of the user's language (the Cyrillic ones judged), a Cyrillic, Japanese
+// or Chinese reading where the text reads as one, and last Windows' Western charset (Latin-1
+// for its five holes).
 class TextDecoder
 {
 public:
@@ -157,23 +363,41 @@ public:
         wxString text;
         if (raw.empty())
             return text;
-        if (declared && *declared && Convert(raw, declared, text))
-            return text;
         const bool escapes = raw.find("\x1b$") != std::string_view::npos;
-        if (!HasHighBytes(raw) && !escapes)
+        const bool high = HasHighBytes(raw);
+        if (!high && !escapes)
             return wxString::FromUTF8(raw.data(), raw.size());
         if (escapes && Convert(raw, "ISO-2022-JP", text))
             return text;
+        if (high && g_utf8_validate(raw.data(), static_cast<gssize>(raw.size()), nullptr))
+            return wxString::FromUTF8(raw.data(), raw.size());
+        if (declared && *declared && Convert(raw, declared, text))
+            return text;
         if (!messageCharset.empty() && Convert(raw, messageCharset.c_str(), text))
             return text;
-        if (g_utf8_validate(raw.data(), static_cast<gssize>(raw.size()), nullptr))
-            return wxString::FromUTF8(raw.data(), raw.size());
-        for (const char* charset : LanguageCharsets())
-            if (Convert(raw, charset, text))
+        if ((declared && IsJapaneseCharset(declared)) || IsJapaneseCharset(messageCharset))
+            for (const char* charset : {"EUC-JP", "SHIFT_JIS"})
+                if (Convert(raw, charset, text))
+                    return text;
+        const std::vector<const char*> language = LanguageCharsets();
+        const bool cyrillicLanguage = std::any_of(language.begin(), language.end(),
+                                                  [](const char* c) { return strcmp(c, "KOI8-R") == 0; });
+        if (!cyrillicLanguage)
+            for (const char* charset : language)
+                if (Convert(raw, charset, text))
+                    return text;
+        if (ConvertCyrillic(raw, text))
+            return text;
+        for (const char* charset : {"EUC-JP", "SHIFT_JIS"})
+            if (Convert(raw, charset, text) && ReadsAsJapanese(text))
                 return text;
         for (const char* charset : {"GB2312", "BIG5"})
-            if (Convert(raw, charset, text) && LooksLikeCjk(raw, text))
+            if (Convert(raw, charset, text) && ReadsAsChinese(raw, text))
                 return text;
+        if (cyrillicLanguage)
+            for (const char* charset : language)
+                if (Convert(raw, charset, text))
+                    return text;
         if (Convert(raw, "WINDOWS-1252", text))
             return text;
         Convert(raw, "ISO-8859-1", text);
@@ -181,42 +405,12 @@ public:
     }
 };
 
-// Undoes an encoded word's B or Q encoding, leniently: stray characters are skipped and
-// missing padding is no fault.
+// Undoes an encoded word's B or Q encoding, leniently as for base64 bodies.
 std::string DecodeWord(std::string_view text, char encoding)
 {
-    std::string out;
     if (encoding == 'B' || encoding == 'b')
-    {
-        unsigned bits = 0;
-        int count = 0;
-        for (char c : text)
-        {
-            int v = -1;
-            if (c >= 'A' && c <= 'Z')
-                v = c - 'A';
-            else if (c >= 'a' && c <= 'z')
-                v = c - 'a' + 26;
-            else if (c >= '0' && c <= '9')
-                v = c - '0' + 52;
-            else if (c == '+')
-                v = 62;
-            else if (c == '/')
-                v = 63;
-            else if (c == '=')
-                break;
-            if (v < 0)
-                continue;
-            bits = (bits << 6) | static_cast<unsigned>(v);
-            count += 6;
-            if (count >= 8)
-            {
-                count -= 8;
-                out += static_cast<char>((bits >> count) & 0xff);
-            }
-        }
-        return out;
-    }
+        return DecodeBase64(text);
+    std::string out;
     for (size_t i = 0; i < text.size(); ++i)
     {
         if (text[i] == '_')
@@ -325,18 +519,89 @@ bool IsDeliveryHeader(std::string_view name)
     return false;
 }
 
+// A line of a header's parameters that its sender did not indent: "boundary="b"" after a
+// "Content-Type: multipart/mixed;".
+bool IsParameterLine(std::string_view line)
+{
+    size_t n = 0;
+    while (n < line.size() && line[n] > ' ' && line[n] < 127 && !strchr("()<>@,;:\\\"/[]?=", line[n]))
+        ++n;
+    return n > 0 && n < line.size() && line[n] == '=';
+}
+
+// The boundary a Content-Type header names, empty when it names none.
+std::string BoundaryOf(std::string_view header)
+{
+    const std::string lower = wxString::FromUTF8(header.data(), header.size()).Lower().utf8_string();
+    size_t at = lower.find("boundary");
+    if (at == std::string::npos || lower.size() != header.size())
+        return std::string();
+    at = header.find_first_not_of(" \t", at + 8);
+    if (at == std::string_view::npos || header[at] != '=')
+        return std::string();
+    at = header.find_first_not_of(" \t", at + 1);
+    if (at == std::string_view::npos)
+        return std::string();
+    if (header[at] == '"')
+    {
+        const size_t end = header.find('"', at + 1);
+        return end == std::string_view::npos ? std::string() : std::string(header.substr(at + 1, end - at - 1));
+    }
+    const size_t end = header.find_first_of(" \t\r\n;", at);
+    return std::string(header.substr(at, end == std::string_view::npos ? end : end - at));
+}
+
+// Of two or more Content-Type headers the one the body is written in is kept: a multipart's
+// whose boundary lines the body holds. False when there is none such, and the parser's choice
+// stands.
+bool KeepTheBodysType(std::string& head, const std::vector<std::pair<size_t, size_t>>& types, std::string_view body)
+{
+    if (types.size() < 2)
+        return false;
+    size_t keep = types.size();
+    for (size_t i = 0; i < types.size() && keep == types.size(); ++i)
+    {
+        const std::string boundary = BoundaryOf(std::string_view(head).substr(types[i].first, types[i].second - types[i].first));
+        if (!boundary.empty() && body.find("--" + boundary) != std::string_view::npos)
+            keep = i;
+    }
+    if (keep == types.size())
+        return false;
+    for (size_t i = types.size(); i-- > 0;)
+        if (i != keep)
+            head.erase(types[i].first, types[i].second - types[i].first);
+    return true;
+}
+
 // Mends the header block of a damaged message so that the parser keeps all of it: a first header
-// line (or one right after the delivery lines) that starts with blanks loses them; where a line
-// that is no header ends the block without a blank line, one is put in front of it, so that the
-// line and everything after it is the body (the whole message, when no header comes first).
-// False when the block needs nothing.
+// line (or one right after the delivery lines) that starts with blanks loses them; a parameter
+// line that is not indented joins the header it belongs to; of doubled Content-Type headers the
+// body's own is kept; where a line that is no header ends the block without a blank line, one is
+// put in front of it, so that the line and everything after it is the body (the whole message,
+// when no header comes first). False when the block needs nothing.
 bool MendHeaderBlock(std::string_view raw, std::string& mended)
 {
     size_t pos = 0;
     int headers = 0;
     bool changed = false;
+    bool parameterFollows = false; // the header so far ends in ";"
     std::string_view last;
     std::string head;
+    std::vector<std::pair<size_t, size_t>> types; // the Content-Type headers in head
+    bool inType = false; // the header being read is a Content-Type
+    const auto add = [&](std::string_view text, std::string_view line, bool header) {
+        if (header)
+        {
+            inType = last.size() == 12 && g_ascii_strncasecmp(last.data(), "Content-Type", 12) == 0;
+            if (inType)
+                types.emplace_back(head.size(), head.size());
+        }
+        head.append(text);
+        if (inType)
+            types.back().second = head.size();
+        const size_t end = line.find_last_not_of(" \t");
+        parameterFollows = end != std::string_view::npos && line[end] == ';';
+    };
     while (pos < raw.size())
     {
         const size_t eol = raw.find('\n', pos);
@@ -351,6 +616,7 @@ bool MendHeaderBlock(std::string_view raw, std::string& mended)
             line.remove_suffix(1);
         if (line.empty())
         {
+            changed = KeepTheBodysType(head, types, raw.substr(pos)) || changed;
             if (!changed)
                 return false;
             mended = head + std::string(whole) + std::string(raw.substr(pos));
@@ -369,29 +635,38 @@ bool MendHeaderBlock(std::string_view raw, std::string& mended)
             const size_t name = HeaderNameLength(trimmed);
             if (name > 0 && (headers == 0 || IsDeliveryHeader(last)))
             {
-                head.append(whole.substr(indent));
                 last = trimmed.substr(0, name);
+                add(whole.substr(indent), line, true);
                 ++headers;
                 changed = true;
                 continue;
             }
             if (headers > 0)
             {
-                head.append(whole); // a folded line
+                add(whole, line, false); // a folded line
                 continue;
             }
         }
         else if (const size_t name = HeaderNameLength(line); name > 0)
         {
-            head.append(whole);
             last = line.substr(0, name);
+            add(whole, line, true);
             ++headers;
             continue;
         }
+        else if (headers > 0 && parameterFollows && IsParameterLine(line))
+        {
+            head += ' ';
+            add(whole, line, false);
+            changed = true;
+            continue;
+        }
         // No header: the body starts here.
+        KeepTheBodysType(head, types, raw.substr(pos - whole.size()));
         mended = head + (crlf ? "\r\n" : "\n") + std::string(whole) + std::string(raw.substr(pos));
         return true;
     }
+    changed = KeepTheBodysType(head, types, std::string_view()) || changed;
     if (changed)
         mended = head;
     return changed;
@@ -419,13 +694,64 @@ bool FirstMailbox(InternetAddressList* list, wxString& name, wxString& address, 
     return false;
 }
 
-// The first mailbox of a header: names in raw 8-bit text decoded like its other text, and a
-// display name kept when the address is empty ("Mail Delivery System <>"), which the address
-// parser refuses.
-void ReadMailbox(GMimeMessage* message, const char* header, InternetAddressList* parsed, const TextDecoder& decoder,
-                 wxString& name, wxString& address)
+// The raw display name of a header's first mailbox when it is written "name <address>", its
+// quotes taken off; false for a bare address first (its comment is the name the parser gives).
+bool RawDisplayName(std::string_view raw, std::string& phrase)
 {
-    const std::string raw = RawHeader(GMIME_OBJECT(message), header);
+    size_t start = 0;
+    bool quoted = false;
+    int comment = 0;
+    for (size_t i = 0; i < raw.size(); ++i)
+    {
+        const char c = raw[i];
+        if (quoted || comment > 0)
+        {
+            if (c == '\\')
+                ++i;
+            else if (quoted && c == '"')
+                quoted = false;
+            else if (!quoted && c == '(')
+                ++comment;
+            else if (!quoted && c == ')')
+                --comment;
+        }
+        else if (c == '=' && i + 1 < raw.size() && raw[i + 1] == '?')
+        {
+            // An encoded word is one word, whatever signs its text holds.
+            const size_t q1 = raw.find('?', i + 2);
+            const size_t q2 = q1 == std::string_view::npos ? q1 : raw.find('?', q1 + 1);
+            const size_t end = q2 == std::string_view::npos ? q2 : raw.find("?=", q2 + 1);
+            if (end != std::string_view::npos && raw.substr(i, end - i).find_first_of(" \t") == std::string_view::npos)
+                i = end + 1;
+        }
+        else if (c == '"')
+            quoted = true;
+        else if (c == '(')
+            ++comment;
+        else if (c == ':')
+            start = i + 1; // a group's name
+        else if (c == ',' || c == ';')
+            return false;
+        else if (c == '<')
+        {
+            phrase.clear();
+            for (size_t j = start; j < i; ++j)
+            {
+                if (raw[j] == '\\' && j + 1 < i)
+                    phrase += raw[++j];
+                else if (raw[j] != '"')
+                    phrase += raw[j];
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+// The first mailbox of a header as the address parser reads it.
+void ReadAddress(const std::string& raw, InternetAddressList* parsed, const TextDecoder& decoder, wxString& name,
+                 wxString& address)
+{
     if (HasHighBytes(raw))
     {
         const std::string utf8(decoder.Text(raw).utf8_str());
@@ -444,6 +770,19 @@ void ReadMailbox(GMimeMessage* message, const char* header, InternetAddressList*
     if (name.length() >= 2 && name.StartsWith("\"") && name.EndsWith("\""))
         name = name.Mid(1, name.length() - 2);
     address = text.Mid(open + 1, close == wxNOT_FOUND ? wxString::npos : close - open - 1).Trim(true).Trim(false);
+}
+
+// The first mailbox of a header. Its display name is read by the same decoder as the subject
+// (encoded words split over lines joined, missing base64 padding no loss, raw 8-bit text as the
+// message's text), and kept when the address is empty ("Mail Delivery System <>"), which the
+// address parser refuses.
+void ReadMailbox(GMimeMessage* message, const char* header, InternetAddressList* parsed, const TextDecoder& decoder,
+                 wxString& name, wxString& address)
+{
+    const std::string raw = RawHeader(GMIME_OBJECT(message), header);
+    ReadAddress(raw, parsed, decoder, name, address);
+    if (std::string phrase; RawDisplayName(raw, phrase))
+        name = DecodeHeader(phrase, decoder);
 }
 
 // The first charset a part of the message declares: the message's own, for its raw 8-bit
@@ -505,15 +844,27 @@ GMimeObject* RelatedRoot(GMimeObject* object)
     return g_mime_multipart_get_part(multi, 0);
 }
 
-// A bare "text" type names no subtype; it is plain text (RFC 2045, 5.2), where the parser
-// would make it an unknown type.
+// A type that is no "type/subtype" of two tokens ("text", "<html>") is plain text (RFC 2045,
+// 5.2), where the parser would make it an unknown type or a file.
 bool IsBareText(GMimeObject* object)
 {
     const char* value = g_mime_object_get_header(object, "Content-Type");
     if (!value)
         return false;
-    wxString type = wxString::FromUTF8(value).BeforeFirst(';');
-    return type.Trim(true).Trim(false).Lower() == "text";
+    std::string_view type(value);
+    type = type.substr(0, type.find(';'));
+    const size_t first = type.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return true;
+    type = type.substr(first, type.find_last_not_of(" \t\r\n") + 1 - first);
+    const auto token = [](std::string_view t) {
+        for (char c : t)
+            if (c <= ' ' || c >= 127 || strchr("()<>@,;:\\\"/[]?=", c))
+                return false;
+        return !t.empty();
+    };
+    const size_t slash = type.find('/');
+    return slash == std::string_view::npos || !token(type.substr(0, slash)) || !token(type.substr(slash + 1));
 }
 
 bool IsMessageType(GMimeContentType* type)
@@ -526,6 +877,99 @@ bool IsMessageType(GMimeContentType* type)
 bool IsBlank(const std::string& data)
 {
     return data.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+// An HTML page without a word or a picture in its body.
+bool ShowsNothing(const wxString& html)
+{
+    wxString page = html.Lower();
+    for (const char* element : {"head", "style", "script", "title"})
+    {
+        const wxString open = wxString("<") + element, close = wxString("</") + element + ">";
+        for (size_t at; (at = page.find(open)) != wxString::npos;)
+        {
+            const size_t end = page.find(close, at);
+            page.erase(at, end == wxString::npos ? wxString::npos : end + close.length() - at);
+        }
+    }
+    if (page.Contains("<img") || page.Contains("<svg") || page.Contains("<object") || page.Contains("<iframe"))
+        return false;
+    page.Replace("&nbsp;", " ");
+    page.Replace("&#160;", " ");
+    bool inTag = false;
+    for (wxUniChar c : page)
+    {
+        if (c == '<')
+            inTag = true;
+        else if (c == '>')
+            inTag = false;
+        else if (!inTag && c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != 0xa0)
+            return false;
+    }
+    return true;
+}
+
+// A Date header as the date parser reads it, mended where real mail writes it otherwise: a
+// year of three digits is counted from 1900 (RFC 5322, 4.3) and "AM" or "PM" after the time
+// goes into its hour. False when it needs nothing.
+bool MendDate(std::string& date)
+{
+    std::vector<std::string> words;
+    for (size_t pos = 0; pos < date.size();)
+    {
+        const size_t start = date.find_first_not_of(" \t\r\n,", pos);
+        if (start == std::string::npos)
+            break;
+        const size_t end = std::min(date.find_first_of(" \t\r\n,", start), date.size());
+        words.emplace_back(date.substr(start, end - start));
+        pos = end;
+    }
+    bool changed = false;
+    const auto digits = [](const std::string& w) {
+        return !w.empty() && std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    for (size_t i = 0; i < words.size(); ++i)
+    {
+        std::string& w = words[i];
+        if (w.size() == 3 && digits(w))
+        {
+            w = std::to_string(1900 + std::stoi(w));
+            changed = true;
+            continue;
+        }
+        const size_t colon = w.find(':');
+        if (colon == std::string::npos || colon == 0 || colon > 2 || !digits(w.substr(0, colon)))
+            continue;
+        // "1:30PM" or "1:30 PM".
+        std::string half;
+        size_t suffix = w.size() >= 2 ? w.size() - 2 : 0;
+        if (suffix > colon && (g_ascii_strcasecmp(w.c_str() + suffix, "am") == 0 ||
+                               g_ascii_strcasecmp(w.c_str() + suffix, "pm") == 0))
+        {
+            half = w.substr(suffix);
+            w.erase(suffix);
+        }
+        else if (i + 1 < words.size() && (g_ascii_strcasecmp(words[i + 1].c_str(), "am") == 0 ||
+                                          g_ascii_strcasecmp(words[i + 1].c_str(), "pm") == 0))
+        {
+            half = words[i + 1];
+            words.erase(words.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        }
+        if (half.empty())
+            continue;
+        int hour = std::stoi(w.substr(0, colon));
+        if (hour < 1 || hour > 12)
+            continue;
+        hour = hour % 12 + (g_ascii_tolower(half[0]) == 'p' ? 12 : 0);
+        w = (hour < 10 ? "0" : "") + std::to_string(hour) + w.substr(colon);
+        changed = true;
+    }
+    if (!changed)
+        return false;
+    date.clear();
+    for (const std::string& w : words)
+        date += (date.empty() ? "" : " ") + w;
+    return true;
 }
 
 class Reader
@@ -592,8 +1036,12 @@ public:
         MailPart item;
         const wxString ownName = FromUtf8(g_mime_part_get_filename(part));
         item.data = DecodedContent(part);
-        // An empty body part is no file a person sent.
-        if (ownName.empty() && IsBlank(item.data))
+        // An empty body part is no file a person sent, also when its mail program named it; an
+        // empty file sent as such is.
+        const bool inlineText = !g_mime_part_is_attachment(part) && type &&
+                                (g_mime_content_type_is_type(type, "text", "plain") ||
+                                 g_mime_content_type_is_type(type, "text", "html") || IsBareText(object));
+        if ((ownName.empty() || inlineText) && IsBlank(item.data))
             return;
         item.fileName =
             SafeFileNameComponent(ownName, IsBareText(object) ? wxString("attachment.txt") : FallbackName(object));
@@ -697,17 +1145,26 @@ bool ReadFromStream(GMimeStream* stream, const wxString& uid, ReceivedMail& mail
     ReadMailbox(message.get(), "To", g_mime_message_get_to(message.get()), decoder, mail.toName, mail.toAddress);
     mail.subject = DecodeHeader(RawHeader(GMIME_OBJECT(message.get()), "Subject"), decoder);
     mail.date = wxDateTime::Now();
-    if (GDateTime* date = g_mime_message_get_date(message.get()))
+    std::string date = RawHeader(GMIME_OBJECT(message.get()), "Date");
+    GDateTime* parsed = nullptr;
+    if (MendDate(date))
+        parsed = g_mime_utils_header_decode_date(date.c_str()); // ours to free
+    if (GDateTime* when = parsed ? parsed : g_mime_message_get_date(message.get()))
     {
-        const gint64 seconds = g_date_time_to_unix(date);
+        const gint64 seconds = g_date_time_to_unix(when);
         // Before 1970 or after 9999 is no date a mail was sent on.
         if (seconds > 0 && seconds < 253402300800LL)
             mail.date = wxDateTime(static_cast<time_t>(seconds));
     }
+    if (parsed)
+        g_date_time_unref(parsed);
     Reader(mail, decoder).Walk(body, 0);
+    // An HTML alternative that shows nothing is no body beside a text that says something.
+    const bool blankHtml = !mail.html.empty() && mail.text.find_first_not_of(" \t\r\n") != wxString::npos && ShowsNothing(mail.html);
     // The pictures and files of an HTML body that is not kept stay reachable as attachments.
-    if (!mail.html.empty() && KeptHtmlBody(mail.text, mail.html).empty())
+    if (!mail.html.empty() && (blankHtml || KeptHtmlBody(mail.text, mail.html).empty()))
     {
+        mail.html.clear();
         for (MailPart& part : mail.related)
         {
             part.contentId.clear();

@@ -246,9 +246,11 @@ static std::string PixelsOnScreen(wxWindow* window, int height)
     return pixels;
 }
 
-// A bounce from an empty address and mail in Japanese and Chinese, received with the button:
-// each shows its sender and subject as sent, and the screen shows each one's own text, also
-// when the mail moved onto has other files (the screen kept as a screenshot to look at).
+// A bounce from an empty address, mail in Japanese, Chinese and Russian (the Japanese one once
+// in the charset it names, once in another, the Russian one naming none) and mail with two
+// Content-Type headers, received with the button: each shows its sender, subject and text as
+// sent, and the screen shows each one's own text, also when the mail moved onto has other files
+// (the screen kept as a screenshot to look at).
 TEST_F(MailScreen, ABounceAndJapaneseAndChineseMailShowSenderAndSubjectAsSent)
 {
     app->frame->ShowTopic(6301);
@@ -257,12 +259,20 @@ TEST_F(MailScreen, ABounceAndJapaneseAndChineseMailShowSenderAndSubjectAsSent)
         const char* file;
         const char* sender;
         const char* subject;
+        const char* text;
         const char* screenshot;
     };
     const Case cases[] = {
-        {"bounce.eml", "Mail Delivery System", "Undelivered Mail Returned to Sender", "mail_bounce.png"},
-        {"japanese.eml", "山田 <yamada@example.jp>", "ご注文ありがとうございました。", "mail_japanese.png"},
-        {"gb2312.eml", "张伟 <zhang@example.cn>", "会议通知", "mail_chinese.png"},
+        {"bounce.eml", "Mail Delivery System", "Undelivered Mail Returned to Sender", "This is the mail system.",
+         "mail_bounce.png"},
+        {"japanese.eml", "山田 <yamada@example.jp>", "ご注文ありがとうございました。", "ありがとうございました。",
+         "mail_japanese.png"},
+        {"gb2312.eml", "张伟 <zhang@example.cn>", "会议通知", "明天上午开会。", "mail_chinese.png"},
+        {"eucjp-as-iso2022jp.eml", "MAILER-DAEMON@example.jp", "配達の失敗", "メールを配達できませんでした。",
+         "mail_japanese_mislabelled.png"},
+        {"koi8-nocharset.eml", "Иван Петров <ivan@example.ru>", "Встреча в пятницу",
+         "Привет, Анна! Приходи завтра к нам.", "mail_russian.png"},
+        {"twotypes.eml", "Anna <anna@example.org>", "Two types", "The text as it was sent.", "mail_two_types.png"},
     };
     for (const Case& c : cases)
         server.Add(c.file, testutil::ReadFile(wxString(LUMORA_TEST_DATA_DIR "/email/") + c.file));
@@ -283,6 +293,7 @@ TEST_F(MailScreen, ABounceAndJapaneseAndChineseMailShowSenderAndSubjectAsSent)
         testutil::SaveScreenshot(app->frame, c.screenshot);
         auto* body = wxDynamicCast(view->FindWindow("text"), wxTextCtrl);
         ASSERT_NE(body, nullptr);
+        EXPECT_TRUE(body->GetValue().Trim(false).StartsWith(wxString::FromUTF8(c.text))) << body->GetValue();
         shownTexts.push_back(PixelsOnScreen(body, 40));
     }
     for (size_t i = 0; i < shownTexts.size(); ++i)

@@ -64,8 +64,8 @@ const std::map<std::pair<std::string, std::string>, const char*> kProgramIsRight
      "boundary lines with blanks after them inside a text part end the part, as RFC 2046 allows; Python keeps "
      "them as text"},
     {{"msg_39", "parts"},
-     "\"XXX\" is no base64 (it takes groups of four): no bytes come of it and no empty file is shown, where "
-     "Python makes up two bytes"},
+     "the inner multiparts reuse their parent's boundary: Python ends the parent at the first inner end line and "
+     "keeps two of the six patches"},
     {{"msg_43", "sender"},
      "the empty address \"<>\" is none, the name is the sender; Python takes the brackets for an address"},
 };
