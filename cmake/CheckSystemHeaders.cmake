@@ -1,11 +1,14 @@
 # Refuses a layer that includes a system library's header without linking that library PRIVATE
 # itself, so that no layer reaches a system facility through another layer's link line.
-# Many of these headers sit on the compiler's default path, so only this check can tell.
+# Many of these headers sit on the compiler's default path, so only this check can tell. A
+# "..." include that is not a file of the program's sources is looked up on the same path, so it
+# is read as well.
 #
-# Build step:  cmake -DLIBRARY=<name> -DSOURCE_DIR=<dir> -DLINKED=<a,b,...> -DSTAMP=<file> -P <this file>
+# Build step:  cmake -DLIBRARY=<name> -DSOURCE_DIR=<dir> -DSRC_ROOT=<src> -DLINKED=<a,b,...> -DSTAMP=<file>
+#                    -P <this file>
 # LINKED names the system libraries the layer links (as in the table below), comma-separated.
 
-# <header pattern (regex on the text inside <>)>=<the library it belongs to>
+# <header pattern (regex on the header's name)>=<the library it belongs to>
 set(LUMORA_SYSTEM_HEADERS
   "^(gtk|gdk|gdk-pixbuf)/=GTK3"
   "^(glib|gio|gobject)/|^glib(-object|-unix)?\\.h$=GIO"
@@ -36,15 +39,24 @@ if(CMAKE_SCRIPT_MODE_FILE)
     endif()
   endforeach()
   include(${CMAKE_CURRENT_LIST_DIR}/IncludedHeaders.cmake)
-  lumora_included_headers(${SOURCE_DIR} files headers ANGLED)
+  lumora_included_headers(${SOURCE_DIR} files headers QUOTED quoted)
   set(faults "")
-  foreach(f header IN ZIP_LISTS files headers)
+  foreach(f header q IN ZIP_LISTS files headers quoted)
+    if(q)
+      get_filename_component(here ${f} DIRECTORY)
+      if(EXISTS ${here}/${header} OR EXISTS ${SRC_ROOT}/${header})
+        continue() # a header of the program's own
+      endif()
+      set(spelt "\"${header}\"")
+    else()
+      set(spelt "<${header}>")
+    endif()
     foreach(row IN LISTS LUMORA_SYSTEM_HEADERS)
       string(REGEX REPLACE "=([A-Za-z0-9]+)$" "" pattern "${row}")
       string(REGEX MATCH "[A-Za-z0-9]+$" owner "${row}")
       if(header MATCHES "${pattern}" AND NOT owner IN_LIST linked)
         file(RELATIVE_PATH rel ${SOURCE_DIR}/../.. ${f})
-        string(APPEND faults "  ${rel}: <${header}> belongs to ${owner}, which ${LIBRARY} does not link\n")
+        string(APPEND faults "  ${rel}: ${spelt} belongs to ${owner}, which ${LIBRARY} does not link\n")
       endif()
     endforeach()
   endforeach()

@@ -95,6 +95,37 @@ function(lumora_include_folder name sees loads)
   target_include_directories(${name} PUBLIC ${root})
 endfunction()
 
+# Each compile of a library runs through cmake/check_opened_headers.py, which reads the
+# dependency file the compiler wrote (every header it opened, however the include was spelt:
+# through a macro, an absolute path, another library's include folder, a link) and stops the
+# build when one of them is a header of a folder the library does not link. The compiler writes
+# that file anyway, so the check costs no second reading of the sources.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# The interpreter itself rather than a version manager's wrapper script, started without site
+# packages (-S): it runs once per compile.
+execute_process(COMMAND ${Python3_EXECUTABLE} -c "import sys; print(sys.executable)"
+                OUTPUT_VARIABLE LUMORA_PYTHON OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT LUMORA_PYTHON)
+  set(LUMORA_PYTHON ${Python3_EXECUTABLE})
+endif()
+function(lumora_check_opened_headers name sees loads)
+  set(src ${PROJECT_SOURCE_DIR}/src)
+  file(GLOB_RECURSE libraries RELATIVE ${src} ${src}/*/CMakeLists.txt)
+  list(TRANSFORM libraries REPLACE "/CMakeLists.txt$" "")
+  string(REPLACE ";" "," libraries "${libraries}")
+  string(REPLACE ";" "," sees "${sees}")
+  set(check ${LUMORA_PYTHON} -S ${PROJECT_SOURCE_DIR}/cmake/check_opened_headers.py --library ${name}
+      --src-root ${src} --folders ${libraries} --sees ${sees})
+  if(loads)
+    string(REPLACE ";" "," loads "${loads}")
+    list(APPEND check --loads ${loads})
+  endif()
+  list(APPEND check --)
+  foreach(lang C CXX)
+    set_property(TARGET ${name} PROPERTY ${lang}_COMPILER_LAUNCHER ${check} ${CMAKE_${lang}_COMPILER_LAUNCHER})
+  endforeach()
+endfunction()
+
 function(lumora_library name)
   cmake_parse_arguments(ARG "MODULE" "" "DEPS;PUBLIC_SYSTEM;SYSTEM;PROGRAM_MODULE;LOADS" ${ARGN})
   # The folder itself: a subfolder is a target of its own.
@@ -109,7 +140,7 @@ function(lumora_library name)
   set(checker ${PROJECT_SOURCE_DIR}/cmake/CheckSystemHeaders.cmake)
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DLIBRARY=${name} -DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
-            "-DLINKED=${linked}" -DSTAMP=${stamp} -P ${checker}
+            -DSRC_ROOT=${PROJECT_SOURCE_DIR}/src "-DLINKED=${linked}" -DSTAMP=${stamp} -P ${checker}
     DEPENDS ${srcs} ${headers} ${checker} ${PROJECT_SOURCE_DIR}/cmake/IncludedHeaders.cmake
     COMMENT "Checking the system headers of ${name}" VERBATIM)
 
@@ -164,6 +195,7 @@ function(lumora_library name)
     set_property(GLOBAL APPEND PROPERTY LUMORA_LAYERS ${name})
   endif()
   lumora_include_folder(${name} "${sees}" "${ARG_LOADS}")
+  lumora_check_opened_headers(${name} "${sees}" "${ARG_LOADS}")
   set_property(TARGET ${name} PROPERTY LUMORA_SEES ${sees})
   lumora_system_targets(public_system ${ARG_PUBLIC_SYSTEM})
   lumora_system_targets(private_system ${ARG_SYSTEM})
