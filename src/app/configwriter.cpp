@@ -3,7 +3,10 @@
 #include "app/debuglog.h"
 
 #include <algorithm>
+#include <map>
+#include <vector>
 #include <cstdio>
+#include <wx/arrstr.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/mstream.h>
@@ -183,12 +186,64 @@ wxString UnescapeControlCharacters(const wxString& line)
     return out;
 }
 
+// A name as the toolkit's parser reads it: backslashes escape the next character, and names
+// compare without regard to case.
+wxString UnescapedName(const wxString& text)
+{
+    wxString out;
+    for (size_t i = 0; i < text.length(); ++i)
+    {
+        if (text[i] == '\\' && i + 1 < text.length())
+            ++i;
+        out += text[i];
+    }
+    return out.Lower();
+}
+
+// The group a group line opens, as a path without empty, "." and ".." parts.
+wxString GroupOfLine(const wxString& text)
+{
+    const size_t end = text.find(']');
+    std::vector<wxString> parts;
+    for (const wxString& part : wxSplit(UnescapedName(text.Mid(1, end - 1)), '/', 0))
+    {
+        if (part == "..")
+        {
+            if (!parts.empty())
+                parts.pop_back();
+        }
+        else if (!part.empty() && part != ".")
+            parts.push_back(part);
+    }
+    wxString path;
+    for (const wxString& part : parts)
+        path += "/" + part;
+    return path;
+}
+
+// The key of an entry line (a good one), without the mark of a fixed key.
+wxString KeyOfLine(const wxString& text)
+{
+    size_t eq = 0;
+    while (eq < text.length() && text[eq] != '=')
+        eq += text[eq] == '\\' ? 2 : 1;
+    wxString key = text.Left(eq);
+    key.Trim(true);
+    if (key.StartsWith("!"))
+        key.Remove(0, 1);
+    return UnescapedName(key);
+}
+
 } // namespace
 
 wxString CleanIniText(const std::string& bytes, size_t* skipped)
 {
     size_t dropped = 0;
-    wxString text;
+    // The kept lines, and for each entry its group and key: a key given twice in a group stops
+    // the toolkit's parser at a warning box, so only its last line (the value it would read) stays.
+    std::vector<wxString> lines;
+    std::map<wxString, size_t> lastLineOf;
+    wxString group;
     size_t pos = 0;
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
         pos = 3;
@@ -207,9 +262,26 @@ wxString CleanIniText(const std::string& bytes, size_t* skipped)
             ++dropped;
             continue;
         }
-        text += UnescapeControlCharacters(line);
-        text += '\n';
+        wxString trimmed = line;
+        trimmed.Trim(false).Trim(true);
+        wxString entry;
+        if (trimmed.StartsWith("["))
+            group = GroupOfLine(trimmed);
+        else if (!trimmed.empty() && trimmed[0] != ';' && trimmed[0] != '#')
+        {
+            entry = group + '\n' + KeyOfLine(trimmed);
+            if (const auto earlier = lastLineOf.find(entry); earlier != lastLineOf.end())
+            {
+                lines[earlier->second].clear();
+                ++dropped;
+            }
+            lastLineOf[entry] = lines.size();
+        }
+        lines.push_back(UnescapeControlCharacters(line) + '\n');
     }
+    wxString text;
+    for (const wxString& kept : lines)
+        text += kept;
     if (skipped)
         *skipped = dropped;
     return text;
@@ -230,7 +302,7 @@ ConfigWriterList::ConfigWriterList(const wxString& appName, const wxString& vend
     size_t skipped = 0;
     const wxString text = CleanIniText(bytes, &skipped);
     if (skipped > 0)
-        DLOG("ConfigWriterList: %d unreadable lines of %s skipped", static_cast<int>(skipped), localFile);
+        DLOG("ConfigWriterList: %d unreadable or repeated lines of %s skipped", static_cast<int>(skipped), localFile);
     if (text.empty())
         m_config = std::make_unique<IniFileConfig>(localFile, m_fileBacked);
     else

@@ -70,7 +70,8 @@ private:
 
 // The ini text with the lines the toolkit's parser cannot take left out: lines that are not
 // valid UTF-8 or hold control characters, entries without "=" or with an empty key, and
-// group lines without "]". Comments, blank lines and good lines stay as they are; the control
+// group lines without "]"; of a key given more than once in a group, all but its last line.
+// Comments, blank lines and good lines stay as they are; the control
 // characters that the save writes as "\xHH" are turned back. The number of dropped lines goes
 // to skipped.
 wxString CleanIniText(const std::string& bytes, size_t* skipped = nullptr);

@@ -13,6 +13,7 @@
 
 #include <wx/fileconf.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 
 #include "app/configwriter.h"
 #include "support/testutil.h"
@@ -265,6 +266,12 @@ TEST(CleanIniText, DropsOnlyTheLinesTheParserCannotTake)
         {"fixed-key mark alone", "!=1\n", "", 1},
         {"escaped control characters come back", "a=x\\x01y\\x1F\n", "a=x\x01y\x1f\n", 0},
         {"an escaped backslash before x01 stays text", "a=\\\\x01\n", "a=\\\\x01\n", 0},
+        {"a repeated key keeps its last line", "a=1\nb=2\nA = 3\n", "b=2\nA = 3\n", 1},
+        {"the same key in two groups", "[x]\na=1\n[y]\na=2\n", "[x]\na=1\n[y]\na=2\n", 0},
+        {"a group opened twice, with another name for it",
+         "[UI]\nw=1\n[Other]\nw=5\n[/ui/]\n w = 2\n", "[UI]\n[Other]\nw=5\n[/ui/]\n w = 2\n", 1},
+        {"a fixed key given again", "!k=1\nk=2\n", "k=2\n", 1},
+        {"an escaped name is the same key", "a\\ b=1\na b=2\n", "a b=2\n", 1},
         {"no line break or tab from an escape", "a=\\x0A\\x0D\\x09\\x00\\x20\n", "a=\\x0A\\x0D\\x09\\x00\\x20\n", 0},
     };
     for (const Case& c : cases)
@@ -326,6 +333,48 @@ TEST_F(ConfigWriters, HostileIniIsReadWithoutAssertionsAndKeepsItsGoodLines)
         EXPECT_EQ(ReadBack("/language"), "de");
         EXPECT_EQ(ReadBack("/x"), "1");
     }
+}
+
+namespace {
+
+// Keeps the toolkit's warnings, which the program shows in a box, while it exists.
+class WarningCatcher : public wxLog
+{
+public:
+    WarningCatcher() { m_old = wxLog::SetActiveTarget(this); }
+    ~WarningCatcher() override { wxLog::SetActiveTarget(m_old); }
+    wxString m_warnings;
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override
+    {
+        if (level <= wxLOG_Warning)
+            m_warnings += msg + "\n";
+    }
+
+private:
+    wxLog* m_old;
+};
+
+} // namespace
+
+TEST_F(ConfigWriters, AKeyGivenTwiceIsReadAsItsLastValueWithoutAWarning)
+{
+    ASSERT_TRUE(testutil::WriteFile(Ini(), "language=en\n[UI]\nmainw=900\nlanguage=fr\n[/]\nlanguage=de\n"));
+    {
+        WarningCatcher warnings;
+        ConfigWriterList* list = MakeList();
+        wxLog::FlushActive();
+        EXPECT_EQ(warnings.m_warnings, "");
+        EXPECT_EQ(list->GetConfig()->Read("/language", wxString()), "de");
+        EXPECT_EQ(list->GetConfig()->Read("/UI/language", wxString()), "fr");
+        list->GetConfig()->Write("/x", 1);
+        delete list;
+    }
+    // Saved with the key once, so that the next start reads it alike.
+    const std::string saved = testutil::ReadFile(Ini());
+    EXPECT_EQ(saved.find("language=en"), std::string::npos) << saved;
+    EXPECT_EQ(ReadBack("/language"), "de");
 }
 
 namespace {
