@@ -174,6 +174,13 @@ double RunOurs(const testutil::TempDir& dir, int round, int port, int mails, dou
 
 } // namespace
 
+constexpr const char* kUsage =
+    "usage: receive [mails] [rounds] [--cpus 0,1,...]\n"
+    "  mails   mails on the server (default 10000)\n"
+    "  rounds  rounds of ours against mpop (default 3)\n"
+    "  --cpus  pins the run (ours, Dovecot and mpop) to the listed cores\n"
+    "Needs root (Dovecot) and mpop.\n";
+
 int main(int argc, char** argv)
 {
     wxInitializer init;
@@ -188,6 +195,16 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "receive: cannot pin to cores %s\n", argv[i]);
                 return 2;
             }
+        }
+        else if (a == "--help" || a == "-h")
+        {
+            std::printf("%s", kUsage);
+            return 0;
+        }
+        else if (a.empty() || a[0] == '-' || a.find_first_not_of("0123456789") != std::string::npos)
+        {
+            std::fprintf(stderr, "receive: unknown argument %s\n%s", a.c_str(), kUsage);
+            return 2;
         }
         else
             numbers.push_back(a);
