@@ -1,12 +1,16 @@
 #pragma once
 // When the write-ahead log is copied into the database file. SQLite does so after any
-// connection's commit that leaves 1000 pages in the log; during a long run of writes (a mail
-// receive) that copies every blob a second time while the run goes on, on whichever thread
-// commits next, the GUI's included.
-class DB;
+// connection's commit that leaves 1000 pages in the log, on whichever thread commits, the GUI's
+// included; during a long run of writes (a mail receive) that would stall the run and the GUI.
+#include <cstdint>
 
-// While one lives, no connection of the program checkpoints the log by itself: the run's blobs
-// are written once, into the log. CheckpointNow catches up afterwards.
+class DB;
+struct sqlite3;
+
+// While one lives, no commit copies the log by itself: a thread of its own copies it while
+// the run goes on, and a commit that finds the log at kLogRestartPages waits only for that
+// thread to copy the last pages, after which the next write starts the log over. The log thus
+// stays within some kLogRestartPages pages plus one transaction. CheckpointNow empties it after.
 class CheckpointPause
 {
 public:
@@ -16,7 +20,14 @@ public:
     CheckpointPause& operator=(const CheckpointPause&) = delete;
 };
 
+// Pages in the log at which the copying thread starts, and at which the log starts over.
+constexpr int kLogCopyPages = 1024;
+constexpr int kLogRestartPages = 8192;
+
 // Copies the log into the file and empties it, on db's connection (the other connections may
 // write meanwhile until only the emptying is left); false when it could not be done whole (the
 // log stays valid and is copied later).
 bool CheckpointNow(DB& db);
+
+// Called after each commit of a connection with the pages its log holds.
+void LogGrew(sqlite3* conn, const char* schema, int pages);

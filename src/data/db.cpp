@@ -37,15 +37,9 @@ public:
 // Long enough for another connection's short transaction (one e-mail, one batch).
 constexpr int kBusyTimeoutMs = 60000;
 
-// SQLite's own automatic checkpoint (a passive one after a commit that leaves this many pages in
-// the log), left out while a DB::CheckpointPause lives.
-constexpr int kAutoCheckpointPages = 1000;
-std::atomic<int> g_checkpointPauses{0};
-
 int AutoCheckpoint(void*, sqlite3* conn, const char* schema, int pages)
 {
-    if (pages >= kAutoCheckpointPages && g_checkpointPauses.load() == 0)
-        sqlite3_wal_checkpoint_v2(conn, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    LogGrew(conn, schema, pages);
     return SQLITE_OK;
 }
 
@@ -792,40 +786,4 @@ bool ExecuteSql(const wxString& sql)
         return false;
     const int changed = db->Update(sql);
     return changed >= 0 && !db->LastStatementFailed();
-}
-
-CheckpointPause::CheckpointPause()
-{
-    ++g_checkpointPauses;
-}
-
-CheckpointPause::~CheckpointPause()
-{
-    --g_checkpointPauses;
-}
-
-bool CheckpointNow(DB& db)
-{
-    if (!db.IsUsable() || db.IsReadOnly())
-        return false;
-    // As statements, which read the file first: a connection that has read nothing yet does not
-    // know of the log, and SQLite's checkpoint call would find nothing to copy.
-    int log = 0, copied = 0;
-    const auto checkpoint = [&](const char* sql) {
-        DBRows rs = db.Query(sql);
-        if (!rs.IsOk() || !rs.NextRow())
-            return false;
-        const bool busy = rs.GetInt(0, 1) != 0;
-        log = rs.GetInt(1, -1);
-        copied = rs.GetInt(2, -1);
-        return !busy && copied == log;
-    };
-    // A passive copy first, which lets the other connections write meanwhile; emptying the log
-    // stops writers while it waits for readers, so it comes only once nothing is left to copy.
-    bool done = checkpoint("PRAGMA wal_checkpoint(PASSIVE);");
-    if (done && log > 0)
-        done = checkpoint("PRAGMA wal_checkpoint(TRUNCATE);");
-    if (!done)
-        DLOG("DB: checkpoint of %s left %d of %d pages", db.GetPath(), log - copied, log);
-    return done;
 }

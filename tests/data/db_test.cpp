@@ -721,16 +721,21 @@ TEST_F(DBFixture, TwoThreadsEachGetTheirOwnRowIds)
 
 } // namespace
 
-// While a pause lives, no connection's commit copies the write-ahead log into the file, the GUI
-// thread's included; CheckpointNow copies it and empties the log; without a pause SQLite's own
-// checkpoint after a large commit is back.
-TEST_F(DBFixture, APausedLogIsCopiedOnlyByCheckpointNow)
+// While a pause lives, a worker's long run of commits is copied into the file as it goes: the
+// log never holds much more than the pages at which it starts over, whatever the run writes, and
+// CheckpointNow empties it; the GUI thread's commits meanwhile leave the copying to the others.
+// Without a pause SQLite's own checkpoint after a large commit is back.
+TEST_F(DBFixture, DuringAPauseTheLogIsCopiedAsTheRunGoesAndStaysSmall)
 {
     DB db(path);
     ASSERT_TRUE(db.IsUsable());
     GlobalDB global(&db);
     ASSERT_TRUE(db.Run("CREATE TABLE blobs (data BLOB);"));
-    const std::string bytes(6 * 1024 * 1024, 'b'); // some 1500 pages
+    const int pageSize = db.QueryInt("PRAGMA page_size;", -1);
+    const std::string bytes(4 * 1024 * 1024, 'b');
+    const int64_t restart = static_cast<int64_t>(kLogRestartPages) * pageSize;
+    const int64_t logBound = restart + 2 * static_cast<int64_t>(bytes.size());
+    const int rounds = static_cast<int>(3 * logBound / 2 / static_cast<int64_t>(bytes.size()));
     const auto size = [&](const char* suffix) { return platform::RegularFileSize(path + suffix); };
     const auto insert = [&](DB& on) {
         return on.Run("INSERT INTO blobs VALUES (?);", DBValue(bytes.data(), static_cast<int>(bytes.size())));
@@ -738,24 +743,29 @@ TEST_F(DBFixture, APausedLogIsCopiedOnlyByCheckpointNow)
     const int64_t empty = size("");
     {
         CheckpointPause pause;
-        ASSERT_TRUE(insert(db));
+        int64_t largest = 0;
         std::thread([&] {
             std::unique_ptr<DB> worker = DB::OpenForThisThread();
             ASSERT_TRUE(worker->IsUsable());
-            ASSERT_TRUE(insert(*worker));
+            for (int i = 0; i < rounds; ++i)
+            {
+                ASSERT_TRUE(insert(*worker));
+                largest = std::max(largest, size("-wal"));
+            }
         }).join();
-        EXPECT_LT(size(""), empty + 1024 * 1024) << "checkpointed during the pause";
-        EXPECT_GT(size("-wal"), 12 * 1024 * 1024);
+        EXPECT_LE(largest, logBound) << "the log grew with the run";
+        EXPECT_GT(size(""), empty + restart) << "nothing was copied while the run went on";
+        ASSERT_TRUE(insert(db)); // the GUI thread's commit at a large log returns at once
         // On a connection of its own that has read nothing yet, as the receive's thread does it.
         std::thread([&] {
             std::unique_ptr<DB> fresh = DB::OpenForThisThread();
             EXPECT_TRUE(CheckpointNow(*fresh));
         }).join();
         EXPECT_EQ(size("-wal"), 0);
-        EXPECT_GT(size(""), empty + 12 * 1024 * 1024);
+        EXPECT_GT(size(""), empty + (rounds + 1) * static_cast<int64_t>(bytes.size()));
     }
     const int64_t copied = size("");
     ASSERT_TRUE(insert(db));
-    EXPECT_GT(size(""), copied + 5 * 1024 * 1024) << "no checkpoint of its own after the pause";
-    EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM blobs;", -1), 3);
+    EXPECT_GT(size(""), copied + 3 * 1024 * 1024) << "no checkpoint of its own after the pause";
+    EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM blobs;", -1), rounds + 2);
 }

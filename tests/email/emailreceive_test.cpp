@@ -3,12 +3,14 @@
 // tombstones of emptied mail, and what the stored rows of sample messages hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include <wx/dir.h>
 #include <wx/filename.h>
 
 #include "app/threads.h"
+#include "data/checkpoints.h"
 #include "data/mailtables.h"
 #include "app/datetexts.h"
 #include "data/tablefixture.h"
@@ -230,12 +232,11 @@ TEST_F(Receive, TheRecordIsFinalOnlyAfterQuitAndNoProgressReachesIt)
     EXPECT_EQ(calls.back(), "QUIT");
 }
 
-// The mails' blobs go once into the write-ahead log while the run stores them: no commit of the
-// run copies them into the file (it keeps its size until QUIT, when every mail is committed);
-// once the thread has ended, the log has been copied into the file and emptied.
-TEST_F(Receive, NoCheckpointWhileTheMailsAreStoredOneOnceTheRunHasEnded)
+// The mails' blobs go into the write-ahead log while the run stores them and are copied into the
+// file as it goes, never by the GUI thread; once the thread has ended, the log is empty.
+TEST_F(Receive, TheLogIsCopiedWhileTheMailsAreStoredAndEmptyOnceTheRunHasEnded)
 {
-    // 60 KB each, some 1800 pages in all: SQLite's own checkpoint comes at 1000.
+    // 60 KB each, some 1800 pages in all: more than the log holds before it is copied.
     std::string part;
     for (int line = 0; line < 1100; ++line)
         part += std::string(56, static_cast<char>('A' + line % 26)) + "\r\n";
@@ -247,18 +248,11 @@ TEST_F(Receive, NoCheckpointWhileTheMailsAreStoredOneOnceTheRunHasEnded)
                    "filename=\"a.bin\"\r\n\r\n" + part + "--b--\r\n");
     const auto size = [&](const char* suffix) { return platform::RegularFileSize(db->GetPath() + suffix); };
     const int64_t before = size("");
-    int64_t fileAtQuit = -1, logAtQuit = -1;
-    server.onCall = [&](const std::string& call) {
-        if (call == "QUIT")
-        {
-            fileAtQuit = size("");
-            logAtQuit = size("-wal");
-        }
-    };
+    int64_t largestLog = 0;
+    server.onCall = [&](const std::string&) { largestLog = std::max(largestLog, size("-wal")); };
     EXPECT_EQ(ReceiveOnce(), 2);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM attachments WHERE length(data) > 60000"), 120);
-    EXPECT_LT(fileAtQuit, before + 1024 * 1024) << "checkpointed while the mails were stored";
-    EXPECT_GT(logAtQuit, 7 * 1024 * 1024);
+    EXPECT_LE(largestLog, int64_t{kLogRestartPages} * 4096 + 16 * 1024 * 1024);
     EXPECT_EQ(size("-wal"), 0);
     EXPECT_GT(size(""), before + 7 * 1024 * 1024);
 }

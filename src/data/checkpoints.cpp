@@ -1,0 +1,169 @@
+#include "data/checkpoints.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <wx/thread.h>
+
+#include "app/debuglog.h"
+#include "data/db.h"
+
+// After wxsqlite3.h, whose enums reuse names that sqlite3.h defines as macros.
+#include <sqlite3.h>
+
+namespace {
+
+// SQLite's own automatic checkpoint: a passive one after a commit that leaves this many pages.
+constexpr int kAutoCheckpointPages = 1000;
+
+// How long a commit at the restart size waits for the copying thread: long enough for the pages
+// written since its last pass, short enough that a reader holding on never stalls the run for long.
+constexpr auto kRestartWait = std::chrono::seconds(2);
+
+// The thread that copies the log during a pause, with a connection of its own.
+class LogCopier
+{
+public:
+    LogCopier() : m_thread([this] { Run(); }) {}
+    ~LogCopier()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+    // Asks for a pass that copies what is committed now; waits for it to end when wait.
+    void Copy(const char* path, bool wait)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_path.empty() && path)
+            m_path = path;
+        const uint64_t ticket = ++m_asked;
+        m_wake.notify_all();
+        if (wait)
+            m_done.wait_for(lock, kRestartWait, [&] { return m_finished >= ticket || m_stop; });
+    }
+
+private:
+    void Run()
+    {
+        sqlite3* conn = nullptr;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;)
+        {
+            m_wake.wait(lock, [&] { return m_stop || m_asked > m_started; });
+            if (m_stop)
+                break;
+            m_started = m_asked;
+            const std::string path = m_path;
+            lock.unlock();
+            if (!conn && sqlite3_open_v2(path.c_str(), &conn, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+                             SQLITE_OK)
+            {
+                DLOG("CheckpointPause: cannot open %s", wxString::FromUTF8(path));
+                sqlite3_close(conn);
+                conn = nullptr;
+            }
+            if (conn)
+            {
+                // A connection that has read nothing yet does not know of the log.
+                sqlite3_exec(conn, "PRAGMA schema_version;", nullptr, nullptr, nullptr);
+                sqlite3_wal_checkpoint_v2(conn, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            }
+            lock.lock();
+            m_finished = m_started;
+            m_done.notify_all();
+        }
+        lock.unlock();
+        sqlite3_close(conn);
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_done;
+    std::string m_path;
+    uint64_t m_asked = 0, m_started = 0, m_finished = 0;
+    bool m_stop = false;
+    std::thread m_thread; // last: starts once the rest is there
+};
+
+std::mutex g_pauseMutex;
+int g_pauses = 0;
+std::shared_ptr<LogCopier> g_copier;
+
+} // namespace
+
+CheckpointPause::CheckpointPause()
+{
+    std::lock_guard<std::mutex> lock(g_pauseMutex);
+    if (g_pauses++ == 0)
+        g_copier = std::make_shared<LogCopier>();
+}
+
+CheckpointPause::~CheckpointPause()
+{
+    std::shared_ptr<LogCopier> ended;
+    {
+        std::lock_guard<std::mutex> lock(g_pauseMutex);
+        if (--g_pauses == 0)
+            ended = std::move(g_copier);
+    }
+    // Joined here unless a commit still holds it: then it goes with that commit's copy.
+}
+
+void LogGrew(sqlite3* conn, const char* schema, int pages)
+{
+    std::shared_ptr<LogCopier> copier;
+    {
+        std::lock_guard<std::mutex> lock(g_pauseMutex);
+        copier = g_copier;
+    }
+    if (!copier)
+    {
+        if (pages >= kAutoCheckpointPages)
+            sqlite3_wal_checkpoint_v2(conn, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        return;
+    }
+    // The GUI thread never waits: its commits are small, and the run's next one waits instead.
+    if (pages >= kLogCopyPages)
+        copier->Copy(sqlite3_db_filename(conn, schema), pages >= kLogRestartPages && !wxThread::IsMain());
+}
+
+bool CheckpointNow(DB& db)
+{
+    if (!db.IsUsable() || db.IsReadOnly())
+        return false;
+    // As statements, which read the file first: a connection that has read nothing yet does not
+    // know of the log, and SQLite's checkpoint call would find nothing to copy.
+    int log = 0, copied = 0;
+    const auto checkpoint = [&](const char* sql) {
+        DBRows rs = db.Query(sql);
+        if (!rs.IsOk() || !rs.NextRow())
+            return false;
+        const bool busy = rs.GetInt(0, 1) != 0;
+        log = rs.GetInt(1, -1);
+        copied = rs.GetInt(2, -1);
+        return !busy && copied == log;
+    };
+    // A passive copy first, which lets the other connections write meanwhile; emptying the log
+    // stops writers while it waits for readers, so it comes only once nothing is left to copy.
+    // A reader of an older state holds the copy back: tried again a few times while it reads.
+    bool done = false;
+    for (int attempt = 0; attempt < 20 && !done; ++attempt)
+    {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        done = checkpoint("PRAGMA wal_checkpoint(PASSIVE);");
+        if (done && log > 0)
+            done = checkpoint("PRAGMA wal_checkpoint(TRUNCATE);");
+    }
+    if (!done)
+        DLOG("DB: checkpoint of %s left %d of %d pages", db.GetPath(), log - copied, log);
+    return done;
+}
