@@ -23,6 +23,7 @@
 #include "data/transaction.h"
 #include "data/webtables.h"
 #include "platform/jpegdecode.h"
+#include "platform/threadpriority.h"
 #include "ui/bitmapcache.h"
 #include "ui/imagefit.h"
 
@@ -34,6 +35,8 @@ namespace {
 
 const wxString kBookmarkPrefix = "bookmark#";
 constexpr int kMaxHeld = 500;
+// The worker's name, as the system's tools show the thread.
+constexpr const char* kWorkerName = "lumora-thumbs";
 constexpr int kIconWeb = 6300;
 constexpr int kIconLoading = 6394;
 
@@ -135,7 +138,6 @@ void ThumbnailCache::StartWorker()
     if (m_workerTried || m_stopped)
         return;
     m_workerTried = true; // one that could not start is not tried again
-    wxLogNull quiet; // a refused priority is no error worth a message
     if (CreateThread(wxTHREAD_JOINABLE) != wxTHREAD_NO_ERROR)
     {
         DLOG("ThumbnailCache: could not create the worker thread");
@@ -146,7 +148,6 @@ void ThumbnailCache::StartWorker()
         DLOG("ThumbnailCache: could not start the worker thread");
         return;
     }
-    GetThread()->SetPriority(wxPRIORITY_MIN);
 }
 
 ThumbnailCache::~ThumbnailCache()
@@ -375,6 +376,8 @@ wxImage ThumbnailCache::Build(const ThumbnailRequest& request) const
 
 wxThread::ExitCode ThumbnailCache::Entry()
 {
+    // Behind the GUI thread, which paints what the worker delivers.
+    platform::MakeThisThreadBackground(kWorkerName);
     std::unique_ptr<DB> db; // this thread's own connection, opened once there is a database
     ThumbnailRequest request;
     // Built pictures are handed over at once and stored a batch at a time: one transaction (one

@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <sstream>
+#include <string>
 #include <chrono>
 #include <ctime>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include <wx/dir.h>
 #include <wx/filename.h>
@@ -173,6 +178,53 @@ TEST_F(ThumbnailCacheTest, PlaceholderTurnsIntoThePictureForEveryWindowOfTheName
     EXPECT_TRUE(cache->GetThumbnail(Pics() + "late.png", 32, 32, true, "thumbtarget", 10).IsOk());
     EXPECT_EQ(cache->GetThread(), nullptr);
     EXPECT_EQ(cache->GetQueueLength(), 0u);
+}
+
+namespace {
+
+// The kernel's nice value of a thread of this process (field 19 of its stat line), and the
+// threads of the given name; INT_MIN when it cannot be read.
+int NiceOfThread(const std::string& tid)
+{
+    const std::string stat = testutil::ReadFile("/proc/self/task/" + tid + "/stat");
+    const size_t end = stat.rfind(')'); // the name in brackets may hold spaces
+    if (end == std::string::npos)
+        return INT_MIN;
+    std::istringstream fields(stat.substr(end + 2));
+    std::string field;
+    for (int i = 3; i <= 19 && fields >> field; ++i)
+        if (i == 19)
+            return std::stoi(field);
+    return INT_MIN;
+}
+
+std::vector<std::string> ThreadsNamed(const std::string& name)
+{
+    std::vector<std::string> tids;
+    wxDir tasks("/proc/self/task");
+    wxString entry;
+    for (bool more = tasks.GetFirst(&entry); more; more = tasks.GetNext(&entry))
+    {
+        const std::string tid(entry.utf8_str());
+        if (testutil::ReadFile("/proc/self/task/" + tid + "/comm") == name + "\n")
+            tids.push_back(tid);
+    }
+    return tids;
+}
+
+} // namespace
+
+TEST_F(ThumbnailCacheTest, TheWorkerRunsBehindTheGuiThreadAsTheKernelSeesIt)
+{
+    ASSERT_TRUE(WritePng(Pics() + "p.png", 64, 48, 0, 255, 0));
+    cache->GetThumbnail(Pics() + "p.png", 32, 32, true, "thumbtarget", 1);
+    ASSERT_TRUE(Delivered(1));
+    const std::vector<std::string> workers = ThreadsNamed("lumora-thumbs");
+    ASSERT_FALSE(workers.empty());
+    const int gui = NiceOfThread(std::to_string(gettid()));
+    ASSERT_NE(gui, INT_MIN);
+    for (const std::string& tid : workers)
+        EXPECT_GT(NiceOfThread(tid), gui) << "thread " << tid;
 }
 
 TEST_F(ThumbnailCacheTest, LocationsOutsideTheMediaFoldersGiveNothing)
