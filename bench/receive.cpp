@@ -5,11 +5,12 @@
 // Goal: ours at least mpop's (ratio at most 1.0). A side that cannot do its work ends the run
 // with an error instead of a ratio. Needs root (Dovecot) and mpop; optional arguments set the
 // number of mails and of rounds, and --cpus pins the run (ours, Dovecot and mpop alike, as
-// taskset would) to the listed cores, so that both sides get the same cores on a busy machine.
+// taskset would) to the listed cores, so that both sides get the same cores on a busy machine;
+// --busy N keeps N spinning processes on them while both sides run.
 // The load average is printed with every round: a figure means little without it.
 // Ours is timed to its final status, what the user waits for; the checkpoint of the write-ahead
 // log that follows on the receive's thread is printed beside it.
-//   build/bench/receive [mails] [rounds] [--cpus 0,1,...]
+//   build/bench/receive [mails] [rounds] [--cpus 0,1,...] [--busy N]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +25,8 @@
 
 #include <wx/base64.h>
 #include <wx/init.h>
+
+#include "busycores.h"
 
 #include "app/threads.h"
 #include "data/db.h"
@@ -63,15 +66,6 @@ std::string Generate(int i, std::mt19937& random, size_t* bytes)
 double Seconds(Clock::time_point since)
 {
     return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-// The load averages over 1, 5 and 15 minutes, as the kernel gives them.
-std::string LoadAverage()
-{
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
 }
 
 // Pins this process and everything it starts to the listed cores ("0,1,4"); false on a bad list.
@@ -175,16 +169,18 @@ double RunOurs(const testutil::TempDir& dir, int round, int port, int mails, dou
 } // namespace
 
 constexpr const char* kUsage =
-    "usage: receive [mails] [rounds] [--cpus 0,1,...]\n"
+    "usage: receive [mails] [rounds] [--cpus 0,1,...] [--busy N]\n"
     "  mails   mails on the server (default 10000)\n"
     "  rounds  rounds of ours against mpop (default 3)\n"
     "  --cpus  pins the run (ours, Dovecot and mpop) to the listed cores\n"
+    "  --busy  keeps N processes spinning on those cores while both sides run\n"
     "Needs root (Dovecot) and mpop.\n";
 
 int main(int argc, char** argv)
 {
     wxInitializer init;
     std::vector<std::string> numbers;
+    int busy = 0;
     for (int i = 1; i < argc; ++i)
     {
         const std::string a = argv[i];
@@ -196,6 +192,8 @@ int main(int argc, char** argv)
                 return 2;
             }
         }
+        else if (a == "--busy" && i + 1 < argc)
+            busy = std::max(0, std::atoi(argv[++i]));
         else if (a == "--help" || a == "-h")
         {
             std::printf("%s", kUsage);
@@ -213,7 +211,7 @@ int main(int argc, char** argv)
     const int rounds = numbers.size() > 1 ? std::max(1, std::atoi(numbers[1].c_str())) : 3;
     // Before Dovecot starts, so that it runs on the same cores.
     std::printf("receive: on cores %s of %u, load average %s\n", PinnedCores().c_str(),
-                std::thread::hardware_concurrency(), LoadAverage().c_str());
+                std::thread::hardware_concurrency(), bench::LoadAverage().c_str());
     testutil::Dovecot server(false);
     if (!server.Running())
     {
@@ -227,6 +225,10 @@ int main(int argc, char** argv)
     server.Own();
     std::printf("receive: %d mails, %.1f MB on the server, %d rounds\n", mails, bytes / 1e6, rounds);
 
+    // Started after the mails are on the server: only the receives meet the load.
+    bench::BusyCores spinners(busy);
+    if (busy > 0)
+        std::printf("receive: %d processes keep the cores busy\n", spinners.Count());
     testutil::TempDir dir;
     std::vector<double> ours, theirs, ratios, endedRatios;
     for (int r = 0; r < rounds; ++r)
@@ -250,7 +252,7 @@ int main(int argc, char** argv)
         endedRatios.push_back(ended / t);
         std::printf("round %d (%s first): ours %.2f s (%.2f s with the checkpoint after it), mpop %.2f s, ratio %.2f, "
                     "load average %s\n",
-                    r + 1, r % 2 ? "ours" : "mpop", o, ended, t, o / t, LoadAverage().c_str());
+                    r + 1, r % 2 ? "ours" : "mpop", o, ended, t, o / t, bench::LoadAverage().c_str());
         std::fflush(stdout);
     }
     const double o = Median(ours), t = Median(theirs);

@@ -3,7 +3,8 @@
 // the same database), and in the same run vipsthumbnail on the same folder. Prints the medians
 // and the ratios. Goals: cold no slower than vipsthumbnail; warm at least 20 x faster than cold.
 // Run by hand, on a display:
-//   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/thumbnails [rounds [photos]]
+//   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/thumbnails [rounds [photos]] [--busy N]
+// --busy N keeps N spinning processes on the cores while both sides run.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -20,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include <thread>
+
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/filename.h>
@@ -27,6 +30,8 @@
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/panel.h>
+
+#include "busycores.h"
 
 #include "app/virtualroots.h"
 #include "data/db.h"
@@ -110,9 +115,25 @@ void RemoveDb(const wxString& path)
 
 int main(int argc, char** argv)
 {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    if (argc > 2)
-        kFiles = std::clamp(std::atoi(argv[2]), kDistinct, 500);
+    std::vector<std::string> numbers;
+    int busy = 0;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string a = argv[i];
+        if (a == "--busy" && i + 1 < argc)
+            busy = std::max(0, std::atoi(argv[++i]));
+        else if (a.empty() || a.find_first_not_of("0123456789") != std::string::npos)
+        {
+            std::fprintf(stderr, "usage: thumbnails [rounds [photos]] [--busy N]\n"
+                                 "  --busy  keeps N processes spinning while both sides run\n");
+            return a == "--help" || a == "-h" ? 0 : 2;
+        }
+        else
+            numbers.push_back(a);
+    }
+    const int rounds = numbers.size() > 0 ? std::max(1, std::atoi(numbers[0].c_str())) : 3;
+    if (numbers.size() > 1)
+        kFiles = std::clamp(std::atoi(numbers[1].c_str()), kDistinct, 500);
     wxApp::SetInstance(new wxApp);
     int wxArgc = 1; // the rounds are ours, not the toolkit's
     if (!wxEntryStart(wxArgc, argv) || !wxTheApp->CallOnInit())
@@ -154,6 +175,9 @@ int main(int argc, char** argv)
     });
     frame->Show();
 
+    bench::BusyCores spinners(busy);
+    std::printf("thumbnails: %d processes keep the cores busy, %u cores, load average %s\n", spinners.Count(),
+                std::thread::hardware_concurrency(), bench::LoadAverage().c_str());
     std::vector<double> cold, warm, vips, coldCpu, vipsCpu;
     const wxString dbPath = wxString::FromUTF8(root + "/thumbs.db");
     for (int r = 0; r < rounds; ++r)
@@ -207,6 +231,7 @@ int main(int argc, char** argv)
         db.reset();
         std::printf("round %d: cold %.3f s (processor %.3f s), warm %.4f s, vipsthumbnail %.3f s (processor %.3f s)\n",
                     r + 1, cold.back(), coldCpu.back(), warm.back(), vips.back(), vipsCpu.back());
+        std::printf("  load average %s\n", bench::LoadAverage().c_str());
         std::fflush(stdout);
     }
     frame->Destroy();
