@@ -105,6 +105,13 @@ public:
         // display of the same bus): a second one would otherwise hand over to it and end.
         std::vector<wxString> argv{wxString::FromUTF8(program), "--allow-multiple-instances"};
         g_free(program);
+        // It ends with us however we end (a signal while a dialog runs, a lost display, a crash),
+        // never left standing over the desktop: the kernel ends it once we are gone.
+        if (gchar* keeper = g_find_program_in_path("setpriv"))
+        {
+            argv.insert(argv.begin(), {wxString::FromUTF8(keeper), "--pdeathsig", "TERM", "--"});
+            g_free(keeper);
+        }
         if (!placement.IsEmpty())
         {
             argv.insert(argv.end(), {"-x", wxString::Format("%d", placement.x), "-y",

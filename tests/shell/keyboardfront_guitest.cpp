@@ -4,9 +4,15 @@
 // closed and after the keyboard was switched off and on, and a
 // dialog opened meanwhile fits in the room above it, its buttons and its name field clear of
 // the keys; also where the session's bus already has a keyboard of its own, which is left alone.
+// The keyboard ends with the program, also when a signal ends it while Save as is open.
 // Skipped with a message where onboard is missing.
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -218,3 +224,119 @@ TEST_F(KeyboardInFront, TheKeyboardStaysAboveSaveAsWhoseButtonsStayClearOfIt)
     lookAtSaveAs("after Keyboard off and on");
 }
 
+
+namespace {
+
+const char* const kSaveAsOpenMark = "LUMORA_SAVEAS_OPEN_MARK";
+
+// The processes whose parent is parent and whose command line names what.
+std::vector<pid_t> ChildrenRunning(pid_t parent, const std::string& what)
+{
+    std::vector<pid_t> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) != 2 || ppid != parent)
+            continue;
+        std::ifstream cmdline(entry.path() / "cmdline");
+        const std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        if (args.find(what) != std::string::npos)
+            found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+// Gone, or ended and not yet reaped by whoever inherited it.
+bool HasEnded(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
+}
+
+} // namespace
+
+// The program ended by the session while Save as runs its own loop: the keyboard it started does
+// not stay on the screen. The program is this test program again, running only the case below.
+TEST(KeyboardEnds, WithTheProgramEndedWhileSaveAsIsOpen)
+{
+    gchar* installed = g_find_program_in_path("onboard");
+    if (!installed)
+        GTEST_SKIP() << "onboard is not installed: the on-screen keyboard cannot be tried here";
+    g_free(installed);
+    testutil::TempDir place;
+    const std::string mark(place.File("saveas-open").utf8_str());
+    const std::string tmp(place.Path().utf8_str());
+    const pid_t program = fork();
+    if (program == 0)
+    {
+        setenv(kSaveAsOpenMark, mark.c_str(), 1);
+        setenv("TMPDIR", tmp.c_str(), 1);
+        execl("/proc/self/exe", "keyboard_child", "--gtest_filter=KeyboardEndsChild.*", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(program, 0);
+    int status = 0;
+    const bool open = testutil::PollUntil(
+        [&] { return wxFileName::FileExists(mark) || waitpid(program, &status, WNOHANG) == program; }, 120000);
+    const std::vector<pid_t> keyboards = ChildrenRunning(program, "onboard");
+    kill(program, SIGTERM);
+    pid_t ended = 0;
+    testutil::PollUntil([&] { return (ended = waitpid(program, &status, WNOHANG)) != 0; }, 60000);
+    if (ended == 0)
+    {
+        kill(program, SIGKILL);
+        waitpid(program, &status, 0);
+    }
+    ASSERT_TRUE(open && wxFileName::FileExists(mark)) << "Save as did not open under the keyboard (output above)";
+    ASSERT_FALSE(keyboards.empty()) << "no keyboard was started";
+    EXPECT_EQ(ended, program) << "the program did not end";
+    EXPECT_TRUE(testutil::PollUntil([&] { return std::all_of(keyboards.begin(), keyboards.end(), HasEnded); }, 10000))
+        << "the keyboard still runs after the program ended";
+    for (pid_t keyboard : keyboards)
+        if (!HasEnded(keyboard))
+            kill(keyboard, SIGKILL);
+}
+
+// Runs only in the program the case above starts and ends: the keyboard variant with its keyboard
+// shown and Save as open until a signal ends it.
+TEST(KeyboardEndsChild, HoldsSaveAsOpenUntilEnded)
+{
+    const char* mark = std::getenv(kSaveAsOpenMark);
+    if (!mark)
+        GTEST_SKIP() << "runs in a program of its own";
+    testutil::KeyboardVariant variant;
+    testutil::RunningApp app("privacy_policy_confirmed=1\nautoupdate=0\nmodule_keyboardbutton_visible=1\nkeyboard_visible=1\n",
+                             testutil::kKeyboardVariantIni);
+    ASSERT_TRUE(app.started);
+    ASSERT_TRUE(testutil::RunEventsUntil([] { return testutil::FindClientByTitle(kKeyboardTitle) != 0; }))
+        << "the keyboard did not show";
+    app.frame->ShowTopic(NAV_WRITER);
+    wxWindow* letter = app.frame->GetPage(NAV_WRITER);
+    ASSERT_NE(letter, nullptr);
+    wxTheApp->CallAfter([&] {
+        FileDialog* dialog = nullptr;
+        testutil::RunEventsUntil([&] { return (dialog = ShownFileDialog()) != nullptr; });
+        ASSERT_NE(dialog, nullptr) << "Save as did not open";
+        EXPECT_TRUE(testutil::WaitUntilShown(dialog));
+        testutil::WriteFile(wxString::FromUTF8(mark), "open");
+        testutil::RunEventsUntil([] { return false; }, 120000);
+        dialog->EndModal(wxID_CANCEL);
+    });
+    testutil::PressButton(letter, ID_WRITER_SAVEAS);
+    ADD_FAILURE() << "the program was not ended";
+}
