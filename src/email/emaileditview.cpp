@@ -29,6 +29,7 @@
 #include "app/fileutils.h"
 #include "app/imageheader.h"
 #include "app/notice.h"
+#include "app/resources.h"
 #include "app/svmanager.h"
 #include "app/sysutils.h"
 #include "app/textconv.h"
@@ -121,10 +122,20 @@ std::map<int, std::string>& KeptPagePictures()
     return pictures;
 }
 
+// The program's "cannot show" picture in place of a picture the decoder refused: the engine's
+// own sign for a picture it did not get is a few pixels wide.
+void AnswerCannotShow(const platform::SchemeAnswer& answer)
+{
+    const EmbeddedResource* picture = FindEmbeddedResource("image_missing_png");
+    if (!picture)
+        return answer(false, std::string(), wxString());
+    answer(true, std::string(reinterpret_cast<const char*>(picture->data), picture->size), "image/png");
+}
+
 // What a mail's page gets for a "dbfs:" location. A picture in a format the program decodes
 // reaches the page's engine only as the program's checked decoder makes it, encoded as PNG on
 // the picture thread: the engine would decode every frame of an animation and any size a
-// header hides. One the decoder refuses is not served.
+// header hides. One the decoder refuses is not served: the "cannot show" picture is.
 void ServeDbfsLocation(const wxString& uri, platform::SchemeAnswer answer)
 {
     std::string bytes;
@@ -144,11 +155,12 @@ void ServeDbfsLocation(const wxString& uri, platform::SchemeAnswer answer)
     ImageHeaderInfo header;
     if (!ReadImageHeader(MemoryByteReader(bytes.data(), bytes.size()), header) &&
         header.format == ImageFormat::Unknown)
-        return answer(false, std::string(), wxString());
+        return AnswerCannotShow(answer);
     // The answer fails the load if the thread cannot start.
     EncodePictureAsPngInBackground(std::move(bytes), [answer](std::string png) {
-        const bool decoded = !png.empty();
-        answer(decoded, std::move(png), "image/png");
+        if (png.empty())
+            return AnswerCannotShow(answer);
+        answer(true, std::move(png), "image/png");
     });
 }
 

@@ -5,6 +5,8 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <netinet/in.h>
 #include <poll.h>
@@ -33,6 +35,7 @@
 #include <wx/webview.h>
 
 #include "app/app.h"
+#include "app/resources.h"
 #include "app/variants.h"
 #include "app/signalbus.h"
 #include "app/svmanager.h"
@@ -401,8 +404,9 @@ TEST_F(EmailView, HostileMailReachesNothingAndShowsItsInlinePicture)
 // Pictures inside a mail's page reach the page's engine only as the program's own decoder makes
 // them: a frame larger than its GIF's screen is refused, an animation of 3000 frames and one that
 // turns blue after a tenth of a second show their first frame and stay on it, a plain picture
-// shows at its size, an SVG (which the decoder does not know) is not shown, and pictures
-// written into the page as "data:" locations go the same way.
+// shows at its size, an SVG (which the decoder does not know) is not shown (the program's "cannot
+// show" picture is, 96 wide), and pictures written into the page as "data:" locations go the
+// same way.
 TEST_F(EmailView, InlinePicturesAreDecodedByTheProgramsOwnDecoder)
 {
     testutil::TempDir dir;
@@ -424,17 +428,17 @@ TEST_F(EmailView, InlinePicturesAreDecodedByTheProgramsOwnDecoder)
     {
         const char* id;
         std::string bytes;
-        int width;    // 0: refused
+        int width;    // 96: refused, the "cannot show" picture in its place
         bool inPage;  // written into the page as a "data:" location instead of an inline part
     } cases[] = {
         {"plain", SolidPng(20, 10), 20, false},
-        {"frame", testutil::ReadFile(dir.File("frame.gif")), 0, false},
+        {"frame", testutil::ReadFile(dir.File("frame.gif")), 96, false},
         {"many", testutil::ReadFile(dir.File("frames3000.gif")), 500, false},
         {"blink", blink, 60, false},
         // A format the decoder does not know is not handed to the engine either.
-        {"svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"30\"></svg>", 0, false},
+        {"svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"30\"></svg>", 96, false},
         {"pageplain", SolidPng(20, 10), 20, true},
-        {"pageframe", testutil::ReadFile(dir.File("frame.gif")), 0, true},
+        {"pageframe", testutil::ReadFile(dir.File("frame.gif")), 96, true},
     };
     std::string html = "<html><body style=\"margin:0\">";
     for (const auto& c : cases)
@@ -482,6 +486,106 @@ TEST_F(EmailView, InlinePicturesAreDecodedByTheProgramsOwnDecoder)
         blue = std::max(blue, testutil::ShareOfColourOnScreen(blinkArea, 30, 30, 220));
     }
     EXPECT_EQ(blue, 0) << "the animation went on to its second frame";
+}
+
+// Pictures the decoder refuses (an SVG, a WebP, a TIFF; inline parts and one written
+// into the page) show the program's "cannot show" picture in their place, as everywhere else in
+// the program, not the engine's sign of a few pixels: read off the screen.
+TEST_F(EmailView, RefusedPicturesShowTheProgramsCannotShowPicture)
+{
+    const auto encoded = [](wxBitmapType type) {
+        wxImage image(16, 16);
+        image.SetRGB(wxRect(0, 0, 16, 16), 0, 128, 255);
+        wxMemoryOutputStream out;
+        EXPECT_TRUE(image.SaveFile(out, type));
+        std::string bytes(out.GetSize(), '\0');
+        out.CopyTo(bytes.data(), bytes.size());
+        return bytes;
+    };
+    const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"30\">"
+                            "<rect width=\"30\" height=\"30\" fill=\"red\"/></svg>";
+    std::string webp = "RIFF\x1a\0\0\0WEBPVP8L\x0d\0\0\0\x2f\0\0\0\x10\x07\x10\x11\x11\x88\x88\xfe\x07\0";
+    webp.resize(34);
+    const struct
+    {
+        const char* id;
+        std::string bytes;
+        bool inPage;
+    } cases[] = {
+        {"svg", svg, false},
+        {"webp", webp, false},
+        {"tiff", encoded(wxBITMAP_TYPE_TIFF), false},
+        {"pagesvg", svg, true},
+    };
+    std::string html = "<html><body style=\"margin:0;background:white\">";
+    for (const auto& c : cases)
+        html += std::string("<img style=\"display:block;margin:0 0 4px 0\" id=\"") + c.id + "\" src=\"" +
+                (c.inPage ? "data:image/svg+xml;base64," + wxBase64Encode(c.bytes.data(), c.bytes.size()).ToStdString()
+                          : std::string("cid:") + c.id) +
+                "\">";
+    html += "</body></html>";
+    const int mail = AddMail("text", wxString::FromUTF8(html));
+    for (const auto& c : cases)
+    {
+        if (!c.inPage)
+        {
+            ASSERT_TRUE(db->Run("INSERT INTO related_items (email_id, filename, cid, data) VALUES (?, ?, ?, ?)", mail,
+                                wxString(c.id) + "." + c.id, wxString("<") + c.id + ">",
+                                DBValue(c.bytes.data(), static_cast<int>(c.bytes.size()))));
+        }
+    }
+    view->SetEmailId(mail);
+    wxWebView* web = view->GetWebView();
+    ASSERT_NE(web, nullptr);
+    wxString done;
+    const std::string allComplete = "document.images.length == " + std::to_string(std::size(cases)) +
+                                    " && Array.from(document.images).every(function(i) { return i.complete; })";
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return Evaluate(web, allComplete.c_str(), done) && done == "true"; }));
+
+    // The picture as it should show, over the page's white.
+    wxImage missing = LoadResourceImage("image_missing_png");
+    ASSERT_TRUE(missing.IsOk());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        const std::string place = std::string("var r = document.getElementById('") + c.id +
+                                  "').getBoundingClientRect(); Math.round(r.left) + ' ' + Math.round(r.top) + ' ' + "
+                                  "Math.round(r.width) + ' ' + Math.round(r.height)";
+        wxString rect;
+        ASSERT_TRUE(Evaluate(web, place.c_str(), rect));
+        long x = 0, y = 0, w = 0, h = 0;
+        ASSERT_EQ(std::sscanf(rect.utf8_str(), "%ld %ld %ld %ld", &x, &y, &w, &h), 4) << rect;
+        EXPECT_EQ(wxSize(w, h), missing.GetSize()) << "shown at the size of the \"cannot show\" picture";
+        const wxPoint origin = web->ClientToScreen(wxPoint(x, y));
+        double alike = 0;
+        testutil::RunEventsUntil([&] {
+            GdkPixbuf* shown = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), origin.x, origin.y,
+                                                          missing.GetWidth(), missing.GetHeight());
+            if (!shown)
+                return false;
+            const int stride = gdk_pixbuf_get_rowstride(shown);
+            const int channels = gdk_pixbuf_get_n_channels(shown);
+            const guchar* data = gdk_pixbuf_get_pixels(shown);
+            int same = 0;
+            for (int py = 0; py < missing.GetHeight(); ++py)
+                for (int px = 0; px < missing.GetWidth(); ++px)
+                {
+                    const int a = missing.HasAlpha() ? missing.GetAlpha(px, py) : 255;
+                    const auto over = [a](int v) { return (v * a + 255 * (255 - a)) / 255; };
+                    const guchar* p = data + py * stride + px * channels;
+                    same += std::abs(p[0] - over(missing.GetRed(px, py))) <= 24 &&
+                                    std::abs(p[1] - over(missing.GetGreen(px, py))) <= 24 &&
+                                    std::abs(p[2] - over(missing.GetBlue(px, py))) <= 24
+                                ? 1
+                                : 0;
+                }
+            g_object_unref(shown);
+            alike = static_cast<double>(same) / (missing.GetWidth() * missing.GetHeight());
+            return alike > 0.95;
+        });
+        EXPECT_GT(alike, 0.95) << "the \"cannot show\" picture is on the screen";
+    }
+    testutil::SaveScreen("mail-refused-pictures.png");
 }
 
 // A web page asks for the attachments of a shown mail as pictures, a script and a frame, in the
