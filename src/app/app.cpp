@@ -326,6 +326,14 @@ bool lumoraApp::ShowBalloonTip(const wxString& title, const wxString& message, w
 {
     if (!m_balloonPresenter)
         return false;
-    return m_balloonPresenter(GetMainWindow(), target, title, message, wxICON_INFORMATION,
+    return m_balloonPresenter(GetMainWindow(), target, wxRect(), title, message, wxICON_INFORMATION,
                               timeoutMs == -1 ? 4000 : timeoutMs, delayMs == -1 ? 300 : delayMs);
+}
+
+bool lumoraApp::ShowBalloonTipAt(const wxString& title, const wxString& message, wxWindow* target,
+                                 const wxRect& area)
+{
+    if (!m_balloonPresenter)
+        return false;
+    return m_balloonPresenter(GetMainWindow(), target, area, title, message, wxICON_INFORMATION, 4000, 300);
 }

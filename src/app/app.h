@@ -89,8 +89,11 @@ public:
     // (4000 ms) and delay (300 ms). False for a null target or before the control kit is there.
     bool ShowBalloonTip(const wxString& title, const wxString& message, wxWindow* target, int timeoutMs = -1,
                         int delayMs = -1);
+    // The same pointing at area, a part of target in its client coordinates (a list's row); an
+    // empty area is the whole target.
+    bool ShowBalloonTipAt(const wxString& title, const wxString& message, wxWindow* target, const wxRect& area);
     // The control kit's balloon (installed by the start-up; this layer cannot reach it itself).
-    using BalloonPresenter = bool (*)(wxWindow* owner, wxWindow* target, const wxString& title,
+    using BalloonPresenter = bool (*)(wxWindow* owner, wxWindow* target, const wxRect& area, const wxString& title,
                                       const wxString& message, int iconFlags, int timeoutMs, int delayMs);
     void SetBalloonPresenter(BalloonPresenter presenter) { m_balloonPresenter = presenter; }
     // Runs a configured program (argument vector, never a shell line) in its own folder and

@@ -177,12 +177,13 @@ void wxRichToolTipFrame::OnTimer(wxTimerEvent&)
     Destroy();
 }
 
-bool ShowRichToolTip(wxWindow* mainWindow, wxWindow* target, const wxString& title, const wxString& message,
-                     int iconFlags, int timeoutMs, int delayMs)
+bool ShowRichToolTip(wxWindow* mainWindow, wxWindow* target, const wxRect& area, const wxString& title,
+                     const wxString& message, int iconFlags, int timeoutMs, int delayMs)
 {
     if (!target || !mainWindow)
         return false;
-    const wxRect targetRect = target->GetScreenRect();
+    const wxRect targetRect =
+        area.IsEmpty() ? target->GetScreenRect() : wxRect(target->ClientToScreen(area.GetPosition()), area.GetSize());
     const wxRect mainRect = mainWindow->GetScreenRect();
     const wxPoint point = targetRect.width > 0 && targetRect.height > 0
                               ? targetRect.GetPosition() + targetRect.GetSize() / 2

@@ -68,6 +68,7 @@ private:
     wxWindowID m_ownerId = wxID_ANY;
 };
 
-// Shows a balloon owned by mainWindow pointing at target; false for a null target (or owner).
-bool ShowRichToolTip(wxWindow* mainWindow, wxWindow* target, const wxString& title, const wxString& message,
-                     int iconFlags, int timeoutMs, int delayMs);
+// Shows a balloon owned by mainWindow pointing at target, or at area of it (client coordinates)
+// when that is not empty; false for a null target (or owner).
+bool ShowRichToolTip(wxWindow* mainWindow, wxWindow* target, const wxRect& area, const wxString& title,
+                     const wxString& message, int iconFlags, int timeoutMs, int delayMs);

@@ -42,7 +42,7 @@ struct Balloon
 };
 std::vector<Balloon> gBalloons;
 
-bool RecordBalloon(wxWindow*, wxWindow* target, const wxString&, const wxString& message, int, int, int)
+bool RecordBalloon(wxWindow*, wxWindow* target, const wxRect&, const wxString&, const wxString& message, int, int, int)
 {
     gBalloons.push_back({message, target});
     return true;

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include <wx/weakref.h>
 
 #include "app/app.h"
+#include "app/texts.h"
 #include "app/fileutils.h"
 #include "data/db.h"
 #include "media/filectrl.h"
@@ -34,6 +37,7 @@
 #include "support/mediasuite.h"
 #include "support/testutil.h"
 #include "ui/richtooltip.h"
+#include "ui/toolbar.h"
 
 namespace fs = std::filesystem;
 
@@ -62,12 +66,11 @@ bool Film(const wxString& path, int seconds)
 
 // Random bytes named as a film, a text named as one and a film cut in half, in dir, their names
 // starting with prefix: libvlc ends each as if it had played it. Their names, in list order.
+std::string Noise(size_t size);
+
 std::vector<wxString> WriteDamagedFilms(const wxString& dir, const wxString& prefix)
 {
-    std::string noise(200000, '\0');
-    unsigned seed = 12345;
-    for (char& c : noise)
-        c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+    const std::string noise = Noise(200000);
     std::string text;
     for (int i = 0; i < 200; ++i)
         text += "This is just a text, line " + std::to_string(i) + "\n";
@@ -111,6 +114,45 @@ bool IsBlue(int r, int g, int b)
 bool IsYellow(int r, int g, int b)
 {
     return r > 200 && g > 200 && b < 90;
+}
+
+// Every balloon the program shows, recorded on its way to the screen.
+struct Told
+{
+    wxString message;
+    wxWindow* target;
+    wxRect area;
+};
+std::vector<Told> gTold;
+bool RecordAndShow(wxWindow* owner, wxWindow* target, const wxRect& area, const wxString& title,
+                   const wxString& message, int icon, int timeoutMs, int delayMs)
+{
+    gTold.push_back({message, target, area});
+    return ShowRichToolTip(owner, target, area, title, message, icon, timeoutMs, delayMs);
+}
+struct RecordBalloons
+{
+    RecordBalloons()
+    {
+        gTold.clear();
+        wxGetApp().SetBalloonPresenter(&RecordAndShow);
+    }
+    ~RecordBalloons() { wxGetApp().SetBalloonPresenter(&ShowRichToolTip); }
+    static int Naming(const wxString& name)
+    {
+        return static_cast<int>(
+            std::count_if(gTold.begin(), gTold.end(), [&](const Told& t) { return t.message.Contains(name); }));
+    }
+};
+
+// Random bytes, the same every run.
+std::string Noise(size_t size)
+{
+    std::string noise(size, '\0');
+    unsigned seed = 12345;
+    for (char& c : noise)
+        c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+    return noise;
 }
 
 std::string TopLevelWindows()
@@ -438,4 +480,154 @@ TEST_F(VlcPlayerTest, FullScreenAfterStopAndPlayShowsTheFilmOverTheScreen)
     }
     video->Stop();
     fs::remove_all(fs::path(dir.utf8_string()));
+}
+
+// Folders of damaged films alone and with a good one: each damaged film is told once in a
+// balloon at its own row, also when the play-through comes round to it again; a round that played
+// nothing ends the play-through; after Stop nothing more is told or loaded.
+TEST_F(VlcPlayerTest, EachDamagedFilmIsToldOnceAtItsRowAndARoundOfNothingEndsThePlayThrough)
+{
+    struct Case
+    {
+        const char* folder;
+        std::vector<wxString> damaged;
+        bool good; // a good film after them
+    };
+    const Case cases[] = {
+        // Names of their own: balloons of the other tests may still show.
+        {"One", {"a lone noise.mp4"}, false},
+        {"Two", {"a first noise.mp4", "b second noise.avi"}, false},
+        {"Mixed", {"a mixed noise.mp4", "b mixed noise.avi"}, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.folder);
+        const wxString dir = wxGetApp().m_videosDir + c.folder + "/";
+        fs::remove_all(fs::path(dir.utf8_string()));
+        ASSERT_TRUE(wxFileName::Mkdir(dir, 0700, wxPATH_MKDIR_FULL));
+        for (const wxString& name : c.damaged)
+        {
+            ASSERT_TRUE(testutil::WriteFile(dir + name, Noise(200000 + name.length())));
+        }
+        if (c.good)
+        {
+            ASSERT_TRUE(Film(dir + "z good.mp4", 1));
+        }
+        RecordBalloons balloons;
+        MakePanel(MEDIA_TOPIC_MOVIES, dir);
+        FileListBox* list = panel->GetFileCtrl()->GetListBox();
+        int goodStarts = 0;
+        panel->Bind(wxEVT_MEDIA_PLAY, [&](wxMediaEvent& e) {
+            goodStarts += GetFileNameOfPath(panel->GetCurrentMediaFile()) == "z good.mp4" ? 1 : 0;
+            e.Skip();
+        });
+        // Where each balloon points on the screen, against the rows as they are then: once the
+        // window manager has placed it, at its own row.
+        std::map<wxString, wxString> pointsAt;
+        std::set<wxString> atItsRow;
+        std::set<wxRichToolTipFrame*> before; // those of the cases before are not looked at
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* tip = dynamic_cast<wxRichToolTipFrame*>(w))
+                before.insert(tip);
+        const auto lookAtBalloons = [&] {
+            for (wxWindow* w : wxTopLevelWindows)
+            {
+                auto* tip = dynamic_cast<wxRichToolTipFrame*>(w);
+                if (!tip || !tip->IsShownOnScreen() || before.count(tip))
+                    continue;
+                const wxPoint anchor = tip->GetScreenPosition() + tip->GetAnchor();
+                const auto& entries = panel->GetFileCtrl()->GetEntries();
+                for (size_t row = 0; row < entries.size(); ++row)
+                    if (tip->GetMessage().Contains(entries[row]->name))
+                    {
+                        const wxRect at(list->ClientToScreen(list->GetItemRect(row).GetPosition()),
+                                        list->GetItemRect(row).GetSize());
+                        if (at.Contains(anchor))
+                            atItsRow.insert(entries[row]->name);
+                        pointsAt[entries[row]->name] = wxString::Format(
+                            "points at %d,%d, its row is at %d,%d %dx%d", anchor.x, anchor.y, at.x, at.y, at.width,
+                            at.height);
+                    }
+            }
+        };
+        const auto toldTooOften = [&] {
+            return std::any_of(c.damaged.begin(), c.damaged.end(),
+                               [](const wxString& name) { return RecordBalloons::Naming(name) > 1; });
+        };
+        Select(c.damaged.front());
+        if (c.good)
+        {
+            // Round again: the good film has started twice, the damaged ones came between.
+            EXPECT_TRUE(testutil::RunEventsUntil(
+                [&] {
+                    lookAtBalloons();
+                    return goodStarts >= 2 || toldTooOften();
+                },
+                kLong))
+                << "the good film plays and the play-through comes round to it again";
+        }
+        else
+        {
+            EXPECT_TRUE(testutil::RunEventsUntil(
+                [&] {
+                    lookAtBalloons();
+                    return panel->GetCurrentMediaFile().empty() || toldTooOften();
+                },
+                kLong))
+                << "the play-through ends after a round of nothing played";
+        }
+        testutil::RunEventsUntil(
+            [&] {
+                lookAtBalloons();
+                return std::all_of(c.damaged.begin(), c.damaged.end(),
+                                   [&](const wxString& name) { return atItsRow.count(name) > 0; });
+            },
+            kLong);
+        for (const wxString& name : c.damaged)
+        {
+            EXPECT_EQ(RecordBalloons::Naming(name), 1) << name;
+            EXPECT_EQ(atItsRow.count(name), 1u) << name << "'s balloon " << pointsAt[name];
+        }
+        if (c.folder == std::string("One"))
+            testutil::SaveScreen("damaged-film-told.png");
+        EXPECT_EQ(std::count_if(gTold.begin(), gTold.end(), [&](const Told& t) { return t.target != list; }), 0)
+            << "balloons pointing elsewhere than at the list";
+        EXPECT_FALSE(RecordBalloons::Naming("z good.mp4")) << "the good film is never told";
+
+        testutil::PressButton(panel, ID_MEDIA_STOP);
+        const size_t toldAtStop = gTold.size();
+        const wxString fileAtStop = panel->GetCurrentMediaFile();
+        testutil::RunEventsUntil([] { return false; }, 3000);
+        EXPECT_EQ(gTold.size(), toldAtStop) << "told after Stop";
+        EXPECT_EQ(panel->GetCurrentMediaFile(), fileAtStop) << "another film loaded after Stop";
+        panel->GetVlcCtrl()->Stop();
+        panel->Destroy();
+        panel = nullptr;
+        testutil::RunEventsUntil([] { return false; }, 100);
+        fs::remove_all(fs::path(dir.utf8_string()));
+    }
+}
+
+// A station whose address serves random bytes is told like a damaged film, by its name, at the
+// player, and is no longer marked as playing.
+TEST_F(VlcPlayerTest, AStationServingRandomBytesIsTold)
+{
+    HttpsFileServer server{false};
+    server.ServeAs("/radio/noise", Noise(400000), "audio/mpeg");
+    ASSERT_TRUE(gDB->Run("INSERT INTO radiostreams (language,label,url,real_url,dirty) VALUES('de','Noise FM',?,?,0)",
+                         DBValue(server.Url("/radio/noise")), DBValue(server.Url("/radio/noise"))));
+    const int id = static_cast<int>(gDB->GetLastRowId());
+    RecordBalloons balloons;
+    MakePanel(MEDIA_TOPIC_RADIO, wxString());
+    panel->playChannelById(0, id);
+    const wxString told = wxString::Format(TextOf("MEDIA_STATION_FAILED"), "Noise FM");
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return RecordBalloons::Naming(told) > 0; }, kLong));
+    EXPECT_NE(server.Requests().find("/radio/noise"), std::string::npos);
+    EXPECT_TRUE(panel->GetCurrentStreamUrl().empty());
+    for (const Told& t : gTold)
+        EXPECT_EQ(t.target, panel->GetPlayerToolbar()->GetParent()) << t.message << ": pointing at the player";
+    testutil::RunEventsUntil([] { return false; }, 2000);
+    EXPECT_EQ(RecordBalloons::Naming(told), 1);
+    panel->GetVlcCtrl()->Stop();
+    gDB->Run("DELETE FROM radiostreams WHERE id=?", DBValue(id));
 }

@@ -27,7 +27,7 @@ const char kPath[] = "/php/debuginfo.php";
 
 std::vector<wxString> gBalloonTexts;
 
-bool RecordBalloonText(wxWindow*, wxWindow* target, const wxString& title, const wxString& message, int, int, int)
+bool RecordBalloonText(wxWindow*, wxWindow* target, const wxRect&, const wxString& title, const wxString& message, int, int, int)
 {
     gBalloonTexts.push_back(title + "|" + message + "|" + wxString::Format("%d", target ? target->GetId() : 0));
     return true;

@@ -35,7 +35,7 @@ struct Balloon
 };
 std::vector<Balloon> gBalloons;
 
-bool RecordBalloon(wxWindow*, wxWindow* target, const wxString&, const wxString& message, int, int timeoutMs, int)
+bool RecordBalloon(wxWindow*, wxWindow* target, const wxRect&, const wxString&, const wxString& message, int, int timeoutMs, int)
 {
     gBalloons.push_back({message, target, timeoutMs});
     return true;

@@ -608,12 +608,21 @@ bool mediaPanel::OnPlayerCommand(int id)
         break;
     case ID_MEDIA_STOP:
         // What was playing stays the player's: Play starts it again, and Full screen and the
-        // double-click still have it.
+        // double-click still have it. Nothing goes on to another file any more.
+        m_playingThrough = false;
         GetMediaCtrl()->Stop();
         m_htmlPaused = false;
         ResetPlayPosition();
         break;
     case ID_MEDIA_PLAY:
+        if ((m_topic == MEDIA_TOPIC_MUSIC || m_topic == MEDIA_TOPIC_MOVIES) && !m_currentMediaFile.empty())
+        {
+            // The user starts a play-through again: what fails is told again.
+            m_playingThrough = true;
+            m_loadEnded = false;
+            m_failedSincePlayed.clear();
+            m_toldFailures.clear();
+        }
         GetMediaCtrl()->Play();
         m_htmlPaused = false;
         break;
@@ -679,6 +688,16 @@ void mediaPanel::OnFileSelected()
     if (!entry || entry->folder)
         return;
     const wxString path = entry->path;
+    if (m_topic == MEDIA_TOPIC_MUSIC || m_topic == MEDIA_TOPIC_MOVIES)
+    {
+        // A file the user chose starts a play-through of its own.
+        if (!m_advancing)
+        {
+            m_failedSincePlayed.clear();
+            m_toldFailures.clear();
+        }
+        m_playingThrough = true;
+    }
     const bool attachment = GetAttachmentIdFromPath(path, nullptr);
     if (!attachment && !wxFileName::FileExists(path))
     {
@@ -700,6 +719,7 @@ void mediaPanel::OnFileSelected()
         // An attachment plays from a temporary copy; one that could not be written is not loaded.
         const wxString file = attachment ? (gDB ? gDB->ExtractAttachmentToTemp(path) : wxString()) : path;
         m_currentMediaFile = file;
+        m_loadEnded = false;
         if (file.empty())
             OnFileFailed(path);
         else
@@ -731,19 +751,59 @@ void mediaPanel::DeleteSelectedPicture()
 void mediaPanel::OnFileFailed(const wxString& path)
 {
     DLOG("mediaPanel::OnFileFailed: %s", path);
-    // A balloon, not a box: nobody has to answer it while the next file plays.
-    TellFileCannotBePlayed(GetAttachmentIdFromPath(path, nullptr) ? path.AfterLast('/') : GetFileNameOfPath(path),
-                           m_fileCtrl);
-    if (m_firstFailure.empty())
-        m_firstFailure = path;
-    else if (m_firstFailure == path)
+    // Stopped meanwhile: a late report of what was stopped neither tells nor goes on.
+    if (!m_playingThrough)
+        return;
+    // A whole round and nothing played: stop here instead of going round for ever. On another
+    // screen nobody sees the list: the play-through ends there without a word.
+    if (m_failedSincePlayed.count(path) || !IsShownOnScreen())
     {
-        // A whole round and nothing played: stop here instead of going round for ever.
-        m_firstFailure.clear();
-        m_currentMediaFile.clear();
+        EndPlayThrough();
         return;
     }
-    CallAfter([this] { m_fileCtrl->SelectNext(true); });
+    m_failedSincePlayed.insert(path);
+    if (m_toldFailures.insert(path).second)
+        TellFileFailed(path);
+    CallAfter([this] { PlayNextFile(); });
+}
+
+void mediaPanel::TellFileFailed(const wxString& path)
+{
+    const wxString name = GetAttachmentIdFromPath(path, nullptr) ? path.AfterLast('/') : GetFileNameOfPath(path);
+    // At the file's own row where it shows; a balloon, not a box: nobody has to answer it while
+    // the next file plays.
+    FileListBox* list = m_fileCtrl->GetListBox();
+    const qxFileList& entries = m_fileCtrl->GetEntries();
+    for (size_t row = 0; list && row < entries.size(); ++row)
+        if (entries[row]->path == path && !entries[row]->folder)
+        {
+            const wxRect area = list->GetItemRect(row).Intersect(wxRect(list->GetClientSize()));
+            if (!area.IsEmpty())
+                return TellFileCannotBePlayed(name, list, area);
+            break;
+        }
+    TellFileCannotBePlayed(name, m_fileCtrl);
+}
+
+void mediaPanel::PlayNextFile()
+{
+    if (!m_playingThrough)
+        return;
+    m_advancing = true;
+    m_fileCtrl->SelectNext(true); // the first file follows the last one, past the folders
+    m_advancing = false;
+}
+
+void mediaPanel::EndPlayThrough()
+{
+    m_playingThrough = false;
+    m_failedSincePlayed.clear();
+    m_currentMediaFile.clear();
+}
+
+void mediaPanel::NotePlayed()
+{
+    m_failedSincePlayed.clear();
 }
 
 void mediaPanel::OnMediaEvent(wxMediaEvent& event)
@@ -757,20 +817,32 @@ void mediaPanel::OnMediaEvent(wxMediaEvent& event)
     }
     else if (type == wxEVT_MEDIA_FINISHED)
     {
+        // A station that ends unread (random bytes, no sound or picture in it) is told as one
+        // that failed.
+        if ((m_topic == MEDIA_TOPIC_RADIO || m_topic == MEDIA_TOPIC_TV) && !m_currentStreamUrl.empty() &&
+            m_vlcCtrl->PlayedNothing())
+            OnStationFailed();
         if (m_topic != MEDIA_TOPIC_MUSIC && m_topic != MEDIA_TOPIC_MOVIES)
             return;
+        if (m_loadEnded)
+            return;
+        m_loadEnded = true;
         // libvlc ends a file it cannot read (random bytes, text, a cut film) as if it had
         // played it: the user is told as for an error.
         if (!m_currentMediaFile.empty() && m_vlcCtrl->PlayedNothing())
             OnFileFailed(m_fileCtrl->GetSelectedPath().empty() ? m_currentMediaFile : m_fileCtrl->GetSelectedPath());
         else
-            m_fileCtrl->SelectNext(true); // the first file follows the last one, past the folders
+        {
+            NotePlayed();
+            PlayNextFile();
+        }
     }
     else if (type == wxEVT_MEDIA_STATECHANGED)
         UpdateSlider();
     else if (type == wxEVT_MEDIA_PLAY)
     {
-        m_firstFailure.clear();
+        // libvlc says "playing" also for a file it then ends unread: only time that goes on
+        // counts as played.
         m_vlcCtrl->SetVolume(m_volume->IsMuted() ? 0.0 : m_volume->GetVolume() / 100.0);
         UpdateSlider();
     }
@@ -785,9 +857,12 @@ void mediaPanel::OnMediaEvent(wxMediaEvent& event)
         if (IsNetworkLocation(location) && !m_currentStreamUrl.empty() &&
             (location == m_currentStreamUrl || location == wxURI(m_currentStreamUrl).BuildURI()))
             OnStationFailed();
-        if (!IsNetworkLocation(location) && !m_currentMediaFile.empty() &&
+        if (!IsNetworkLocation(location) && !m_currentMediaFile.empty() && !m_loadEnded &&
             (m_topic == MEDIA_TOPIC_MUSIC || m_topic == MEDIA_TOPIC_MOVIES))
+        {
+            m_loadEnded = true;
             OnFileFailed(m_fileCtrl->GetSelectedPath().empty() ? m_currentMediaFile : m_fileCtrl->GetSelectedPath());
+        }
     }
 }
 
@@ -817,7 +892,8 @@ void mediaPanel::OnStationFailed()
     ResetPlayPosition();
     if (!tv) // the radio list marks the station that plays
         SignalBus::Get().Emit(SIGNAL_CHANNEL_PLAYING, -1, kPlayingRadio);
-    wxWindow* anchor = tv ? static_cast<wxWindow*>(m_tvList) : static_cast<wxWindow*>(m_radioPanel);
+    // At the player: its picture where it shows one, else its buttons.
+    wxWindow* anchor = m_vlcCtrl->IsShown() ? static_cast<wxWindow*>(m_vlcCtrl) : m_playerBox->GetStaticBox();
     wxGetApp().ShowBalloonTip(wxGetApp().GetDisplayName(), wxString::Format(TextOf("MEDIA_STATION_FAILED"), label),
                               anchor);
 }
@@ -916,6 +992,8 @@ void mediaPanel::OnPositionTimer(wxTimerEvent&)
     if (m_seeking || m_vlcCtrl->GetState() != wxMEDIASTATE_PLAYING)
         return;
     const int64_t position = m_vlcCtrl->Tell();
+    if (position > 0)
+        NotePlayed();
     m_slider->SetValue(static_cast<int>(position / 1000));
     m_timeLabel->SetLabel(PlayTimeText(position, m_vlcCtrl->Length()));
 }

@@ -8,6 +8,7 @@
 #include <wx/timer.h>
 
 #include <cstdint>
+#include <set>
 
 #include "app/configwriter.h"
 #include "app/signalbus.h"
@@ -150,9 +151,15 @@ private:
     void OnMediaDoubleClick(wxMouseEvent& event);
     void OnFullScreenRequest(wxCommandEvent& event);
     void UpdateSlider();
-    // A local file that cannot be played: the user is told, and the play-through goes on
-    // unless a whole round played nothing.
+    // A local file that cannot be played: the user is told once, at its row, and the
+    // play-through goes on unless a whole round played nothing.
     void OnFileFailed(const wxString& path);
+    void TellFileFailed(const wxString& path);
+    // The next file of the folder, the first after the last, while a play-through runs.
+    void PlayNextFile();
+    void EndPlayThrough();
+    // Something of the current medium was really played (its time went on, it ended having played).
+    void NotePlayed();
     void OnFileSelected();
     // A station that could not be played: its mark goes and the user is told.
     void OnStationFailed();
@@ -195,8 +202,17 @@ private:
     int m_radioFilter = ID_RADIO_FILTER_FIRST;
     int64_t m_seekPosition = 0;
     int m_seekMode = 0;
-    // The first file that failed since something last played: meeting it again ends the round.
-    wxString m_firstFailure;
+    // Music or films play one after the other: set by a chosen file and by Play, ended by Stop,
+    // by leaving the screen and by a round of the folder that played nothing.
+    bool m_playingThrough = false;
+    // The next file is chosen by the play-through, not by the user.
+    bool m_advancing = false;
+    // The medium loaded last has already ended or failed: a second report of it says nothing.
+    bool m_loadEnded = false;
+    // The files that failed since something last played: meeting one again ends the round.
+    std::set<wxString> m_failedSincePlayed;
+    // The files told as unplayable in this play-through: each is told once, later only skipped.
+    std::set<wxString> m_toldFailures;
     wxTimer m_seekTimer;
     wxTimer m_positionTimer;
     wxDECLARE_EVENT_TABLE();

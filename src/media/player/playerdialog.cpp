@@ -54,9 +54,10 @@ int KeyboardHelpFontSize(int clientHeight, const wxString& text)
     return std::clamp(size, 6, 48);
 }
 
-void TellFileCannotBePlayed(const wxString& name, wxWindow* target)
+void TellFileCannotBePlayed(const wxString& name, wxWindow* target, const wxRect& area)
 {
-    wxGetApp().ShowBalloonTip(wxGetApp().GetDisplayName(), wxString::Format(TextOf("MEDIA_FILE_FAILED"), name), target);
+    wxGetApp().ShowBalloonTipAt(wxGetApp().GetDisplayName(), wxString::Format(TextOf("MEDIA_FILE_FAILED"), name),
+                                target, area);
 }
 
 wxBEGIN_EVENT_TABLE(MediaPlayerDialog, wxDialog)

@@ -24,8 +24,9 @@ wxString VolumeMarqueeText(double volume);
 wxString KeyboardHelpText(bool seekable);
 // The help's font size for a picture of that height: height / (lines * 4), within 6..48.
 int KeyboardHelpFontSize(int clientHeight, const wxString& text);
-// "This file cannot be played: <name>" in a balloon at target, which nobody has to answer.
-void TellFileCannotBePlayed(const wxString& name, wxWindow* target);
+// "This file cannot be played: <name>" in a balloon at target, or at area of it (client
+// coordinates) when that is not empty, which nobody has to answer.
+void TellFileCannotBePlayed(const wxString& name, wxWindow* target, const wxRect& area = wxRect());
 
 class MediaPlayerDialog : public wxDialog
 {
