@@ -14,6 +14,7 @@
 
 #include "app/debuglog.h"
 #include "platform/process.h"
+#include "platform/windowstate.h"
 
 namespace {
 
@@ -38,7 +39,6 @@ wxString CommandText(const std::vector<wxString>& argv)
 long wxExecute2(const std::vector<wxString>& argv, const wxString& folder, int flags, wxProcess* handler,
                 int showCommand)
 {
-    wxUnusedVar(showCommand);
     if (argv.empty() || argv[0].empty())
         return 0;
     const bool sync = (flags & wxEXEC_SYNC) != 0;
@@ -75,8 +75,13 @@ long wxExecute2(const std::vector<wxString>& argv, const wxString& folder, int f
     wxWindowDisabler disabled;
     wxEventLoop loop;
     wxEventLoopActivator active(&loop);
+    // X programs choose their own window size: a maximized start is asked of the window manager
+    // once the program's first window is there.
+    bool maximize = showCommand == kShowMaximized;
     while (!run->ended)
     {
+        if (maximize && platform::MaximizeWindowOfProcess(pid))
+            maximize = false;
         loop.DispatchTimeout(50);
         if (wxTheApp)
             wxTheApp->ProcessPendingEvents();

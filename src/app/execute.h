@@ -7,13 +7,16 @@
 
 class wxProcess;
 
+constexpr int kShowMaximized = 3;
+
 // Starts argv in folder (empty: the current one). flags: wxEXEC_SYNC waits for the end; the
 // program's windows are disabled meanwhile while the event loop keeps running (they paint,
 // timers and pending calls run), and the program's exit code is returned, or -1 when it could
 // not start. Without wxEXEC_SYNC: the pid, or 0 when it could not start; handler, when given,
 // gets OnTerminate on the GUI thread when the program ends. A failed start is logged
-// ("Execution of command '...' failed"). An empty argv returns 0. showCommand is a window
-// show state that X programs choose themselves; it is accepted and ignored.
+// ("Execution of command '...' failed"). An empty argv returns 0. showCommand
+// kShowMaximized, with wxEXEC_SYNC, has the window manager maximize the program's first window
+// while we wait; any other show state is the program's own choice.
 long wxExecute2(const std::vector<wxString>& argv, const wxString& folder, int flags, wxProcess* handler = nullptr,
                 int showCommand = 0);
 

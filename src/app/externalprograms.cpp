@@ -65,7 +65,7 @@ bool lumoraApp::RunProgramAndWait(const std::vector<wxString>& argv, const wxStr
     if (top)
         top->Iconize(true);
     const wxString cwd = folder.empty() ? wxFileName(program).GetPath() : folder;
-    const long code = wxExecute2(args, cwd, wxEXEC_SYNC, nullptr, startMaximized ? 3 : 0);
+    const long code = wxExecute2(args, cwd, wxEXEC_SYNC, nullptr, startMaximized ? kShowMaximized : 0);
     if (code == -1)
         DLOG("RunExternalProgram: could not start '%s'", program);
     else

@@ -949,7 +949,7 @@ void EmailEditViewPanel::OpenAttachment(const wxString& location)
     auto* top = dynamic_cast<wxTopLevelWindow*>(TopWindowOf(m_owner));
     if (top)
         top->Iconize(true);
-    wxExecute2(command, wxString(), wxEXEC_SYNC, nullptr, 3);
+    wxExecute2(command, wxString(), wxEXEC_SYNC, nullptr, kShowMaximized);
     if (top)
     {
         top->Iconize(false);

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 
+#include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/process.h>
@@ -142,4 +144,29 @@ TEST(Execute, TheDdeFormOpensTheDocumentWithTheDefaultProgram)
     EXPECT_EQ(launches[0].first, Argv({"/docs/a b.pdf"}));
     EXPECT_TRUE(launches[0].second);
     EXPECT_EQ(launches[1].first, Argv({"/docs/c.pdf"}));
+}
+
+// A program started maximized has its window maximized by the window manager, whatever size
+// it asked for; one started normally keeps its own.
+TEST(Execute, AProgramStartedMaximizedFillsTheWorkArea)
+{
+    TempDir dir;
+    const wxString probe = LUMORA_WINDOW_PROBE;
+    ASSERT_EQ(wxExecute2(Argv({probe, dir.File("maximized")}), "", wxEXEC_SYNC, nullptr, kShowMaximized), 0);
+    int maximized = 0;
+    wxRect frame;
+    ASSERT_EQ(std::sscanf(ReadFile(dir.File("maximized")).c_str(), "%d %d %d %d %d", &maximized, &frame.x, &frame.y,
+                          &frame.width, &frame.height),
+              5);
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    EXPECT_EQ(maximized, 1);
+    EXPECT_EQ(frame, area) << "frame " << frame.x << "," << frame.y << " " << frame.width << "x" << frame.height
+                           << ", work area " << area.x << "," << area.y << " " << area.width << "x" << area.height;
+
+    ASSERT_EQ(wxExecute2(Argv({probe, dir.File("normal"), "1"}), "", wxEXEC_SYNC, nullptr, 0), 0);
+    ASSERT_EQ(std::sscanf(ReadFile(dir.File("normal")).c_str(), "%d %d %d %d %d", &maximized, &frame.x, &frame.y,
+                          &frame.width, &frame.height),
+              5);
+    EXPECT_EQ(maximized, 0);
+    EXPECT_LT(frame.width, area.width);
 }
