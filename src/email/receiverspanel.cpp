@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/textconv.h"
 #include "app/texts.h"
+#include "ui/accessiblenames.h"
 #include "data/mailtables.h"
 
 wxBEGIN_EVENT_TABLE(EmailReceiversPanel, wxPanel)
@@ -23,6 +24,8 @@ EmailReceiverControl::EmailReceiverControl(wxWindow* parent, const wxArrayString
     m_comboBox = new wxComboBox(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(100, -1), suggestions,
                                 wxCB_DROPDOWN | wxTE_PROCESS_ENTER | wxWANTS_CHARS, wxDefaultValidator, "comboBox");
     sizer->Add(m_comboBox, 1, wxRIGHT, 4);
+    // Its label stands beside the panel of rows, not beside the box.
+    NameField(m_comboBox, AccessibleNameOfLabel(TextOf("EMAIL_RECEIVER")));
     m_button = new wxButton(this, firstRow ? EmailReceiversPanel::ID_ADD_ROW : EmailReceiversPanel::ID_REMOVE_ROW,
                             firstRow ? "+" : "-", wxDefaultPosition, wxGetApp().ScaleSize(wxSize(32, 24)), wxBU_EXACTFIT,
                             wxDefaultValidator, "button");

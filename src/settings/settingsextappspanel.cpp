@@ -17,6 +17,7 @@
 #include "app/notice.h"
 #include "app/signalbus.h"
 #include "app/texts.h"
+#include "platform/widgets.h"
 #include "settings/pagekit.h"
 
 namespace {
@@ -101,6 +102,7 @@ settingsExtAppsPanel::settingsExtAppsPanel(wxWindow* book, MainWindowAccess* own
     m_path = new wxTextCtrl(rightBox, ID_PATH);
     grid->Add(m_path, wxGBPosition(1, 1), wxDefaultSpan, wxEXPAND);
     m_choose = new wxButton(rightBox, ID_CHOOSE, "...", wxDefaultPosition, wxGetApp().ScaleSize(wxSize(48, 24)));
+    platform::SetAccessibleName(m_choose, TextOf("SA_CHOOSE_APP"));
     grid->Add(m_choose, wxGBPosition(1, 2), wxDefaultSpan, wxALIGN_BOTTOM);
     label("SA_PARAMETER", 2);
     m_parameter = new wxTextCtrl(rightBox, ID_PARAMETER);

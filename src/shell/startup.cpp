@@ -52,6 +52,7 @@
 #include "platform/session.h"
 #include "shell/driveimport.h"
 #include "shell/mainframe.h"
+#include "ui/accessiblenames.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
 #include "ui/frontwindows.h"
@@ -585,6 +586,7 @@ void CreateMainWindow(lumoraApp& app)
 {
     app.SetBalloonPresenter(&ShowRichToolTip);
     KeepWindowsInFrontOfMainWindow();
+    NameFieldsOfEveryWindowShown();
     auto* frame = new mainFrame(nullptr, wxID_ANY, app.GetDisplayName(), app.m_mainPos, app.m_mainSize);
     app.SetMainWindow(frame, frame);
     frame->SetMinSize(wxSize(1024, 768));

@@ -6,7 +6,9 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/control.h>
+#include <wx/eventfilter.h>
 #include <wx/pickerbase.h>
+#include <wx/print.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -58,11 +60,17 @@ bool IsField(const wxWindow* window)
            dynamic_cast<const wxPickerBase*>(window);
 }
 
+// A choice box without a name of its own reads as its shown item: that is no name.
 bool HasName(wxWindow* field)
 {
     if (auto* picker = dynamic_cast<wxPickerBase*>(field))
         field = picker->GetTextCtrl();
-    return field && !platform::GetAccessibleName(field).empty();
+    if (!field)
+        return false;
+    const wxString name = platform::GetAccessibleName(field);
+    if (auto* choice = dynamic_cast<wxChoice*>(field); choice && name == choice->GetStringSelection())
+        return false;
+    return !name.empty();
 }
 
 } // namespace
@@ -84,4 +92,47 @@ void NameFieldsAfterLabels(wxWindow* root)
             NameFieldsAfterLabels(child);
         before = child;
     }
+}
+
+namespace {
+
+void NamePreviewBar(wxWindow* window)
+{
+    for (wxWindow* child : window->GetChildren())
+    {
+        // The page number field and the zoom box; the bar's buttons carry tooltips.
+        if (dynamic_cast<wxTextCtrl*>(child) && !HasName(child))
+            platform::SetAccessibleName(child, wxString::Format(wxGetTranslation("Page %d"), 0).BeforeFirst('0').Trim());
+        else if (dynamic_cast<wxChoice*>(child) && !HasName(child))
+            platform::SetAccessibleName(child, wxGetTranslation("Zoom"));
+        else
+            NamePreviewBar(child);
+    }
+}
+
+class NameOnShow : public wxEventFilter
+{
+public:
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_SHOW && static_cast<wxShowEvent&>(event).IsShown())
+            if (auto* window = dynamic_cast<wxWindow*>(event.GetEventObject()); window && window->IsTopLevel())
+            {
+                if (dynamic_cast<wxPreviewFrame*>(window))
+                    NamePreviewBar(window);
+                NameFieldsAfterLabels(window);
+            }
+        return Event_Skip;
+    }
+};
+
+} // namespace
+
+void NameFieldsOfEveryWindowShown()
+{
+    static NameOnShow* filter = nullptr;
+    if (filter)
+        return;
+    filter = new NameOnShow;
+    wxEvtHandler::AddFilter(filter);
 }

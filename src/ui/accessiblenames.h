@@ -20,3 +20,8 @@ void NameField(wxWindow* field, const wxString& name, wxWindow* label = nullptr)
 // a button whose text is only signs (or none) takes its tooltip. Fields named before keep their
 // name.
 void NameFieldsAfterLabels(wxWindow* root);
+
+// From now on every top-level window the program shows has its fields and sign buttons named
+// so (NameFieldsAfterLabels) as it shows, and the toolkit's print preview its page field and
+// zoom box, which have no label. Installed once.
+void NameFieldsOfEveryWindowShown();

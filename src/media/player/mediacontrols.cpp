@@ -10,6 +10,7 @@
 #include "app/sysutils.h"
 #include "app/texts.h"
 #include "media/player/vlcbackend.h"
+#include "ui/accessiblenames.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
 #include "ui/toolbar.h"
@@ -114,6 +115,8 @@ MediaControlsPanel::MediaControlsPanel(wxWindow* parent, wxMediaCtrl* media, int
 
     m_slider = new wxSlider(this, wxID_ANY, 0, 0, 100, wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL, wxDefaultValidator,
                             "slider");
+    // Read out by its value alone otherwise; the toolkit's own word, in the user's language.
+    NameField(m_slider, wxGetTranslation("Position"));
     sizer->Add(m_slider, 1, wxALIGN_CENTER_VERTICAL);
     sizer->AddSpacer(10);
     m_timeLabel = new wxStaticText(this, wxID_ANY, "00:00.00 / 00:00.00", wxDefaultPosition, wxDefaultSize, 0,

@@ -30,6 +30,7 @@
 #include "media/stationlists.h"
 #include "media/stationrules.h"
 #include "media/player/vlcbackend.h"
+#include "ui/accessiblenames.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
 #include "ui/mainwindow_access.h"
@@ -336,6 +337,8 @@ void mediaPanel::BuildPlayerBox(wxSizer* right)
     m_playerBox->Add(m_playerTools, 0, wxEXPAND);
     auto* line = new wxBoxSizer(wxHORIZONTAL);
     m_slider = new wxSlider(box, wxID_ANY, 0, 0, 100, wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL);
+    // Read out by its value alone otherwise; the toolkit's own word, in the user's language.
+    NameField(m_slider, wxGetTranslation("Position"));
     line->Add(m_slider, 1, wxEXPAND);
     line->AddSpacer(10);
     m_timeLabel = new qxStaticText(box, wxID_ANY, "00:00.00 / 00:00.00", wxDefaultPosition, wxSize(ScaledLength(200), -1));
