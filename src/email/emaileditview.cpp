@@ -632,7 +632,12 @@ void EmailEditViewPanel::ShowEmail()
             const wxString& text = mail->text;
             const wxString& html = mail->html;
             m_hasHtml = !html.empty();
-            m_bodyText->ChangeValue(text.empty() && m_hasHtml ? HtmlToPlainText(html) : DecodeHtmlEntities(text));
+            // The pictures a page carries in itself go first: the text conversion then reads the
+            // words only, not megabytes of picture data.
+            m_pagePictures.Release();
+            const auto keep = [this](std::string bytes) { return m_pagePictures.Keep(std::move(bytes)); };
+            const wxString page = TakeOutDataPictures(html, keep);
+            m_bodyText->ChangeValue(text.empty() && m_hasHtml ? HtmlToPlainText(page) : DecodeHtmlEntities(text));
 
             const std::vector<MailRelatedItem> items =
                 m_hasHtml ? MailRelatedItems(m_emailId) : std::vector<MailRelatedItem>();
@@ -641,10 +646,7 @@ void EmailEditViewPanel::ShowEmail()
             for (const MailAttachmentName& attachment : attachments)
                 if (GetFileKind(attachment.fileName) == FILEKIND_PICTURE)
                     pictures.push_back({attachment.id, attachment.fileName});
-            m_pagePictures.Release();
-            const auto keep = [this](std::string bytes) { return m_pagePictures.Keep(std::move(bytes)); };
-            m_pageHtml =
-                PrepareMailHtml(TakeOutDataPictures(html, keep), text, items, pictures, TextOf("ATTACHMENT_IMAGE"));
+            m_pageHtml = PrepareMailHtml(page, text, items, pictures, TextOf("ATTACHMENT_IMAGE"));
             DLOG("EmailEditViewPanel::ShowEmail: html text of %d characters", static_cast<int>(m_pageHtml.length()));
         }
     }

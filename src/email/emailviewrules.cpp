@@ -2,7 +2,8 @@
 
 #include "app/textconv.h"
 
-#include <wx/base64.h>
+#include <cstdint>
+#include <cwchar>
 
 const char* const kMailContentPolicy = "default-src 'none'; img-src dbfs:; style-src 'unsafe-inline'";
 
@@ -56,50 +57,105 @@ std::string PercentDecoded(const wxString& data)
 
 } // namespace
 
+namespace {
+
+wchar_t LowerAscii(wchar_t c)
+{
+    return c >= 'A' && c <= 'Z' ? wchar_t(c + ('a' - 'A')) : c;
+}
+
+bool StartsWithAt(const wchar_t* text, size_t length, size_t at, const char* word)
+{
+    for (size_t i = 0; word[i]; ++i)
+        if (at + i >= length || LowerAscii(text[at + i]) != wchar_t(word[i]))
+            return false;
+    return true;
+}
+
+// Base64 as the relaxed decoder reads it: characters outside the alphabet are left out, and
+// padding ends the data.
+std::string Base64Decoded(const wchar_t* text, size_t length)
+{
+    std::string bytes;
+    bytes.reserve(length / 4 * 3);
+    uint32_t bits = 0;
+    int have = 0;
+    for (size_t i = 0; i < length; ++i)
+    {
+        const wchar_t c = text[i];
+        int value;
+        if (c >= 'A' && c <= 'Z')
+            value = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            value = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            value = c - '0' + 52;
+        else if (c == '+')
+            value = 62;
+        else if (c == '/')
+            value = 63;
+        else if (c == '=')
+            break;
+        else
+            continue;
+        bits = (bits << 6) | uint32_t(value);
+        have += 6;
+        if (have >= 8)
+        {
+            have -= 8;
+            bytes += static_cast<char>((bits >> have) & 0xff);
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
+// Read straight from the page's characters, once: a picture of megabytes costs no copies of the
+// page (this runs on the GUI thread each time a mail is shown).
 wxString TakeOutDataPictures(const wxString& html, const std::function<wxString(std::string bytes)>& keep)
 {
-    const wxString lower = html.Lower();
+    const wchar_t* text = html.wc_str();
+    const size_t length = html.length();
     wxString out;
     size_t copied = 0;
-    for (size_t at = lower.find("data:"); at != wxString::npos; at = lower.find("data:", at + 1))
+    for (size_t at = 0; at + 5 <= length; ++at)
     {
+        if (LowerAscii(text[at]) != 'd' || !StartsWithAt(text, length, at, "data:"))
+            continue;
         // Only a location: after a quote, a "(" or an "=", blanks between.
         size_t before = at;
-        while (before > 0 && wxIsspace(html[before - 1]))
+        while (before > 0 && wxIsspace(text[before - 1]))
             --before;
         if (before == 0)
             continue;
-        const wxUniChar opener = html[before - 1];
+        const wchar_t opener = text[before - 1];
         if (opener != '"' && opener != '\'' && opener != '(' && opener != '=')
             continue;
-        const size_t comma = lower.find(',', at);
-        if (comma == wxString::npos || !lower.Mid(at + 5, 6).IsSameAs("image/"))
+        if (!StartsWithAt(text, length, at + 5, "image/"))
             continue;
-        const wxString type = lower.Mid(at + 5, comma - at - 5);
-        if (type.find_first_of("\"'()<> \t\r\n") != wxString::npos)
+        size_t comma = at + 11;
+        bool plainType = true;
+        for (; comma < length && text[comma] != ','; ++comma)
+            if (std::wcschr(L"\"'()<> \t\r\n", text[comma]))
+                plainType = false;
+        if (comma >= length || !plainType)
             continue;
         const bool unquoted = opener == '=';
         size_t end = comma + 1;
-        while (end < html.length() && !EndsDataLocation(html[end], unquoted))
+        while (end < length && !EndsDataLocation(text[end], unquoted))
             ++end;
-        const wxString data = html.Mid(comma + 1, end - comma - 1);
-        std::string bytes;
-        if (type.EndsWith(";base64"))
-        {
-            const wxScopedCharBuffer ascii = data.utf8_str();
-            const wxMemoryBuffer decoded = wxBase64Decode(ascii.data(), ascii.length(), wxBase64DecodeMode_Relaxed);
-            bytes.assign(static_cast<const char*>(decoded.GetData()), decoded.GetDataLen());
-        }
-        else
-            bytes = PercentDecoded(data);
-        out += html.Mid(copied, at - copied);
+        const bool base64 = comma >= at + 7 + 11 && StartsWithAt(text, length, comma - 7, ";base64");
+        std::string bytes = base64 ? Base64Decoded(text + comma + 1, end - comma - 1)
+                                   : PercentDecoded(html.Mid(comma + 1, end - comma - 1));
+        out.append(text + copied, at - copied);
         out += keep(std::move(bytes));
         copied = end;
         at = end - 1;
     }
     if (copied == 0)
         return html;
-    out += html.Mid(copied);
+    out.append(text + copied, length - copied);
     return out;
 }
 

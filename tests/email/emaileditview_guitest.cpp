@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <netinet/in.h>
 #include <poll.h>
@@ -586,6 +587,45 @@ TEST_F(EmailView, RefusedPicturesShowTheProgramsCannotShowPicture)
         EXPECT_GT(alike, 0.95) << "the \"cannot show\" picture is on the screen";
     }
     testutil::SaveScreen("mail-refused-pictures.png");
+// A mail of HTML only whose page carries a picture of 7 MB in itself: its words are made from the
+// page without the picture's data, so showing it does not hold the window (converting the whole
+// page took 7 to 14 seconds).
+TEST_F(EmailView, APagesOwnLargePictureDoesNotHoldTheWindow)
+{
+    constexpr int side = 1530; // noise: 3 bytes a pixel, some 7 MB as PNG
+    wxImage noise(side, side);
+    unsigned char* rgb = noise.GetData();
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < size_t(side) * side * 3; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        rgb[i] = static_cast<unsigned char>(seed >> 24);
+    }
+    wxMemoryOutputStream out;
+    ASSERT_TRUE(noise.SaveFile(out, wxBITMAP_TYPE_PNG));
+    noise = wxImage();
+    std::string png(out.GetSize(), '\0');
+    out.CopyTo(png.data(), png.size());
+    ASSERT_GT(png.size(), 6'500'000u);
+    const wxString html = "<html><body><p>Words before the picture</p><img src=\"data:image/png;base64," +
+                          wxBase64Encode(png.data(), png.size()) + "\"><p>and after it</p></body></html>";
+    const int mail = AddMail("", html);
+
+    // The work of the window's own thread, which a busy machine does not stretch as it does the
+    // time on the clock.
+    const auto threadMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1000LL + t.tv_nsec / 1'000'000;
+    };
+    const long long start = threadMs();
+    view->SetEmailId(mail);
+    const long long held = threadMs() - start;
+    EXPECT_LT(held, 1000) << "showing the mail held the window for " << held << " ms of work";
+    const wxString text = view->GetBodyText()->GetValue();
+    EXPECT_NE(text.Find("Words before the picture"), wxNOT_FOUND) << text.Left(200);
+    EXPECT_NE(text.Find("and after it"), wxNOT_FOUND) << text.Left(200);
+    EXPECT_LT(text.length(), 1000u) << "the picture's data reached the text";
 }
 
 // A web page asks for the attachments of a shown mail as pictures, a script and a frame, in the
