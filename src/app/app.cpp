@@ -16,6 +16,7 @@
 #include "app/resources.h"
 #include "app/systemservices.h"
 #include "app/texts.h"
+#include "app/picturedecode.h"
 #include "app/threads.h"
 #include "app/sysutils.h"
 #include "platform/crashhandler.h"
@@ -97,11 +98,12 @@ bool lumoraApp::OnInit()
 int lumoraApp::OnExit()
 {
     int rc = m_lifecycle ? m_lifecycle->Shutdown(*this) : 0;
-    if (ThreadManager::Get().GetCount() > 0)
+    if (ThreadManager::Get().GetCount() > 0 || ToolkitDecodesRunning() > 0)
     {
-        // A worker ignored its stop request. Returning would let the toolkit delete this
-        // object (the settings with it) and run the destructors of globals under that
-        // worker's feet. Everything is saved by now: end the process here instead.
+        // A worker ignored its stop request, or a picture decode left behind still runs.
+        // Returning would let the toolkit delete this object (the settings with it) and run the
+        // destructors of globals under that worker's feet. Everything is saved by now: end the
+        // process here instead.
         DLOG("lumoraApp::OnExit: ending with worker threads still running");
         std::fflush(nullptr);
         std::_Exit(rc);

@@ -39,9 +39,8 @@ bool ReadPng(const ImageByteReader& read, ImageHeaderInfo& info)
     return true;
 }
 
-// Segments up to the first start of frame for the size; then the entropy-coded data must be
-// followed by an end-of-image marker (inside it, every 0xFF byte is followed by 0x00 or a
-// restart marker, so FF D9 is the real end).
+// Segments up to the first scan, for the size. The data is not searched for its end: a file that
+// goes on for gigabytes would be read to its end; the decoder refuses one that is cut off.
 bool ReadJpeg(const ImageByteReader& read, ImageHeaderInfo& info)
 {
     uint64_t offset = 2;
@@ -85,33 +84,10 @@ bool ReadJpeg(const ImageByteReader& read, ImageHeaderInfo& info)
             haveSize = true;
         }
         offset += 2 + uint64_t(length);
-        if (marker == 0xDA) // start of scan: look for the end in the data that follows
+        if (marker == 0xDA) // start of scan: the rest is the decoder's, which sees where it ends
         {
-            if (!haveSize)
-                return false;
-            std::vector<unsigned char> buffer(64 * 1024);
-            bool lastWasFF = false;
-            for (;;)
-            {
-                const size_t n = read(offset, buffer.data(), buffer.size());
-                if (n == 0)
-                    return true; // cut off
-                for (size_t i = 0; i < n; ++i)
-                {
-                    if (lastWasFF)
-                    {
-                        if (buffer[i] == 0xD9)
-                        {
-                            info.complete = true;
-                            return true;
-                        }
-                        lastWasFF = buffer[i] == 0xFF;
-                    }
-                    else
-                        lastWasFF = buffer[i] == 0xFF;
-                }
-                offset += n;
-            }
+            info.complete = haveSize;
+            return haveSize;
         }
     }
     return haveSize;

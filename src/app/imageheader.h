@@ -1,6 +1,6 @@
 #pragma once
 // What a picture file says about itself before it is decoded: its format and size from the
-// header, and for PNG and JPEG whether the file runs to its end. A few kilobytes can declare
+// header, for PNG whether the file runs to its end, for JPEG whether its header does. A few kilobytes can declare
 // a picture of gigapixels, and decoders allocate what the header asks for, so pictures are
 // measured first and refused above a limit; a cut-off file is refused instead of being shown
 // half grey.
@@ -59,5 +59,5 @@ bool ReadImageHeader(const ImageByteReader& read, ImageHeaderInfo& info);
 bool ReadIcoEntries(const ImageByteReader& read, std::vector<IcoEntry>& entries);
 
 // True when the picture may be decoded: a known format with a readable header, a size of at
-// least 1 x 1 and at most maxPixels, and (PNG, JPEG) nothing cut off.
+// least 1 x 1 and at most maxPixels, and (PNG, JPEG header) nothing cut off.
 bool IsDecodableImage(const ImageHeaderInfo& info, int64_t maxPixels);

@@ -2,47 +2,235 @@
 #include "app/fileutils.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
 
+#include <wx/imagbmp.h>
+#include <wx/imagtga.h>
+#include <wx/imagtiff.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
 
+#include "platform/gifdecode.h"
 #include "platform/jpegdecode.h"
 #include "platform/pngdecode.h"
 #include "platform/tiffdecode.h"
 
 namespace {
 
-// The toolkit's decoder of the format, on data that holds nothing it would read past.
-bool DecodeWithToolkit(wxInputStream& in, wxBitmapType type, wxImage& image)
+// The picture being decoded: its seekable stream, what its header says, and the budget.
+struct Picture
 {
-    image.LoadFile(in, type);
-    if (image.IsOk() && !platform::DecodeCancelled())
-        return true;
-    image = wxImage();
-    return false;
+    wxInputStream& in;
+    const ImageHeaderInfo& info;
+    const PictureBudget& budget;
+
+    long long Pixels() const { return info.width * info.height; }
+    bool Rewind()
+    {
+        in.Reset();
+        return in.SeekI(0) != wxInvalidOffset;
+    }
+    size_t Read(void* buffer, size_t size)
+    {
+        in.Read(buffer, size);
+        return in.LastRead();
+    }
+    // The first bytes of the picture, up to most: only what its decoder can use is read.
+    bool ReadStart(uint64_t most, std::string& bytes)
+    {
+        if (!Rewind())
+            return false;
+        const wxFileOffset length = in.GetLength();
+        if (length > 0 && uint64_t(length) < most)
+            most = uint64_t(length);
+        bytes.clear();
+        constexpr size_t kPiece = 1 << 16;
+        while (bytes.size() < most)
+        {
+            const size_t at = bytes.size();
+            bytes.resize(at + std::min<uint64_t>(kPiece, most - at));
+            const size_t got = Read(bytes.data() + at, bytes.size() - at);
+            bytes.resize(at + got);
+            if (got == 0)
+                break;
+            if (platform::DecodeCancelled())
+                return false;
+        }
+        return !bytes.empty();
+    }
+};
+
+// The toolkit's decoders, which cannot be stopped, run on a thread of their own over a copy of
+// the data: a decode no longer wanted is left to end by itself, and nobody waits for it. Each
+// uses a handler of its own, not the toolkit's list, which the program's end may tear down.
+std::unique_ptr<wxImageHandler> ToolkitHandler(wxBitmapType type)
+{
+    switch (type)
+    {
+    case wxBITMAP_TYPE_BMP: return std::make_unique<wxBMPHandler>();
+    case wxBITMAP_TYPE_ICO: return std::make_unique<wxICOHandler>();
+    case wxBITMAP_TYPE_TGA: return std::make_unique<wxTGAHandler>();
+    case wxBITMAP_TYPE_TIFF: return std::make_unique<wxTIFFHandler>();
+    default: return nullptr;
+    }
+}
+
+std::atomic<int> gToolkitDecodes{0};
+
+struct ToolkitDecode
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::unique_ptr<wxImage> image;
+};
+
+bool DecodeWithToolkit(std::string bytes, wxBitmapType type, wxImage& image)
+{
+    auto decode = std::make_shared<ToolkitDecode>();
+    try
+    {
+        ++gToolkitDecodes;
+        std::thread([decode, bytes = std::move(bytes), type] {
+            auto made = std::make_unique<wxImage>();
+            {
+                wxLogNull quiet;
+                wxMemoryInputStream in(bytes.data(), bytes.size());
+                const std::unique_ptr<wxImageHandler> handler = ToolkitHandler(type);
+                if (!handler || !handler->LoadFile(made.get(), in, false, -1))
+                    *made = wxImage();
+            }
+            {
+                std::lock_guard<std::mutex> lock(decode->mutex);
+                decode->image = std::move(made);
+                decode->done = true;
+                decode->finished.notify_all();
+            }
+            --gToolkitDecodes;
+        }).detach();
+    }
+    catch (const std::system_error&)
+    {
+        --gToolkitDecodes;
+        return false;
+    }
+    std::unique_lock<std::mutex> lock(decode->mutex);
+    while (!decode->finished.wait_for(lock, std::chrono::milliseconds(20), [&] { return decode->done; }))
+        if (platform::DecodeCancelled())
+            return false;
+    if (!decode->image->IsOk() || platform::DecodeCancelled())
+        return false;
+    // The picture leaves as the only reference to its data: wx's reference counts are not atomic.
+    image = *decode->image;
+    decode->image.reset();
+    return true;
+}
+
+// Bounds for the formats read whole by the toolkit: what the largest pixel kind and its
+// headers can take.
+constexpr uint64_t kToolkitHeaderBytes = 16u << 20;
+constexpr uint64_t kToolkitBytesPerPixel = 16;
+
+bool DecodeJpegPicture(Picture& p, wxImage& image)
+{
+    if (!p.Rewind())
+        return false;
+    const platform::JpegReader read = [&p](void* buffer, size_t size) { return p.Read(buffer, size); };
+    return platform::DecodeJpegForBox(read, p.budget.width, p.budget.height, p.budget.maxPixels, image);
+}
+
+bool DecodePngPicture(Picture& p, wxImage& image)
+{
+    if (!p.Rewind())
+        return false;
+    const platform::PngReader read = [&p](void* buffer, size_t size) { return p.Read(buffer, size); };
+    return platform::DecodePngForBox(read, p.budget.width, p.budget.height, p.budget.maxPixels,
+                                     p.budget.maxWholePixels, image);
+}
+
+// The first frame only, read up to its end; the largest frame decides the size, as a toolkit
+// would allocate it.
+bool DecodeGifPicture(Picture& p, wxImage& image)
+{
+    std::string bytes;
+    if (p.Pixels() > p.budget.maxWholePixels || !p.ReadStart(p.info.firstFrameEnd, bytes) ||
+        bytes.size() < p.info.firstFrameEnd)
+        return false;
+    return platform::DecodeGifFirstFrame(bytes.data(), bytes.size(), p.budget.maxWholePixels, image);
+}
+
+bool DecodeTiffPicture(Picture& p, wxImage& image)
+{
+    const wxFileOffset length = p.in.GetLength();
+    const ImageByteReader reader = [&p](uint64_t offset, void* buffer, size_t size) -> size_t {
+        p.in.Reset();
+        if (p.in.SeekI(static_cast<wxFileOffset>(offset)) == wxInvalidOffset)
+            return 0;
+        return p.Read(buffer, size);
+    };
+    int64_t w = 0, h = 0;
+    if (length <= 0 || !platform::ReadTiffSize(reader, static_cast<uint64_t>(length), w, h) || w < 1 || h < 1 ||
+        w * h > std::min(p.budget.maxWholePixels, p.budget.maxPixels))
+        return false;
+    std::string bytes;
+    return p.ReadStart(kToolkitHeaderBytes + kToolkitBytesPerPixel * uint64_t(w * h), bytes) &&
+           DecodeWithToolkit(std::move(bytes), wxBITMAP_TYPE_TIFF, image);
+}
+
+bool DecodeBitmapPicture(Picture& p, wxImage& image)
+{
+    std::string bytes;
+    return p.Pixels() <= p.budget.maxWholePixels &&
+           p.ReadStart(kToolkitHeaderBytes + kToolkitBytesPerPixel * uint64_t(p.Pixels()), bytes) &&
+           DecodeWithToolkit(std::move(bytes), p.info.format == ImageFormat::Bmp ? wxBITMAP_TYPE_BMP : wxBITMAP_TYPE_TGA,
+                             image);
+}
+
+// The largest picture of the icon.
+bool DecodeIcoPicture(Picture& p, wxImage& image)
+{
+    std::string bytes;
+    std::vector<IcoEntry> entries;
+    if (!p.ReadStart(kToolkitHeaderBytes + kToolkitBytesPerPixel * uint64_t(p.Pixels()), bytes) ||
+        !ReadIcoEntries(MemoryByteReader(bytes.data(), bytes.size()), entries))
+        return false;
+    const IcoEntry* largest = nullptr;
+    for (const IcoEntry& e : entries)
+        if (!largest || e.width * e.height > largest->width * largest->height)
+            largest = &e;
+    return largest && DecodeIconEntry(bytes.data(), bytes.size(), *largest, p.budget, image);
 }
 
 // An icon's bitmap picture is decoded as an icon file that holds only it.
 bool DecodeIconBitmap(const unsigned char* bytes, size_t size, wxImage& image)
 {
-    std::vector<unsigned char> single(22 + size);
+    std::string single(22 + size, '\0');
     const unsigned char head[] = {0, 0, 1, 0, 1, 0};
     std::memcpy(single.data(), head, sizeof head);
-    unsigned char* e = single.data() + 6;
-    std::memset(e, 0, 16);
+    char* e = single.data() + 6;
     for (int i = 0; i < 4; ++i)
     {
-        e[8 + i] = static_cast<unsigned char>(size >> (8 * i));
-        e[12 + i] = static_cast<unsigned char>(22u >> (8 * i));
+        e[8 + i] = static_cast<char>(size >> (8 * i));
+        e[12 + i] = static_cast<char>(22u >> (8 * i));
     }
     std::memcpy(single.data() + 22, bytes, size);
-    wxMemoryInputStream in(single.data(), single.size());
-    return DecodeWithToolkit(in, wxBITMAP_TYPE_ICO, image);
+    return DecodeWithToolkit(std::move(single), wxBITMAP_TYPE_ICO, image);
 }
 
 } // namespace
+
+int ToolkitDecodesRunning()
+{
+    return gToolkitDecodes.load();
+}
 
 bool DecodeIconEntry(const void* data, size_t length, const IcoEntry& entry, const PictureBudget& budget,
                      wxImage& image)
@@ -60,7 +248,6 @@ bool DecodeIconEntry(const void* data, size_t length, const IcoEntry& entry, con
     }
     if (entry.width * entry.height > std::min(budget.maxWholePixels, budget.maxPixels))
         return false;
-    wxLogNull quiet;
     return DecodeIconBitmap(bytes, size, image);
 }
 
@@ -97,75 +284,20 @@ bool DecodePicture(wxInputStream& stream, const PictureBudget& budget, wxImage& 
     if (!ReadImageHeader(reader, info) || !(budget.formats & PictureFormatBit(info.format)) ||
         !IsDecodableImage(info, budget.maxPixels))
         return false;
-    const long long pixels = info.width * info.height;
-    in->Reset();
-    if (in->SeekI(0) == wxInvalidOffset)
-        return false;
-    auto readWhole = [&]() -> bool {
-        if (memory)
-            return true;
-        const wxFileOffset size = in->GetLength();
-        if (size > 0 && size < (wxFileOffset(1) << 31))
-            data.SetBufSize(static_cast<size_t>(size) + 1); // read without growing
-        return ReadStream(*in, data);
-    };
+    Picture picture{*in, info, budget};
+    bool decoded = false;
     switch (info.format)
     {
-    case ImageFormat::Jpeg:
-        return readWhole() && platform::DecodeJpegForBox(data.GetData(), data.GetDataLen(), budget.width,
-                                                         budget.height, budget.maxPixels, image);
-    case ImageFormat::Png:
-        if (pixels > budget.maxWholePixels)
-        {
-            const platform::PngReader read = [in](void* buffer, size_t size) -> size_t {
-                in->Read(buffer, size);
-                return in->LastRead();
-            };
-            return platform::DecodePngForBox(read, budget.width, budget.height, budget.maxPixels, image);
-        }
-        return DecodeWithToolkit(*in, wxBITMAP_TYPE_PNG, image);
-    case ImageFormat::Gif:
-    {
-        if (pixels > budget.maxWholePixels || !readWhole() || info.firstFrameEnd > data.GetDataLen())
-            return false;
-        // The toolkit reads every frame of an animation before it gives one: it gets the first
-        // frame and the trailer.
-        std::vector<unsigned char> first(static_cast<const unsigned char*>(data.GetData()),
-                                         static_cast<const unsigned char*>(data.GetData()) + info.firstFrameEnd);
-        first.push_back(0x3B);
-        data = wxMemoryBuffer();
-        wxMemoryInputStream one(first.data(), first.size());
-        return DecodeWithToolkit(one, wxBITMAP_TYPE_GIF, image);
-    }
-    case ImageFormat::Tiff:
-    {
-        const wxFileOffset length = in->GetLength();
-        int64_t w = 0, h = 0;
-        if (length <= 0 || !platform::ReadTiffSize(reader, static_cast<uint64_t>(length), w, h) || w < 1 || h < 1 ||
-            w * h > std::min(budget.maxWholePixels, budget.maxPixels))
-            return false;
-        in->Reset();
-        return in->SeekI(0) != wxInvalidOffset && DecodeWithToolkit(*in, wxBITMAP_TYPE_TIFF, image);
-    }
+    case ImageFormat::Jpeg: decoded = DecodeJpegPicture(picture, image); break;
+    case ImageFormat::Png: decoded = DecodePngPicture(picture, image); break;
+    case ImageFormat::Gif: decoded = DecodeGifPicture(picture, image); break;
+    case ImageFormat::Tiff: decoded = DecodeTiffPicture(picture, image); break;
     case ImageFormat::Bmp:
-    case ImageFormat::Tga:
-        if (pixels > budget.maxWholePixels)
-            return false;
-        return DecodeWithToolkit(*in, info.format == ImageFormat::Bmp ? wxBITMAP_TYPE_BMP : wxBITMAP_TYPE_TGA,
-                                 image);
-    case ImageFormat::Ico:
-    {
-        // The largest picture of the icon.
-        std::vector<IcoEntry> entries;
-        if (!readWhole() || !ReadIcoEntries(MemoryByteReader(data.GetData(), data.GetDataLen()), entries))
-            return false;
-        const IcoEntry* largest = nullptr;
-        for (const IcoEntry& e : entries)
-            if (!largest || e.width * e.height > largest->width * largest->height)
-                largest = &e;
-        return largest && DecodeIconEntry(data.GetData(), data.GetDataLen(), *largest, budget, image);
-    }
+    case ImageFormat::Tga: decoded = DecodeBitmapPicture(picture, image); break;
+    case ImageFormat::Ico: decoded = DecodeIcoPicture(picture, image); break;
     case ImageFormat::Unknown: break;
     }
-    return false;
+    if (!decoded)
+        image = wxImage();
+    return decoded;
 }

@@ -3,9 +3,12 @@
 // that will decode it (libtiff's own tags, every GIF frame's rectangle, the PNG and JPEG headers,
 // each icon picture's own header) before anything is allocated; an animation gives its first
 // frame only; what costs more than the budget is decoded reduced into the box where the format
-// allows it (JPEG, PNG) and refused otherwise. JPEG and PNG decodes stop between rows and scans
-// when the thread's platform::DecodeCancelScope asks them to; the others are bounded by the
-// budget. Meant for worker threads; on the GUI thread only with a small budget.
+// allows it (JPEG, PNG) and refused otherwise. The cost follows the pixels too: PNG, GIF and JPEG
+// are decoded by the program's own code, which skips text chunks, bounds a GIF's codes and a
+// JPEG's scans and reads no more of a file than the picture can take; these stop between rows
+// and scans when the thread's platform::DecodeCancelScope asks them to. The toolkit's decoders
+// (TIFF, BMP, TGA, icon bitmaps) run on a thread of their own that a cancelled decode leaves
+// behind. Meant for worker threads; on the GUI thread only with a small budget.
 #include <cstddef>
 #include <vector>
 
@@ -58,3 +61,7 @@ bool DecodePictureData(const void* data, size_t length, const PictureBudget& bud
 // One picture of an icon file held in data (entries from ReadIcoEntries), under the budget.
 bool DecodeIconEntry(const void* data, size_t length, const IcoEntry& entry, const PictureBudget& budget,
                      wxImage& image);
+
+// Decodes by the toolkit's decoders that were left to end by themselves and still run: the
+// process then ends without the toolkit's clean-up, which they might still use.
+int ToolkitDecodesRunning();

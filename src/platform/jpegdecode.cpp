@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -42,6 +44,85 @@ void OnProgress(j_common_ptr info)
     }
     if (DecodeCancelled())
         std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+}
+
+// Reads the picture through the caller's reader a buffer at a time: nothing after what the decode
+// needs is read, and no more than a bound that follows the picture's size.
+struct ReaderSource
+{
+    jpeg_source_mgr base{};
+    const JpegReader* read = nullptr;
+    std::vector<unsigned char> buffer;
+    uint64_t total = 0;
+    uint64_t limit = kMaxJpegHeaderBytes;
+    bool cutOff = false; // the data ended before the picture did
+};
+
+void Fail(j_decompress_ptr info)
+{
+    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+}
+
+void InitSource(j_decompress_ptr) {}
+void TermSource(j_decompress_ptr) {}
+
+boolean FillInput(j_decompress_ptr info)
+{
+    auto* s = reinterpret_cast<ReaderSource*>(info->src);
+    if (s->total > s->limit || DecodeCancelled())
+        Fail(info);
+    const size_t n = s->cutOff ? 0 : (*s->read)(s->buffer.data(), s->buffer.size());
+    if (n == 0 || n > s->buffer.size())
+    {
+        // As libjpeg's own sources do: an end marker, so that the decoder ends; the picture is
+        // then refused.
+        static const JOCTET end[2] = {0xFF, JPEG_EOI};
+        s->cutOff = true;
+        s->base.next_input_byte = end;
+        s->base.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    s->total += n;
+    s->base.next_input_byte = s->buffer.data();
+    s->base.bytes_in_buffer = n;
+    return TRUE;
+}
+
+void SkipInput(j_decompress_ptr info, long count)
+{
+    auto* s = reinterpret_cast<ReaderSource*>(info->src);
+    while (count > 0 && !s->cutOff)
+    {
+        if (s->base.bytes_in_buffer == 0)
+            FillInput(info);
+        const size_t step = std::min<size_t>(static_cast<size_t>(count), s->base.bytes_in_buffer);
+        s->base.next_input_byte += step;
+        s->base.bytes_in_buffer -= step;
+        count -= static_cast<long>(step);
+    }
+}
+
+void AttachReader(j_decompress_ptr info, ReaderSource& source, const JpegReader& read)
+{
+    source.read = &read;
+    source.buffer.resize(64 * 1024);
+    source.base.init_source = InitSource;
+    source.base.fill_input_buffer = FillInput;
+    source.base.skip_input_data = SkipInput;
+    source.base.resync_to_restart = jpeg_resync_to_restart;
+    source.base.term_source = TermSource;
+    info->src = &source.base;
+}
+
+JpegReader MemoryReader(const void* data, size_t length)
+{
+    return [bytes = static_cast<const unsigned char*>(data), left = length](void* buffer, size_t size) mutable {
+        const size_t n = std::min(size, left);
+        std::memcpy(buffer, bytes, n);
+        bytes += n;
+        left -= n;
+        return n;
+    };
 }
 
 } // namespace
@@ -95,6 +176,7 @@ struct JpegDecode
     jpeg_decompress_struct info;
     ErrorManager err;
     jpeg_progress_mgr progress{};
+    ReaderSource source;
     std::vector<unsigned char> cmykRow;
     bool created = false;
     ~JpegDecode()
@@ -105,7 +187,7 @@ struct JpegDecode
 };
 
 // False for data that is no JPEG or is refused; pixels may then hold a partly decoded buffer.
-bool Run(JpegDecode& d, const void* data, size_t length, int width, int height, long long maxPixels, bool headerOnly,
+bool Run(JpegDecode& d, const JpegReader& read, int width, int height, long long maxPixels, bool headerOnly,
          int& outW, int& outH, unsigned char*& pixels)
 {
     d.info.err = jpeg_std_error(&d.err.base);
@@ -117,12 +199,13 @@ bool Run(JpegDecode& d, const void* data, size_t length, int width, int height, 
     d.created = true;
     d.progress.progress_monitor = OnProgress;
     d.info.progress = &d.progress;
-    jpeg_mem_src(&d.info, static_cast<const unsigned char*>(data), static_cast<unsigned long>(length));
-    if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK)
+    AttachReader(&d.info, d.source, read);
+    if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK || d.source.cutOff)
         return false;
     const long long fullW = d.info.image_width, fullH = d.info.image_height;
     if (fullW <= 0 || fullH <= 0)
         return false;
+    d.source.limit = d.source.total + kMaxJpegHeaderBytes + kMaxJpegBytesPerPixel * uint64_t(fullW * fullH);
     if (headerOnly)
     {
         outW = static_cast<int>(fullW);
@@ -162,8 +245,9 @@ bool Run(JpegDecode& d, const void* data, size_t length, int width, int height, 
                 out[x * 3 + c] = static_cast<unsigned char>((inverted ? in[c] : 255u - in[c]) * k / 255u);
         }
     }
-    jpeg_finish_decompress(&d.info);
-    return true;
+    // What follows the last row (a trailer, or gigabytes of nothing) is not read: the decoder's
+    // own end would read up to the end marker.
+    return !d.source.cutOff;
 }
 
 } // namespace
@@ -175,7 +259,7 @@ bool ReadJpegSize(const void* data, size_t length, int& width, int& height)
     JpegDecode d;
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
-    if (!Run(d, data, length, 0, 0, 0, true, w, h, pixels))
+    if (!Run(d, MemoryReader(data, length), 0, 0, 0, true, w, h, pixels))
         return false;
     width = w;
     height = h;
@@ -186,12 +270,17 @@ bool DecodeJpegForBox(const void* data, size_t length, int width, int height, lo
 {
     if (!LooksLikeJpeg(data, length))
         return false;
+    return DecodeJpegForBox(MemoryReader(data, length), width, height, maxPixels, image);
+}
+
+bool DecodeJpegForBox(const JpegReader& read, int width, int height, long long maxPixels, wxImage& image)
+{
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     bool ok;
     {
         JpegDecode d;
-        ok = Run(d, data, length, width, height, maxPixels, false, w, h, pixels);
+        ok = Run(d, read, width, height, maxPixels, false, w, h, pixels);
     }
     if (!ok)
     {

@@ -31,17 +31,40 @@ void ReadFromMemory(png_structp png, png_bytep out, size_t length)
     source->left -= length;
 }
 
+// A picture read through the caller's reader: what is read is counted, so that a file that goes
+// on and on is not read to its end, and a cancelled decode ends at its next read.
+struct PngInput
+{
+    const PngReader* read;
+    uint64_t total = 0;
+    uint64_t limit = kMaxPngHeaderBytes;
+};
+
 void ReadFromReader(png_structp png, png_bytep out, size_t length)
 {
-    const auto* read = static_cast<const PngReader*>(png_get_io_ptr(png));
+    auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
+    if (input->total + length > input->limit || DecodeCancelled())
+        png_error(png, "refused");
     while (length > 0)
     {
-        const size_t got = (*read)(out, length);
+        const size_t got = (*input->read)(out, length);
         if (got == 0 || got > length)
             png_error(png, "truncated");
         out += got;
         length -= got;
+        input->total += got;
     }
+}
+
+// Text, profiles and the like are skipped unread: hundreds of compressed text chunks once took
+// minutes to inflate for a picture of 100 x 100. What is kept is bounded in number and size.
+void LimitChunks(png_structp png)
+{
+    static const png_byte skipped[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, skipped, 6);
+    png_set_chunk_cache_max(png, 100);
+    png_set_chunk_malloc_max(png, 8u << 20);
 }
 
 // libpng's own handlers print; damaged data is no one's message here.
@@ -84,6 +107,7 @@ bool Run(PngDecode& d, PngSource& source, long long maxPixels, int& width, int& 
     if (setjmp(png_jmpbuf(d.png)))
         return false;
     png_set_read_fn(d.png, &source, ReadFromMemory);
+    LimitChunks(d.png);
     png_read_info(d.png, d.info);
     png_uint_32 w = 0, h = 0;
     int depth = 0, colour = 0, interlace = 0;
@@ -166,77 +190,110 @@ void EmitBand(PngDecode& d, int outW, int y, png_uint_32 w, png_uint_32 factor, 
     std::fill(d.sums.begin(), d.sums.end(), 0);
 }
 
-bool RunForBox(PngDecode& d, const PngReader& read, int boxW, int boxH, long long maxPixels, int& outW, int& outH)
+// Adds one decoded row to the sums of the band it belongs to.
+void AddRow(PngDecode& d, const unsigned char* in, png_uint_32 w, int channels, png_uint_32 factor)
+{
+    const bool hasAlpha = channels == 4;
+    uint64_t* sum = d.sums.data();
+    for (png_uint_32 x = 0, inColumn = 0; x < w; ++x, in += channels)
+    {
+        if (hasAlpha)
+        {
+            const unsigned a = in[3];
+            sum[0] += in[0] * a;
+            sum[1] += in[1] * a;
+            sum[2] += in[2] * a;
+            sum[3] += a;
+        }
+        else
+        {
+            sum[0] += in[0];
+            sum[1] += in[1];
+            sum[2] += in[2];
+        }
+        if (++inColumn == factor)
+        {
+            inColumn = 0;
+            sum += 4;
+        }
+    }
+}
+
+bool RunForBox(PngDecode& d, PngInput& input, int boxW, int boxH, long long maxPixels, long long maxInterlacedPixels,
+               int& outW, int& outH)
 {
     if (setjmp(png_jmpbuf(d.png)))
         return false;
-    png_set_read_fn(d.png, const_cast<PngReader*>(&read), ReadFromReader);
+    png_set_read_fn(d.png, &input, ReadFromReader);
+    LimitChunks(d.png);
     png_read_info(d.png, d.info);
     png_uint_32 w = 0, h = 0;
     int depth = 0, colour = 0, interlace = 0;
     png_get_IHDR(d.png, d.info, &w, &h, &depth, &colour, &interlace, nullptr, nullptr);
-    // An interlaced picture's passes each cover the whole picture: it cannot be read band by band.
-    if (interlace != PNG_INTERLACE_NONE || w == 0 || h == 0 || static_cast<long long>(w) * h > maxPixels)
+    const long long pixels = static_cast<long long>(w) * h;
+    // An interlaced picture's passes each cover the whole picture: it is held whole.
+    const bool interlaced = interlace != PNG_INTERLACE_NONE;
+    if (w == 0 || h == 0 || pixels > maxPixels || (interlaced && pixels > maxInterlacedPixels))
         return false;
+    // The data of the rows, stored uncompressed, is the most a real picture holds.
+    input.limit = input.total + kMaxPngHeaderBytes + 2 * (uint64_t(png_get_rowbytes(d.png, d.info)) + 1) * h;
     // Every kind comes out as 8-bit RGB, or RGBA where it has alpha or a transparent colour.
     png_set_expand(d.png);
     png_set_strip_16(d.png);
     png_set_gray_to_rgb(d.png);
+    const int passes = png_set_interlace_handling(d.png);
     png_read_update_info(d.png, d.info);
     const int channels = png_get_channels(d.png, d.info);
+    const size_t rowBytes = size_t(w) * channels;
     if (png_get_bit_depth(d.png, d.info) != 8 || (channels != 3 && channels != 4) ||
-        png_get_rowbytes(d.png, d.info) != size_t(w) * channels)
+        png_get_rowbytes(d.png, d.info) != rowBytes)
         return false;
     const bool hasAlpha = channels == 4;
 
     const png_uint_32 factor = ReductionForBox(w, h, boxW, boxH);
     outW = static_cast<int>((w + factor - 1) / factor);
     outH = static_cast<int>((h + factor - 1) / factor);
-    const size_t pixels = size_t(outW) * outH;
-    d.rgb = static_cast<unsigned char*>(std::malloc(pixels * 3));
-    d.alpha = hasAlpha ? static_cast<unsigned char*>(std::malloc(pixels)) : nullptr;
+    const size_t outPixels = size_t(outW) * outH;
+    d.rgb = static_cast<unsigned char*>(std::malloc(outPixels * 3));
+    d.alpha = hasAlpha ? static_cast<unsigned char*>(std::malloc(outPixels)) : nullptr;
     if (!d.rgb || (hasAlpha && !d.alpha))
         return false;
-    d.row.resize(size_t(w) * channels);
     d.sums.assign(size_t(outW) * 4, 0);
+    if (interlaced)
+    {
+        // Each pass fills in rows decoded so far.
+        d.row.assign(rowBytes * h, 0);
+        for (int pass = 0; pass < passes; ++pass)
+            for (png_uint_32 y = 0; y < h; ++y)
+            {
+                if (DecodeCancelled())
+                    return false;
+                png_read_row(d.png, d.row.data() + rowBytes * y, nullptr);
+            }
+    }
+    else
+        d.row.resize(rowBytes);
     png_uint_32 bandRows = 0;
     for (png_uint_32 y = 0; y < h; ++y)
     {
-        if (DecodeCancelled())
-            return false;
-        png_read_row(d.png, d.row.data(), nullptr);
-        const unsigned char* in = d.row.data();
-        uint64_t* sum = d.sums.data();
-        for (png_uint_32 x = 0, inColumn = 0; x < w; ++x, in += channels)
+        const unsigned char* row = d.row.data();
+        if (interlaced)
+            row += rowBytes * y;
+        else
         {
-            if (hasAlpha)
-            {
-                const unsigned a = in[3];
-                sum[0] += in[0] * a;
-                sum[1] += in[1] * a;
-                sum[2] += in[2] * a;
-                sum[3] += a;
-            }
-            else
-            {
-                sum[0] += in[0];
-                sum[1] += in[1];
-                sum[2] += in[2];
-            }
-            if (++inColumn == factor)
-            {
-                inColumn = 0;
-                sum += 4;
-            }
+            if (DecodeCancelled())
+                return false;
+            png_read_row(d.png, d.row.data(), nullptr);
         }
+        AddRow(d, row, w, channels, factor);
         if (++bandRows == factor || y + 1 == h)
         {
             EmitBand(d, outW, static_cast<int>(y / factor), w, factor, bandRows);
             bandRows = 0;
         }
     }
-    png_read_end(d.png, nullptr);
-    DropOpaqueAlpha(d, pixels);
+    // What follows the rows is not read: nothing of it is shown.
+    DropOpaqueAlpha(d, outPixels);
     return true;
 }
 
@@ -273,13 +330,15 @@ bool DecodePlainPng(const void* data, size_t length, long long maxPixels, wxImag
     return image.IsOk();
 }
 
-bool DecodePngForBox(const PngReader& read, int width, int height, long long maxPixels, wxImage& image)
+bool DecodePngForBox(const PngReader& read, int width, int height, long long maxPixels, long long maxInterlacedPixels,
+                     wxImage& image)
 {
     PngDecode d;
     if (!Create(d))
         return false;
+    PngInput input{&read};
     int outW = 0, outH = 0;
-    if (!RunForBox(d, read, width, height, maxPixels, outW, outH))
+    if (!RunForBox(d, input, width, height, maxPixels, maxInterlacedPixels, outW, outH))
         return false;
     image.Create(outW, outH, d.rgb, d.alpha);
     d.rgb = d.alpha = nullptr;

@@ -3,6 +3,7 @@
 // and alpha planes, without the toolkit's per-row buffers and per-pixel pass (half the memory
 // touched and less than half the time for the icon atlases decoded at each start).
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 #include <wx/image.h>
@@ -21,12 +22,18 @@ bool DecodePlainPng(const void* data, size_t length, long long maxPixels, wxImag
 // Reads up to size bytes into buffer and says how many it read (0 at the end or on failure).
 using PngReader = std::function<size_t(void* buffer, size_t size)>;
 
-// Decodes a PNG of any kind but interlaced row by row, averaging each band of rows straight into
-// a picture reduced by the largest whole factor that still covers a width x height box (no box,
-// 0 x 0: full size), so memory stays near the size of the result whatever the picture's size.
-// A DecodeCancelScope (platform/jpegdecode.h) of the thread is asked between rows. False, with
-// image left untouched, for interlaced pictures, more than maxPixels pixels, damaged data and
-// cancelled decodes.
-bool DecodePngForBox(const PngReader& read, int width, int height, long long maxPixels, wxImage& image);
+// The most a decode reads besides the rows' data (skipped text and the like).
+inline constexpr uint64_t kMaxPngHeaderBytes = 256u << 20;
+
+// Decodes a PNG of any kind row by row, averaging each band of rows straight into a picture
+// reduced by the largest whole factor that still covers a width x height box (no box, 0 x 0: full
+// size), so memory stays near the size of the result whatever the picture's size; an interlaced
+// picture, whose passes each cover all of it, is held whole and refused above
+// maxInterlacedPixels. Text and other ancillary chunks are skipped unread, and no more is read
+// than the rows' data can take. A DecodeCancelScope (platform/jpegdecode.h) of the thread is
+// asked between rows and reads. False, with image left untouched, for more than maxPixels
+// pixels, damaged data and cancelled decodes.
+bool DecodePngForBox(const PngReader& read, int width, int height, long long maxPixels, long long maxInterlacedPixels,
+                     wxImage& image);
 
 } // namespace platform

@@ -174,6 +174,9 @@ int ShellLifecycle::Shutdown(lumoraApp& app)
     EndRemoteSupport();
     // Workers first, before anything they use is written or freed. A thread still running
     // after the wait is left alone; what it may still use is not torn down.
+    // The thumbnails' worker is asked first, so that it ends its decode while the others stop.
+    if (gThumbnailCache)
+        gThumbnailCache->RequestStop();
     const bool threadsLeftRunning = ThreadManager::Get().DeleteAllThreads(3000) > 0;
     if (gThumbnailCache)
         gThumbnailCache->StopThread();

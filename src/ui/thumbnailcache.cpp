@@ -333,7 +333,7 @@ wxBitmap ThumbnailCache::MakePlaceholder(ThumbnailKind kind, int width, int heig
     return wxBitmap(canvas, 32);
 }
 
-wxImage ThumbnailCache::Build(const ThumbnailRequest& request) const
+wxImage ThumbnailCache::Build(const ThumbnailRequest& request, bool* refused) const
 {
     wxImage image;
     const ThumbnailKind kind = ClassifyThumbnailPath(request.path);
@@ -342,9 +342,16 @@ wxImage ThumbnailCache::Build(const ThumbnailRequest& request) const
         // A page icon stored before is decoded here too, never on the GUI thread: an animated
         // icon of hundreds of frames once froze the screen that drew the bookmark list.
         wxMemoryBuffer stored;
-        if (GetUrlIcon(PageUrlOf(request.path, kind), stored) && stored.GetDataLen() > 0 &&
-            LoadIconImage(stored.GetData(), stored.GetDataLen(), image, request.width, request.height, true, *wxWHITE))
-            return image; // already fitted
+        if (GetUrlIcon(PageUrlOf(request.path, kind), stored) && stored.GetDataLen() > 0)
+        {
+            if (LoadIconImage(stored.GetData(), stored.GetDataLen(), image, request.width, request.height, true,
+                              *wxWHITE))
+                return image; // already fitted
+            // Refused, or stopped: not tried again, not even by downloading it anew.
+            if (refused && !platform::DecodeCancelled())
+                *refused = true;
+            return wxImage();
+        }
     }
     if (kind == ThumbnailKind::Bookmark)
     {
@@ -411,26 +418,30 @@ wxThread::ExitCode ThumbnailCache::Entry()
             db = DB::OpenForThisThread();
         }
         wxImage image;
+        bool refused = false;
         {
             // A stop ends the picture in work too, so that closing never waits for a decode.
-            platform::DecodeCancelScope cancel([this] { return GetThread()->TestDestroy(); });
-            image = Build(request);
+            platform::DecodeCancelScope cancel([this] { return GetThread()->TestDestroy() || m_requests.IsClosed(); });
+            image = Build(request, &refused);
         }
         ++m_builds;
-        if (GetThread()->TestDestroy())
+        if (GetThread()->TestDestroy() || m_requests.IsClosed())
             break;
         if (!image.IsOk())
         {
             // A location that cannot be decoded shows so, instead of "loading" for good; a web
-            // picture keeps its placeholder.
+            // picture keeps its placeholder, and a refused page icon keeps it for good.
+            std::shared_ptr<ThumbnailCache*> self = m_self;
             if (ClassifyThumbnailPath(request.path) == ThumbnailKind::Location)
-            {
-                std::shared_ptr<ThumbnailCache*> self = m_self;
                 wxTheApp->CallAfter([self, request] {
                     if (*self)
                         (*self)->DeliverFailure(request);
                 });
-            }
+            else if (refused)
+                wxTheApp->CallAfter([self, request] {
+                    if (*self)
+                        (*self)->KeepRefusal(request);
+                });
             continue;
         }
         if (db && db->IsOpen())
@@ -486,6 +497,26 @@ void ThumbnailCache::DeliverFailure(const ThumbnailRequest& request)
     entry.m_bitmap = MakeCannotShow(request.width, request.height);
     AddEntry(request.tag, entry);
     SendThumbnailReady(request.windowName, request.requestId);
+}
+
+void ThumbnailCache::KeepRefusal(const ThumbnailRequest& request)
+{
+    wxBitmap placeholder;
+    {
+        wxCriticalSectionLocker lock(m_entriesLock);
+        auto it = m_entries.find(request.tag);
+        if (it == m_entries.end())
+            return; // pruned meanwhile: a later request tries again
+        placeholder = it->second.m_bitmap;
+    }
+    // Stored as the thumbnail: later starts show it without decoding the icon again.
+    if (gDB && placeholder.IsOk())
+        gDB->PutThumbnail(request.tag, placeholder.ConvertToImage());
+}
+
+void ThumbnailCache::RequestStop()
+{
+    m_requests.Close();
 }
 
 wxBitmap ThumbnailCache::MakeCannotShow(int width, int height) const

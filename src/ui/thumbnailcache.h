@@ -88,6 +88,8 @@ public:
 
     // Ends the worker and waits for it; a download in progress is abandoned.
     void StopThread();
+    // Asks the worker to end, without waiting: a decode in work stops at its next row.
+    void RequestStop();
 
     static wxString MakeTag(const wxString& path, int width, int height);
     // Prunes when more than 500 are held, then stores the entry (replacing one of the tag).
@@ -113,13 +115,16 @@ private:
     wxString TagFor(const wxString& path, ThumbnailKind kind, int width, int height) const;
     void Prune();
     wxBitmap MakePlaceholder(ThumbnailKind kind, int width, int height) const;
-    wxImage Build(const ThumbnailRequest& request) const;
+    // refused: set when a page icon stored before was refused (not when the decode was stopped).
+    wxImage Build(const ThumbnailRequest& request, bool* refused = nullptr) const;
     // GUI thread: the worker, once, unless the cache was stopped.
     void StartWorker();
     // GUI thread: takes over what the worker built and tells the asking windows.
     void Deliver(const ThumbnailRequest& request, const wxImage& image, bool stored);
     // GUI thread: a location the worker could not decode gets the "cannot show" picture.
     void DeliverFailure(const ThumbnailRequest& request);
+    // GUI thread: a page icon that was refused keeps its placeholder, also in the database.
+    void KeepRefusal(const ThumbnailRequest& request);
     wxBitmap MakeCannotShow(int width, int height) const;
 
     std::unordered_map<wxString, ThumbnailEntry, wxStringHash, wxStringEqual> m_entries;

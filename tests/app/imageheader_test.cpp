@@ -1,5 +1,6 @@
 // Pictures are measured from their header before anything is decoded: sizes of every format
-// read, cut-off PNG and JPEG files and pictures far beyond the pixel limit refused.
+// read, cut-off PNG and JPEG files and pictures far beyond the pixel limit refused (a JPEG cut in
+// its data by its decoder).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -127,7 +128,6 @@ TEST(ImageHeader, CutOffBrokenAndHugeAreRefused)
     } cases[] = {
         {"png cut in its data", png.substr(0, png.size() / 2)},
         {"png cut in its header", png.substr(0, 20)},
-        {"jpeg cut in its data", jpeg.substr(0, jpeg.size() - 40)},
         {"jpeg cut before its frame", jpeg.substr(0, 30)},
         {"random bytes", std::string("\x13\x57\x9b\xdf\x02\x46\x8a\xce\x11\x22\x33\x44\x55\x66\x77\x88\x99\xaa", 18)},
         {"empty", ""},
@@ -135,7 +135,7 @@ TEST(ImageHeader, CutOffBrokenAndHugeAreRefused)
     };
     for (const auto& c : cases)
         EXPECT_FALSE(IsDecodableImage(Header(c.bytes), kMaxImagePixels)) << c.what;
-    EXPECT_LT(cases[6].bytes.size(), 200u * 1024) << "the huge picture is a small file";
+    EXPECT_LT(cases[5].bytes.size(), 200u * 1024) << "the huge picture is a small file";
 }
 
 TEST(ImageHeader, LoadingRefusesBeforeDecoding)
@@ -144,6 +144,8 @@ TEST(ImageHeader, LoadingRefusesBeforeDecoding)
     const std::string jpeg = Encode(64, 64, wxBITMAP_TYPE_JPEG);
     ASSERT_TRUE(testutil::WriteFile(dir.File("ok.jpg"), jpeg));
     ASSERT_TRUE(testutil::WriteFile(dir.File("cut.jpg"), jpeg.substr(0, jpeg.size() / 2)));
+    // Cut in its last rows: the header is whole, the decoder finds the data short.
+    ASSERT_TRUE(testutil::WriteFile(dir.File("end.jpg"), jpeg.substr(0, jpeg.size() - 40)));
     ASSERT_TRUE(testutil::WriteFile(dir.File("huge.png"), HugePng()));
     ASSERT_TRUE(testutil::WriteFile(dir.File("named.png"), Encode(8, 8, wxBITMAP_TYPE_BMP)));
     wxImage image;
@@ -151,6 +153,8 @@ TEST(ImageHeader, LoadingRefusesBeforeDecoding)
     EXPECT_EQ(image.GetWidth(), 64);
     EXPECT_TRUE(LoadImageFromLocation(dir.File("named.png"), image)) << "the content decides, not the name";
     EXPECT_FALSE(LoadImageFromLocation(dir.File("cut.jpg"), image));
+    EXPECT_FALSE(image.IsOk());
+    EXPECT_FALSE(LoadImageFromLocation(dir.File("end.jpg"), image));
     EXPECT_FALSE(image.IsOk());
     EXPECT_FALSE(LoadImageFromLocation(dir.File("huge.png"), image));
     EXPECT_FALSE(LoadImageFromLocation(dir.File("ok.jpg"), image, wxBITMAP_TYPE_PNG));

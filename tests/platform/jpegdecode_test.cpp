@@ -119,7 +119,7 @@ TEST(JpegDecode, LocationLoaderForABoxFallsBackForOtherPictures)
     ASSERT_TRUE(LoadImageFromLocationForBox(jpegPath, image, 96, 96));
     EXPECT_EQ(image.GetWidth(), 100);
     ASSERT_TRUE(LoadImageFromLocationForBox(pngPath, image, 16, 16));
-    EXPECT_EQ(image.GetWidth(), 80); // loaded whole; the caller scales
+    EXPECT_EQ(image.GetWidth(), 16); // reduced while decoding to what covers the box
     wxImage none;
     EXPECT_FALSE(LoadImageFromLocationForBox(emptyPath, none, 96, 96));
     EXPECT_FALSE(LoadImageFromLocationForBox(dir.File("missing.jpg"), none, 96, 96));

@@ -139,7 +139,8 @@ TEST(PngDecode, OtherKindsLimitsAndDamageAreLeftToTheToolkit)
 namespace {
 
 // Decodes bytes for a box through DecodePngForBox, handing them out in small pieces.
-bool DecodeForBox(const std::string& bytes, int width, int height, long long maxPixels, wxImage& image)
+bool DecodeForBox(const std::string& bytes, int width, int height, long long maxPixels, wxImage& image,
+                  long long maxInterlacedPixels = 1 << 20)
 {
     size_t at = 0;
     const platform::PngReader read = [&](void* buffer, size_t size) {
@@ -148,7 +149,7 @@ bool DecodeForBox(const std::string& bytes, int width, int height, long long max
         at += n;
         return n;
     };
-    return platform::DecodePngForBox(read, width, height, maxPixels, image);
+    return platform::DecodePngForBox(read, width, height, maxPixels, maxInterlacedPixels, image);
 }
 
 // The picture's IHDR marked interlaced. A 1 x 1 picture's data is the same either way.
@@ -258,8 +259,9 @@ TEST(PngDecode, ABoxDecodeRefusesAndStops)
         std::string bytes;
         long long maxPixels;
         int stopAt; // the ask on which the stop comes; 0: never
+        long long maxInterlacedPixels = 1 << 20;
     } cases[] = {
-        {"interlaced", MarkedInterlaced(dot), 1 << 20, 0},
+        {"interlaced, above its own limit", MarkedInterlaced(dot), 1 << 20, 0, 0},
         {"more pixels than allowed", plain, 300 * 200 - 1, 0},
         {"cut short", plain.substr(0, plain.size() / 2), 1 << 20, 0},
         {"damaged data", badCrc, 1 << 20, 0},
@@ -274,7 +276,7 @@ TEST(PngDecode, ABoxDecodeRefusesAndStops)
         int asked = 0;
         platform::DecodeCancelScope scope([&] { return ++asked == c.stopAt; });
         wxImage image(2, 2);
-        EXPECT_FALSE(DecodeForBox(c.bytes, 50, 50, c.maxPixels, image));
+        EXPECT_FALSE(DecodeForBox(c.bytes, 50, 50, c.maxPixels, image, c.maxInterlacedPixels));
         EXPECT_EQ(image.GetSize(), wxSize(2, 2)) << "the image is left as it was";
         if (c.stopAt > 0)
         {

@@ -5,10 +5,15 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include <wx/filename.h>
 
 #include "app/threads.h"
+#include "data/webtables.h"
+#include "support/heavypictures.h"
+#include "ui/picturethread.h"
+#include "ui/thumbnailcache.h"
 #include "data/db.h"
 #include "platform/power.h"
 #include "platform/process.h"
@@ -158,6 +163,91 @@ TEST(Shutdown, RestartStartsWhatTheReasonAsksFor)
     app.m_restartReason.clear();
     app.m_setupFilePath.clear();
     app.SetUpdateStarter(nullptr);
+}
+
+
+// Costly pictures decoding on their threads, one of them a page icon in the thumbnails' worker,
+// when the program ends: the shut-down does not wait for them (it took minutes).
+TEST(Shutdown, DoesNotWaitForADecode)
+{
+    testutil::TempDir dir;
+    // Small enough for the database the shut-down backs up.
+    const std::string icon = testutil::ClearCodesGif(2000, 2000, 4 << 20);
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } pictures[] = {
+        {"text.png", testutil::TextChunksPng(400)},
+        {"codes.gif", testutil::ClearCodesGif(5000, 6000, 30 << 20)},
+        {"interlaced.png", testutil::PatternPng(4000, 4000, true)},
+    };
+    for (const auto& p : pictures)
+        ASSERT_TRUE(testutil::WriteFile(dir.File(p.name), p.bytes));
+    testutil::RunningApp run("autoupdate=0\n");
+    ASSERT_TRUE(run.started);
+    ASSERT_NE(gThumbnailCache, nullptr);
+    const wxString page = "http://icon.invalid/";
+    ASSERT_TRUE(UpdateUrlInfo(page, "Icon", icon.data(), static_cast<int>(icon.size())));
+    gThumbnailCache->GetSquareThumbnail("bookmark#" + page, 32, true, "nobody", 1);
+    std::vector<PictureDecodeCancel> decodes;
+    for (const auto& p : pictures)
+        decodes.push_back(DecodePictureInBackground(dir.File(p.name), wxSize(800, 600), [](const wxImage&) {}));
+    ASSERT_TRUE(testutil::RunEventsUntil([] { return ThreadManager::Get().IsRunning("PictureDecode"); }));
+
+    run.CloseMainWindow();
+    wxGetApp().m_powerOffAtExit = false;
+    const auto start = std::chrono::steady_clock::now();
+    run.lifecycle.Shutdown(wxGetApp());
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(took, 3000) << "ms the shut-down took";
+    EXPECT_EQ(ThreadManager::Get().GetCount(), 0u) << "a decode was left running";
+}
+
+// A page icon the decoder refuses is refused once: the next start shows the kept refusal without
+// decoding it again, and neither start waits for it at its end.
+TEST(Shutdown, ARefusedPageIconIsDecodedOnceOverTwoStarts)
+{
+    testutil::TempDir dir;
+    ASSERT_TRUE(testutil::MakeHostilePictures(dir.Path()));
+    const std::string icon = testutil::ReadFile(dir.File("frame.gif")); // a frame far larger than its screen
+    const wxString page = "http://refused.invalid/";
+    const wxString kept = dir.File("kept.db");
+    int builds = 0;
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE(start);
+        testutil::RunningApp run("autoupdate=0\n", wxString(), [&](const testutil::HomeScope& home) {
+            if (start == 1)
+            {
+                ASSERT_TRUE(wxFileName::Mkdir(home.Path("data/lumora"), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+                ASSERT_TRUE(wxCopyFile(kept, home.Path("data/lumora/lumora.db")));
+            }
+        });
+        ASSERT_TRUE(run.started);
+        ASSERT_NE(gThumbnailCache, nullptr);
+        if (start == 0)
+            ASSERT_TRUE(UpdateUrlInfo(page, "Refused", icon.data(), static_cast<int>(icon.size())));
+        const wxString tag = ThumbnailCache::MakeTag("bookmark#" + page, 32, 32);
+        gThumbnailCache->GetSquareThumbnail("bookmark#" + page, 32, true, "nobody", 1);
+        // Built, or taken from the database; either way, in the database once the first start is over.
+        testutil::RunEventsUntil([&] {
+            wxImage stored;
+            return gDB->GetThumbnail(tag, stored);
+        });
+        builds += gThumbnailCache->GetBuildCount();
+        run.CloseMainWindow();
+        wxGetApp().m_powerOffAtExit = false;
+        const auto begin = std::chrono::steady_clock::now();
+        run.lifecycle.Shutdown(wxGetApp());
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin)
+                      .count(),
+                  3000);
+        if (start == 0)
+            ASSERT_TRUE(wxCopyFile(run.home.Path("data/lumora/lumora.db"), kept));
+    }
+    EXPECT_EQ(builds, 1) << "the icon was decoded again";
 }
 
 } // namespace
