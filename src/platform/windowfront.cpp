@@ -158,7 +158,13 @@ void CentreFrameOn(GtkWidget* w, GdkWindow* gdk, const wxRect& area)
 {
     GdkRectangle frame;
     gdk_window_get_frame_extents(gdk, &frame);
-    const int x = area.x + (area.width - frame.width) / 2, y = area.y + (area.height - frame.height) / 2;
+    int x = area.x + (area.width - frame.width) / 2, y = area.y + (area.height - frame.height) / 2;
+    // A window larger than the area is kept on the screen, its top-left corner first.
+    if (GdkScreen* screen = gdk_screen_get_default())
+    {
+        x = std::max(0, std::min(x, gdk_screen_get_width(screen) - frame.width));
+        y = std::max(0, std::min(y, gdk_screen_get_height(screen) - frame.height));
+    }
     if (x != frame.x || y != frame.y)
         gtk_window_move(GTK_WINDOW(w), x, y);
 }
@@ -272,11 +278,12 @@ Window KeptAboveWindow(wxRect* where = nullptr)
     return w;
 }
 
-// Dialogs other than full-screen ones make room for the window kept above ours; covers, the
-// settings window and balloons keep their place.
+// Dialogs other than full-screen ones, and windows centred on the rule's area (the settings
+// window), make room for the window kept above ours; covers and balloons keep their place.
 bool FitsBesideKeptAbove(GtkWidget* w)
 {
-    if (IsNotice(w) || !(GTK_IS_DIALOG(w) || gtk_window_get_type_hint(GTK_WINDOW(w)) == GDK_WINDOW_TYPE_HINT_DIALOG))
+    if (IsNotice(w) || !(GTK_IS_DIALOG(w) || gtk_window_get_type_hint(GTK_WINDOW(w)) == GDK_WINDOW_TYPE_HINT_DIALOG ||
+                         g_object_get_data(G_OBJECT(w), kCentreAreaKey)))
         return false;
     auto* wrapper = dynamic_cast<wxTopLevelWindow*>(WrapperOf(w));
     return !(wrapper && wrapper->IsFullScreen());
@@ -340,7 +347,17 @@ void PlaceFrameIn(GtkWidget* w, GdkWindow* gdk, const wxRect& room, bool centre)
     const int borderHeight = frame.height - gdk_window_get_height(gdk);
     const int width = std::min(frame.width, room.width), height = std::min(frame.height, room.height);
     if (width != frame.width || height != frame.height)
+    {
+        // A smallest size larger than the room would keep the window at it, partly under the
+        // kept window or off the screen: the room wins.
+        if (auto* wrapper = dynamic_cast<wxTopLevelWindow*>(WrapperOf(w)))
+        {
+            const wxSize least = wrapper->GetMinSize();
+            if (least.x > width || least.y > height)
+                wrapper->SetMinSize(wxSize(least.x > width ? width : least.x, least.y > height ? height : least.y));
+        }
         gtk_window_resize(GTK_WINDOW(w), std::max(1, width - borderWidth), std::max(1, height - borderHeight));
+    }
     int x = room.x + (room.width - width) / 2, y = room.y + (room.height - height) / 2;
     if (!centre)
     {
@@ -493,6 +510,8 @@ gboolean OnMapped(GtkWidget* w, GdkEvent*, gpointer)
     GdkWindow* gdk = gtk_widget_get_window(w);
     if (!gdk)
         return FALSE;
+    // Each showing gets its rounds against a manager that moves it over the kept window.
+    g_object_set_data(G_OBJECT(w), kFitKey, nullptr);
     wxRect area; // where it is centred; empty: it keeps its place
     if (CentredOnArea(w))
         area = CentreArea();

@@ -51,9 +51,9 @@ void KeepPlaced(wxTopLevelWindow* window, const wxPoint& topLeft);
 // A window of another program that stands over the program's windows while it shows (the
 // on-screen keyboard), found by find (0 while there is none), which is asked again whenever the
 // window manager's stacking changes. Whatever the manager does as our windows map and go, that
-// window is made transient for our topmost window and raised over it; a dialog of ours that maps
-// while it shows is placed, and sized where needed, in the room beside it (above a keyboard at
-// the bottom). An empty function forgets it.
+// window is made transient for our topmost window and raised over it; a dialog of ours, or a window
+// centred on the rule's area, that maps or moves while it shows is placed, and sized where needed,
+// in the room beside it (above a keyboard at the bottom). An empty function forgets it.
 void KeepAboveOurWindows(std::function<unsigned long()> find);
 
 // The program's topmost window that shows over the base (the base itself when nothing does): what

@@ -21,6 +21,7 @@
 #include "media/filectrl.h"
 #include "media/filedialog.h"
 #include "modules/letter/writerpanel.h"
+#include "settings/settingsframe.h"
 #include "shell/keyboardpanel.h"
 #include "shell/navigation.h"
 #include "support/buttonpress.h"
@@ -224,6 +225,43 @@ TEST_F(KeyboardInFront, TheKeyboardStaysAboveSaveAsWhoseButtonsStayClearOfIt)
     lookAtSaveAs("after Keyboard off and on");
 }
 
+
+// The settings window opened while the keyboard shows stands in the room above it, whole on the
+// screen, its Close button clear of the keys; also once a page that needs more room was drawn
+// (the window grows for it).
+TEST_F(KeyboardInFront, TheSettingsWindowStandsAboveTheKeyboardWithItsCloseButtonClear)
+{
+    app->frame->ShowSettings(true);
+    settingsFrame* settings = app->frame->GetSettingsWindow();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(testutil::WaitUntilShown(settings));
+    wxWindow* close = settings->FindWindow(ID_SETTINGS_CLOSE_WINDOW);
+    ASSERT_NE(close, nullptr);
+    const wxRect screen(wxPoint(0, 0), testutil::ScreenSize());
+    const auto lookAt = [&](const wxString& when) {
+        testutil::WindowOnScreen keyboard;
+        ASSERT_TRUE(KeyboardOnTop(keyboard, Strip())) << when;
+        wxRect frame, button;
+        const bool clear = testutil::RunEventsUntil([&] {
+            testutil::Settle();
+            frame = testutil::LookAtWindow(testutil::XidOf(settings)).frame;
+            button = close->GetScreenRect();
+            return screen.Contains(frame) && !frame.Intersects(keyboard.rect) && !button.Intersects(keyboard.rect);
+        });
+        EXPECT_TRUE(clear) << when << ": keyboard at " << keyboard.rect.x << "," << keyboard.rect.y << " "
+                           << keyboard.rect.width << "x" << keyboard.rect.height << "; settings window at " << frame.x
+                           << "," << frame.y << " " << frame.width << "x" << frame.height << "; Close at " << button.x
+                           << "," << button.y << " " << button.width << "x" << button.height;
+    };
+    lookAt("first shown");
+    testutil::SaveScreen(ScreenName("settings"));
+    for (int page = 0; page < settings->GetPageCount(); ++page)
+    {
+        settings->SelectPage(page);
+        lookAt(wxString::Format("page %d", page));
+    }
+    app->frame->ShowSettings(false);
+}
 
 namespace {
 
