@@ -626,6 +626,63 @@ TEST(InFront, TheCoverOfAnOfferAtTheStartLiesDarkOverTheWindowAsPlaced)
     EXPECT_GE(alike, 0.95) << "of the cover's pixels outside the dialog, " << alike << " show the window darkened";
 }
 
+// At a first start the privacy question and its answer come first; the update offer that the
+// check then brings lies on a cover that shows the window darkened, never a black screen: the
+// screen's own pixels around the offer are the window's, darkened.
+TEST(InFront, TheCoverOfTheUpdateOfferAtAFirstStartShowsTheWindowDarkened)
+{
+    HtmlMessageRunner old = SetHtmlMessageRunner(nullptr); // the real modal boxes
+    int boxes = 0;
+    bool offered = false, picture = false;
+    wxRect inside, dialogFrame;
+    wxImage seen;
+    unsigned long coverXid = 0;
+    WhenShown look([&](wxDialog* dialog) {
+        if (auto* box = dynamic_cast<htmlMessageDialog*>(dialog))
+        {
+            ++boxes;
+            EXPECT_TRUE(testutil::IsInFront(box)) << "box " << boxes;
+            ClickButton(box, wxID_OK);
+            return;
+        }
+        auto* cover = dynamic_cast<ScreenBlurFrame*>(dialog->GetParent());
+        ASSERT_NE(cover, nullptr) << "the offer shown over its cover";
+        offered = true;
+        picture = cover->ShowsPicture();
+        coverXid = testutil::XidOf(cover);
+        EXPECT_TRUE(testutil::IsInFront(dialog));
+        wxWindow* main = wxGetApp().GetMainWindow();
+        inside = wxRect(main->ClientToScreen(wxPoint(0, 0)), main->GetClientSize());
+        dialogFrame = testutil::LookAtWindow(testutil::XidOf(dialog)).frame;
+        testutil::Settle();
+        seen = platform::GrabScreen(inside);
+        SaveShot("cover-at-first-start");
+    });
+    {
+        testutil::RunningApp app("fade_background=1\n");
+        ASSERT_TRUE(app.started);
+        EXPECT_EQ(boxes, 2) << "the question and its answer";
+        // The offer as the update check posts it once the start is done (no check runs here: the
+        // policy was not accepted).
+        wxCommandEvent event(EVT_NEW_VERSION);
+        event.SetString("99000000");
+        wxGetApp().ProcessEvent(event);
+        EXPECT_TRUE(offered);
+        EXPECT_TRUE(!offered || seen.IsOk());
+        // A compositor darkens the window under a translucent veil itself: nothing to compare on
+        // the screen's own pixels.
+        if (offered && seen.IsOk() && picture)
+        {
+            const wxImage window = InsideOnceRepainted(wxGetApp().GetMainWindow(), coverXid);
+            const double alike = ShareAlike(seen, MakeCoverPicture(window, true), inside, inside, dialogFrame, 6);
+            EXPECT_GE(alike, 0.95) << "of the cover's pixels outside the offer, " << alike
+                                   << " show the window darkened (pixel 100,100 is " << int(seen.GetRed(100, 100))
+                                   << "," << int(seen.GetGreen(100, 100)) << "," << int(seen.GetBlue(100, 100)) << ")";
+        }
+    }
+    SetHtmlMessageRunner(old);
+}
+
 // A cover laid just after another dialog closed (the drive import after the re-ordering dialog)
 // shows the window darkened where that dialog stood, not the dialog the manager had yet to take
 // off the screen.
