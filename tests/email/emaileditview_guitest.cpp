@@ -450,11 +450,13 @@ TEST_F(EmailView, InlinePicturesAreDecodedByTheProgramsOwnDecoder)
     html += "</body></html>";
     const int mail = AddMail("text", wxString::FromUTF8(html));
     for (const auto& c : cases)
+    {
         if (!c.inPage)
             ASSERT_TRUE(db->Run("INSERT INTO related_items (email_id, filename, cid, data) VALUES (?, ?, ?, ?)", mail,
                                 wxString(c.id) + (std::string(c.id) == "svg" ? ".svg" : ".gif"),
                                 wxString("<") + c.id + ">",
                                 DBValue(c.bytes.data(), static_cast<int>(c.bytes.size()))));
+    }
     view->SetEmailId(mail);
     wxWebView* web = view->GetWebView();
     ASSERT_NE(web, nullptr);
@@ -587,6 +589,8 @@ TEST_F(EmailView, RefusedPicturesShowTheProgramsCannotShowPicture)
         EXPECT_GT(alike, 0.95) << "the \"cannot show\" picture is on the screen";
     }
     testutil::SaveScreen("mail-refused-pictures.png");
+}
+
 // A mail of HTML only whose page carries a picture of 7 MB in itself: its words are made from the
 // page without the picture's data, so showing it does not hold the window (converting the whole
 // page took 7 to 14 seconds).
