@@ -24,6 +24,7 @@ const char* const kWatchedKey = "lumora-front";
 const char* const kPendingKey = "lumora-pending";
 const char* const kCentreKey = "lumora-centre";
 const char* const kFitKey = "lumora-fit";
+const char* const kFitSizeKey = "lumora-fit-size";
 const char* const kPlaceKey = "lumora-place";
 const char* const kFollowKey = "lumora-follow";
 const char* const kFollowingKey = "lumora-following";
@@ -386,6 +387,17 @@ gboolean OnConfigured(GtkWidget* w, GdkEvent*, gpointer)
     if (!gdk || !gtk_widget_get_mapped(w) || !FitsBesideKeptAbove(w) || KeptAboveWindow(&kept) == None)
         return FALSE;
     const wxRect room = RoomBesideKept(wxRect());
+    // A window that grew for what it shows (the settings window for a larger page) has new
+    // rounds: only a manager that moves it back again and again is given up on.
+    const guint size = (static_cast<guint>(gdk_window_get_height(gdk)) << 16) |
+                       (static_cast<guint>(gdk_window_get_width(gdk)) & 0xffff);
+    const guint lastSize = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(w), kFitSizeKey));
+    if (size != lastSize)
+    {
+        if (lastSize != 0 && ((size >> 16) > (lastSize >> 16) || (size & 0xffff) > (lastSize & 0xffff)))
+            g_object_set_data(G_OBJECT(w), kFitKey, nullptr);
+        g_object_set_data(G_OBJECT(w), kFitSizeKey, GUINT_TO_POINTER(size));
+    }
     const int rounds = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), kFitKey));
     if (room.IsEmpty() || !VisibleFrame(gdk).Intersects(kept) || rounds >= 8)
         return FALSE;
