@@ -625,7 +625,14 @@ TEST_F(EmailView, APagesOwnLargePictureDoesNotHoldTheWindow)
     const long long start = threadMs();
     view->SetEmailId(mail);
     const long long held = threadMs() - start;
-    EXPECT_LT(held, 1000) << "showing the mail held the window for " << held << " ms of work";
+    // The sanitizer build runs the same work some five times slower (1.5 s measured there); the
+    // conversion with the picture's data took many seconds even without it.
+#ifdef __SANITIZE_ADDRESS__
+    constexpr long long kMostMs = 5000;
+#else
+    constexpr long long kMostMs = 1000;
+#endif
+    EXPECT_LT(held, kMostMs) << "showing the mail held the window for " << held << " ms of work";
     const wxString text = view->GetBodyText()->GetValue();
     EXPECT_NE(text.Find("Words before the picture"), wxNOT_FOUND) << text.Left(200);
     EXPECT_NE(text.Find("and after it"), wxNOT_FOUND) << text.Left(200);

@@ -2,6 +2,7 @@
 // the nearest step and report each step the user clicks.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include <wx/button.h>
@@ -98,9 +99,12 @@ TEST_F(StickyFrame, StartsAtTheNearestStepUp)
 
 TEST_F(StickyFrame, KeepsItsCornerWhileTheParentIsResized)
 {
-    bool parentSawSize = false;
-    m_parent->Bind(wxEVT_SIZE, [&](wxSizeEvent& e) {
-        parentSawSize = true;
+    // Shared with the handler: the parent outlives this test's frame and may still be resized
+    // (a late event on a busy machine) after the test body has returned.
+    auto sawSize = std::make_shared<bool>(false);
+    bool& parentSawSize = *sawSize;
+    m_parent->Bind(wxEVT_SIZE, [sawSize](wxSizeEvent& e) {
+        *sawSize = true;
         e.Skip();
     });
     // Attached to a parent that is already laid out: in place at once, not only after a resize.
