@@ -1,15 +1,20 @@
 // The libvlc back end with the real libvlc on the test display, on media that ffmpeg makes
 // here: a music folder with bad files plays through and wraps, a film draws inside its control
 // with the text over it, full screen resumes where it was asked to and still opens after Stop and
-// Play, damaged films are told on the Media screen and in the attachment player, and a control
-// whose load hangs on a silent server goes in bounded time.
+// Play, damaged films and stations of random bytes are told on the Media screen and in the
+// attachment player, and a control whose load hangs on a silent server goes in bounded time.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <atomic>
+#include <cerrno>
 #include <map>
 #include <set>
+#include <thread>
 #include <netinet/in.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -630,4 +635,142 @@ TEST_F(VlcPlayerTest, AStationServingRandomBytesIsTold)
     EXPECT_EQ(RecordBalloons::Naming(told), 1);
     panel->GetVlcCtrl()->Stop();
     gDB->Run("DELETE FROM radiostreams WHERE id=?", DBValue(id));
+}
+
+namespace {
+
+// A station server of the test's own: every connection gets an answer that never ends, random
+// bytes for as long as the player reads them.
+struct EndlessNoiseServer
+{
+    EndlessNoiseServer()
+    {
+        m_listener = testutil::ListenOnLoopback(m_port, 8, SOCK_NONBLOCK);
+        if (m_listener >= 0)
+            m_thread = std::thread([this] { Run(); });
+    }
+    ~EndlessNoiseServer()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_listener >= 0)
+            close(m_listener);
+    }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+    int Connections() const { return m_connections; }
+    // Connections the player still reads from.
+    int Open() const { return m_open; }
+
+private:
+    void Run()
+    {
+        std::vector<int> clients;
+        const std::string noise = Noise(64 * 1024);
+        const auto drop = [&](int c) {
+            close(c);
+            clients.erase(std::find(clients.begin(), clients.end(), c));
+            m_open = static_cast<int>(clients.size());
+        };
+        while (!m_stop)
+        {
+            std::vector<pollfd> fds{{m_listener, POLLIN, 0}};
+            for (int c : clients)
+                fds.push_back({c, POLLOUT, 0});
+            if (poll(fds.data(), fds.size(), 100) <= 0)
+                continue;
+            for (size_t i = 1; i < fds.size(); ++i)
+            {
+                if (fds[i].revents & (POLLERR | POLLHUP))
+                    drop(fds[i].fd);
+                else if ((fds[i].revents & POLLOUT) &&
+                         send(fds[i].fd, noise.data(), noise.size(), MSG_NOSIGNAL) < 0 && errno != EAGAIN)
+                    drop(fds[i].fd);
+            }
+            if (fds[0].revents & POLLIN)
+                if (const int c = accept4(m_listener, nullptr, nullptr, 0); c >= 0)
+                {
+                    // The request is read whole before the answer starts, which then never ends.
+                    ++m_connections;
+                    char request[4096];
+                    timeval wait{5, 0};
+                    setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+                    recv(c, request, sizeof request, 0);
+                    const std::string head = "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n";
+                    send(c, head.data(), head.size(), MSG_NOSIGNAL);
+                    fcntl(c, F_SETFL, O_NONBLOCK);
+                    clients.push_back(c);
+                    m_open = static_cast<int>(clients.size());
+                }
+        }
+        for (int c : clients)
+            close(c);
+    }
+
+    int m_listener = -1;
+    int m_port = 0;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    std::atomic<int> m_open{0};
+};
+
+} // namespace
+
+// A radio and a TV station whose address serves random bytes without end (libvlc reads them for
+// ever, neither playing nor failing) are told like a damaged film, once, at the player, and the
+// player stops reading them.
+TEST_F(VlcPlayerTest, AStationServingEndlessRandomBytesIsToldOnceAndStopped)
+{
+    constexpr int kLimitMs = 4000; // the program waits longer; nothing else plays here
+    mediaPanel::SetStationStartLimit(kLimitMs);
+    for (const bool tv : {false, true})
+    {
+        SCOPED_TRACE(tv ? "TV" : "radio");
+        EndlessNoiseServer server;
+        const std::string url = server.Url(tv ? "/tv/noise" : "/radio/noise");
+        const char* label = tv ? "Noise TV" : "Endless FM";
+        ASSERT_TRUE(gDB->Run(tv ? "INSERT INTO tvstreams (label,url,real_url) VALUES(?,?,?)"
+                                : "INSERT INTO radiostreams (language,label,url,real_url,dirty) VALUES('de',?,?,?,0)",
+                             DBValue(label), DBValue(url), DBValue(url)));
+        const int id = static_cast<int>(gDB->GetLastRowId());
+        RecordBalloons balloons;
+        MakePanel(tv ? MEDIA_TOPIC_TV : MEDIA_TOPIC_RADIO, wxString());
+        panel->playChannelById(tv ? 1 : 0, id);
+        ASSERT_TRUE(testutil::RunEventsUntil([&] { return server.Open() > 0; }, kLong)) << "the player reads";
+        const wxString told = wxString::Format(TextOf("MEDIA_STATION_FAILED"), label);
+        EXPECT_TRUE(testutil::RunEventsUntil([&] { return RecordBalloons::Naming(told) > 0; }, kLong));
+        EXPECT_TRUE(panel->GetCurrentStreamUrl().empty());
+        wxWindow* player = tv ? static_cast<wxWindow*>(panel->GetVlcCtrl()) : panel->GetPlayerToolbar()->GetParent();
+        for (const Told& t : gTold)
+            EXPECT_EQ(t.target, player) << t.message << ": pointing at the player";
+        // On the screen, its point on the player.
+        wxPoint anchor;
+        EXPECT_TRUE(testutil::RunEventsUntil(
+            [&] {
+                for (wxWindow* w : wxTopLevelWindows)
+                    if (auto* tip = dynamic_cast<wxRichToolTipFrame*>(w);
+                        tip && tip->IsShownOnScreen() && tip->GetMessage() == told)
+                    {
+                        anchor = tip->GetScreenPosition() + tip->GetAnchor();
+                        return player->GetScreenRect().Contains(anchor);
+                    }
+                return false;
+            },
+            kLong))
+            << "the balloon points at " << anchor.x << "," << anchor.y;
+        if (tv)
+            testutil::SaveScreen("endless-noise-station-told.png");
+        EXPECT_TRUE(testutil::RunEventsUntil([&] { return server.Open() == 0; }, kLong)) << "the player still reads";
+        testutil::RunEventsUntil([] { return false; }, kLimitMs + 1000);
+        EXPECT_EQ(RecordBalloons::Naming(told), 1);
+        EXPECT_EQ(server.Connections(), 1) << "the station was opened again";
+        EXPECT_NE(panel->GetVlcCtrl()->GetState(), wxMEDIASTATE_PLAYING);
+        panel->GetVlcCtrl()->Stop();
+        panel->Destroy();
+        panel = nullptr;
+        testutil::RunEventsUntil([] { return false; }, 100);
+        gDB->Run(tv ? "DELETE FROM tvstreams WHERE id=?" : "DELETE FROM radiostreams WHERE id=?", DBValue(id));
+    }
+    mediaPanel::SetStationStartLimit(20000);
 }

@@ -222,6 +222,7 @@ mediaPanel::mediaPanel(MainWindowAccess* owner, wxWindow* parent)
     SetSizer(m_mainSizer);
     ApplyTopic();
     m_positionTimer.Start(1000);
+    m_stationWatch.Bind(wxEVT_TIMER, &mediaPanel::OnStationWatch, this);
     Bind(EVT_VLC_ERROR, &mediaPanel::OnMediaEvent, this);
     SignalBus::Get().Connect(SIGNAL_MEDIA_FILES_CHANGED, this);
     SignalBus::Get().Connect(SIGNAL_SETTING_CHANGED, this);
@@ -521,7 +522,10 @@ void mediaPanel::playChannelById(int kind, int id)
         m_htmlCtrl->Load(wxURI(url));
     }
     else
+    {
         m_vlcCtrl->Load(wxURI(url));
+        WatchStationStart();
+    }
     SignalBus::Get().Emit(SIGNAL_CHANNEL_PLAYING, id, tv ? kPlayingTv : kPlayingRadio);
 }
 
@@ -613,6 +617,7 @@ bool mediaPanel::OnPlayerCommand(int id)
         // What was playing stays the player's: Play starts it again, and Full screen and the
         // double-click still have it. Nothing goes on to another file any more.
         m_playingThrough = false;
+        m_stationWatch.Stop();
         GetMediaCtrl()->Stop();
         m_htmlPaused = false;
         ResetPlayPosition();
@@ -628,6 +633,9 @@ bool mediaPanel::OnPlayerCommand(int id)
         }
         GetMediaCtrl()->Play();
         m_htmlPaused = false;
+        if ((m_topic == MEDIA_TOPIC_RADIO || m_topic == MEDIA_TOPIC_TV) && GetMediaCtrl() == m_vlcCtrl &&
+            !m_currentStreamUrl.empty())
+            WatchStationStart();
         break;
     case ID_MEDIA_PAUSE: TogglePause(); break;
     case ID_MEDIA_REW: GetMediaCtrl()->Seek(-5000, wxFromCurrent); break;
@@ -723,6 +731,7 @@ void mediaPanel::OnFileSelected()
         const wxString file = attachment ? (gDB ? gDB->ExtractAttachmentToTemp(path) : wxString()) : path;
         m_currentMediaFile = file;
         m_loadEnded = false;
+        m_stationWatch.Stop();
         if (file.empty())
             OnFileFailed(path);
         else
@@ -886,8 +895,44 @@ void mediaPanel::ResetPlayPosition()
     m_timeLabel->SetLabel(PlayTimeText(0, 0));
 }
 
+namespace {
+int gStationStartLimitMs = 20000;
+} // namespace
+
+void mediaPanel::SetStationStartLimit(int ms)
+{
+    gStationStartLimitMs = ms;
+}
+
+void mediaPanel::WatchStationStart()
+{
+    m_watchedStreamUrl = m_currentStreamUrl;
+    m_watchStarted = std::chrono::steady_clock::now();
+    m_stationWatch.Start(500);
+}
+
+void mediaPanel::OnStationWatch(wxTimerEvent&)
+{
+    // Another station or a file since, or the station already failed: nothing more to watch.
+    if (m_currentStreamUrl.empty() || m_currentStreamUrl != m_watchedStreamUrl)
+        return m_stationWatch.Stop();
+    // Its time goes on: sound or picture came out of it.
+    if (m_vlcCtrl->GetState() == wxMEDIASTATE_PLAYING && m_vlcCtrl->Tell() > 0)
+        return m_stationWatch.Stop();
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                              m_watchStarted);
+    if (waited.count() < gStationStartLimitMs)
+        return;
+    // Still opening: a server of random bytes keeps libvlc's probing busy without an end or an
+    // error, over a blank picture.
+    DLOG("mediaPanel::OnStationWatch: nothing played after %d ms", static_cast<int>(waited.count()));
+    m_vlcCtrl->Stop();
+    OnStationFailed();
+}
+
 void mediaPanel::OnStationFailed()
 {
+    m_stationWatch.Stop();
     const wxString label = m_currentStationLabel;
     const bool tv = m_currentStationIsTv;
     m_currentStreamUrl.clear();
@@ -965,7 +1010,10 @@ void mediaPanel::ShowFullScreen()
             channel = player.GetChosenChannelId();
         }
         if (channel == -1)
+        {
             m_vlcCtrl->Load(wxURI(m_currentStreamUrl));
+            WatchStationStart();
+        }
         else
             SignalBus::Get().Emit(SIGNAL_TV_CHANNEL_SELECTED, channel, wxString());
     }

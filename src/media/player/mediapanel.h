@@ -7,6 +7,7 @@
 #include <wx/panel.h>
 #include <wx/timer.h>
 
+#include <chrono>
 #include <cstdint>
 #include <set>
 
@@ -99,6 +100,8 @@ public:
     bool OnSignal(const int& code, int id, const wxString& text) override;
     // Plays a radio (kind 0) or TV (kind 1) station.
     void playChannelById(int kind, int id);
+    // How long a station may take to play before it is told as failed (ms); tests shorten it.
+    static void SetStationStartLimit(int ms);
     // The control the play, pause, stop and seek buttons drive: the HTML control in the TV
     // topic when it exists, else the libvlc control.
     wxMediaCtrl* GetMediaCtrl();
@@ -163,6 +166,10 @@ private:
     void OnFileSelected();
     // A station that could not be played: its mark goes and the user is told.
     void OnStationFailed();
+    // The station just loaded into the libvlc control is watched until it plays: libvlc reads
+    // a stream of random bytes for ever without a word.
+    void WatchStationStart();
+    void OnStationWatch(wxTimerEvent& event);
     // Nothing plays: slider and time go back to the start.
     void ResetPlayPosition();
     void DeleteSelectedPicture();
@@ -215,5 +222,8 @@ private:
     std::set<wxString> m_toldFailures;
     wxTimer m_seekTimer;
     wxTimer m_positionTimer;
+    wxTimer m_stationWatch;
+    wxString m_watchedStreamUrl; // the station the watch is for
+    std::chrono::steady_clock::time_point m_watchStarted;
     wxDECLARE_EVENT_TABLE();
 };
