@@ -144,7 +144,11 @@ int main(int argc, char** argv)
         {"screen, bicubic", 1920, 1440, wxIMAGE_QUALITY_BICUBIC, 2 /* cubic */, false},
         {"screen, bilinear", 1920, 1440, wxIMAGE_QUALITY_BILINEAR, 1 /* linear */, true},
         {"thumbnail, high (box)", 200, 150, wxIMAGE_QUALITY_HIGH, 1 /* linear */, true},
+        // An exact divisor of both sides: wxImage's rule makes this a box average (ShrinkBy),
+        // which reads every source pixel, while vips' nearest reads one in 400.
         {"thumbnail, nearest", 200, 150, wxIMAGE_QUALITY_NEAREST, 0 /* nearest */, true},
+        // Not a divisor: the nearest-neighbour resampling itself.
+        {"thumbnail, nearest 213", 213, 160, wxIMAGE_QUALITY_NEAREST, 0 /* nearest */, false},
     };
     const size_t sourceBytes = 3ul * photo.GetWidth() * photo.GetHeight();
     std::vector<unsigned char> scratch(sourceBytes);

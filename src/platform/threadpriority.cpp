@@ -1,5 +1,6 @@
 #include "platform/threadpriority.h"
 
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -19,6 +20,18 @@ bool MakeThisThreadBackground(const char* name)
     if (now == -1 && errno != 0)
         return false;
     return setpriority(PRIO_PROCESS, tid, now + kBackgroundNice) == 0;
+}
+
+int CoresToSpare()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    int usable = 0;
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0)
+        usable = CPU_COUNT(&cores);
+    if (usable <= 0)
+        usable = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+    return usable > 1 ? usable - 1 : 1;
 }
 
 } // namespace platform

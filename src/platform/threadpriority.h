@@ -9,6 +9,10 @@ namespace platform {
 // False when the priority could not be changed.
 bool MakeThisThreadBackground(const char* name);
 
+// The cores this process may run on (its affinity mask, which taskset and cgroups narrow), less
+// the one the GUI thread needs; at least 1.
+int CoresToSpare();
+
 // The nice value a background thread gets above the process's.
 constexpr int kBackgroundNice = 5;
 

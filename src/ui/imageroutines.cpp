@@ -24,6 +24,7 @@ std::atomic<int> gThreads{0};
 constexpr long kDefaultMinimumPixels = 1L << 18;
 std::atomic<long> gMinimumPixels{kDefaultMinimumPixels};
 std::atomic<bool> gVectorUnits{true};
+thread_local bool tOnThisThread = false;
 
 // The four-lane paths do per lane exactly what the plain code does per channel (the same
 // multiplications and additions in the same order; this file is compiled without fused
@@ -100,7 +101,7 @@ void ForEachStep(long n, long pixels, const Body& body)
     int threads = gThreads.load(std::memory_order_relaxed);
     if (threads <= 0)
         threads = omp_get_max_threads();
-    if (!gParallelOn.load(std::memory_order_relaxed) || threads <= 1 || n == 1 ||
+    if (!gParallelOn.load(std::memory_order_relaxed) || tOnThisThread || threads <= 1 || n == 1 ||
         pixels < gMinimumPixels.load(std::memory_order_relaxed))
     {
         for (long i = 0; i < n; ++i)
@@ -153,7 +154,10 @@ wxImage ResampleNearest(const wxImage& src, int width, int height)
     // 16.16 fixed point in 64 bits, so that pictures above 32767 pixels do not overflow.
     const uint64_t xDelta = (oldW << 16) / width;
     const uint64_t yDelta = (oldH << 16) / height;
-    ForEachStep(height, Pixels(src, out), [&](long j) {
+    // Only the sampled source pixels are read: a thumbnail of a photo is a few thousand
+    // copies, less work than waking the other cores for it.
+    const long work = 2L * width * height;
+    ForEachStep(height, work, [&](long j) {
         const uint64_t sy = (j * yDelta) >> 16;
         const unsigned char* sLine = sData + sy * oldW * 3;
         const unsigned char* aLine = sAlpha ? sAlpha + sy * oldW : nullptr;
@@ -834,6 +838,7 @@ void LoadParallelImageSwitch()
 
 void SetParallelImageSwitch(bool on) { gParallelOn = on; }
 bool IsParallelImageSwitchOn() { return gParallelOn; }
+void KeepImageRoutinesOnThisThread() { tOnThisThread = true; }
 void SetParallelImageThreads(int threads) { gThreads = std::max(0, threads); }
 void SetParallelImageMinimumPixels(long pixels) { gMinimumPixels = pixels < 0 ? kDefaultMinimumPixels : pixels; }
 void SetParallelImageVectorUnits(bool use) { gVectorUnits = use; }

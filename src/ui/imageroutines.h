@@ -11,6 +11,10 @@ void LoadParallelImageSwitch();
 void SetParallelImageSwitch(bool on);
 bool IsParallelImageSwitchOn();
 
+// The routines called on this thread run on it alone: for threads that are themselves one of
+// many working side by side, which would otherwise each wake a team of all the cores.
+void KeepImageRoutinesOnThisThread();
+
 // Threads per call; 0 (the default) takes the runtime's maximum. For tests and benchmarks.
 void SetParallelImageThreads(int threads);
 int GetParallelImageThreads();

@@ -26,6 +26,7 @@
 #include "platform/threadpriority.h"
 #include "ui/bitmapcache.h"
 #include "ui/imagefit.h"
+#include "ui/imageroutines.h"
 
 wxDEFINE_EVENT(EVT_THUMBNAIL_READY, wxCommandEvent);
 
@@ -35,8 +36,12 @@ namespace {
 
 const wxString kBookmarkPrefix = "bookmark#";
 constexpr int kMaxHeld = 500;
-// The worker's name, as the system's tools show the thread.
+// The workers' name, as the system's tools show the threads.
 constexpr const char* kWorkerName = "lumora-thumbs";
+// The toolkit's file-system handlers keep caches of their own (the archive handler's open
+// archives) that two threads must not use at once: locations other than plain files are
+// opened by one worker at a time.
+std::mutex gLocationLock;
 constexpr int kIconWeb = 6300;
 constexpr int kIconLoading = 6394;
 
@@ -129,25 +134,56 @@ size_t ThumbnailRequestQueue::Size() const
 
 // ---- cache ----
 
-ThumbnailCache::ThumbnailCache() : wxThreadHelper(wxTHREAD_JOINABLE), m_self(std::make_shared<ThumbnailCache*>(this))
+// A worker after the first: the same body on a thread of its own.
+class ThumbnailCache::Helper : public wxThread
+{
+public:
+    explicit Helper(ThumbnailCache& cache) : wxThread(wxTHREAD_JOINABLE), m_cache(cache) {}
+
+protected:
+    ExitCode Entry() override
+    {
+        m_cache.Work(*this);
+        return nullptr;
+    }
+
+private:
+    ThumbnailCache& m_cache;
+};
+
+ThumbnailCache::ThumbnailCache(int maxWorkers)
+    : wxThreadHelper(wxTHREAD_JOINABLE),
+      m_maxWorkers(maxWorkers > 0 ? maxWorkers : platform::CoresToSpare()),
+      m_self(std::make_shared<ThumbnailCache*>(this))
 {
 }
 
 void ThumbnailCache::StartWorker()
 {
-    if (m_workerTried || m_stopped)
+    if (m_stopped)
         return;
-    m_workerTried = true; // one that could not start is not tried again
-    if (CreateThread(wxTHREAD_JOINABLE) != wxTHREAD_NO_ERROR)
+    if (!m_workerTried)
     {
-        DLOG("ThumbnailCache: could not create the worker thread");
+        m_workerTried = true; // one that could not start is not tried again
+        if (CreateThread(wxTHREAD_JOINABLE) != wxTHREAD_NO_ERROR)
+        {
+            DLOG("ThumbnailCache: could not create the worker thread");
+            return;
+        }
+        if (GetThread()->Run() != wxTHREAD_NO_ERROR)
+            DLOG("ThumbnailCache: could not start the worker thread");
         return;
     }
-    if (GetThread()->Run() != wxTHREAD_NO_ERROR)
+    if (!GetThread() || m_helperFailed || GetWorkerCount() >= m_maxWorkers)
+        return;
+    auto helper = std::make_unique<Helper>(*this);
+    if (helper->Create() != wxTHREAD_NO_ERROR || helper->Run() != wxTHREAD_NO_ERROR)
     {
-        DLOG("ThumbnailCache: could not start the worker thread");
+        DLOG("ThumbnailCache: could not start another worker thread");
+        m_helperFailed = true; // the running ones go on alone
         return;
     }
+    m_helpers.push_back(std::move(helper));
 }
 
 ThumbnailCache::~ThumbnailCache()
@@ -164,8 +200,12 @@ void ThumbnailCache::StopThread()
     if (m_stopped)
         return;
     m_stopped = true; // no worker starts after this
+    // A download notices through TestDestroy; a decode ends at the closed queue.
     if (wxThread* thread = GetThread())
-        thread->Delete(nullptr, wxTHREAD_WAIT_BLOCK); // a download notices through TestDestroy
+        thread->Delete(nullptr, wxTHREAD_WAIT_BLOCK);
+    for (std::unique_ptr<wxThread>& helper : m_helpers)
+        helper->Delete(nullptr, wxTHREAD_WAIT_BLOCK);
+    m_helpers.clear();
 }
 
 wxString ThumbnailCache::MakeTag(const wxString& path, int width, int height)
@@ -374,8 +414,14 @@ wxImage ThumbnailCache::Build(const ThumbnailRequest& request, bool* refused) co
             !DecodeWebImage(body.GetData(), body.GetDataLen(), image, request.width, request.height))
             return wxImage();
     }
-    else if (!LoadImageFromLocationForBox(request.path, image, request.width, request.height))
-        return wxImage();
+    else
+    {
+        std::unique_lock<std::mutex> one(gLocationLock, std::defer_lock);
+        if (!IsPlainFile(request.path))
+            one.lock();
+        if (!LoadImageFromLocationForBox(request.path, image, request.width, request.height))
+            return wxImage();
+    }
     if (image.IsOk())
         ScaleImageToFit(image, request.width, request.height, false);
     return image;
@@ -383,8 +429,16 @@ wxImage ThumbnailCache::Build(const ThumbnailRequest& request, bool* refused) co
 
 wxThread::ExitCode ThumbnailCache::Entry()
 {
-    // Behind the GUI thread, which paints what the worker delivers.
+    Work(*GetThread());
+    return nullptr;
+}
+
+void ThumbnailCache::Work(wxThread& self)
+{
+    // Behind the GUI thread, which paints what the workers deliver; the workers side by side
+    // are the spread over the cores, so each scales on its own thread.
     platform::MakeThisThreadBackground(kWorkerName);
+    KeepImageRoutinesOnThisThread();
     std::unique_ptr<DB> db; // this thread's own connection, opened once there is a database
     ThumbnailRequest request;
     // Built pictures are handed over at once and stored a batch at a time: one transaction (one
@@ -405,7 +459,7 @@ wxThread::ExitCode ThumbnailCache::Entry()
     };
     // The wait is short, so that a stop from anywhere (also the toolkit's own clean-up of
     // threads at exit, when the program ends before its shut-down) is seen at once.
-    while (!GetThread()->TestDestroy() && !m_requests.IsClosed())
+    while (!self.TestDestroy() && !m_requests.IsClosed())
     {
         if (!m_requests.Take(request, std::chrono::milliseconds(100)))
         {
@@ -421,26 +475,26 @@ wxThread::ExitCode ThumbnailCache::Entry()
         bool refused = false;
         {
             // A stop ends the picture in work too, so that closing never waits for a decode.
-            platform::DecodeCancelScope cancel([this] { return GetThread()->TestDestroy() || m_requests.IsClosed(); });
+            platform::DecodeCancelScope cancel([this, &self] { return self.TestDestroy() || m_requests.IsClosed(); });
             image = Build(request, &refused);
         }
         ++m_builds;
-        if (GetThread()->TestDestroy() || m_requests.IsClosed())
+        if (self.TestDestroy() || m_requests.IsClosed())
             break;
         if (!image.IsOk())
         {
             // A location that cannot be decoded shows so, instead of "loading" for good; a web
             // picture keeps its placeholder, and a refused page icon keeps it for good.
-            std::shared_ptr<ThumbnailCache*> self = m_self;
+            std::shared_ptr<ThumbnailCache*> owner = m_self;
             if (ClassifyThumbnailPath(request.path) == ThumbnailKind::Location)
-                wxTheApp->CallAfter([self, request] {
-                    if (*self)
-                        (*self)->DeliverFailure(request);
+                wxTheApp->CallAfter([owner, request] {
+                    if (*owner)
+                        (*owner)->DeliverFailure(request);
                 });
             else if (refused)
-                wxTheApp->CallAfter([self, request] {
-                    if (*self)
-                        (*self)->KeepRefusal(request);
+                wxTheApp->CallAfter([owner, request] {
+                    if (*owner)
+                        (*owner)->KeepRefusal(request);
                 });
             continue;
         }
@@ -450,17 +504,16 @@ wxThread::ExitCode ThumbnailCache::Entry()
         // there until it is pruned; by then its batch is stored.
         auto built = std::make_shared<wxImage>(image);
         image = wxImage();
-        std::shared_ptr<ThumbnailCache*> self = m_self;
-        wxTheApp->CallAfter([self, request, built] {
-            if (*self)
-                (*self)->Deliver(request, *built, false);
+        std::shared_ptr<ThumbnailCache*> owner = m_self;
+        wxTheApp->CallAfter([owner, request, built] {
+            if (*owner)
+                (*owner)->Deliver(request, *built, false);
         });
         if (unstored.size() >= kStoreBatch)
             storeBatch();
     }
     storeBatch();
     db.reset();
-    return nullptr;
 }
 
 void ThumbnailCache::Deliver(const ThumbnailRequest& request, const wxImage& image, bool stored)

@@ -1,8 +1,8 @@
 #pragma once
 // Thumbnails of files and other locations, of web pictures and of bookmarks' page icons,
 // without blocking the screen that asks: from memory, from the database, or built on the
-// cache's own worker thread. A request that cannot be answered at once gets a placeholder;
-// once the worker has built the picture, the GUI thread takes it over and sends
+// cache's own worker threads (one per core to spare, each behind the GUI thread). A request that cannot be answered at once gets a placeholder; once a
+// worker has built the picture, the GUI thread takes it over and sends
 // EVT_THUMBNAIL_READY (integer = the caller's request id) to every window of the asking name,
 // which repaints and asks again.
 #include <atomic>
@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include <wx/bitmap.h>
 #include <wx/colour.h>
@@ -69,9 +70,10 @@ private:
 class ThumbnailCache : public wxThreadHelper
 {
 public:
-    // The worker starts with the first request it is given; without one the cache still
-    // answers from memory and the database.
-    ThumbnailCache();
+    // The first worker (GetThread) starts with the first request, another one with each
+    // further request up to maxWorkers (0: the cores to spare); without a request the cache
+    // still answers from memory and the database.
+    explicit ThumbnailCache(int maxWorkers = 0);
     ~ThumbnailCache() override;
     ThumbnailCache(const ThumbnailCache&) = delete;
     ThumbnailCache& operator=(const ThumbnailCache&) = delete;
@@ -86,10 +88,12 @@ public:
         return GetThumbnail(path, size, size, asynchronous, windowName, requestId);
     }
 
-    // Ends the worker and waits for it; a download in progress is abandoned.
+    // Ends the workers and waits for them; a download in progress is abandoned.
     void StopThread();
-    // Asks the worker to end, without waiting: a decode in work stops at its next row.
+    // Asks the workers to end, without waiting: a decode in work stops at its next row.
     void RequestStop();
+    // Workers started so far (GUI thread).
+    int GetWorkerCount() const { return (GetThread() ? 1 : 0) + static_cast<int>(m_helpers.size()); }
 
     static wxString MakeTag(const wxString& path, int width, int height);
     // Prunes when more than 500 are held, then stores the entry (replacing one of the tag).
@@ -98,9 +102,9 @@ public:
     size_t GetEntryCount() const;
     bool HasEntry(const wxString& tag) const;
     size_t GetQueueLength() const { return m_requests.Size(); }
-    // Builds the worker has finished (also failed ones), in all.
+    // Builds the workers have finished (also failed ones), in all.
     int GetBuildCount() const { return m_builds.load(); }
-    // Requests handed to the worker, in all (queued, in work or built).
+    // Requests handed to the workers, in all (queued, in work or built).
     int GetRequestCount() const { return m_posted.load(); }
 
     // Web pictures larger than this are not taken.
@@ -110,6 +114,9 @@ protected:
     wxThread::ExitCode Entry() override;
 
 private:
+    class Helper;
+    // The body of every worker; self is the worker's own thread.
+    void Work(wxThread& self);
     // The tag of a request: for a location it also carries the file's size and time, so a
     // picture replaced under the same name gets a new thumbnail. Empty: nothing to show.
     wxString TagFor(const wxString& path, ThumbnailKind kind, int width, int height) const;
@@ -117,7 +124,8 @@ private:
     wxBitmap MakePlaceholder(ThumbnailKind kind, int width, int height) const;
     // refused: set when a page icon stored before was refused (not when the decode was stopped).
     wxImage Build(const ThumbnailRequest& request, bool* refused = nullptr) const;
-    // GUI thread: the worker, once, unless the cache was stopped.
+    // GUI thread: the first worker, once, unless the cache was stopped; then one more per
+    // call while fewer than the most are running.
     void StartWorker();
     // GUI thread: takes over what the worker built and tells the asking windows.
     void Deliver(const ThumbnailRequest& request, const wxImage& image, bool stored);
@@ -134,6 +142,10 @@ private:
     std::atomic<int> m_posted{0};
     bool m_stopped = false;
     bool m_workerTried = false;
+    int m_maxWorkers = 1;
+    // The workers after the first, joinable; ended and deleted by StopThread.
+    std::vector<std::unique_ptr<wxThread>> m_helpers;
+    bool m_helperFailed = false;
     // Deliveries queued on the GUI thread check this before they touch the cache.
     std::shared_ptr<ThumbnailCache*> m_self;
 };

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <wx/dir.h>
@@ -214,17 +215,54 @@ std::vector<std::string> ThreadsNamed(const std::string& name)
 
 } // namespace
 
-TEST_F(ThumbnailCacheTest, TheWorkerRunsBehindTheGuiThreadAsTheKernelSeesIt)
+// One worker per core to spare, as the cores this process may use are counted (a process kept
+// to two cores gets one), each behind the GUI thread as the kernel sees it.
+TEST_F(ThumbnailCacheTest, WorkersOnePerCoreToSpareEachBehindTheGuiThread)
 {
-    ASSERT_TRUE(WritePng(Pics() + "p.png", 64, 48, 0, 255, 0));
-    cache->GetThumbnail(Pics() + "p.png", 32, 32, true, "thumbtarget", 1);
-    ASSERT_TRUE(Delivered(1));
-    const std::vector<std::string> workers = ThreadsNamed("lumora-thumbs");
-    ASSERT_FALSE(workers.empty());
-    const int gui = NiceOfThread(std::to_string(gettid()));
-    ASSERT_NE(gui, INT_MIN);
-    for (const std::string& tid : workers)
-        EXPECT_GT(NiceOfThread(tid), gui) << "thread " << tid;
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    const int cores = CPU_COUNT(&all);
+    cpu_set_t two; // the first two cores we may use, or the one
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+        if (CPU_ISSET(cpu, &all))
+            CPU_SET(cpu, &two), ++taken;
+    struct Case
+    {
+        const char* name;
+        const cpu_set_t* mask;
+        int workers;
+    } cases[] = {
+        {"all cores", &all, std::max(1, cores - 1)},
+        {"two cores", &two, 1},
+    };
+    constexpr int kPictures = 12;
+    for (int i = 0; i < kPictures; ++i)
+        ASSERT_TRUE(WritePng(Pics() + wxString::Format("p%d.png", i), 64, 48, 0, 255, 0));
+    int id = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(sched_setaffinity(0, sizeof(cpu_set_t), c.mask), 0);
+        cache = std::make_unique<ThumbnailCache>();
+        gThumbnailCache = cache.get();
+        ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+        db->Execute("DELETE FROM thumbnail_cache;"); // every picture is built anew
+        const int first = id + 1;
+        for (int i = 0; i < kPictures; ++i)
+            cache->GetThumbnail(Pics() + wxString::Format("p%d.png", i), 32, 32, true, "thumbtarget", ++id);
+        for (int i = first; i <= id; ++i)
+            ASSERT_TRUE(Delivered(i)) << "picture " << i;
+        EXPECT_EQ(cache->GetWorkerCount(), std::min(kPictures, c.workers));
+        const std::vector<std::string> workers = ThreadsNamed("lumora-thumbs");
+        EXPECT_EQ(static_cast<int>(workers.size()), cache->GetWorkerCount());
+        const int gui = NiceOfThread(std::to_string(gettid()));
+        ASSERT_NE(gui, INT_MIN);
+        for (const std::string& tid : workers)
+            EXPECT_GT(NiceOfThread(tid), gui) << "thread " << tid;
+        cache->StopThread();
+        EXPECT_TRUE(ThreadsNamed("lumora-thumbs").empty()) << "every worker has ended";
+    }
 }
 
 TEST_F(ThumbnailCacheTest, LocationsOutsideTheMediaFoldersGiveNothing)
