@@ -200,11 +200,16 @@ void ThumbnailCache::StopThread()
     if (m_stopped)
         return;
     m_stopped = true; // no worker starts after this
-    // A download notices through TestDestroy; a decode ends at the closed queue.
-    if (wxThread* thread = GetThread())
+    // A download notices through TestDestroy; a decode ends at the closed queue. A worker that
+    // has already ended at the closed queue is only joined: the toolkit's Delete leaves it.
+    const auto end = [](wxThread* thread) {
         thread->Delete(nullptr, wxTHREAD_WAIT_BLOCK);
+        thread->Wait();
+    };
+    if (wxThread* thread = GetThread())
+        end(thread);
     for (std::unique_ptr<wxThread>& helper : m_helpers)
-        helper->Delete(nullptr, wxTHREAD_WAIT_BLOCK);
+        end(helper.get());
     m_helpers.clear();
 }
 

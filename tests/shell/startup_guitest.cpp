@@ -27,6 +27,7 @@
 #include "app/notice.h"
 #include "app/texts.h"
 #include "app/threads.h"
+#include "data/db.h"
 #include "data/mailtables.h"
 #include "email/emaileditview.h"
 #include "email/emaillist.h"
@@ -36,10 +37,14 @@
 #include "platform/files.h"
 #include "shell/lifecycle.h"
 #include "shell/mainframe.h"
+#include "support/dovecot.h"
 #include "support/fakecredentials.h"
 #include "support/runningapp.h"
 #include "support/testutil.h"
 #include "ui/bitmapbutton.h"
+
+// After wxsqlite3.h, whose enums reuse names that sqlite3.h defines as macros.
+#include <sqlite3.h>
 
 namespace {
 
@@ -657,4 +662,100 @@ TEST(StartupProcess, StartedOnTheEmailScreenTheListTakesDownAtOnce)
     EXPECT_TRUE(moved) << "Down did not move the selection";
     kill(pid, SIGTERM);
     EXPECT_EQ(WaitExit(pid, 60000), 0);
+}
+
+namespace {
+
+// The mails in the database file, read as another program would (-1 when it cannot be read);
+// the read ends with the call, so it holds no part of the log.
+int StoredMails(const wxString& path)
+{
+    sqlite3* conn = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2(path.utf8_str(), &conn, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+    {
+        sqlite3_busy_timeout(conn, 5000);
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(conn, "SELECT COUNT(*) FROM emails;", -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            count = sqlite3_column_int(stmt, 0);
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(conn);
+    return count;
+}
+
+long long FileBytes(const wxString& path)
+{
+    struct stat st{};
+    return stat(path.utf8_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+} // namespace
+
+// A receive larger than the write-ahead log's restart size, in the program: once it has ended
+// the log is empty, and the end of the session (SIGTERM) closes the database with the clean
+// mark and leaves no log, so the next start needs no check of the whole file.
+TEST(StartupProcess, ALargeReceiveLeavesAnEmptyLogAndSigtermTheCleanMark)
+{
+    std::string why;
+    ASSERT_TRUE(testutil::KeyringIsUnlocked(&why)) << "this test needs an unlocked keyring: " << why;
+    testutil::Dovecot server(false);
+    ASSERT_TRUE(server.Running()) << server.Log();
+    // 48 mails of 1 MB: well over the log's restart size of 32 MB.
+    constexpr int kMails = 48;
+    const std::string body = [] {
+        std::string lines;
+        for (int i = 0; lines.size() < (1u << 20); ++i)
+            lines += "Line " + std::to_string(i) + " of a long mail " + std::string(60, 'a' + i % 26) + "\r\n";
+        return lines;
+    }();
+    for (int i = 0; i < kMails; ++i)
+        server.Deliver("m" + std::to_string(i),
+                       "From: anna@example.org\r\nTo: bert@example.org\r\nSubject: Large " + std::to_string(i) +
+                           "\r\n\r\n" + body,
+                       i == kMails - 1);
+
+    testutil::HomeScope home;
+    const std::string ini = "autoupdate=0\nquitask=0\nshowsplash=0\ntopic_id=6301\nemail_address=bert@example.org\n"
+                            "email_pop3_login=bert\nemail_pop3server=127.0.0.1\nemail_pop3port=" +
+                            std::to_string(server.Port()) + "\nemail_smtp_login=bert\nemail_smtpserver=127.0.0.1\n";
+    ASSERT_TRUE(testutil::WriteFile(home.Ini(), ini));
+    wxPoint receive;
+    wxString dbPath;
+    MeasureEmailScreen([&](lumoraApp& app, emailPanel* panel) {
+        ASSERT_TRUE(app.SetPop3Password("secret") && app.SetSmtpPassword("secret"));
+        const bitmapButton* button = panel->GetButton(ID_EMAIL_RECEIVE);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(testutil::WaitUntilPlaced(const_cast<bitmapButton*>(button)));
+        receive = button->GetScreenRect().GetPosition() + button->GetSize() / 2;
+        dbPath = gDB->GetPath();
+    });
+    ASSERT_FALSE(dbPath.empty());
+
+    const pid_t pid = Spawn(testutil::LumoraBinary(), {"-debug"});
+    long mainWindow = 0;
+    EXPECT_TRUE(PollUntil([&] { return OtherWindowOf(pid, mainWindow), mainWindow != 0; }, 120000)) << "no window";
+    wxUIActionSimulator sim;
+    // A click that lands before the window takes it is made again.
+    bool started = false;
+    for (int attempt = 0; attempt < 6 && !started; ++attempt)
+    {
+        sim.MouseMove(receive);
+        sim.MouseClick();
+        started = PollUntil([&] { return StoredMails(dbPath) > 0 || server.Count() < kMails; }, 10000);
+    }
+    if (!started)
+        testutil::SaveScreen("email_receive_not_started.png");
+    ASSERT_TRUE(started) << "the receive did not start";
+    EXPECT_TRUE(PollUntil([&] { return StoredMails(dbPath) == kMails; }, 120000))
+        << StoredMails(dbPath) << " of " << kMails << " mails stored";
+    EXPECT_TRUE(PollUntil([&] { return FileBytes(dbPath + "-wal") <= 0; }, 60000))
+        << "the log still holds " << FileBytes(dbPath + "-wal") << " bytes after the receive";
+
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid, 60000), 0);
+    EXPECT_LE(FileBytes(dbPath + "-wal"), 0) << "a log was left behind";
+    EXPECT_EQ(testutil::ReadFile(DB::CleanCloseMarkPath(dbPath)), platform::FileIdentity(dbPath) + "\n")
+        << "no mark of a clean close";
 }
