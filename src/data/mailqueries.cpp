@@ -101,6 +101,19 @@ std::optional<MailContent> ReadMail(int id)
     return mail;
 }
 
+std::optional<MailContent> ReadMail(int id, std::string& htmlUtf8)
+{
+    std::optional<MailContent> mail;
+    htmlUtf8.clear();
+    ForEachRow("SELECT sender, receiver, subject, content_text, content_html FROM emails WHERE id=?",
+               DBValue(id), [&](DBRows& rs) {
+                   mail = MailContent{rs.GetAsString(0), rs.GetAsString(1), rs.GetAsString(2), rs.GetAsString(3),
+                                      wxString()};
+                   htmlUtf8 = TextUtf8(rs, 4);
+               });
+    return mail;
+}
+
 std::vector<MailRelatedItem> MailRelatedItems(int emailId)
 {
     std::vector<MailRelatedItem> items;
@@ -170,7 +183,8 @@ std::vector<int> OutboxMailIds()
 
 bool MarkMailRead(int id)
 {
-    return RunOne("UPDATE emails SET read=1 WHERE id=?", DBValue(id));
+    // A read mail is not written again: the row is written whole, pictures and all.
+    return RunOne("UPDATE emails SET read=1 WHERE id=? AND read IS NOT 1", DBValue(id));
 }
 
 bool MarkFolderRead(int folderId)

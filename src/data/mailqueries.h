@@ -45,6 +45,9 @@ struct MailContent
 // The e-mail's addresses, subject, text and HTML; none when it has no row or cannot be read.
 // The lists below end at a row that cannot be read.
 std::optional<MailContent> ReadMail(int id);
+// The same with the HTML left in UTF-8 as stored, in htmlUtf8 (the content's html stays empty):
+// a page that carries pictures of megabytes is not converted whole.
+std::optional<MailContent> ReadMail(int id, std::string& htmlUtf8);
 
 // The inline parts of an HTML e-mail ("related_items" rows); only their names, not their data.
 struct MailRelatedItem

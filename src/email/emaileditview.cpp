@@ -623,20 +623,21 @@ void EmailEditViewPanel::ShowEmail()
     if (m_emailId >= 0 && gDB && gDB->IsOpen())
     {
         MarkMailRead(m_emailId);
-        if (const std::optional<MailContent> mail = ReadMail(m_emailId))
+        std::string html;
+        if (const std::optional<MailContent> mail = ReadMail(m_emailId, html))
         {
             shown = true;
             m_senderLabel->SetLabel(mail->sender);
             m_receiverLabel->SetLabel(mail->receiver);
             m_subjectLabel->SetLabel(mail->subject);
             const wxString& text = mail->text;
-            const wxString& html = mail->html;
             m_hasHtml = !html.empty();
-            // The pictures a page carries in itself go first: the text conversion then reads the
-            // words only, not megabytes of picture data.
+            // The pictures a page carries in itself go first, from the page's bytes as stored:
+            // the conversions then read the words only, not megabytes of picture data.
             m_pagePictures.Release();
             const auto keep = [this](std::string bytes) { return m_pagePictures.Keep(std::move(bytes)); };
-            const wxString page = TakeOutDataPictures(html, keep);
+            const wxString page = wxString::FromUTF8(TakeOutDataPictures(std::string_view(html), keep));
+            html = std::string();
             m_bodyText->ChangeValue(text.empty() && m_hasHtml ? HtmlToPlainText(page) : DecodeHtmlEntities(text));
 
             const std::vector<MailRelatedItem> items =

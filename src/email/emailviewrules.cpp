@@ -3,7 +3,8 @@
 #include "app/textconv.h"
 
 #include <cstdint>
-#include <cwchar>
+#include <cstring>
+#include <type_traits>
 
 const char* const kMailContentPolicy = "default-src 'none'; img-src dbfs:; style-src 'unsafe-inline'";
 
@@ -30,27 +31,31 @@ wxString EncodedDbfsLocation(const char* table, int id, const wxString& fileName
 
 namespace {
 
-bool EndsDataLocation(wxUniChar c, bool unquoted)
+template <class Char>
+bool EndsDataLocation(Char c, bool unquoted)
 {
     return c == '"' || c == '\'' || c == '(' || c == ')' || c == '<' || c == '>' ||
            (unquoted && (c == ' ' || c == '\t' || c == '\r' || c == '\n'));
 }
 
-std::string PercentDecoded(const wxString& data)
+// The characters of a location as they are; each "%xx" as its byte.
+template <class Char>
+std::string PercentDecoded(const Char* text, size_t length)
 {
     std::string bytes;
-    const wxScopedCharBuffer utf8 = data.utf8_str();
-    for (size_t i = 0; i < utf8.length(); ++i)
+    for (size_t i = 0; i < length; ++i)
     {
         int high, low;
-        if (utf8[i] == '%' && i + 2 < utf8.length() && (high = HexDigitValue(utf8[i + 1])) >= 0 &&
-            (low = HexDigitValue(utf8[i + 2])) >= 0)
+        if (text[i] == '%' && i + 2 < length && (high = HexDigitValue(static_cast<char>(text[i + 1]))) >= 0 &&
+            (low = HexDigitValue(static_cast<char>(text[i + 2]))) >= 0)
         {
             bytes += static_cast<char>(high * 16 + low);
             i += 2;
         }
+        else if constexpr (sizeof(Char) == 1)
+            bytes += text[i];
         else
-            bytes += utf8[i];
+            bytes += wxString(static_cast<wxUniChar>(text[i])).utf8_string();
     }
     return bytes;
 }
@@ -59,65 +64,92 @@ std::string PercentDecoded(const wxString& data)
 
 namespace {
 
-wchar_t LowerAscii(wchar_t c)
+template <class Char>
+Char LowerAscii(Char c)
 {
-    return c >= 'A' && c <= 'Z' ? wchar_t(c + ('a' - 'A')) : c;
+    return c >= 'A' && c <= 'Z' ? Char(c + ('a' - 'A')) : c;
 }
 
-bool StartsWithAt(const wchar_t* text, size_t length, size_t at, const char* word)
+template <class Char>
+bool StartsWithAt(const Char* text, size_t length, size_t at, const char* word)
 {
     for (size_t i = 0; word[i]; ++i)
-        if (at + i >= length || LowerAscii(text[at + i]) != wchar_t(word[i]))
+        if (at + i >= length || LowerAscii(text[at + i]) != Char(word[i]))
             return false;
     return true;
 }
 
-// Base64 as the relaxed decoder reads it: characters outside the alphabet are left out, and
-// padding ends the data.
-std::string Base64Decoded(const wchar_t* text, size_t length)
+template <class Char>
+bool IsLocationBlank(Char c)
 {
-    std::string bytes;
-    bytes.reserve(length / 4 * 3);
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
+}
+
+// Each character's base64 value; kSkip for one outside the alphabet, kPad for "=".
+constexpr signed char kSkip = -1, kPad = -2;
+struct Base64Values
+{
+    signed char of[256];
+    constexpr Base64Values() : of()
+    {
+        for (int c = 0; c < 256; ++c)
+            of[c] = kSkip;
+        for (int c = 'A'; c <= 'Z'; ++c)
+            of[c] = static_cast<signed char>(c - 'A');
+        for (int c = 'a'; c <= 'z'; ++c)
+            of[c] = static_cast<signed char>(c - 'a' + 26);
+        for (int c = '0'; c <= '9'; ++c)
+            of[c] = static_cast<signed char>(c - '0' + 52);
+        of[int('+')] = 62;
+        of[int('/')] = 63;
+        of[int('=')] = kPad;
+    }
+};
+constexpr Base64Values kBase64;
+
+// Base64 as the relaxed decoder reads it: characters outside the alphabet are left out, and
+// padding ends the data. A table, not a chain of tests: a picture of megabytes is decoded on the
+// GUI thread whenever its mail is shown.
+template <class Char>
+std::string Base64Decoded(const Char* text, size_t length)
+{
+    std::string bytes(length / 4 * 3 + 3, '\0');
+    size_t out = 0;
     uint32_t bits = 0;
     int have = 0;
     for (size_t i = 0; i < length; ++i)
     {
-        const wchar_t c = text[i];
-        int value;
-        if (c >= 'A' && c <= 'Z')
-            value = c - 'A';
-        else if (c >= 'a' && c <= 'z')
-            value = c - 'a' + 26;
-        else if (c >= '0' && c <= '9')
-            value = c - '0' + 52;
-        else if (c == '+')
-            value = 62;
-        else if (c == '/')
-            value = 63;
-        else if (c == '=')
-            break;
-        else
+        const auto c = static_cast<std::make_unsigned_t<Char>>(text[i]);
+        const int value = c < 256 ? kBase64.of[c] : kSkip;
+        if (value < 0)
+        {
+            if (value == kPad)
+                break;
             continue;
+        }
         bits = (bits << 6) | uint32_t(value);
         have += 6;
         if (have >= 8)
         {
             have -= 8;
-            bytes += static_cast<char>((bits >> have) & 0xff);
+            bytes[out++] = static_cast<char>((bits >> have) & 0xff);
         }
     }
+    bytes.resize(out);
     return bytes;
 }
 
 } // namespace
 
+namespace {
+
 // Read straight from the page's characters, once: a picture of megabytes costs no copies of the
-// page (this runs on the GUI thread each time a mail is shown).
-wxString TakeOutDataPictures(const wxString& html, const std::function<wxString(std::string bytes)>& keep)
+// page (this runs on the GUI thread each time a mail is shown). What is kept is appended to out
+// by append(from, count) and the locations keep gives; false when the page has no picture to take.
+template <class Char, class Append>
+bool TakeOutDataPicturesOf(const Char* text, size_t length, const std::function<wxString(std::string bytes)>& keep,
+                           const Append& append)
 {
-    const wchar_t* text = html.wc_str();
-    const size_t length = html.length();
-    wxString out;
     size_t copied = 0;
     for (size_t at = 0; at + 5 <= length; ++at)
     {
@@ -125,11 +157,11 @@ wxString TakeOutDataPictures(const wxString& html, const std::function<wxString(
             continue;
         // Only a location: after a quote, a "(" or an "=", blanks between.
         size_t before = at;
-        while (before > 0 && wxIsspace(text[before - 1]))
+        while (before > 0 && IsLocationBlank(text[before - 1]))
             --before;
         if (before == 0)
             continue;
-        const wchar_t opener = text[before - 1];
+        const Char opener = text[before - 1];
         if (opener != '"' && opener != '\'' && opener != '(' && opener != '=')
             continue;
         if (!StartsWithAt(text, length, at + 5, "image/"))
@@ -137,7 +169,7 @@ wxString TakeOutDataPictures(const wxString& html, const std::function<wxString(
         size_t comma = at + 11;
         bool plainType = true;
         for (; comma < length && text[comma] != ','; ++comma)
-            if (std::wcschr(L"\"'()<> \t\r\n", text[comma]))
+            if (static_cast<std::make_unsigned_t<Char>>(text[comma]) < 128 && std::strchr("\"'()<> \t\r\n", static_cast<char>(text[comma])))
                 plainType = false;
         if (comma >= length || !plainType)
             continue;
@@ -147,16 +179,41 @@ wxString TakeOutDataPictures(const wxString& html, const std::function<wxString(
             ++end;
         const bool base64 = comma >= at + 7 + 11 && StartsWithAt(text, length, comma - 7, ";base64");
         std::string bytes = base64 ? Base64Decoded(text + comma + 1, end - comma - 1)
-                                   : PercentDecoded(html.Mid(comma + 1, end - comma - 1));
-        out.append(text + copied, at - copied);
-        out += keep(std::move(bytes));
+                                   : PercentDecoded(text + comma + 1, end - comma - 1);
+        append(text + copied, at - copied);
+        const wxString location = keep(std::move(bytes));
+        if constexpr (sizeof(Char) == 1)
+        {
+            const std::string utf8 = location.utf8_string();
+            append(utf8.data(), utf8.size());
+        }
+        else
+            append(location.wc_str(), location.length());
         copied = end;
         at = end - 1;
     }
     if (copied == 0)
-        return html;
-    out.append(text + copied, length - copied);
-    return out;
+        return false;
+    append(text + copied, length - copied);
+    return true;
+}
+
+} // namespace
+
+wxString TakeOutDataPictures(const wxString& html, const std::function<wxString(std::string bytes)>& keep)
+{
+    wxString out;
+    const bool taken = TakeOutDataPicturesOf(html.wc_str(), html.length(), keep,
+                                             [&](const wchar_t* from, size_t count) { out.append(from, count); });
+    return taken ? out : html;
+}
+
+std::string TakeOutDataPictures(std::string_view html, const std::function<wxString(std::string bytes)>& keep)
+{
+    std::string out;
+    const bool taken = TakeOutDataPicturesOf(html.data(), html.size(), keep,
+                                             [&](const char* from, size_t count) { out.append(from, count); });
+    return taken ? out : std::string(html);
 }
 
 wxString WithContentPolicy(const wxString& html)

@@ -5,6 +5,7 @@
 // Mail HTML is hostile: nothing here lets a page load from or go to the network by itself.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <wx/string.h>
@@ -38,6 +39,9 @@ wxString WithContentPolicy(const wxString& html);
 // pictures. Base64 and percent-encoded data are read; other "data:" locations stay (the content
 // policy refuses them as pictures).
 wxString TakeOutDataPictures(const wxString& html, const std::function<wxString(std::string bytes)>& keep);
+// The same over a page in UTF-8, as the database holds it: a page of megabytes of pictures is
+// never converted whole.
+std::string TakeOutDataPictures(std::string_view html, const std::function<wxString(std::string bytes)>& keep);
 
 // Replaces every whole "cid:<content id>" reference of each item by its database location.
 // A reference that only begins with the id ("cid:ab" for the id "a") and an empty id are left.

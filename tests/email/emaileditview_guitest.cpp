@@ -593,7 +593,7 @@ TEST_F(EmailView, RefusedPicturesShowTheProgramsCannotShowPicture)
 
 // A mail of HTML only whose page carries a picture of 7 MB in itself: its words are made from the
 // page without the picture's data, so showing it does not hold the window (converting the whole
-// page took 7 to 14 seconds).
+// page took 7 to 14 seconds), nor does anything until the page shows the picture.
 TEST_F(EmailView, APagesOwnLargePictureDoesNotHoldTheWindow)
 {
     constexpr int side = 1530; // noise: 3 bytes a pixel, some 7 MB as PNG
@@ -622,6 +622,16 @@ TEST_F(EmailView, APagesOwnLargePictureDoesNotHoldTheWindow)
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         return t.tv_sec * 1000LL + t.tv_nsec / 1'000'000;
     };
+    // The longest stretch of the window thread's work between two ticks of a short timer, from
+    // the selection until the page shows the picture.
+    long long lastTick = threadMs(), longest = 0;
+    wxTimer ticks;
+    ticks.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        const long long now = threadMs();
+        longest = std::max(longest, now - lastTick);
+        lastTick = now;
+    });
+    ticks.Start(10);
     const long long start = threadMs();
     view->SetEmailId(mail);
     const long long held = threadMs() - start;
@@ -637,6 +647,17 @@ TEST_F(EmailView, APagesOwnLargePictureDoesNotHoldTheWindow)
     EXPECT_NE(text.Find("Words before the picture"), wxNOT_FOUND) << text.Left(200);
     EXPECT_NE(text.Find("and after it"), wxNOT_FOUND) << text.Left(200);
     EXPECT_LT(text.length(), 1000u) << "the picture's data reached the text";
+
+    wxWebView* web = view->GetWebView();
+    ASSERT_NE(web, nullptr);
+    wxString width;
+    EXPECT_TRUE(testutil::RunEventsUntil(
+        [&] { return Evaluate(web, "String(document.images[0] ? document.images[0].naturalWidth : -1)", width) &&
+                     width == wxString::Format("%d", side); },
+        60000))
+        << width;
+    ticks.Stop();
+    EXPECT_LT(longest, kMostMs) << "the window thread worked " << longest << " ms without a break";
 }
 
 // A web page asks for the attachments of a shown mail as pictures, a script and a frame, in the

@@ -123,17 +123,25 @@ TEST(DataPictures, AreTakenOutWhereverThePageWritesThem)
         {"words in the text", "<p>Metadata: image/png, data:image/png;base64 is how</p>",
          "<p>Metadata: image/png, data:image/png;base64 is how</p>", {}},
         {"no comma", "<img src=\"data:image/png\">", "<img src=\"data:image/png\">", {}},
+        {"letters beyond ASCII around and in it", "<p>Grüße</p><img src=\"data:image/png;base64,QU€JD\">é",
+         "<p>Grüße</p><img src=\"K0\">é", {"ABC"}},
+        {"percent-encoded beyond ASCII", "<img src=\"data:image/svg+xml,%3Ct%3Eä\">", "<img src=\"K0\">",
+         {"<t>ä"}},
     };
-    for (const auto& c : cases)
-    {
-        std::vector<std::string> kept;
-        const wxString page = TakeOutDataPictures(wxString::FromUTF8(c.html), [&](std::string bytes) {
-            kept.push_back(std::move(bytes));
-            return wxString::Format("K%d", static_cast<int>(kept.size() - 1));
-        });
-        EXPECT_EQ(page, wxString::FromUTF8(c.expected)) << c.name;
-        EXPECT_EQ(kept, c.kept) << c.name;
-    }
+    // The page as text and as the UTF-8 bytes the database holds.
+    for (const bool bytes : {false, true})
+        for (const auto& c : cases)
+        {
+            std::vector<std::string> kept;
+            const auto keep = [&](std::string picture) {
+                kept.push_back(std::move(picture));
+                return wxString::Format("K%d", static_cast<int>(kept.size() - 1));
+            };
+            const wxString page = bytes ? wxString::FromUTF8(TakeOutDataPictures(std::string_view(c.html), keep))
+                                        : TakeOutDataPictures(wxString::FromUTF8(c.html), keep);
+            EXPECT_EQ(page, wxString::FromUTF8(c.expected)) << c.name << (bytes ? " (bytes)" : "");
+            EXPECT_EQ(kept, c.kept) << c.name << (bytes ? " (bytes)" : "");
+        }
     EXPECT_EQ(wxString(kMailContentPolicy).Find("data:"), wxNOT_FOUND) << "the policy lets data: pictures in";
 }
 
