@@ -205,49 +205,66 @@ TEST(Shutdown, DoesNotWaitForADecode)
     EXPECT_EQ(ThreadManager::Get().GetCount(), 0u) << "a decode was left running";
 }
 
-// A page icon the decoder refuses is refused once: the next start shows the kept refusal without
-// decoding it again, and neither start waits for it at its end.
-TEST(Shutdown, ARefusedPageIconIsDecodedOnceOverTwoStarts)
+// A page icon that cost a decode at every start costs it once: the next start shows what the
+// first kept (the thumbnail, or the refusal as its placeholder) without decoding it again, and
+// neither start waits for it at its end (the 200 frames held every end for 36 to 76 s).
+TEST(Shutdown, APageIconIsDecodedOnceOverTwoStarts)
 {
     testutil::TempDir dir;
     ASSERT_TRUE(testutil::MakeHostilePictures(dir.Path()));
-    const std::string icon = testutil::ReadFile(dir.File("frame.gif")); // a frame far larger than its screen
-    const wxString page = "http://refused.invalid/";
-    const wxString kept = dir.File("kept.db");
-    int builds = 0;
-    for (int start = 0; start < 2; ++start)
+    const struct
     {
-        SCOPED_TRACE(start);
-        testutil::RunningApp run("autoupdate=0\n", wxString(), [&](const testutil::HomeScope& home) {
-            if (start == 1)
-            {
-                ASSERT_TRUE(wxFileName::Mkdir(home.Path("data/lumora"), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
-                ASSERT_TRUE(wxCopyFile(kept, home.Path("data/lumora/lumora.db")));
-            }
-        });
-        ASSERT_TRUE(run.started);
-        ASSERT_NE(gThumbnailCache, nullptr);
-        if (start == 0)
-            ASSERT_TRUE(UpdateUrlInfo(page, "Refused", icon.data(), static_cast<int>(icon.size())));
-        const wxString tag = ThumbnailCache::MakeTag("bookmark#" + page, 32, 32);
-        gThumbnailCache->GetSquareThumbnail("bookmark#" + page, 32, true, "nobody", 1);
-        // Built, or taken from the database; either way, in the database once the first start is over.
-        testutil::RunEventsUntil([&] {
-            wxImage stored;
-            return gDB->GetThumbnail(tag, stored);
-        });
-        builds += gThumbnailCache->GetBuildCount();
-        run.CloseMainWindow();
-        wxGetApp().m_powerOffAtExit = false;
-        const auto begin = std::chrono::steady_clock::now();
-        run.lifecycle.Shutdown(wxGetApp());
-        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin)
-                      .count(),
-                  3000);
-        if (start == 0)
-            ASSERT_TRUE(wxCopyFile(run.home.Path("data/lumora/lumora.db"), kept));
+        const char* file;
+        const char* what;
+    } icons[] = {
+        {"frame.gif", "a frame far larger than its screen"},
+        {"big200.gif", "200 frames of 4000 x 4000"},
+    };
+    for (const auto& c : icons)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string icon = testutil::ReadFile(dir.File(c.file));
+        ASSERT_FALSE(icon.empty());
+        const wxString page = wxString("http://") + c.file + ".invalid/";
+        const wxString kept = dir.File("kept.db");
+        int builds = 0;
+        for (int start = 0; start < 2; ++start)
+        {
+            SCOPED_TRACE(start);
+            testutil::RunningApp run("autoupdate=0\n", wxString(), [&](const testutil::HomeScope& home) {
+                if (start == 1)
+                {
+                    ASSERT_TRUE(wxFileName::Mkdir(home.Path("data/lumora"), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+                    ASSERT_TRUE(wxCopyFile(kept, home.Path("data/lumora/lumora.db")));
+                }
+            });
+            ASSERT_TRUE(run.started);
+            ASSERT_NE(gThumbnailCache, nullptr);
+            if (start == 0)
+                ASSERT_TRUE(UpdateUrlInfo(page, "Icon", icon.data(), static_cast<int>(icon.size())));
+            const wxString tag = ThumbnailCache::MakeTag("bookmark#" + page, 32, 32);
+            gThumbnailCache->GetSquareThumbnail("bookmark#" + page, 32, true, "nobody", 1);
+            // Built, or taken from the database; either way, in the database once the first start is over.
+            EXPECT_TRUE(testutil::RunEventsUntil(
+                [&] {
+                    wxImage stored;
+                    return gDB->GetThumbnail(tag, stored);
+                },
+                120000))
+                << "nothing kept of the icon";
+            builds += gThumbnailCache->GetBuildCount();
+            run.CloseMainWindow();
+            wxGetApp().m_powerOffAtExit = false;
+            const auto begin = std::chrono::steady_clock::now();
+            run.lifecycle.Shutdown(wxGetApp());
+            EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin)
+                          .count(),
+                      3000);
+            if (start == 0)
+                ASSERT_TRUE(wxCopyFile(run.home.Path("data/lumora/lumora.db"), kept));
+        }
+        EXPECT_EQ(builds, 1) << "the icon was decoded again";
     }
-    EXPECT_EQ(builds, 1) << "the icon was decoded again";
 }
 
 } // namespace
