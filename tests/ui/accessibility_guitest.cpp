@@ -2,7 +2,8 @@
 // labels before them, buttons that show a sign by what they do, and only the screen shown as
 // showing, web pages included. The shipped program runs with the accessibility bridge on (the
 // tests' own process has it off), and the test reads its windows over the accessibility bus of
-// the test's session, as Orca would. LUMORA_ATSPI_DUMP names a file for what the second case read.
+// the test's session, as Orca would. LUMORA_ATSPI_DUMP names a file for what the second case, or the
+// settings pages' case, read.
 #include <gtest/gtest.h>
 
 #include <atspi/atspi.h>
@@ -58,7 +59,8 @@ std::string TakeString(gchar* text)
     return s;
 }
 
-void Walk(AtspiAccessible* node, int depth, Found& found)
+// showingOnly: what lies below a node that does not show is left out (a hidden page's controls).
+void Walk(AtspiAccessible* node, int depth, Found& found, bool showingOnly = false)
 {
     if (!node || depth > 40 || std::chrono::steady_clock::now() > found.deadline)
         return;
@@ -82,11 +84,13 @@ void Walk(AtspiAccessible* node, int depth, Found& found)
         g_object_unref(component);
     }
     found.nodes.push_back(seen);
+    if (showingOnly && !seen.showing)
+        return;
     const int n = atspi_accessible_get_child_count(node, nullptr);
     for (int i = 0; i < n; ++i)
     {
         AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, nullptr);
-        Walk(child, depth + 1, found);
+        Walk(child, depth + 1, found, showingOnly);
         if (child)
             g_object_unref(child);
     }
@@ -347,4 +351,147 @@ TEST(Accessibility, TheEmailAndLetterScreensButtonsAreWhole)
     ClickAt(*letter);
     ASSERT_TRUE(readSettled([&] { return found.Showing("Undo", ATSPI_ROLE_PUSH_BUTTON); })) << Dump(found);
     ExpectButtonsWhole(found, "Letter");
+}
+
+namespace {
+
+// The first node below node (node included) with the name and role; a reference the caller gives
+// back, null when there is none.
+AtspiAccessible* FindNode(AtspiAccessible* node, const std::string& name, AtspiRole role, int depth = 0)
+{
+    if (!node || depth > 40)
+        return nullptr;
+    if (atspi_accessible_get_role(node, nullptr) == role && TakeString(atspi_accessible_get_name(node, nullptr)) == name)
+        return static_cast<AtspiAccessible*>(g_object_ref(node));
+    const int n = atspi_accessible_get_child_count(node, nullptr);
+    for (int i = 0; i < n; ++i)
+    {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, nullptr);
+        AtspiAccessible* found = FindNode(child, name, role, depth + 1);
+        if (child)
+            g_object_unref(child);
+        if (found)
+            return found;
+    }
+    return nullptr;
+}
+
+// The program's window with the title, as the accessibility bus shows it; null while there is none.
+AtspiAccessible* FindWindow(pid_t pid, const std::string& title)
+{
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    AtspiAccessible* window = nullptr;
+    for (int i = 0, apps = atspi_accessible_get_child_count(desktop, nullptr); i < apps && !window; ++i)
+    {
+        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+        if (app && static_cast<pid_t>(atspi_accessible_get_process_id(app, nullptr)) == pid)
+            for (int j = 0, n = atspi_accessible_get_child_count(app, nullptr); j < n && !window; ++j)
+            {
+                AtspiAccessible* top = atspi_accessible_get_child_at_index(app, j, nullptr);
+                if (top && atspi_accessible_get_role(top, nullptr) == ATSPI_ROLE_FRAME &&
+                    TakeString(atspi_accessible_get_name(top, nullptr)) == title)
+                    window = static_cast<AtspiAccessible*>(g_object_ref(top));
+                if (top)
+                    g_object_unref(top);
+            }
+        if (app)
+            g_object_unref(app);
+    }
+    g_object_unref(desktop);
+    return window;
+}
+
+// Does the node's first action ("click"), as a screen reader does on the user's command.
+bool DoFirstAction(AtspiAccessible* node)
+{
+    bool done = false;
+    if (AtspiAction* action = node ? atspi_accessible_get_action_iface(node) : nullptr)
+    {
+        done = atspi_action_do_action(action, 0, nullptr);
+        g_object_unref(action);
+    }
+    return done;
+}
+
+} // namespace
+
+// The settings window's pages chosen as a screen reader chooses them, by the tab's action: each
+// page shows its own controls at once, not an empty frame between the tabs and Close.
+TEST(Accessibility, SettingsPagesChosenByTheScreenReaderShowTheirControls)
+{
+    testutil::HomeScope home;
+    ASSERT_TRUE(testutil::WriteFile(home.Path("data/lumora/lumora.ini"), "autoupdate=0\nquitask=0\ntopic_id=6309\n"));
+    ShippedProgram program;
+    const pid_t pid = program.pid;
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(AccessibilityBusReady());
+    Found found;
+    ASSERT_TRUE(testutil::PollUntil(
+        [&] {
+            found = ReadProgram(pid, std::chrono::steady_clock::now() + std::chrono::seconds(60));
+            return found.Showing("Settings", ATSPI_ROLE_PUSH_BUTTON) || found.Showing("Settings", ATSPI_ROLE_RADIO_BUTTON);
+        },
+        60000))
+        << Dump(found);
+    // The main window's own buttons are drawn by the program and have no action: clicked.
+    const Node* button = found.Find("Settings", ATSPI_ROLE_PUSH_BUTTON);
+    ClickAt(button ? *button : *found.Find("Settings", ATSPI_ROLE_RADIO_BUTTON));
+
+    // Only the settings window is read from here on: a walk through the whole program per look
+    // takes long on a busy machine.
+    AtspiAccessible* settings = nullptr;
+    const auto readSettings = [&] {
+        found = Found{};
+        found.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        Walk(settings, 0, found, true);
+    };
+    ASSERT_TRUE(testutil::PollUntil(
+        [&] {
+            if (!settings)
+                settings = FindWindow(pid, "Settings");
+            if (!settings)
+                return false;
+            readSettings();
+            return found.Showing("Close window", ATSPI_ROLE_PUSH_BUTTON);
+        },
+        60000))
+        << Dump(found);
+
+    // A control of each page's own, in the order of the tabs; the first page shows already.
+    const struct
+    {
+        const char* tab;
+        const char* control;
+        AtspiRole role;
+    } pages[] = {
+        {"Internet", "Start page", ATSPI_ROLE_TEXT},
+        {"Email", "Email address", ATSPI_ROLE_TEXT},
+        {"TV/Radio", "Show favorites only", ATSPI_ROLE_CHECK_BOX},
+        {"Apps", "New", ATSPI_ROLE_PUSH_BUTTON},
+        {"Modules", "Letter", ATSPI_ROLE_CHECK_BOX},
+        {"Expert", "Use proxy server if present", ATSPI_ROLE_CHECK_BOX},
+        {"About", "", ATSPI_ROLE_SCROLL_PANE}, // the page's text
+        {"Main", "Dialog language", ATSPI_ROLE_COMBO_BOX},
+    };
+    std::ofstream dump;
+    if (const char* path = std::getenv("LUMORA_ATSPI_DUMP"))
+        dump.open(path);
+    for (const auto& page : pages)
+    {
+        SCOPED_TRACE(page.tab);
+        AtspiAccessible* tab = FindNode(settings, page.tab, ATSPI_ROLE_RADIO_BUTTON);
+        ASSERT_NE(tab, nullptr) << Dump(found);
+        EXPECT_TRUE(DoFirstAction(tab));
+        g_object_unref(tab);
+        const bool shown = testutil::PollUntil(
+            [&] {
+                readSettings();
+                return found.Showing(page.control, page.role);
+            },
+            10000);
+        if (dump.is_open())
+            dump << "== " << page.tab << "\n" << Dump(found);
+        EXPECT_TRUE(shown) << Dump(found);
+    }
+    g_object_unref(settings);
 }
