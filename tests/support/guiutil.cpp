@@ -183,6 +183,7 @@ void DestroyAndWait(wxWindow* window)
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
+#include <map>
 #include <vector>
 
 namespace testutil {
@@ -284,6 +285,53 @@ wxSize ScreenSize()
     return wxSize(DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d)));
 }
 
+// The child of the root that holds the window: the manager's frame around a client.
+Window FrameOf(Display* d, Window w)
+{
+    const Window root = DefaultRootWindow(d);
+    for (int depth = 0; w != 0 && depth < 64; ++depth)
+    {
+        Window r, parent, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(d, w, &r, &parent, &children, &n))
+            return 0;
+        if (children)
+            XFree(children);
+        if (parent == root)
+            return w;
+        w = parent;
+    }
+    return 0;
+}
+
+// The mapped clients bottom to top as the X server stacks their frames, which is what the screen
+// shows: a manager's own list of the stacking (icewm's) can leave out the layers it keeps.
+std::vector<unsigned long> ClientsAsStacked(Display* d, const std::vector<unsigned long>& clients)
+{
+    Window r, parent, *children = nullptr;
+    unsigned n = 0;
+    std::vector<unsigned long> order;
+    if (!XQueryTree(d, DefaultRootWindow(d), &r, &parent, &children, &n))
+        return clients;
+    std::map<Window, unsigned> place;
+    for (unsigned i = 0; i < n; ++i)
+        place[children[i]] = i;
+    if (children)
+        XFree(children);
+    std::vector<std::pair<unsigned, unsigned long>> placed;
+    for (size_t i = 0; i < clients.size(); ++i)
+    {
+        const auto at = place.find(FrameOf(d, clients[i]));
+        // A client whose frame is not found (gone meanwhile) counts as the lowest.
+        placed.emplace_back(at != place.end() ? at->second : 0, clients[i]);
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& p : placed)
+        order.push_back(p.second);
+    return order;
+}
+
 WindowOnScreen LookAtWindow(unsigned long xid)
 {
     WindowOnScreen seen;
@@ -291,7 +339,8 @@ WindowOnScreen LookAtWindow(unsigned long xid)
     XSync(d, False);
     gdk_x11_display_error_trap_push(gdk_display_get_default());
     const Window root = DefaultRootWindow(d);
-    const std::vector<unsigned long> stack = WindowListProperty(d, root, "_NET_CLIENT_LIST_STACKING");
+    const std::vector<unsigned long> stack =
+        ClientsAsStacked(d, WindowListProperty(d, root, "_NET_CLIENT_LIST_STACKING"));
     const std::vector<unsigned long> active = WindowListProperty(d, root, "_NET_ACTIVE_WINDOW");
     std::vector<wxRect> above;
     std::ostringstream names;
