@@ -1,6 +1,7 @@
 #include "platform/widgets.h"
 
 #include <gtk/gtk.h>
+#include <string>
 #include <wx/window.h>
 
 namespace platform {
@@ -68,6 +69,27 @@ void SetAccessibleName(wxWindow* window, const wxString& name, wxWindow* label)
             atk_object_set_name(accessible, name.utf8_str());
             Relate(accessible, labelAccessible);
         }
+}
+
+void ScaleCheckMarks(double factor)
+{
+    static bool done = false;
+    GdkScreen* screen = gdk_screen_get_default();
+    if (done || factor <= 1.0 || !screen)
+        return;
+    done = true;
+    const int side = static_cast<int>(14 * factor + 0.5); // the themes' 14 pixels
+    // Written without the locale's decimal comma, which CSS does not read.
+    const int hundredths = static_cast<int>(factor * 100 + 0.5);
+    const std::string css = "check, radio { min-width: " + std::to_string(side) + "px; min-height: " +
+                            std::to_string(side) + "px; -gtk-icon-transform: scale(" +
+                            std::to_string(hundredths / 100) + "." + std::to_string(hundredths % 100 / 10) +
+                            std::to_string(hundredths % 10) + "); }";
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
+    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(provider),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
 }
 
 wxString GetAccessibleName(wxWindow* window)

@@ -27,6 +27,11 @@ void SetAccessibleName(wxWindow* window, const wxString& name, wxWindow* label =
 // thin bars GTK shows only while the pointer moves over it.
 void KeepScrollBarsDrawn(wxWindow* window);
 
+// Check boxes' and radio buttons' marks drawn at factor times the theme's size (for text that a
+// high resolution makes larger: the theme's marks keep their pixel size). Once; 1 or less does
+// nothing.
+void ScaleCheckMarks(double factor);
+
 // The name a screen reader reads for the window's widget (for tests); empty when none.
 wxString GetAccessibleName(wxWindow* window);
 

@@ -30,6 +30,13 @@ namespace {
 
 constexpr int kBookIconSize = 32;
 
+// The icons' side: the cache gives them larger at a high resolution, and a smaller list would
+// cut them.
+int BookIconSize()
+{
+    return gIcons32 ? gIcons32->GetWidth() : kBookIconSize;
+}
+
 } // namespace
 
 wxBEGIN_EVENT_TABLE(settingsFrame, wxFrame)
@@ -58,7 +65,7 @@ settingsFrame::settingsFrame(MainWindowAccess* owner, int x, int y, int width, i
     m_mainPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
     m_book = new wxToolbook(m_mainPanel, ID_SETTINGS_BOOK, wxDefaultPosition, wxDefaultSize, wxBK_TOP);
     m_book->SetFont(m_bookFont);
-    m_book->AssignImageList(new wxImageList(kBookIconSize, kBookIconSize, false, 1));
+    m_book->AssignImageList(new wxImageList(BookIconSize(), BookIconSize(), false, 1));
 
     m_general = new settingsMiscPanel(m_book, owner, m_bookFont, CurrentGeneralPageOptions());
     AddPage(m_general, "SF_GENERAL", 6342);
@@ -124,7 +131,7 @@ settingsFrame::~settingsFrame()
 void settingsFrame::AddPage(wxWindow* page, const char* textKey, int iconId)
 {
     wxImageList* images = m_book->GetImageList();
-    const wxBitmap icon = gIcons32 ? *gIcons32->GetBitmap(iconId) : wxBitmap(kBookIconSize, kBookIconSize);
+    const wxBitmap icon = gIcons32 ? *gIcons32->GetBitmap(iconId) : wxBitmap(BookIconSize(), BookIconSize());
     const int image = images->Add(icon);
     m_book->AddPage(page, TextOf(textKey), false, image);
     // A page's text fields take their true height only once the page is drawn. Measured once:

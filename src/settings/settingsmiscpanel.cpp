@@ -155,8 +155,10 @@ settingsMiscPanel::settingsMiscPanel(wxWindow* book, MainWindowAccess* owner, co
     }
 
     sizer->AddStretchSpacer(1);
+    // Clear of the page's border, as the rows above.
     sizer->Add(new wxStaticText(this, wxID_ANY, RunningVersionLine(), wxDefaultPosition, wxDefaultSize, 0,
-                                "staticText"));
+                                "staticText"),
+               0, wxALL, 5);
     SetSizer(sizer);
 }
 

@@ -50,6 +50,7 @@
 #include "platform/paths.h"
 #include "platform/proxy.h"
 #include "platform/session.h"
+#include "platform/widgets.h"
 #include "shell/driveimport.h"
 #include "shell/mainframe.h"
 #include "ui/accessiblenames.h"
@@ -204,6 +205,8 @@ void CreateEarlyServices(lumoraApp& app)
     app.LogDisplays();
     app.m_screenDPI = GetScreenDpi();
     DLOG("Display dpi: %d", app.m_screenDPI);
+    // The theme's marks keep their pixels while the text grows with the resolution.
+    platform::ScaleCheckMarks(app.m_screenDPI / 96.0);
     app.m_displayWidthMM = GetMonitorWidthMm();
     DLOG("Display width: %d mm", app.m_displayWidthMM);
 }

@@ -1,7 +1,9 @@
 // Every screen, the settings pages and the first start's question whole on the screens the
 // program is made for, in German (its longest words): every tool and every dialog button lies
-// inside the screen and inside the frames around it at its full size, the Internet screen's
-// address box takes at least a third of its bar, and the contact form lies inside its frame.
+// inside the screen and inside the frames around it at its full size, the settings pages' labels
+// show their whole text, their tabs' pictures are whole and their check marks grow with the text,
+// the Internet screen's address box takes at least a third of its bar, and the contact form lies
+// inside its frame.
 // The cases run at 1280 x 800, and as variants at 1024 x 768 and at 144 DPI on 1920 x 1080.
 // LUMORA_SHOTS=1 also keeps a shot of each screen and page in build/screenshots.
 #include <gtest/gtest.h>
@@ -13,12 +15,14 @@
 #include <string>
 #include <vector>
 
+#include <gtk/gtk.h>
 #include <wx/anybutton.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/display.h>
 #include <wx/html/htmlcell.h>
 #include <wx/statbox.h>
+#include <wx/stattext.h>
 #include <wx/toolbook.h>
 
 #include "app/app.h"
@@ -30,6 +34,7 @@
 #include "support/runningapp.h"
 #include "support/testutil.h"
 #include "ui/bitmapbutton.h"
+#include "ui/bitmapcache.h"
 #include "ui/htmlmessage.h"
 #include "ui/toolbar.h"
 
@@ -134,6 +139,92 @@ void ExpectButtonsWhole(wxWindow* window, const std::string& where)
             ADD_FAILURE() << where << ": " << Describe(b) << " " << why;
 }
 
+// Every shown label of the window's tree draws its whole text: the text as the label lays it out
+// (wrapped where the label wraps) fits the room the label was given.
+void CollectCutLabels(wxWindow* window, std::vector<std::string>& cut)
+{
+    for (wxWindow* child : window->GetChildren())
+    {
+        if (!child->IsShownOnScreen() || child->IsTopLevel())
+            continue;
+        if (auto* text = dynamic_cast<wxStaticText*>(child); text && GTK_IS_LABEL(text->GetHandle()))
+        {
+            GtkWidget* label = text->GetHandle();
+            int width = 0, height = 0;
+            pango_layout_get_pixel_size(gtk_label_get_layout(GTK_LABEL(label)), &width, &height);
+            const int roomX = gtk_widget_get_allocated_width(label), roomY = gtk_widget_get_allocated_height(label);
+            if (!text->GetLabel().empty() && (width > roomX || height > roomY))
+                cut.push_back(Describe(child) + wxString::Format(" draws %dx%d in %dx%d", width, height, roomX, roomY).ToStdString());
+        }
+        CollectCutLabels(child, cut);
+    }
+}
+
+void ExpectLabelsWhole(wxWindow* window, const std::string& where)
+{
+    std::vector<std::string> cut;
+    testutil::RunEventsUntil(
+        [&] {
+            cut.clear();
+            CollectCutLabels(window, cut);
+            return cut.empty();
+        },
+        5000);
+    for (const std::string& c : cut)
+        ADD_FAILURE() << where << ": label " << c;
+}
+
+// The tool bar's tools show their whole pictures (at the size the icon cache gives them at the
+// screen's resolution) and get the height they ask for: a lower bar cuts them at the top.
+void ExpectToolsWhole(wxToolBarBase* bar, const std::string& where)
+{
+    const int side = gIcons32 ? gIcons32->GetWidth() : 32;
+    for (size_t i = 0; i < bar->GetToolsCount(); ++i)
+    {
+        const wxToolBarToolBase* tool = bar->GetToolByPos(static_cast<int>(i));
+        EXPECT_EQ(tool->GetNormalBitmap().GetSize(), wxSize(side, side))
+            << where << ": the picture of tool " << tool->GetLabel();
+    }
+    GtkWidget* toolbar = bar->GetHandle();
+    if (GTK_IS_BIN(toolbar) && !GTK_IS_TOOLBAR(toolbar))
+        toolbar = gtk_bin_get_child(GTK_BIN(toolbar));
+    ASSERT_TRUE(GTK_IS_TOOLBAR(toolbar)) << where;
+    for (int i = 0, n = gtk_toolbar_get_n_items(GTK_TOOLBAR(toolbar)); i < n; ++i)
+    {
+        GtkWidget* item = GTK_WIDGET(gtk_toolbar_get_nth_item(GTK_TOOLBAR(toolbar), i));
+        int minimum = 0, natural = 0;
+        gtk_widget_get_preferred_height(item, &minimum, &natural);
+        EXPECT_GE(gtk_widget_get_allocated_height(item), minimum) << where << ": tool " << i;
+    }
+}
+
+// The check boxes' marks grow with their text: the room before a box's label (its mark and the
+// gap after it) at least the height of a line of the label's text, as at the usual resolution.
+void ExpectCheckMarksScaled(wxWindow* window, const std::string& where)
+{
+    for (wxWindow* child : window->GetChildren())
+    {
+        if (!child->IsShownOnScreen() || child->IsTopLevel())
+            continue;
+        // Boxes without a label (a table's columns) have no text to match.
+        auto* box = dynamic_cast<wxCheckBox*>(child);
+        GtkWidget* label = box && !box->GetLabel().empty() && GTK_IS_BIN(box->GetHandle())
+                               ? gtk_bin_get_child(GTK_BIN(box->GetHandle()))
+                               : nullptr;
+        if (label && GTK_IS_LABEL(label))
+        {
+            GtkAllocation button{}, text{};
+            gtk_widget_get_allocation(box->GetHandle(), &button);
+            gtk_widget_get_allocation(label, &text);
+            int width = 0, height = 0;
+            pango_layout_get_pixel_size(gtk_label_get_layout(GTK_LABEL(label)), &width, &height);
+            EXPECT_GE(text.x - button.x, height) << where << ": " << Describe(child) << " has " << text.x - button.x
+                                                 << " px for its mark beside text " << height << " px high";
+        }
+        ExpectCheckMarksScaled(child, where);
+    }
+}
+
 std::string ShotName(const std::string& what)
 {
     const wxSize screen = testutil::ScreenSize();
@@ -221,6 +312,9 @@ TEST(WholeScreens, TheSettingsPagesAreWholeInGerman)
         EXPECT_TRUE(wxRect(wxPoint(0, 0), testutil::ScreenSize()).Contains(settings->GetScreenRect()))
             << "page " << i;
         ExpectButtonsWhole(settings, "settings page " + std::to_string(i));
+        ExpectLabelsWhole(settings, "settings page " + std::to_string(i));
+        ExpectToolsWhole(settings->GetBook()->GetToolBar(), "settings page " + std::to_string(i));
+        ExpectCheckMarksScaled(settings, "settings page " + std::to_string(i));
         Shoot("settings" + std::to_string(i));
     }
 }
