@@ -15,6 +15,7 @@
 #include <wx/log.h>
 
 #include "data/db.h"
+#include "data/private/statements.h"
 
 // After wxsqlite3.h, whose enums reuse names that sqlite3.h defines as macros.
 #include <sqlite3.h>
@@ -75,25 +76,25 @@ void ThroughDB(benchmark::State& state)
                        file = "file.bin";
         state.ResumeTiming();
 
-        db->Update("BEGIN;");
+        Sql(db)->Update("BEGIN;");
         for (int i = 0; i < kRows; ++i)
         {
-            db->Update("INSERT INTO emails (folder_id, uid, sender, receiver, subject, content_text, created, received) "
-                       "VALUES(1, ?, ?, ?, ?, ?, '2024-01-01 10:00.00', '2024-01-01 10:00.01');",
-                       DBValue(texts.uids[i]), DBValue(from), DBValue(to), DBValue(texts.subjects[i]), DBValue(body));
+            Sql(db)->Update("INSERT INTO emails (folder_id, uid, sender, receiver, subject, content_text, created, received) "
+                            "VALUES(1, ?, ?, ?, ?, ?, '2024-01-01 10:00.00', '2024-01-01 10:00.01');",
+                            DBValue(texts.uids[i]), DBValue(from), DBValue(to), DBValue(texts.subjects[i]), DBValue(body));
             const int id = static_cast<int>(db->GetLastRowId());
-            db->Update("INSERT INTO attachments (email_id, filename, data, created) VALUES(?, ?, ?, "
-                       "'2024-01-01 10:00.01');",
-                       DBValue(id), DBValue(file), DBValue(kBlob.data(), int(kBlob.size())));
+            Sql(db)->Update("INSERT INTO attachments (email_id, filename, data, created) VALUES(?, ?, ?, "
+                            "'2024-01-01 10:00.01');",
+                            DBValue(id), DBValue(file), DBValue(kBlob.data(), int(kBlob.size())));
         }
-        db->Update("COMMIT;");
+        Sql(db)->Update("COMMIT;");
 
         long long sum = 0;
-        DBRows rs = db->Query("SELECT id, subject, content_text FROM emails;");
+        DBRows rs = Sql(db)->Query("SELECT id, subject, content_text FROM emails;");
         while (rs.IsOk() && rs.NextRow())
             sum += rs.GetInt(0) + TextUtf8(rs, 1).size() + TextUtf8(rs, 2).size();
         rs.Finalize();
-        DBRows ra = db->Query("SELECT email_id, filename, data FROM attachments;");
+        DBRows ra = Sql(db)->Query("SELECT email_id, filename, data FROM attachments;");
         while (ra.IsOk() && ra.NextRow())
         {
             int len = 0;

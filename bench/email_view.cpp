@@ -27,6 +27,7 @@
 #include "app/app.h"
 #include "app/svmanager.h"
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "email/emaileditview.h"
 #include "platform/display.h"
 #include "shell/lifecycle.h"
@@ -76,9 +77,9 @@ double Median(std::vector<double> v)
 
 int AddMail(DB& db, const wxString& subject, const wxString& text, const wxString& html)
 {
-    db.Run("INSERT INTO emails (folder_id, sender, receiver, subject, content_text, content_html, read, created) "
-           "VALUES (1, 'Anna <anna@example.org>', 'Bert <bert@example.org>', ?, ?, ?, 0, '2024-01-01 10:00.00')",
-           subject, text, html);
+    Sql(db).Run("INSERT INTO emails (folder_id, sender, receiver, subject, content_text, content_html, read, created) "
+                "VALUES (1, 'Anna <anna@example.org>', 'Bert <bert@example.org>', ?, ?, ?, 0, '2024-01-01 10:00.00')",
+                subject, text, html);
     return static_cast<int>(db.GetLastRowId());
 }
 
@@ -123,8 +124,8 @@ int main(int argc, char** argv)
         for (size_t i = 0; i < bytes.size(); ++i)
             bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
         for (const char* name : {"photo.jpg", "notes.txt", "page.html", "report.pdf", "film.mp4"})
-            db.Run("INSERT INTO attachments (email_id, filename, data) VALUES (?, ?, ?)", with, name,
-                   DBValue(bytes.data(), static_cast<int>(bytes.size())));
+            Sql(db).Run("INSERT INTO attachments (email_id, filename, data) VALUES (?, ?, ?)", with, name,
+                        DBValue(bytes.data(), static_cast<int>(bytes.size())));
 
         auto* frame = new wxFrame(nullptr, wxID_ANY, "email view", wxPoint(0, 0), wxSize(1000, 760));
         auto* view = new EmailEditViewPanel(frame, 0, 12);

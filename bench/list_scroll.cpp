@@ -26,6 +26,7 @@
 #include <wx/vlbox.h>
 
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "ui/dbvlist.h"
 
 // After wxsqlite3.h, whose enums reuse names that sqlite3.h defines as macros.
@@ -62,8 +63,9 @@ public:
     mutable int drawn = 0;
 
 protected:
-    void DrawRow(wxDC& dc, const wxRect& rect, size_t, DBRows& row) const override
+    void DrawRow(wxDC& dc, const wxRect& rect, size_t, const ListedRow& listed) const override
     {
+        DBRows& row = ColumnsOf(listed);
         ++drawn;
         dc.SetBackground(*wxWHITE_BRUSH);
         dc.Clear();
@@ -168,15 +170,15 @@ bool ShowAndWait(wxFrame* frame, List* list)
 void MakeDatabase(const wxString& path)
 {
     DB db(path, SchemaDefaults());
-    db.Update("BEGIN;");
+    Sql(db).Update("BEGIN;");
     for (int i = 0; i < kRows; ++i)
-        db.Update("INSERT INTO emails (folder_id, uid, sender, receiver, subject, content_text, created, received) "
-                  "VALUES(1, ?, ?, 'me@example.org', ?, 'Body', ?, ?);",
-                  DBValue(wxString::Format("uid%d", i)), DBValue(wxString::Format("Sender %d <s%d@example.org>", i % 97, i)),
-                  DBValue(wxString::Format("Subject of mail number %d", i)),
-                  DBValue(wxString::Format("2024-%02d-%02d 10:%02d.00", 1 + i % 12, 1 + i % 28, i % 60)),
-                  DBValue(wxString::Format("2024-%02d-%02d 10:%02d.00", 1 + i % 12, 1 + i % 28, i % 60)));
-    db.Update("COMMIT;");
+        Sql(db).Update("INSERT INTO emails (folder_id, uid, sender, receiver, subject, content_text, created, received) "
+                       "VALUES(1, ?, ?, 'me@example.org', ?, 'Body', ?, ?);",
+                       DBValue(wxString::Format("uid%d", i)), DBValue(wxString::Format("Sender %d <s%d@example.org>", i % 97, i)),
+                       DBValue(wxString::Format("Subject of mail number %d", i)),
+                       DBValue(wxString::Format("2024-%02d-%02d 10:%02d.00", 1 + i % 12, 1 + i % 28, i % 60)),
+                       DBValue(wxString::Format("2024-%02d-%02d 10:%02d.00", 1 + i % 12, 1 + i % 28, i % 60)));
+    Sql(db).Update("COMMIT;");
 }
 
 // The database's own cost of the same work: all ids in order, then the visible rows of each page.
@@ -237,7 +239,7 @@ int main(int argc, char** argv)
     std::vector<std::array<wxString, 3>> texts;
     {
         DBRows rs =
-            gDB->Query("SELECT sender, subject, created FROM emails WHERE folder_id=1 AND deleted=0 ORDER BY created DESC");
+            Sql(gDB)->Query("SELECT sender, subject, created FROM emails WHERE folder_id=1 AND deleted=0 ORDER BY created DESC");
         while (rs.NextRow())
             texts.push_back({rs.GetAsString(0), rs.GetAsString(1), rs.GetAsString(2)});
     }

@@ -31,6 +31,7 @@
 #include "app/threads.h"
 #include "data/db.h"
 #include "data/mailtables.h"
+#include "data/private/statements.h"
 #include "email/emailreceive.h"
 #include "support/dovecot.h"
 #include "support/mailrun.h"
@@ -152,7 +153,7 @@ double RunOurs(const testutil::TempDir& dir, int round, int port, int mails, dou
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             *ended = Seconds(start);
         }
-        stored = db.QueryInt("SELECT COUNT(*) FROM emails", -1);
+        stored = Sql(db).QueryInt("SELECT COUNT(*) FROM emails", -1);
         gDB = nullptr;
     }
     for (const char* suffix : {"", "-wal", "-shm", "-clean"})

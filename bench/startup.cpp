@@ -37,6 +37,7 @@
 
 #include "app/checksum.h"
 #include "data/db.h"
+#include "data/private/statements.h"
 
 // After wxsqlite3.h, whose enums reuse names that sqlite3.h defines as macros.
 #include <sqlite3.h>
@@ -104,22 +105,22 @@ bool MakeDatabase(const std::string& path, const Mailbox& m, long long wantBytes
     const wxString crc =
         m.crcInRow ? wxString::Format("%08x", static_cast<unsigned>(UpdateCrc32(attachment.data(), attachment.size(), 0)))
                    : wxString();
-    bool ok = db.Run("BEGIN;");
+    bool ok = Sql(db).Run("BEGIN;");
     for (int i = 0; i < m.mails && ok; ++i)
     {
         const std::string uid = "uid" + std::to_string(i), subject = "Subject of mail " + std::to_string(i);
-        ok = db.Run("INSERT INTO emails (folder_id, uid, sender, receiver, subject, content_text, created, received) "
-                    "VALUES(1, ?, 'a@example.org', 'b@example.org', ?, ?, '2024-01-01 10:00.00', '2024-01-01 10:00.01');",
-                    DBValue(uid.c_str()), DBValue(subject.c_str()), DBValue(body.c_str()));
+        ok = Sql(db).Run("INSERT INTO emails (folder_id, uid, sender, receiver, subject, content_text, created, received) "
+                         "VALUES(1, ?, 'a@example.org', 'b@example.org', ?, ?, '2024-01-01 10:00.00', '2024-01-01 10:00.01');",
+                         DBValue(uid.c_str()), DBValue(subject.c_str()), DBValue(body.c_str()));
         if (ok && m.attachmentBytes > 0 && i % m.attachmentEvery == 0)
-            ok = db.Run("INSERT INTO attachments (email_id, filename, data, crc, created) VALUES(?, 'photo.jpg', ?, ?, "
-                        "'2024-01-01 10:00.01');",
-                        DBValue(static_cast<int>(db.GetLastRowId())), DBValue(attachment.data(), m.attachmentBytes),
-                        DBValue(crc));
+            ok = Sql(db).Run("INSERT INTO attachments (email_id, filename, data, crc, created) VALUES(?, 'photo.jpg', ?, ?, "
+                             "'2024-01-01 10:00.01');",
+                             DBValue(static_cast<int>(db.GetLastRowId())), DBValue(attachment.data(), m.attachmentBytes),
+                             DBValue(crc));
         if (ok && i % 5000 == 4999)
-            ok = db.Run("COMMIT;") && db.Run("BEGIN;");
+            ok = Sql(db).Run("COMMIT;") && Sql(db).Run("BEGIN;");
     }
-    return ok && db.Run("COMMIT;"); // closed cleanly when db goes, as the program leaves it
+    return ok && Sql(db).Run("COMMIT;"); // closed cleanly when db goes, as the program leaves it
 }
 
 // Forgets the checksums filled in beside the rows, through the program's own database layer so
@@ -128,8 +129,8 @@ bool MakeDatabase(const std::string& path, const Mailbox& m, long long wantBytes
 bool MakeCrcsPending(const std::string& path)
 {
     DB db(wxString::FromUTF8(path), SchemaDefaults());
-    return db.IsUsable() && db.Run("DELETE FROM attachment_crcs;") &&
-           db.QueryInt("SELECT count(*) FROM attachments WHERE crc=''", 0) > 0;
+    return db.IsUsable() && Sql(db).Run("DELETE FROM attachment_crcs;") &&
+           Sql(db).QueryInt("SELECT count(*) FROM attachments WHERE crc=''", 0) > 0;
 }
 
 // Whether no checksum has been filled in since MakeCrcsPending. Read as an unchanging file (no

@@ -15,6 +15,7 @@
 #include "app/debuglog.h"
 #include "app/picturedecode.h"
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -63,7 +64,7 @@ bool RowExists(const wxString& table, const wxString& column, int id)
     const wxString sql = SelectByIdSql(table, column);
     if (!db || !db->IsOpen() || sql.empty())
         return false;
-    DBRows rs = db->Query(sql, DBValue(id));
+    DBRows rs = Sql(db)->Query(sql, DBValue(id));
     return rs.IsOk() && rs.NextRow();
 }
 
@@ -73,7 +74,7 @@ void* LoadBlob(const wxString& table, const wxString& column, int id, int* lengt
     const wxString sql = SelectByIdSql(table, column);
     if (!db || !db->IsOpen() || sql.empty())
         return nullptr;
-    DBRows rs = db->Query(sql, DBValue(id));
+    DBRows rs = Sql(db)->Query(sql, DBValue(id));
     if (!rs.IsOk() || !rs.NextRow())
         return nullptr;
     int size = 0;
@@ -172,7 +173,7 @@ wxString DB::ExtractAttachmentToTemp(const wxString& location)
     int id = -1;
     if (!IsOpen() || !GetAttachmentIdFromPath(location, &id))
         return location;
-    DBRows rs = Query("SELECT filename,data," ATTACHMENT_CRC_OF_A " FROM attachments a WHERE id=?", DBValue(id));
+    DBRows rs = m_sql->Query("SELECT filename,data," ATTACHMENT_CRC_OF_A " FROM attachments a WHERE id=?", DBValue(id));
     if (rs.IsOk() && rs.NextRow())
     {
         int length = 0;

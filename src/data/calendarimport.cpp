@@ -9,6 +9,7 @@
 #include "app/datetexts.h"
 #include "app/debuglog.h"
 #include "data/db.h"
+#include "data/private/statements.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ int ImportCalendarCsv(const wxString& path)
 
         bool hasRow = false;
         wxString note;
-        DBRows rs = db->Query("SELECT notes FROM calendar WHERE datetime=?", DBValue(day));
+        DBRows rs = Sql(db)->Query("SELECT notes FROM calendar WHERE datetime=?", DBValue(day));
         if (rs.IsOk() && rs.NextRow())
         {
             hasRow = true;
@@ -86,8 +87,8 @@ int ImportCalendarCsv(const wxString& path)
         }
         note += entry;
         const int changed =
-            hasRow ? db->Update("UPDATE calendar SET notes=? WHERE datetime=?", DBValue(note), DBValue(day))
-                   : db->Update("INSERT INTO calendar (datetime,notes) VALUES(?,?)", DBValue(day), DBValue(note));
+            hasRow ? Sql(db)->Update("UPDATE calendar SET notes=? WHERE datetime=?", DBValue(note), DBValue(day))
+                   : Sql(db)->Update("INSERT INTO calendar (datetime,notes) VALUES(?,?)", DBValue(day), DBValue(note));
         if (changed > 0)
             ++count;
     }

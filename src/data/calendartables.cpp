@@ -1,12 +1,13 @@
 #include "data/calendartables.h"
 
 #include "data/db.h"
+#include "data/private/statements.h"
 
 wxString LookupCalendarNote(DB& db, const wxString& dayKey)
 {
     if (!db.IsOpen())
         return wxString();
-    DBRows rs = db.Query("SELECT notes FROM calendar WHERE datetime=?", dayKey);
+    DBRows rs = Sql(db).Query("SELECT notes FROM calendar WHERE datetime=?", dayKey);
     return rs.NextRow() ? rs.GetAsString(0) : wxString();
 }
 
@@ -17,7 +18,7 @@ bool LookupCalendarNotes(DB& db, const std::vector<wxString>& dayKeys, std::vect
         return false;
     for (const wxString& day : dayKeys)
     {
-        DBRows rs = db.Query("SELECT notes FROM calendar WHERE datetime=?", day);
+        DBRows rs = Sql(db).Query("SELECT notes FROM calendar WHERE datetime=?", day);
         const bool found = rs.NextRow();
         if (rs.Failed())
             break; // recorded and told by the database; the days read so far stand
@@ -28,8 +29,8 @@ bool LookupCalendarNotes(DB& db, const std::vector<wxString>& dayKeys, std::vect
 
 bool StoreCalendarNote(DB& db, const wxString& dayKey, const wxString& note)
 {
-    const int changed = db.Update("INSERT INTO calendar(datetime, notes) VALUES(?, ?) "
-                                  "ON CONFLICT(datetime) DO UPDATE SET notes=excluded.notes",
-                                  dayKey, note);
+    const int changed = Sql(db).Update("INSERT INTO calendar(datetime, notes) VALUES(?, ?) "
+                                       "ON CONFLICT(datetime) DO UPDATE SET notes=excluded.notes",
+                                       dayKey, note);
     return changed > 0 && !db.LastStatementFailed();
 }

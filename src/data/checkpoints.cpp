@@ -11,6 +11,7 @@
 
 #include "app/debuglog.h"
 #include "data/db.h"
+#include "data/private/statements.h"
 
 // After wxsqlite3.h, whose enums reuse names that sqlite3.h defines as macros.
 #include <sqlite3.h>
@@ -143,7 +144,7 @@ bool CheckpointNow(DB& db)
     // know of the log, and SQLite's checkpoint call would find nothing to copy.
     int log = 0, copied = 0;
     const auto checkpoint = [&](const char* sql) {
-        DBRows rs = db.Query(sql);
+        DBRows rs = Sql(db).Query(sql);
         if (!rs.IsOk() || !rs.NextRow())
             return false;
         const bool busy = rs.GetInt(0, 1) != 0;

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 class DB;
-struct sqlite3;
 
 // While one lives, no commit copies the log by itself: a thread of its own copies it while
 // the run goes on, and a commit that finds the log at kLogRestartPages waits only for that
@@ -28,6 +27,3 @@ constexpr int kLogRestartPages = 8192;
 // write meanwhile until only the emptying is left); false when it could not be done whole (the
 // log stays valid and is copied later).
 bool CheckpointNow(DB& db);
-
-// Called after each commit of a connection with the pages its log holds.
-void LogGrew(sqlite3* conn, const char* schema, int pages);

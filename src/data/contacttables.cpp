@@ -1,6 +1,7 @@
 #include "data/contacttables.h"
 
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "data/tablesupport.h"
 
 const char* const kContactColumns[kContactFieldCount] = {"firstname", "lastname", "street1", "street2",
@@ -32,8 +33,9 @@ RowListQuery ContactRows()
             .rowQuery = "SELECT (firstname || ' ' || lastname), thumb FROM contacts"};
 }
 
-ContactListRow ContactListRowOf(DBRows& rs)
+ContactListRow ContactListRowOf(const ListedRow& listed)
 {
+    DBRows& rs = ColumnsOf(listed);
     ContactListRow row;
     row.label = rs.GetString(0, wxString());
     int length = 0;
@@ -46,7 +48,7 @@ bool ReadContactRow(DB& db, int id, StoredContact& contact)
 {
     if (!db.IsOpen())
         return false;
-    DBRows rs = db.Query("SELECT * FROM contacts WHERE id=?", id);
+    DBRows rs = Sql(db).Query("SELECT * FROM contacts WHERE id=?", id);
     if (!rs.IsOk() || !rs.NextRow())
         return false;
     for (int i = 0; i < kContactFieldCount; ++i)
@@ -61,14 +63,14 @@ bool WriteContactRow(DB& db, int id, const ContactFields& fields, const wxMemory
 {
     const auto& f = fields;
     if (photo.GetDataLen() > 0 && thumb.GetDataLen() > 0)
-        return db.UpdateValues("UPDATE contacts SET firstname=?, lastname=?, street1=?, street2=?, zip=?, city=?, "
-                               "country=?, phone=?, mobile=?, email=?, www=?, notes=?, picture=?, thumb=? WHERE id=?;",
-                               {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11],
+        return Sql(db).UpdateValues("UPDATE contacts SET firstname=?, lastname=?, street1=?, street2=?, zip=?, city=?, "
+                                    "country=?, phone=?, mobile=?, email=?, www=?, notes=?, picture=?, thumb=? WHERE id=?;",
+                                    {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11],
                                 DBValue(photo.GetData(), static_cast<int>(photo.GetDataLen())),
                                 DBValue(thumb.GetData(), static_cast<int>(thumb.GetDataLen())), id}) == 1;
-    return db.UpdateValues("UPDATE contacts SET firstname=?, lastname=?, street1=?, street2=?, zip=?, city=?, "
-                           "country=?, phone=?, mobile=?, email=?, www=?, notes=?, picture=NULL, thumb=NULL WHERE id=?;",
-                           {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11], id}) == 1;
+    return Sql(db).UpdateValues("UPDATE contacts SET firstname=?, lastname=?, street1=?, street2=?, zip=?, city=?, "
+                                "country=?, phone=?, mobile=?, email=?, www=?, notes=?, picture=NULL, thumb=NULL WHERE id=?;",
+                                {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11], id}) == 1;
 }
 
 wxMemoryBuffer ReadContactThumb(int id)
@@ -76,7 +78,7 @@ wxMemoryBuffer ReadContactThumb(int id)
     DB* db = OpenCurrentDB();
     if (!db || id < 0)
         return wxMemoryBuffer();
-    DBRows rs = db->Query("SELECT thumb FROM contacts WHERE id=?", id);
+    DBRows rs = Sql(db)->Query("SELECT thumb FROM contacts WHERE id=?", id);
     if (rs.IsOk() && rs.NextRow())
         return BlobOf(rs, "thumb");
     return wxMemoryBuffer();
@@ -84,14 +86,14 @@ wxMemoryBuffer ReadContactThumb(int id)
 
 int AddContactRow(DB& db)
 {
-    if (db.Update("INSERT INTO contacts DEFAULT VALUES") != 1)
+    if (Sql(db).Update("INSERT INTO contacts DEFAULT VALUES") != 1)
         return -1;
     return static_cast<int>(db.GetLastRowId());
 }
 
 bool DeleteContactRow(DB& db, int id)
 {
-    return db.Update("DELETE FROM contacts WHERE id=?", id) >= 0 && !db.LastStatementFailed();
+    return Sql(db).Update("DELETE FROM contacts WHERE id=?", id) >= 0 && !db.LastStatementFailed();
 }
 
 bool IsStoredContactEmpty(DB& db, int id)
@@ -102,6 +104,6 @@ bool IsStoredContactEmpty(DB& db, int id)
     wxString sql = "SELECT count(*) FROM contacts WHERE id=? AND (length(picture)>0 OR length(thumb)>0";
     for (const char* column : kContactColumns)
         sql += wxString::Format(" OR %s<>''", column);
-    DBRows rs = db.Query(sql + ")", id);
+    DBRows rs = Sql(db).Query(sql + ")", id);
     return rs.IsOk() && rs.NextRow() && rs.GetInt(0) == 0;
 }

@@ -25,8 +25,8 @@ struct ContactListRow
     wxString label;
     wxMemoryBuffer thumb;
 };
-// The row a list of ContactRows has read (ListedRow).
-ContactListRow ContactListRowOf(DBRows& row);
+// The row a list of ContactRows has read (ReadListedRow).
+ContactListRow ContactListRowOf(const ListedRow& row);
 
 struct StoredContact
 {

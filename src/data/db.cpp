@@ -15,6 +15,7 @@
 #include "app/notice.h"
 #include "app/texts.h"
 #include "data/checkpoints.h"
+#include "data/private/statements.h"
 #include "data/tablesupport.h"
 #include "platform/files.h"
 
@@ -151,8 +152,9 @@ void DB::FinishOpening()
 
 void DB::Open()
 {
-    m_search = std::make_unique<StringSearchFunction>();
-    m_db = std::make_unique<Connection>();
+    m_sql = std::make_unique<DBConnection>(*this);
+    m_sql->m_search = std::make_unique<StringSearchFunction>();
+    m_sql->m_db = std::make_unique<Connection>();
     OpenFile(true);
     if (!IsOpen())
     {
@@ -164,21 +166,22 @@ void DB::Open()
         MarkUnusable(State::SchemaFailed);
         return;
     }
-    m_db->CreateFunction("MYSEARCH", 2, *m_search);
-    RegisterTextFunctions(*m_db);
+    m_sql->m_db->CreateFunction("MYSEARCH", 2, *m_sql->m_search);
+    RegisterTextFunctions(*m_sql->m_db);
     if (m_readOnly)
         TellUserOnce();
 }
 
 DB::DB(const wxString& path, WorkerTag) : ConfigWriter(Unlisted()), m_path(path), m_worker(true)
 {
-    m_search = std::make_unique<StringSearchFunction>();
-    m_db = std::make_unique<Connection>();
+    m_sql = std::make_unique<DBConnection>(*this);
+    m_sql->m_search = std::make_unique<StringSearchFunction>();
+    m_sql->m_db = std::make_unique<Connection>();
     OpenFile(false);
     if (IsOpen())
     {
-        m_db->CreateFunction("MYSEARCH", 2, *m_search);
-        RegisterTextFunctions(*m_db);
+        m_sql->m_db->CreateFunction("MYSEARCH", 2, *m_sql->m_search);
+        RegisterTextFunctions(*m_sql->m_db);
     }
 }
 
@@ -218,12 +221,12 @@ void DB::OpenFile(bool check)
     try
     {
         if (m_readOnly)
-            m_db->Open(ReadOnlyUri(m_path), wxString(), WXSQLITE_OPEN_READONLY | WXSQLITE_OPEN_URI);
+            m_sql->m_db->Open(ReadOnlyUri(m_path), wxString(), WXSQLITE_OPEN_READONLY | WXSQLITE_OPEN_URI);
         else
         {
             if (!m_worker)
                 platform::CreateNewFile(m_path, 0600);
-            m_db->Open(m_path, wxString(), WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE);
+            m_sql->m_db->Open(m_path, wxString(), WXSQLITE_OPEN_READWRITE | WXSQLITE_OPEN_CREATE);
         }
     }
     catch (const wxSQLite3Exception& e)
@@ -231,17 +234,17 @@ void DB::OpenFile(bool check)
         DLOG("DB: cannot open %s: %s", m_path, e.GetMessage());
         return;
     }
-    if (!m_db->IsOpen())
+    if (!m_sql->m_db->IsOpen())
         return;
     m_state = State::Open;
-    sqlite3_wal_hook(static_cast<Connection*>(m_db.get())->Handle(), &AutoCheckpoint, nullptr);
+    sqlite3_wal_hook(m_sql->Handle(), &AutoCheckpoint, nullptr);
     try
     {
-        m_db->SetBusyTimeout(kBusyTimeoutMs);
+        m_sql->m_db->SetBusyTimeout(kBusyTimeoutMs);
         if (checkNow)
         {
             // Before anything writes: a file that is not a database, or is damaged, stays as it is.
-            wxSQLite3ResultSet rs = m_db->ExecuteQuery("PRAGMA quick_check(1);");
+            wxSQLite3ResultSet rs = m_sql->m_db->ExecuteQuery("PRAGMA quick_check(1);");
             const wxString verdict = rs.NextRow() ? rs.GetAsString(0) : wxString();
             rs.Finalize();
             if (verdict != "ok")
@@ -267,7 +270,7 @@ void DB::OpenFile(bool check)
         // file) the database still works, one writer at a time.
         try
         {
-            m_db->ExecuteUpdate("PRAGMA journal_mode=WAL;");
+            m_sql->m_db->ExecuteUpdate("PRAGMA journal_mode=WAL;");
         }
         catch (const wxSQLite3Exception& e)
         {
@@ -319,7 +322,7 @@ void DB::StartBackgroundCheck(std::chrono::milliseconds delay)
                 sqlite3_close(conn);
                 return; // not known: the file stays out of the backup this run
             }
-            m_checkerConnection = conn;
+            m_sql->m_checkerConnection = conn;
         }
         sqlite3_busy_timeout(conn, kBusyTimeoutMs);
         sqlite3_stmt* stmt = nullptr;
@@ -333,7 +336,7 @@ void DB::StartBackgroundCheck(std::chrono::milliseconds delay)
         sqlite3_finalize(stmt);
         {
             std::lock_guard<std::mutex> lock(m_checkerMutex);
-            m_checkerConnection = nullptr;
+            m_sql->m_checkerConnection = nullptr;
             sqlite3_close(conn);
         }
         Check pending = Check::Pending;
@@ -352,8 +355,8 @@ void DB::StopBackgroundCheck()
     {
         std::lock_guard<std::mutex> lock(m_checkerMutex);
         m_stopChecker = true;
-        if (m_checkerConnection)
-            sqlite3_interrupt(m_checkerConnection);
+        if (m_sql->m_checkerConnection)
+            sqlite3_interrupt(m_sql->m_checkerConnection);
     }
     m_checkerWake.notify_all();
     if (m_checker.joinable())
@@ -363,12 +366,12 @@ void DB::StopBackgroundCheck()
 void DB::MarkUnusable(State state)
 {
     m_state = state;
-    DropStatements();
-    if (m_db && m_db->IsOpen())
+    m_sql->DropStatements();
+    if (m_sql->m_db && m_sql->m_db->IsOpen())
     {
         try
         {
-            m_db->Close();
+            m_sql->m_db->Close();
         }
         catch (const wxSQLite3Exception& e)
         {
@@ -404,14 +407,14 @@ DB::~DB()
     StopBackgroundCheck();
     DeleteTempFiles();
     WriteNow();
-    DropStatements();
+    m_sql->DropStatements();
     const bool wasUsable = IsUsable();
     bool closed = false;
     try
     {
-        if (m_db && m_db->IsOpen())
+        if (m_sql->m_db && m_sql->m_db->IsOpen())
         {
-            m_db->Close();
+            m_sql->m_db->Close();
             closed = true;
         }
     }
@@ -421,8 +424,8 @@ DB::~DB()
     }
     if (closed && wasUsable && !m_worker && m_check != Check::Failed)
         LeaveCleanCloseMark();
-    m_db.reset();
-    m_search.reset();
+    m_sql->m_db.reset();
+    m_sql->m_search.reset();
 }
 
 void DB::RememberTempFile(const wxString& path)
@@ -447,22 +450,55 @@ void DB::DeleteTempFiles()
 
 bool DB::IsOpen() const
 {
-    return m_db && m_db->IsOpen();
+    return m_sql->m_db && m_sql->m_db->IsOpen();
 }
 
 long long DB::GetValueLengthLimit()
 {
-    return IsOpen() ? m_db->GetLimit(WXSQLITE_LIMIT_LENGTH) : 0;
+    return IsOpen() ? m_sql->m_db->GetLimit(WXSQLITE_LIMIT_LENGTH) : 0;
 }
 
 long long DB::GetLastRowId()
+{
+    return m_sql->GetLastRowId();
+}
+
+bool DB::LastStatementFailed() const
+{
+    return m_sql->LastStatementFailed();
+}
+
+const wxString& DB::GetLastError() const
+{
+    return m_sql->GetLastError();
+}
+
+DBConnection& Sql(DB& db)
+{
+    return *db.m_sql;
+}
+
+// ---------------------------------------------------------------------------------------------
+DBConnection::DBConnection(DB& owner) : m_owner(owner) {}
+
+DBConnection::~DBConnection()
+{
+    DropStatements();
+}
+
+sqlite3* DBConnection::Handle()
+{
+    return static_cast<Connection*>(m_db.get())->Handle();
+}
+
+long long DBConnection::GetLastRowId()
 {
     if (!IsOpen())
         return 0;
     return m_db->GetLastRowId().GetValue();
 }
 
-bool DB::InTransaction()
+bool DBConnection::InTransaction()
 {
     return IsOpen() && !m_db->GetAutoCommit();
 }
@@ -494,7 +530,7 @@ void BindAll(wxSQLite3Statement& stmt, std::span<const DBValue* const> values)
 
 } // namespace
 
-void DB::RecordFailure(const wxSQLite3Exception& e, const wxString& sql, bool reading)
+void DBConnection::RecordFailure(const wxSQLite3Exception& e, const wxString& sql, bool reading)
 {
     m_lastFailed = true;
     m_lastError = e.GetMessage();
@@ -503,14 +539,14 @@ void DB::RecordFailure(const wxSQLite3Exception& e, const wxString& sql, bool re
     if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
     {
         // The exit backup is decided on gDB, whichever connection met the damage.
-        DB* owner = m_worker ? m_main : this;
+        DB* owner = m_owner.m_worker ? m_owner.m_main : &m_owner;
         if (owner)
-            owner->m_check = Check::Failed;
+            owner->m_check = DB::Check::Failed;
     }
     // Stored rows that could not be read, rather than a statement of ours that is wrong.
     if (reading && (code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_IOERR ||
                     code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_NOMEM))
-        TellReadFailureOnce();
+        m_owner.TellReadFailureOnce();
 }
 
 // Told after the event at hand: the failure may come from within a paint.
@@ -529,7 +565,7 @@ void DB::TellReadFailureOnce()
         tell();
 }
 
-DBRows DB::FailedRows()
+DBRows DBConnection::FailedRows()
 {
     DBRows rows;
     rows.m_failed = true;
@@ -547,15 +583,15 @@ bool DBRows::NextRow()
     catch (const wxSQLite3Exception& e)
     {
         m_failed = true;
-        if (m_db)
-            m_db->RecordFailure(e, "(reading the rows of a query)", true);
+        if (m_connection)
+            m_connection->RecordFailure(e, "(reading the rows of a query)", true);
         return false;
     }
 }
 
 // A COMMIT that fails (a deferred constraint, a full disk) leaves the transaction open: the
 // caller was told it failed, so roll it back rather than let later statements join it.
-void DB::RollBackIfCommitFailed(const wxString& sql)
+void DBConnection::RollBackIfCommitFailed(const wxString& sql)
 {
     if (!IsOpen() || !IsCommit(sql))
         return;
@@ -573,7 +609,7 @@ void DB::RollBackIfCommitFailed(const wxString& sql)
     }
 }
 
-wxSQLite3Statement& DB::PreparedUpdate(const wxString& sql)
+wxSQLite3Statement& DBConnection::PreparedUpdate(const wxString& sql)
 {
     auto it = m_updates.find(sql);
     if (it != m_updates.end())
@@ -583,7 +619,7 @@ wxSQLite3Statement& DB::PreparedUpdate(const wxString& sql)
     return m_updates.emplace(sql, m_db->PrepareStatement(sql)).first->second;
 }
 
-wxSQLite3Statement& DB::PreparedUpdate(const char* sql)
+wxSQLite3Statement& DBConnection::PreparedUpdate(const char* sql)
 {
     auto it = m_literalUpdates.find(sql);
     if (it != m_literalUpdates.end() && it->second.sql == sql)
@@ -596,7 +632,7 @@ wxSQLite3Statement& DB::PreparedUpdate(const char* sql)
 }
 
 // Prepared statements must go before the connection closes or the schema is rebuilt.
-void DB::DropStatements()
+void DBConnection::DropStatements()
 {
     try
     {
@@ -609,13 +645,13 @@ void DB::DropStatements()
     }
 }
 
-DBRows DB::Query(const wxString& sql, const DBValue& v1, const DBValue& v2, const DBValue& v3, const DBValue& v4,
+DBRows DBConnection::Query(const wxString& sql, const DBValue& v1, const DBValue& v2, const DBValue& v3, const DBValue& v4,
                  const DBValue& v5, const DBValue& v6)
 {
     return Query(static_cast<const char*>(sql.utf8_str()), v1, v2, v3, v4, v5, v6);
 }
 
-DBRows DB::Query(const char* sql, const DBValue& v1, const DBValue& v2, const DBValue& v3, const DBValue& v4,
+DBRows DBConnection::Query(const char* sql, const DBValue& v1, const DBValue& v2, const DBValue& v3, const DBValue& v4,
                  const DBValue& v5, const DBValue& v6)
 {
     m_lastFailed = false;
@@ -646,12 +682,12 @@ DBRows DB::Query(const char* sql, const DBValue& v1, const DBValue& v2, const DB
     return FailedRows();
 }
 
-int DB::RunUpdate(wxSQLite3Statement& stmt, std::span<const DBValue* const> values)
+int DBConnection::RunUpdate(wxSQLite3Statement& stmt, std::span<const DBValue* const> values)
 {
     BindAll(stmt, values);
     // SQLite's change count keeps the last INSERT, UPDATE or DELETE's value across other
     // statements (BEGIN, CREATE...); only a statement that changed rows reports a count.
-    sqlite3* raw = static_cast<Connection*>(m_db.get())->Handle();
+    sqlite3* raw = Handle();
     const sqlite3_int64 before = sqlite3_total_changes64(raw);
     const int changed = stmt.ExecuteUpdate();
     stmt.Reset();
@@ -659,7 +695,7 @@ int DB::RunUpdate(wxSQLite3Statement& stmt, std::span<const DBValue* const> valu
     return sqlite3_total_changes64(raw) == before ? 0 : changed;
 }
 
-int DB::Update(const wxString& sql, const DBValue& v1, const DBValue& v2, const DBValue& v3, const DBValue& v4,
+int DBConnection::Update(const wxString& sql, const DBValue& v1, const DBValue& v2, const DBValue& v3, const DBValue& v4,
                const DBValue& v5, const DBValue& v6)
 {
     m_lastFailed = false;
@@ -681,7 +717,7 @@ int DB::Update(const wxString& sql, const DBValue& v1, const DBValue& v2, const 
     }
 }
 
-int DB::Update(const char* sql, const DBValue& v1, const DBValue& v2, const DBValue& v3, const DBValue& v4,
+int DBConnection::Update(const char* sql, const DBValue& v1, const DBValue& v2, const DBValue& v3, const DBValue& v4,
                const DBValue& v5, const DBValue& v6)
 {
     // Short texts may be a BEGIN or COMMIT, which take the wxString path's extra care.
@@ -691,7 +727,7 @@ int DB::Update(const char* sql, const DBValue& v1, const DBValue& v2, const DBVa
     return RunLiteralUpdate(sql, values);
 }
 
-int DB::UpdateValues(const char* sql, std::initializer_list<DBValue> values)
+int DBConnection::UpdateValues(const char* sql, std::initializer_list<DBValue> values)
 {
     std::vector<const DBValue*> pointers;
     for (const DBValue& v : values)
@@ -699,7 +735,7 @@ int DB::UpdateValues(const char* sql, std::initializer_list<DBValue> values)
     return RunLiteralUpdate(sql ? sql : "", pointers);
 }
 
-int DB::RunLiteralUpdate(const char* sql, std::span<const DBValue* const> values)
+int DBConnection::RunLiteralUpdate(const char* sql, std::span<const DBValue* const> values)
 {
     m_lastFailed = false;
     m_lastError.clear();
@@ -717,7 +753,7 @@ int DB::RunLiteralUpdate(const char* sql, std::span<const DBValue* const> values
     }
 }
 
-bool DB::Execute(const char* sql)
+bool DBConnection::Execute(const char* sql)
 {
     m_lastFailed = false;
     m_lastError.clear();
@@ -741,19 +777,19 @@ bool DB::Execute(const char* sql)
     }
 }
 
-int DB::QueryInt(const wxString& sql, int defaultValue)
+int DBConnection::QueryInt(const wxString& sql, int defaultValue)
 {
     DBRows rs = Query(sql);
     return rs.NextRow() ? rs.GetInt(0, 0) : defaultValue;
 }
 
-wxString DB::QueryString(const wxString& sql, const wxString& defaultValue)
+wxString DBConnection::QueryString(const wxString& sql, const wxString& defaultValue)
 {
     DBRows rs = Query(sql);
     return rs.NextRow() ? rs.GetAsString(0) : defaultValue;
 }
 
-wxArrayString DB::GetRowAsStrings(const wxString& sql)
+wxArrayString DBConnection::GetRowAsStrings(const wxString& sql)
 {
     wxArrayString row;
     DBRows rs = Query(sql);
@@ -784,6 +820,6 @@ bool ExecuteSql(const wxString& sql)
     DB* db = CurrentDB();
     if (!db)
         return false;
-    const int changed = db->Update(sql);
+    const int changed = Sql(*db).Update(sql);
     return changed >= 0 && !db->LastStatementFailed();
 }

@@ -6,27 +6,18 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <span>
 #include <string>
-#include <string_view>
 #include <thread>
-#include <unordered_map>
 
 #include <wx/arrstr.h>
 #include <wx/string.h>
-#include <wx/wxsqlite3.h>
 
 #include "app/configwriter.h"
 
-// The checksum of the attachment row named "a" in a query: its own, else the one filled in
-// later, else ''.
-#define ATTACHMENT_CRC_OF_A "COALESCE(NULLIF(a.crc,''),(SELECT c.crc FROM attachment_crcs c WHERE c.id=a.id),'')"
-
 class wxImage;
-struct sqlite3;
+class DBConnection;
 
 // One positional statement parameter. Empty ones are skipped when binding, so the non-empty
 // parameters fill the placeholders 1, 2, 3... in their order.
@@ -51,15 +42,6 @@ struct DBValue
     int blobLength = 0;
 };
 
-// The SQL function MYSEARCH(a, b): 1 when b occurs in a (case-sensitive), else 0.
-class StringSearchFunction : public wxSQLite3ScalarFunction
-{
-public:
-    ~StringSearchFunction() override = default;
-    virtual void Function(wxSQLite3FunctionContext& ctx);
-    void Execute(wxSQLite3FunctionContext& ctx) override { Function(ctx); }
-};
-
 // What the first rows of a new database depend on; taken from the application when one runs.
 struct SchemaDefaults
 {
@@ -73,47 +55,6 @@ struct SchemaDefaults
     int productId = -1;
     // The private folder for copies of stored files (ExtractAttachmentToTemp); empty: none.
     wxString tempRoot;
-};
-
-class DB;
-
-// The rows of a DB::Query, read one at a time with NextRow, each column with the wrapper's
-// getters. Reading never throws: a row that cannot be read (a damaged page, a database still
-// locked after the busy timeout) ends the rows early, its DB records it as a failed statement,
-// Failed() tells the short result from a whole one, and the user is told once. Read the rows
-// on the thread of their DB and while it lives.
-class DBRows : private wxSQLite3ResultSet
-{
-public:
-    DBRows() = default;
-
-    // Whether there are rows to read: false for a query that failed and after a failed row.
-    bool IsOk() { return !m_failed && wxSQLite3ResultSet::IsOk(); }
-    // Moves to the next row; false at the end and when the row could not be read.
-    bool NextRow();
-    bool Eof() { return !IsOk() || wxSQLite3ResultSet::Eof(); }
-    // The query failed, or a row could not be read: the rows read before are all there are.
-    bool Failed() const { return m_failed; }
-
-    void Finalize() { wxSQLite3ResultSet::Finalize(); }
-    using wxSQLite3ResultSet::FindColumnIndex;
-    using wxSQLite3ResultSet::GetAsString;
-    using wxSQLite3ResultSet::GetBlob;
-    using wxSQLite3ResultSet::GetColumnCount;
-    using wxSQLite3ResultSet::GetColumnName;
-    using wxSQLite3ResultSet::GetColumnType;
-    using wxSQLite3ResultSet::GetDouble;
-    using wxSQLite3ResultSet::GetInt;
-    using wxSQLite3ResultSet::GetInt64;
-    using wxSQLite3ResultSet::GetString;
-    using wxSQLite3ResultSet::IsNull;
-
-private:
-    friend class DB;
-    DBRows(const wxSQLite3ResultSet& rows, DB* db) : wxSQLite3ResultSet(rows), m_db(db) {}
-
-    DB* m_db = nullptr;
-    bool m_failed = false;
 };
 
 class DB : public ConfigWriter
@@ -182,59 +123,15 @@ public:
     // The largest text or blob a row may hold on this connection, in bytes; 0 when not open.
     long long GetValueLengthLimit();
 
-    // Whether the last Query, Update or Execute failed (or a row of the last query could not be
-    // read), and SQLite's message for it.
-    bool LastStatementFailed() const { return m_lastFailed; }
-    const wxString& GetLastError() const { return m_lastError; }
+    // Whether the last statement failed (or a row of the last query could not be read), and
+    // SQLite's message for it.
+    bool LastStatementFailed() const;
+    const wxString& GetLastError() const;
 
-    // The statements themselves: SQL is written in the data layer (and the tests and benches
-    // that set up or read its tables), which builds with LUMORA_DATA_STATEMENTS; the layers
-    // above call its typed functions and cannot name these. Only the access differs, never the
-    // object's layout.
-#ifdef LUMORA_DATA_STATEMENTS
-public:
-#else
-private:
-#endif
-    // For statements prepared directly on the connection; null when the database is not open.
-    wxSQLite3Database* GetConnection() { return IsOpen() ? m_db.get() : nullptr; }
-    // The statement's rows; none (IsOk() false) when it fails or the database is not open.
-    DBRows Query(const wxString& sql, const DBValue& v1 = DBValue(), const DBValue& v2 = DBValue(),
-                 const DBValue& v3 = DBValue(), const DBValue& v4 = DBValue(), const DBValue& v5 = DBValue(),
-                 const DBValue& v6 = DBValue());
-    // The same for SQL in UTF-8, usually a literal: prepared without converting the text.
-    DBRows Query(const char* sql, const DBValue& v1 = DBValue(), const DBValue& v2 = DBValue(),
-                 const DBValue& v3 = DBValue(), const DBValue& v4 = DBValue(), const DBValue& v5 = DBValue(),
-                 const DBValue& v6 = DBValue());
-    // Rows changed; 0 when the statement fails (LastStatementFailed() tells it from "no row
-    // matched"), -1 when the database is not open.
-    int Update(const wxString& sql, const DBValue& v1 = DBValue(), const DBValue& v2 = DBValue(),
-               const DBValue& v3 = DBValue(), const DBValue& v4 = DBValue(), const DBValue& v5 = DBValue(),
-               const DBValue& v6 = DBValue());
-    // Update for statements whose change count does not matter: true when the statement ran.
-    bool Run(const wxString& sql, const DBValue& v1 = DBValue(), const DBValue& v2 = DBValue(),
-             const DBValue& v3 = DBValue(), const DBValue& v4 = DBValue(), const DBValue& v5 = DBValue(),
-             const DBValue& v6 = DBValue())
-    {
-        return Update(sql, v1, v2, v3, v4, v5, v6) >= 0 && !m_lastFailed;
-    }
-    // The same for SQL in UTF-8; a literal's statement is found again by its address.
-    int Update(const char* sql, const DBValue& v1 = DBValue(), const DBValue& v2 = DBValue(),
-               const DBValue& v3 = DBValue(), const DBValue& v4 = DBValue(), const DBValue& v5 = DBValue(),
-               const DBValue& v6 = DBValue());
-    // The same for statements with more values than six (an insert or update of a whole row).
-    int UpdateValues(const char* sql, std::initializer_list<DBValue> values);
-    // Runs every statement of a ready UTF-8 text; false when not open or any statement fails.
-    // For constant SQL or text formatted with SQLite's %q only.
-    bool Execute(const char* sql);
+    // The statements themselves (SQL in, rows out) are the data layer's own: declared in its
+    // private header data/private/statements.h, which no other layer's include path reaches.
+    // The layers above call its typed functions.
 
-    int QueryInt(const wxString& sql, int defaultValue);
-    // Whether a transaction is open on the connection; false when not open.
-    bool InTransaction();
-    wxString QueryString(const wxString& sql, const wxString& defaultValue);
-    wxArrayString GetRowAsStrings(const wxString& sql);
-
-public:
     // Schema creation and upgrade; false when a table could not be created or upgraded.
     bool CreateSchema();
     bool ColumnExists(const wxString& table, const wxString& column);
@@ -304,33 +201,13 @@ private:
     bool CreateAndFill(const struct TableDef& table, bool (DB::*fill)());
     enum class MergeResult { Failed, Nothing, Issued };
     MergeResult MergeStreamList(const wxString& table, const wxString& json, bool onlyUpdate, int productId);
-    friend class DBRows;
-    // Every failed statement comes here: logged and kept for LastStatementFailed. Damage found
-    // keeps the file out of the exit backup and brings the full check at the next start; stored
-    // rows that could not be read (reading) are told to the user once.
-    void RecordFailure(const wxSQLite3Exception& e, const wxString& sql, bool reading = false);
+    friend class DBConnection;
+    friend DBConnection& Sql(DB& db);
     void TellReadFailureOnce();
-    static DBRows FailedRows();
-    void RollBackIfCommitFailed(const wxString& sql);
     void DeleteTempFiles();
-    wxSQLite3Statement& PreparedUpdate(const wxString& sql);
-    wxSQLite3Statement& PreparedUpdate(const char* sql);
-    int RunUpdate(wxSQLite3Statement& stmt, std::span<const DBValue* const> values);
-    int RunLiteralUpdate(const char* sql, std::span<const DBValue* const> values);
-    void DropStatements();
 
-    std::unique_ptr<StringSearchFunction> m_search;
-    std::unique_ptr<wxSQLite3Database> m_db;
-    // Update's statements, kept prepared: inserting rows one by one stays close to raw SQLite.
-    std::map<wxString, wxSQLite3Statement> m_updates;
-    // Statements of UTF-8 SQL by the text's address; the text is compared too, since an
-    // address may be reused for other text.
-    struct LiteralStatement
-    {
-        std::string sql;
-        wxSQLite3Statement stmt;
-    };
-    std::unordered_map<const char*, LiteralStatement> m_literalUpdates;
+    // The connection, its prepared statements and SQLite's side of the background check.
+    std::unique_ptr<DBConnection> m_sql;
     wxArrayString m_tempFiles;
     wxString m_tempRoot;
     wxString m_path;
@@ -339,9 +216,8 @@ private:
     enum class Check { Pending, Passed, Failed };
     std::atomic<Check> m_check{Check::Pending};
     std::thread m_checker;
-    std::mutex m_checkerMutex; // guards m_checkerConnection and the stop for the interrupt
+    std::mutex m_checkerMutex; // guards the checker's connection and the stop for the interrupt
     std::condition_variable m_checkerWake;
-    sqlite3* m_checkerConnection = nullptr;
     std::atomic<bool> m_stopChecker{false};
     bool m_worker = false;
     // A worker's connection: gDB, whose check a damaged page it finds fails.
@@ -352,19 +228,7 @@ private:
     // Opened off the GUI thread: a notice waits for FinishOpening.
     bool m_holdNotice = false;
     bool m_noticeDue = false;
-    bool m_lastFailed = false;
-    wxString m_lastError;
 };
-
-// A text column of the current row in UTF-8 as SQLite holds it, without converting; valid until
-// the next row. NULL gives the empty text.
-inline std::string_view TextUtf8(DBRows& rs, int column)
-{
-    int length = 0;
-    const unsigned char* bytes = rs.GetBlob(column, length);
-    return bytes ? std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length))
-                 : std::string_view();
-}
 
 extern DB* gDB;
 
@@ -376,9 +240,3 @@ void SetSchemaFillHook(void (*hook)(const char* table));
 // else gDB on the GUI thread. A worker without its own gets null (and a line on stderr and in
 // the debug log), so its statements fail instead of joining the GUI thread's transaction.
 DB* CurrentDB();
-
-#ifdef LUMORA_DATA_STATEMENTS
-// Runs one statement on the calling thread's connection; false when it fails or the database
-// is not open (a failed "COMMIT;" is a failure).
-bool ExecuteSql(const wxString& sql);
-#endif

@@ -4,6 +4,7 @@
 
 
 #include "app/debuglog.h"
+#include "data/private/statements.h"
 #include "platform/files.h"
 
 namespace {
@@ -53,7 +54,7 @@ bool DB::BackupTo(const wxString& target)
     bool ok = false;
     try
     {
-        m_db->Backup(temp);
+        m_sql->m_db->Backup(temp);
         ok = PassesQuickCheck(temp);
         if (!ok)
             DLOG("DB::BackupTo: the copy of %s failed its check", m_path);

@@ -5,6 +5,7 @@
 #include "app/datetexts.h"
 #include "data/db.h"
 #include "data/mailtables.h"
+#include "data/private/statements.h"
 #include "data/tablesupport.h"
 #include "data/transaction.h"
 
@@ -33,7 +34,7 @@ bool ForEachRow(const char* sql, const DBValue& v1, Take take)
     DB* db = OpenCurrentDB();
     if (!db)
         return false;
-    DBRows rs = db->Query(sql, v1);
+    DBRows rs = Sql(db)->Query(sql, v1);
     while (rs.NextRow())
         take(rs);
     return !rs.Failed() && !db->LastStatementFailed();
@@ -52,7 +53,7 @@ int CountOf(const char* sql, const DBValue& v1 = DBValue())
 bool RunOne(const char* sql, const DBValue& v1 = DBValue(), const DBValue& v2 = DBValue())
 {
     DB* db = OpenCurrentDB();
-    return db && db->Run(sql, v1, v2);
+    return db && Sql(db)->Run(sql, v1, v2);
 }
 
 } // namespace
@@ -76,8 +77,9 @@ RowListQuery MailSearchRows(int folderId, const wxString& phrase)
                     {DBValue(folderId), DBValue(phrase)});
 }
 
-MailListRow MailListRowOf(DBRows& rs)
+MailListRow MailListRowOf(const ListedRow& listed)
 {
+    DBRows& rs = ColumnsOf(listed);
     MailListRow row;
     row.folderId = rs.GetInt(1, 0);
     row.read = rs.GetInt(2, 0);
@@ -200,7 +202,7 @@ bool SetMailsDeleted(const std::vector<int>& ids, bool deleted)
     DBTransaction transaction(db);
     bool ok = transaction.Active();
     for (size_t i = 0; ok && i < ids.size(); ++i)
-        ok = db->Run("UPDATE emails SET deleted=? WHERE id=?", DBValue(deleted ? 1 : 0), DBValue(ids[i]));
+        ok = Sql(db)->Run("UPDATE emails SET deleted=? WHERE id=?", DBValue(deleted ? 1 : 0), DBValue(ids[i]));
     return ok && transaction.Commit();
 }
 
@@ -216,9 +218,9 @@ bool SaveComposedMail(int id, const wxString& sender, const wxString& receiver, 
     if (!db)
         return false;
     const int changed =
-        db->Update("UPDATE emails SET sender=?, receiver=?, subject=?, content_text=?, created=? WHERE id=?",
-                   DBValue(sender), DBValue(receiver), DBValue(subject), DBValue(text),
-                   DBValue(FormatDateTime(created)), DBValue(id));
+        Sql(db)->Update("UPDATE emails SET sender=?, receiver=?, subject=?, content_text=?, created=? WHERE id=?",
+                        DBValue(sender), DBValue(receiver), DBValue(subject), DBValue(text),
+                        DBValue(FormatDateTime(created)), DBValue(id));
     return changed == 1 && !db->LastStatementFailed();
 }
 

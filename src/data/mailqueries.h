@@ -33,8 +33,8 @@ struct MailListRow
     wxString subject;
     wxString created;
 };
-// The row a list of these queries has read (ListedRow).
-MailListRow MailListRowOf(DBRows& row);
+// The row a list of these queries has read (ReadListedRow).
+MailListRow MailListRowOf(const ListedRow& row);
 
 // ---- one e-mail ----
 

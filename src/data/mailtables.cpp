@@ -15,6 +15,7 @@
 #include "app/notice.h"
 #include "app/texts.h"
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "data/tablesupport.h"
 #include "data/transaction.h"
 
@@ -55,7 +56,7 @@ void AddCompletions(DB& db, const wxString& sql, const wxString& prefix, wxArray
                     bool* failed)
 {
     DBRows rs =
-        prefix.empty() ? db.Query(sql) : db.Query(sql, DBValue(LikeEscape(FoldCase(prefix)) + "%"));
+        prefix.empty() ? Sql(db).Query(sql) : Sql(db).Query(sql, DBValue(LikeEscape(FoldCase(prefix)) + "%"));
     if (!rs.IsOk())
     {
         *failed = db.LastStatementFailed();
@@ -74,8 +75,8 @@ void AddCompletions(DB& db, const wxString& sql, const wxString& prefix, wxArray
 // Rows of table (a fixed name of ours) that know the uid; 0 when the look-up fails.
 int CountOf(DB& db, const char* table, const wxString& uid, int accountId)
 {
-    DBRows rs = db.Query(wxString::Format("SELECT COUNT(*) FROM %s WHERE ", table) + kUidKnown,
-                         DBValue(uid), DBValue(accountId));
+    DBRows rs = Sql(db).Query(wxString::Format("SELECT COUNT(*) FROM %s WHERE ", table) + kUidKnown,
+                              DBValue(uid), DBValue(accountId));
     return rs.IsOk() && rs.NextRow() ? rs.GetInt(0, 0) : 0;
 }
 
@@ -104,7 +105,7 @@ int AddEmail(int folderId, const wxString& uid, const wxString& sender, const wx
                     "content_html, created, received) SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10 "
                     "WHERE ?1='' OR NOT EXISTS (SELECT 1 FROM emails WHERE ") +
         kUidKnown + ");";
-    const int changed = db->UpdateValues(
+    const int changed = Sql(db)->UpdateValues(
         insert.c_str(),
         {uid, accountId, folderId, sender, receiver, subject, contentText, contentHtml, FormatDateTime(created),
          FormatNowDateTime()});
@@ -134,19 +135,19 @@ void ForgetUnlistedTombstones(int accountId, const wxArrayString& listed)
         return;
     std::set<wxString> onServer(listed.begin(), listed.end());
     std::vector<int> gone;
-    DBRows rs = db->Query("SELECT id, uid FROM email_tombstones WHERE account_id=? OR account_id=0",
-                          DBValue(accountId));
+    DBRows rs = Sql(db)->Query("SELECT id, uid FROM email_tombstones WHERE account_id=? OR account_id=0",
+                               DBValue(accountId));
     while (rs.IsOk() && rs.NextRow())
         if (!onServer.count(rs.GetAsString(1)))
             gone.push_back(rs.GetInt(0));
     for (int id : gone)
-        db->Update("DELETE FROM email_tombstones WHERE id=?", DBValue(id));
+        Sql(db)->Update("DELETE FROM email_tombstones WHERE id=?", DBValue(id));
 }
 
 void ForgetTombstone(const wxString& uid, int accountId)
 {
     if (DB* db = OpenCurrentDB())
-        db->Update(wxString("DELETE FROM email_tombstones WHERE ") + kUidKnown, DBValue(uid), DBValue(accountId));
+        Sql(db)->Update(wxString("DELETE FROM email_tombstones WHERE ") + kUidKnown, DBValue(uid), DBValue(accountId));
 }
 
 bool EmptyEmailTrash()
@@ -154,12 +155,12 @@ bool EmptyEmailTrash()
     DB* db = OpenCurrentDB();
     DBTransaction transaction(db);
     return transaction.Active() &&
-           db->Run("INSERT INTO email_tombstones (account_id, uid, created) SELECT account_id, uid, ? FROM emails "
-                   "WHERE deleted=1 AND uid<>''",
-                   DBValue(FormatNowDateTime())) &&
-           db->Run("DELETE FROM attachments WHERE email_id IN (SELECT id FROM emails WHERE deleted=1)") &&
-           db->Run("DELETE FROM related_items WHERE email_id IN (SELECT id FROM emails WHERE deleted=1)") &&
-           db->Run("DELETE FROM emails WHERE deleted=1") && transaction.Commit();
+           Sql(db)->Run("INSERT INTO email_tombstones (account_id, uid, created) SELECT account_id, uid, ? FROM emails "
+                        "WHERE deleted=1 AND uid<>''",
+                        DBValue(FormatNowDateTime())) &&
+           Sql(db)->Run("DELETE FROM attachments WHERE email_id IN (SELECT id FROM emails WHERE deleted=1)") &&
+           Sql(db)->Run("DELETE FROM related_items WHERE email_id IN (SELECT id FROM emails WHERE deleted=1)") &&
+           Sql(db)->Run("DELETE FROM emails WHERE deleted=1") && transaction.Commit();
 }
 
 int64_t MaxAttachmentSize()
@@ -183,11 +184,11 @@ int AddAttachment(int emailId, const wxString& fileName, const void* data, int64
     // The checksum goes in with the row: added later, it would make SQLite rewrite the blob.
     const uint32_t crc = data && length > 0 ? UpdateCrc32(data, static_cast<size_t>(length), 0) : 0;
     // visible and received share one parameter (bits 0 and 1): Update binds at most six.
-    const int changed = db->Update("INSERT INTO attachments (email_id, filename, data, crc, visible, received, created) "
-                                   "VALUES(?1, ?2, ?3, ?4, ?5 & 1, (?5 >> 1) & 1, ?6);",
-                                   DBValue(emailId), DBValue(fileName), bytes,
-                                   DBValue(wxString::Format("%08x", static_cast<unsigned>(crc))),
-                                   DBValue((visible ? 1 : 0) | (received ? 2 : 0)), DBValue(FormatNowDateTime()));
+    const int changed = Sql(db)->Update("INSERT INTO attachments (email_id, filename, data, crc, visible, received, created) "
+                                        "VALUES(?1, ?2, ?3, ?4, ?5 & 1, (?5 >> 1) & 1, ?6);",
+                                        DBValue(emailId), DBValue(fileName), bytes,
+                                        DBValue(wxString::Format("%08x", static_cast<unsigned>(crc))),
+                                        DBValue((visible ? 1 : 0) | (received ? 2 : 0)), DBValue(FormatNowDateTime()));
     return NewRowId(*db, changed);
 }
 
@@ -226,10 +227,10 @@ bool CopyAttachments(int sourceEmailId, int targetEmailId)
     if (sourceEmailId == targetEmailId)
         return true;
     // One statement: the blobs are copied inside the database, and the checksum goes along.
-    db->Update("INSERT INTO attachments (email_id, filename, data, crc, visible, received, created) "
-               "SELECT ?, filename, data, " ATTACHMENT_CRC_OF_A ", 1, 0, ? FROM attachments a "
-               "WHERE email_id=? AND data IS NOT NULL AND length(data)>0 ORDER BY id;",
-               DBValue(targetEmailId), DBValue(FormatNowDateTime()), DBValue(sourceEmailId));
+    Sql(db)->Update("INSERT INTO attachments (email_id, filename, data, crc, visible, received, created) "
+                    "SELECT ?, filename, data, " ATTACHMENT_CRC_OF_A ", 1, 0, ? FROM attachments a "
+                    "WHERE email_id=? AND data IS NOT NULL AND length(data)>0 ORDER BY id;",
+                    DBValue(targetEmailId), DBValue(FormatNowDateTime()), DBValue(sourceEmailId));
     return !db->LastStatementFailed();
 }
 
@@ -239,8 +240,8 @@ std::vector<ListedAttachment> ListVisibleAttachments()
     DB* db = OpenCurrentDB();
     if (!db)
         return attachments;
-    DBRows rs = db->Query("SELECT id,filename," ATTACHMENT_CRC_OF_A
-                          ",created FROM attachments a WHERE visible=1 ORDER BY created DESC");
+    DBRows rs = Sql(db)->Query("SELECT id,filename," ATTACHMENT_CRC_OF_A
+                               ",created FROM attachments a WHERE visible=1 ORDER BY created DESC");
     while (rs.IsOk() && rs.NextRow())
         attachments.push_back({rs.GetInt(0, -1), rs.GetString(1, wxString()), rs.GetString(2, wxString()),
                                ParseDateTime(rs.GetString(3, ""))});
@@ -256,7 +257,7 @@ int AddRelatedItem(int emailId, const wxString& fileName, const wxString& conten
     const DBValue bytes = BlobThatFits(fileName, data, length);
     if (bytes.kind != DBValue::Blob)
         return -1;
-    const int changed = db->Update(
+    const int changed = Sql(db)->Update(
         "INSERT INTO related_items (email_id, filename, cid, data, created) VALUES(?, ?, ?, ?, ?);", DBValue(emailId),
         DBValue(fileName), DBValue(contentId), bytes,
         DBValue(FormatNowDateTime()));
@@ -292,7 +293,7 @@ bool ListReceiverAddresses(wxArrayString& addresses, const wxString& prefix)
                        (prefix.empty() ? "" : " WHERE FOLDCASE(email) LIKE ? ESCAPE '\\'") + " ORDER BY lastused DESC",
                    prefix, addresses, true, &failed);
 
-    DBRows rs = db->Query("SELECT email, firstname, lastname FROM contacts");
+    DBRows rs = Sql(db)->Query("SELECT email, firstname, lastname FROM contacts");
     while (rs.IsOk() && rs.NextRow())
     {
         const wxString address = rs.GetAsString(0);

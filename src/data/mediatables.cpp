@@ -11,6 +11,7 @@
 #include "app/fileutils.h"
 #include "app/picturedecode.h"
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "data/tablesupport.h"
 
 namespace {
@@ -41,7 +42,7 @@ wxString GetTvStreamRealUrl(int stationId)
     DB* db = OpenCurrentDB();
     if (!db)
         return wxString();
-    DBRows rs = db->Query("SELECT real_url FROM tvstreams WHERE id=?", DBValue(stationId));
+    DBRows rs = Sql(db)->Query("SELECT real_url FROM tvstreams WHERE id=?", DBValue(stationId));
     if (rs.IsOk() && rs.NextRow())
         return rs.GetAsString(0);
     return wxString();
@@ -54,7 +55,7 @@ int GetImageOrientation(const wxString& path, int defaultValue)
     DB* db = OpenCurrentDB();
     if (!db)
         return defaultValue;
-    DBRows rs = db->Query("SELECT orientation FROM image_orientation WHERE path=?;", DBValue(path));
+    DBRows rs = Sql(db)->Query("SELECT orientation FROM image_orientation WHERE path=?;", DBValue(path));
     if (rs.IsOk() && rs.NextRow())
         return rs.GetInt(0, 0);
     return defaultValue;
@@ -65,9 +66,9 @@ bool SetImageOrientation(const wxString& path, int orientation)
     DB* db = OpenCurrentDB();
     if (!db || path.empty())
         return false;
-    db->Update("INSERT INTO image_orientation (path, orientation) VALUES(?, ?) "
-               "ON CONFLICT(path) DO UPDATE SET orientation=excluded.orientation;",
-               DBValue(path), DBValue(orientation));
+    Sql(db)->Update("INSERT INTO image_orientation (path, orientation) VALUES(?, ?) "
+                    "ON CONFLICT(path) DO UPDATE SET orientation=excluded.orientation;",
+                    DBValue(path), DBValue(orientation));
     return !db->LastStatementFailed();
 }
 
@@ -79,8 +80,8 @@ void AddKnownFile(const wxString& path)
     if (!db)
         return;
     const FileIdentity f = IdentityOf(path);
-    db->Update("INSERT INTO known_files (filesize, filename, modified) VALUES(?, ?, ?);", DBValue(f.size),
-               DBValue(f.name), DBValue(f.modified));
+    Sql(db)->Update("INSERT INTO known_files (filesize, filename, modified) VALUES(?, ?, ?);", DBValue(f.size),
+                    DBValue(f.name), DBValue(f.modified));
 }
 
 bool IsKnownFile(const wxString& path)
@@ -90,8 +91,8 @@ bool IsKnownFile(const wxString& path)
         return false;
     const FileIdentity f = IdentityOf(path);
     DBRows rs =
-        db->Query("SELECT COUNT(*) FROM known_files WHERE filesize=? AND filename=? AND modified=?;", DBValue(f.size),
-                  DBValue(f.name), DBValue(f.modified));
+        Sql(db)->Query("SELECT COUNT(*) FROM known_files WHERE filesize=? AND filename=? AND modified=?;", DBValue(f.size),
+                       DBValue(f.name), DBValue(f.modified));
     return rs.IsOk() && rs.NextRow() && rs.GetInt(0, 0) > 0;
 }
 
@@ -101,7 +102,7 @@ void DeleteKnownFile(const wxString& path)
     if (!db || path.empty() || !wxFileName::FileExists(path))
         return;
     const FileIdentity f = IdentityOf(path);
-    db->Update("DELETE FROM known_files WHERE filename=? AND filesize=?;", DBValue(f.name), DBValue(f.size));
+    Sql(db)->Update("DELETE FROM known_files WHERE filename=? AND filesize=?;", DBValue(f.name), DBValue(f.size));
 }
 
 // ---- stored thumbnails ----
@@ -122,14 +123,14 @@ bool DB::PutThumbnail(const wxString& tag, const wxImage& image)
     const DBValue bytes(png.GetData(), static_cast<int>(png.GetDataLen()));
     // Added when missing, in one statement, else replaced: the GUI thread and the thumbnail
     // worker may store the same tag at once and must leave one row.
-    const int added = Update(wxString("INSERT INTO thumbnail_cache (tag, image, lastused) SELECT ?, ?, ") +
+    const int added = m_sql->Update(wxString("INSERT INTO thumbnail_cache (tag, image, lastused) SELECT ?, ?, ") +
                                  kNowSeconds + " WHERE NOT EXISTS (SELECT 1 FROM thumbnail_cache WHERE tag=?);",
                              DBValue(tag), bytes, DBValue(tag));
     if (LastStatementFailed())
         return false;
     if (added > 0)
         return true;
-    Update(wxString("UPDATE thumbnail_cache SET image=?, lastused=") + kNowSeconds + " WHERE tag=?;", bytes,
+    m_sql->Update(wxString("UPDATE thumbnail_cache SET image=?, lastused=") + kNowSeconds + " WHERE tag=?;", bytes,
            DBValue(tag));
     return !LastStatementFailed();
 }
@@ -143,7 +144,7 @@ bool DB::GetThumbnail(const wxString& tag, wxImage& image)
     {
         // The use time is refreshed at most once an hour: a write on every read would cost the
         // list that paints a page of thumbnails one disk flush per row.
-        DBRows rs = Query("SELECT id, image, CAST(lastused AS INTEGER) < " + wxString(kNowSeconds) +
+        DBRows rs = m_sql->Query("SELECT id, image, CAST(lastused AS INTEGER) < " + wxString(kNowSeconds) +
                                           " - 3600 FROM thumbnail_cache WHERE tag=? ORDER BY id LIMIT 1",
                                       DBValue(tag));
         if (!rs.IsOk() || !rs.NextRow())
@@ -161,6 +162,6 @@ bool DB::GetThumbnail(const wxString& tag, wxImage& image)
         DecodePictureData(bytes, static_cast<size_t>(length), budget, image);
     }
     if (stale)
-        Update(wxString("UPDATE thumbnail_cache SET lastused=") + kNowSeconds + " WHERE id=?;", DBValue(id));
+        m_sql->Update(wxString("UPDATE thumbnail_cache SET lastused=") + kNowSeconds + " WHERE id=?;", DBValue(id));
     return image.IsOk();
 }

@@ -2,7 +2,23 @@
 
 #include <algorithm>
 
+#include "data/private/statements.h"
 #include "data/transaction.h"
+
+struct ListedRow::Columns
+{
+    DBRows rows;
+};
+
+ListedRow::ListedRow() : m_columns(std::make_unique<Columns>()) {}
+ListedRow::ListedRow(ListedRow&&) noexcept = default;
+ListedRow& ListedRow::operator=(ListedRow&&) noexcept = default;
+ListedRow::~ListedRow() = default;
+
+DBRows& ColumnsOf(const ListedRow& row)
+{
+    return row.m_columns->rows;
+}
 
 namespace {
 
@@ -20,7 +36,7 @@ DBRows QueryListed(DB& db, const RowListQuery& rows, const wxString& before, con
     sql += after;
     const DBValue none;
     const auto param = [&](size_t i) -> const DBValue& { return i < rows.params.size() ? rows.params[i] : none; };
-    return db.Query(sql, param(0), param(1), param(2), param(3), param(4), param(5));
+    return Sql(db).Query(sql, param(0), param(1), param(2), param(3), param(4), param(5));
 }
 
 } // namespace
@@ -52,12 +68,15 @@ std::vector<int> ListedRowIds(const RowListQuery& rows, size_t limit)
     return ids;
 }
 
-DBRows ListedRow(const RowListQuery& rows, int id)
+ListedRow ReadListedRow(const RowListQuery& rows, int id)
 {
+    ListedRow row;
     DB* db = OpenGuiDB();
     if (!db || rows.rowQuery.empty())
-        return DBRows();
-    return db->Query(rows.rowQuery + " WHERE id=?", DBValue(id));
+        return row;
+    row.m_columns->rows = Sql(*db).Query(rows.rowQuery + " WHERE id=?", DBValue(id));
+    row.m_found = row.m_columns->rows.IsOk() && row.m_columns->rows.NextRow();
+    return row;
 }
 
 bool SaveRowOrder(const RowListQuery& rows, const std::vector<int>& ids)
@@ -70,7 +89,7 @@ bool SaveRowOrder(const RowListQuery& rows, const std::vector<int>& ids)
         return false;
     const wxString sql = "UPDATE " + rows.table + " SET sort=? WHERE id=?";
     for (size_t i = 0; i < ids.size(); ++i)
-        if (!db->Run(sql, DBValue(static_cast<int>(i)), DBValue(ids[i])))
+        if (!Sql(db)->Run(sql, DBValue(static_cast<int>(i)), DBValue(ids[i])))
             return false;
     return transaction.Commit();
 }

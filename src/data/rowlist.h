@@ -2,13 +2,18 @@
 // What a list of one table's rows reads (src/ui/dbvlist): the ids it lists and their order, the
 // columns of one row, and the table whose sort column keeps an order the user arranged. The
 // table operations make these (MailFolderRows, ...); the list hands them back to the functions
-// below and never writes a statement itself. Every function works on the GUI thread's gDB.
+// below and never writes a statement itself. A row it reads is read into its typed form by the
+// table's own function (MailListRowOf, ...): no column of it is seen above this layer. Every
+// function works on the GUI thread's gDB.
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include <wx/string.h>
 
 #include "data/db.h"
+
+class DBRows;
 
 // Members not named in a designated initializer stay empty.
 struct RowListQuery
@@ -25,8 +30,28 @@ struct RowListQuery
 size_t CountListedRows(const RowListQuery& rows);
 // The listed ids in display order; at most limit of them unless limit is 0.
 std::vector<int> ListedRowIds(const RowListQuery& rows, size_t limit);
-// The row of that id; not IsOk(), or without a row, when it is gone or cannot be read.
-DBRows ListedRow(const RowListQuery& rows, int id);
+// One row a list has read, handed to the table's function that makes its typed row.
+class ListedRow
+{
+public:
+    ListedRow();
+    ListedRow(ListedRow&&) noexcept;
+    ListedRow& operator=(ListedRow&&) noexcept;
+    ~ListedRow();
+
+    // False when the row is gone or could not be read.
+    bool Found() const { return m_found; }
+
+private:
+    friend ListedRow ReadListedRow(const RowListQuery& rows, int id);
+    friend DBRows& ColumnsOf(const ListedRow& row);
+    struct Columns;
+    std::unique_ptr<Columns> m_columns;
+    bool m_found = false;
+};
+
+// The row of that id.
+ListedRow ReadListedRow(const RowListQuery& rows, int id);
 // Writes 0, 1, 2, ... into the sort column of the rows with these ids, in this order: all or
 // nothing. False without a table or when a statement failed.
 bool SaveRowOrder(const RowListQuery& rows, const std::vector<int>& ids);

@@ -2,6 +2,7 @@
 // step decides from what the file holds, so any older file is brought up to date.
 #include "app/checksum.h"
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "data/tablesupport.h"
 #include "data/transaction.h"
 
@@ -203,9 +204,9 @@ void SetSchemaFillHook(void (*hook)(const char* table))
 // ---------------------------------------------------------------------------------------------
 bool DB::ExecSchema(const char* sql)
 {
-    if (Execute(sql))
+    if (m_sql->Execute(sql))
         return true;
-    DLOG("DB::CreateSchema: %s", m_lastError);
+    DLOG("DB::CreateSchema: %s", GetLastError());
     return false;
 }
 
@@ -213,7 +214,7 @@ bool DB::TableExists(const wxString& table)
 {
     // The exact name with case ignored (LIKE would let "_" stand for any character).
     DBRows rs =
-        Query("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE;", DBValue(table));
+        m_sql->Query("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE;", DBValue(table));
     return rs.IsOk() && rs.NextRow() && rs.GetInt(0, 0) > 0;
 }
 
@@ -231,7 +232,7 @@ bool DB::ColumnExists(const wxString& table, const wxString& column)
 {
     if (!IsPlainIdentifier(table))
         return false;
-    DBRows rs = Query(wxString::Format("PRAGMA table_info('%s')", table));
+    DBRows rs = m_sql->Query(wxString::Format("PRAGMA table_info('%s')", table));
     if (rs.IsOk())
         while (rs.NextRow())
             if (rs.GetAsString("name") == column)
@@ -243,7 +244,7 @@ int DB::ColumnCount(const wxString& table)
 {
     if (!IsPlainIdentifier(table))
         return 0;
-    DBRows rs = Query(wxString::Format("SELECT * FROM %s LIMIT 1", table));
+    DBRows rs = m_sql->Query(wxString::Format("SELECT * FROM %s LIMIT 1", table));
     if (rs.IsOk() && rs.NextRow())
         return rs.GetColumnCount();
     return 0;
@@ -253,14 +254,14 @@ void DB::DropIndexesOfTable(const wxString& table)
 {
     wxArrayString names;
     {
-        DBRows rs = Query("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=?;", DBValue(table));
+        DBRows rs = m_sql->Query("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=?;", DBValue(table));
         if (rs.IsOk())
             while (rs.NextRow())
                 names.Add(rs.GetAsString(0));
     }
     for (const wxString& name : names)
         if (IsPlainIdentifier(name)) // names come from the file itself
-            Update(wxString::Format("DROP INDEX %s;", name));
+            m_sql->Update(wxString::Format("DROP INDEX %s;", name));
 }
 
 int DB::FillMissingAttachmentCrcs(const std::function<bool()>& stop)
@@ -274,7 +275,7 @@ int DB::FillMissingAttachmentCrcs(const std::function<bool()>& stop)
     {
         std::vector<std::pair<int, wxString>> crcs;
         {
-            DBRows rs = Query("SELECT a.id,a.data FROM attachments a WHERE a.crc='' AND a.id>? AND NOT "
+            DBRows rs = m_sql->Query("SELECT a.id,a.data FROM attachments a WHERE a.crc='' AND a.id>? AND NOT "
                                           "EXISTS (SELECT 1 FROM attachment_crcs c WHERE c.id=a.id) ORDER BY a.id LIMIT ?;",
                                           DBValue(lastId), DBValue(kBatch));
             while (rs.IsOk() && !stop() && rs.NextRow())
@@ -293,7 +294,7 @@ int DB::FillMissingAttachmentCrcs(const std::function<bool()>& stop)
         DBTransaction transaction(this);
         bool ok = transaction.Active();
         for (const auto& [id, crc] : crcs)
-            ok = ok && Run("INSERT OR REPLACE INTO attachment_crcs (id, crc) VALUES(?, ?);", DBValue(id), DBValue(crc));
+            ok = ok && m_sql->Run("INSERT OR REPLACE INTO attachment_crcs (id, crc) VALUES(?, ?);", DBValue(id), DBValue(crc));
         if (!ok || !transaction.Commit())
             return stored;
         stored += static_cast<int>(crcs.size());
@@ -313,9 +314,9 @@ bool DB::AddFirstBookmarks()
     else
         rows = {{"https://www.lumora-desktop.example/search/", "Web Search"}, {"https://en.wikipedia.org/", "Wikipedia"}};
     for (const auto& [url, label] : rows)
-        if (!Run("INSERT INTO bookmarks (url, label) VALUES(?, ?);", DBValue(url), DBValue(label)))
+        if (!m_sql->Run("INSERT INTO bookmarks (url, label) VALUES(?, ?);", DBValue(url), DBValue(label)))
             return false;
-    return Run("INSERT INTO bookmarks (url, label) VALUES(?, ?);", DBValue("https://" + m_defaults.vendorHost),
+    return m_sql->Run("INSERT INTO bookmarks (url, label) VALUES(?, ?);", DBValue("https://" + m_defaults.vendorHost),
                DBValue(m_defaults.vendorName));
 }
 
@@ -361,9 +362,9 @@ bool DB::CreateSchema()
     ensure(Contacts());
 
     // Tables of earlier versions.
-    Execute("DROP TABLE IF EXISTS internetradio;");
+    m_sql->Execute("DROP TABLE IF EXISTS internetradio;");
     DropIndexesOfTable("internetradio");
-    Execute("DROP TABLE IF EXISTS internetstreams;");
+    m_sql->Execute("DROP TABLE IF EXISTS internetstreams;");
     DropIndexesOfTable("internetstreams");
 
     ensureFilled(Streams("radiostreams", {{"radiostreams_idx1", "sort"},
@@ -411,7 +412,7 @@ bool DB::CreateSchema()
     if (!ColumnExists("thumbnail_cache", "image"))
     {
         DropIndexesOfTable("thumbnail_cache");
-        Execute("DROP TABLE IF EXISTS thumbnail_cache;");
+        m_sql->Execute("DROP TABLE IF EXISTS thumbnail_cache;");
     }
     ensure(ThumbnailCache());
     ensure(EmailReceivers());
@@ -420,7 +421,7 @@ bool DB::CreateSchema()
     ensure(ImageOrientation());
 
     if (m_defaults.vacuumOnStart)
-        Execute("VACUUM;");
+        m_sql->Execute("VACUUM;");
 
     // Every table must be there, whether made now or found.
     return HasEveryTable() && ok;

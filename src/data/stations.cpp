@@ -7,6 +7,7 @@
 #include "app/resources.h"
 #include "data/db.h"
 #include "data/json.h"
+#include "data/private/statements.h"
 #include "data/transaction.h"
 
 namespace {
@@ -96,7 +97,7 @@ DB::MergeResult DB::MergeStreamList(const wxString& table, const wxString& json,
             continue;
         if (entry["delete_entry"].ToInt() == 1)
         {
-            failed = !Run(deleteSql, DBValue(name));
+            failed = !m_sql->Run(deleteSql, DBValue(name));
             issued = true;
             continue;
         }
@@ -114,7 +115,7 @@ DB::MergeResult DB::MergeStreamList(const wxString& table, const wxString& json,
         bool userEntry = false;
         wxString storedUrl, storedLogo;
         {
-            DBRows rs = Query(selectSql, DBValue(name));
+            DBRows rs = m_sql->Query(selectSql, DBValue(name));
             failed = LastStatementFailed() || !rs.IsOk();
             if (!failed && rs.NextRow())
             {
@@ -134,18 +135,18 @@ DB::MergeResult DB::MergeStreamList(const wxString& table, const wxString& json,
                 continue; // the user's station stays as the user left it
             if (storedUrl != streamUrl)
             {
-                failed = !Run(setUrlSql, DBValue(streamUrl), DBValue(id));
+                failed = !m_sql->Run(setUrlSql, DBValue(streamUrl), DBValue(id));
                 issued = true;
             }
             if (!failed && storedLogo != logoUrl)
             {
-                failed = !Run(setLogoSql, DBValue(logoUrl), DBValue(id));
+                failed = !m_sql->Run(setLogoSql, DBValue(logoUrl), DBValue(id));
                 issued = true;
             }
         }
         else if (!onlyUpdate)
         {
-            failed = !Run(insertSql, DBValue(language), DBValue(favorite), DBValue(name), DBValue(streamUrl),
+            failed = !m_sql->Run(insertSql, DBValue(language), DBValue(favorite), DBValue(name), DBValue(streamUrl),
                           DBValue(logoUrl));
             issued = true;
         }

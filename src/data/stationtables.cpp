@@ -4,6 +4,7 @@
 
 #include "app/debuglog.h"
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "data/tablesupport.h"
 
 namespace {
@@ -45,13 +46,15 @@ RowListQuery TvStationRows()
             .rowQuery = "SELECT label,logo_url FROM tvstreams"};
 }
 
-RadioListRow RadioListRowOf(DBRows& rs)
+RadioListRow RadioListRowOf(const ListedRow& row)
 {
+    DBRows& rs = ColumnsOf(row);
     return {.label = rs.GetString(0, wxString()), .language = rs.GetString(1, wxString()), .favorite = rs.GetInt(2, 0) == 1};
 }
 
-TvListRow TvListRowOf(DBRows& rs)
+TvListRow TvListRowOf(const ListedRow& row)
 {
+    DBRows& rs = ColumnsOf(row);
     return {.label = rs.GetString(0, wxString()), .logoUrl = rs.GetString(1, wxString())};
 }
 
@@ -61,7 +64,7 @@ bool ReadStationEntry(StationKind kind, int id, StationEntry& entry)
     if (!db)
         return false;
     DBRows rs =
-        db->Query("SELECT language,label,url,logo_url FROM " + TableOf(kind) + " WHERE id=?", DBValue(id));
+        Sql(db)->Query("SELECT language,label,url,logo_url FROM " + TableOf(kind) + " WHERE id=?", DBValue(id));
     if (!rs.IsOk() || !rs.NextRow())
         return false;
     entry = {rs.GetAsString(0), rs.GetAsString(1), rs.GetAsString(2), rs.GetAsString(3)};
@@ -75,11 +78,11 @@ bool SaveUserStation(StationKind kind, int id, const StationEntry& entry)
         return false;
     const wxString table = TableOf(kind);
     const int changed =
-        id == -1 ? db->Update("INSERT INTO " + table +
+        id == -1 ? Sql(db)->Update("INSERT INTO " + table +
                                   " (language,label,url,logo_url,dirty,user_entry) VALUES(?, ?, ?, ?, 1, 1)",
                               DBValue(entry.language), DBValue(entry.label), DBValue(entry.url),
                               DBValue(entry.logoUrl))
-                 : db->Update("UPDATE " + table +
+                 : Sql(db)->Update("UPDATE " + table +
                                   " SET language=?, label=?, url=?, logo_url=?, real_url='', dirty=1, user_entry=1"
                                   " WHERE id=?",
                               DBValue(entry.language), DBValue(entry.label), DBValue(entry.url),
@@ -90,7 +93,7 @@ bool SaveUserStation(StationKind kind, int id, const StationEntry& entry)
 bool DeleteStation(StationKind kind, int id)
 {
     DB* db = OpenCurrentDB();
-    return db && db->Run("DELETE FROM " + TableOf(kind) + " WHERE id=?", DBValue(id));
+    return db && Sql(db)->Run("DELETE FROM " + TableOf(kind) + " WHERE id=?", DBValue(id));
 }
 
 bool ReadStationStream(StationKind kind, int id, StationStream& stream)
@@ -98,7 +101,7 @@ bool ReadStationStream(StationKind kind, int id, StationStream& stream)
     DB* db = OpenCurrentDB();
     if (!db)
         return false;
-    DBRows rs = db->Query("SELECT url, real_url, label FROM " + TableOf(kind) + " WHERE id=?", DBValue(id));
+    DBRows rs = Sql(db)->Query("SELECT url, real_url, label FROM " + TableOf(kind) + " WHERE id=?", DBValue(id));
     if (!rs.IsOk() || !rs.NextRow())
         return false;
     stream = {rs.GetAsString(0), rs.GetAsString(1), rs.GetAsString(2)};
@@ -108,19 +111,19 @@ bool ReadStationStream(StationKind kind, int id, StationStream& stream)
 bool ToggleRadioFavorite(int id)
 {
     DB* db = OpenCurrentDB();
-    return db && db->Run("UPDATE radiostreams SET favorite=1-favorite WHERE id=?", DBValue(id));
+    return db && Sql(db)->Run("UPDATE radiostreams SET favorite=1-favorite WHERE id=?", DBValue(id));
 }
 
 bool ClearRadioFavorite(int id)
 {
     DB* db = OpenCurrentDB();
-    return db && db->Run("UPDATE radiostreams SET favorite=0 WHERE id=?", DBValue(id));
+    return db && Sql(db)->Run("UPDATE radiostreams SET favorite=0 WHERE id=?", DBValue(id));
 }
 
 int CountStations(StationKind kind)
 {
     DB* db = OpenCurrentDB();
-    return db ? db->QueryInt("SELECT COUNT(*) FROM " + TableOf(kind), -1) : -1;
+    return db ? Sql(db)->QueryInt("SELECT COUNT(*) FROM " + TableOf(kind), -1) : -1;
 }
 
 std::vector<TvChannel> ListTvChannels()
@@ -129,7 +132,7 @@ std::vector<TvChannel> ListTvChannels()
     DB* db = OpenCurrentDB();
     if (!db)
         return channels;
-    DBRows rs = db->Query("SELECT id,label,logo_url FROM tvstreams ORDER BY sort");
+    DBRows rs = Sql(db)->Query("SELECT id,label,logo_url FROM tvstreams ORDER BY sort");
     while (rs.IsOk() && rs.NextRow())
         channels.push_back({rs.GetInt(0), rs.GetAsString(1), rs.GetAsString(2)});
     return channels;
@@ -139,8 +142,8 @@ std::vector<StationToResolve> ListStationsToResolve(DB& db, StationKind kind, co
 {
     std::vector<StationToResolve> rows;
     const wxString select = "SELECT id,url,real_url FROM " + TableOf(kind);
-    DBRows rs = url.empty() ? db.Query(select + " WHERE dirty>0 OR real_url=''")
-                            : db.Query(select + " WHERE url==? OR real_url==?", DBValue(url), DBValue(url));
+    DBRows rs = url.empty() ? Sql(db).Query(select + " WHERE dirty>0 OR real_url=''")
+                            : Sql(db).Query(select + " WHERE url==? OR real_url==?", DBValue(url), DBValue(url));
     if (!rs.IsOk())
         return rows;
     while (rs.NextRow())
@@ -150,6 +153,6 @@ std::vector<StationToResolve> ListStationsToResolve(DB& db, StationKind kind, co
 
 int StoreResolvedStream(DB& db, StationKind kind, int id, const wxString& realUrl, bool dirty)
 {
-    return db.Update("UPDATE " + TableOf(kind) + " SET real_url=?, dirty=? WHERE id=?", DBValue(realUrl),
-                     DBValue(dirty ? 1 : 0), DBValue(id));
+    return Sql(db).Update("UPDATE " + TableOf(kind) + " SET real_url=?, dirty=? WHERE id=?", DBValue(realUrl),
+                          DBValue(dirty ? 1 : 0), DBValue(id));
 }

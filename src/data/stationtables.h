@@ -27,8 +27,8 @@ struct RadioListRow
     wxString language;
     bool favorite = false; // only 1 counts
 };
-// The row a list of RadioStationRows has read (ListedRow).
-RadioListRow RadioListRowOf(DBRows& row);
+// The row a list of RadioStationRows has read (ReadListedRow).
+RadioListRow RadioListRowOf(const ListedRow& row);
 
 // The TV list in the user's order.
 RowListQuery TvStationRows();
@@ -37,7 +37,7 @@ struct TvListRow
     wxString label;
     wxString logoUrl;
 };
-TvListRow TvListRowOf(DBRows& row);
+TvListRow TvListRowOf(const ListedRow& row);
 
 // What the station editor shows and writes.
 struct StationEntry

@@ -8,6 +8,7 @@
 #include "app/datetexts.h"
 #include "app/textconv.h"
 #include "data/db.h"
+#include "data/private/statements.h"
 
 namespace {
 
@@ -90,11 +91,11 @@ bool TouchLastUsed(DB& db, const char* table, const char* keyColumn, const wxStr
     const wxString now = FormatNowDateTime();
     const wxString t = wxString::FromUTF8(table);
     const wxString k = wxString::FromUTF8(keyColumn);
-    if (db.Update("UPDATE " + t + " SET lastused=? WHERE " + k + "=?;", DBValue(now), DBValue(key)) > 0)
+    if (Sql(db).Update("UPDATE " + t + " SET lastused=? WHERE " + k + "=?;", DBValue(now), DBValue(key)) > 0)
         return true;
     if (db.LastStatementFailed())
         return false;
-    db.Update("INSERT INTO " + t + " (" + k + ", lastused) SELECT ?, ? WHERE NOT EXISTS (SELECT 1 FROM " + t +
+    Sql(db).Update("INSERT INTO " + t + " (" + k + ", lastused) SELECT ?, ? WHERE NOT EXISTS (SELECT 1 FROM " + t +
                   " WHERE " + k + "=?);",
               DBValue(key), DBValue(now), DBValue(key));
     return !db.LastStatementFailed();

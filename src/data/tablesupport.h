@@ -5,17 +5,12 @@
 #include <wx/string.h>
 
 class DB;
-class wxSQLite3Database;
 
 // The calling thread's connection when it is open, else null.
 DB* OpenCurrentDB();
 
 // Upper case of every character (not only ASCII), so "ärger" and "Ärger" fold alike.
 wxString FoldCase(const wxString& text);
-
-// Registers the SQL function FOLDCASE(text), the same folding as FoldCase, on a connection.
-// Every connection that lists completions needs it.
-bool RegisterTextFunctions(wxSQLite3Database& db);
 
 // True for a name that SQL may carry unquoted: ASCII letters, digits and "_", not starting
 // with a digit. Table and column names are checked with it before they are put into a statement.

@@ -2,13 +2,14 @@
 
 #include "app/debuglog.h"
 #include "data/db.h"
+#include "data/private/statements.h"
 
 DBTransaction::DBTransaction(DB* db)
 {
     if (!db || !db->IsOpen())
         return;
-    m_nested = db->InTransaction();
-    if (db->Run(m_nested ? "SAVEPOINT nested_transaction;" : "BEGIN IMMEDIATE;"))
+    m_nested = Sql(db)->InTransaction();
+    if (Sql(db)->Run(m_nested ? "SAVEPOINT nested_transaction;" : "BEGIN IMMEDIATE;"))
         m_db = db;
 }
 
@@ -19,15 +20,15 @@ DBTransaction::~DBTransaction()
 
 DBTransaction::Part DBTransaction::RunPart(const std::function<bool()>& step)
 {
-    if (!m_db || !m_db->Run("SAVEPOINT part;"))
+    if (!m_db || !Sql(m_db)->Run("SAVEPOINT part;"))
         return Part::Skipped;
     if (step())
     {
-        m_db->Run("RELEASE part;");
+        Sql(m_db)->Run("RELEASE part;");
         return Part::Kept;
     }
     // A failure that ended the whole transaction leaves no savepoint to go back to.
-    if (!m_db->Run("ROLLBACK TO part;") || !m_db->Run("RELEASE part;"))
+    if (!Sql(m_db)->Run("ROLLBACK TO part;") || !Sql(m_db)->Run("RELEASE part;"))
     {
         Rollback();
         return Part::Broken;
@@ -39,7 +40,7 @@ bool DBTransaction::Commit()
 {
     if (!m_db)
         return false;
-    if (!m_db->Run(m_nested ? "RELEASE nested_transaction;" : "COMMIT;"))
+    if (!Sql(m_db)->Run(m_nested ? "RELEASE nested_transaction;" : "COMMIT;"))
     {
         DLOG("DBTransaction: COMMIT failed: %s", m_db->GetLastError());
         Rollback();
@@ -57,10 +58,10 @@ void DBTransaction::Rollback()
     m_db = nullptr;
     // A statement that failed may have ended the whole transaction already (SQLite rolls back
     // on some errors): then there is nothing left to undo.
-    if (!db->InTransaction())
+    if (!Sql(db)->InTransaction())
         return;
     if (m_nested)
-        db->Run("ROLLBACK TO nested_transaction;") && db->Run("RELEASE nested_transaction;");
+        Sql(db)->Run("ROLLBACK TO nested_transaction;") && Sql(db)->Run("RELEASE nested_transaction;");
     else
-        db->Run("ROLLBACK;");
+        Sql(db)->Run("ROLLBACK;");
 }

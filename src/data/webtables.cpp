@@ -5,6 +5,7 @@
 
 #include "app/datetexts.h"
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "data/tablesupport.h"
 #include "data/transaction.h"
 
@@ -44,8 +45,9 @@ RowListQuery BookmarkRows()
             .rowQuery = "SELECT url,label FROM bookmarks"};
 }
 
-BookmarkListRow BookmarkListRowOf(DBRows& rs)
+BookmarkListRow BookmarkListRowOf(const ListedRow& row)
 {
+    DBRows& rs = ColumnsOf(row);
     return {.url = rs.GetString(0, wxString()), .label = rs.GetString(1, wxString())};
 }
 
@@ -53,9 +55,9 @@ void AddBookmark(const wxString& url, const wxString& label, const wxString& tit
 {
     if (DB* db = OpenCurrentDB())
         // The end of the list is read and written in one statement.
-        db->Update("INSERT INTO bookmarks (sort, url, label, title) "
-                   "SELECT COALESCE(MAX(sort), 0) + 1, ?, ?, ? FROM bookmarks;",
-                   DBValue(url), DBValue(label), DBValue(title));
+        Sql(db)->Update("INSERT INTO bookmarks (sort, url, label, title) "
+                        "SELECT COALESCE(MAX(sort), 0) + 1, ?, ?, ? FROM bookmarks;",
+                        DBValue(url), DBValue(label), DBValue(title));
 }
 
 bool BookmarkExists(const wxString& url)
@@ -63,7 +65,7 @@ bool BookmarkExists(const wxString& url)
     DB* db = OpenCurrentDB();
     if (!db)
         return false;
-    DBRows rs = db->Query("SELECT COUNT(*) FROM bookmarks WHERE url=?", DBValue(url));
+    DBRows rs = Sql(db)->Query("SELECT COUNT(*) FROM bookmarks WHERE url=?", DBValue(url));
     return rs.IsOk() && rs.NextRow() && rs.GetInt(0, 0) > 0;
 }
 
@@ -72,7 +74,7 @@ bool SetBookmarkBitmap(const wxString& url, const void* data, int length)
     DB* db = OpenCurrentDB();
     if (!db || !data || length <= 0 || url.empty())
         return false;
-    db->Update("UPDATE bookmarks SET bitmap=? WHERE url=?", DBValue(data, length), DBValue(url));
+    Sql(db)->Update("UPDATE bookmarks SET bitmap=? WHERE url=?", DBValue(data, length), DBValue(url));
     return !db->LastStatementFailed();
 }
 
@@ -81,7 +83,7 @@ bool ReadBookmark(int id, BookmarkEntry& bookmark)
     DB* db = OpenCurrentDB();
     if (!db)
         return false;
-    DBRows rs = db->Query("SELECT url,label FROM bookmarks WHERE id=?", DBValue(id));
+    DBRows rs = Sql(db)->Query("SELECT url,label FROM bookmarks WHERE id=?", DBValue(id));
     if (!rs.IsOk() || !rs.NextRow())
         return false;
     bookmark = {rs.GetAsString(0), rs.GetAsString(1)};
@@ -91,13 +93,13 @@ bool ReadBookmark(int id, BookmarkEntry& bookmark)
 bool ChangeBookmark(int id, const wxString& url, const wxString& label)
 {
     DB* db = OpenCurrentDB();
-    return db && db->Run("UPDATE bookmarks SET url=?, label=? WHERE id=?;", DBValue(url), DBValue(label), DBValue(id));
+    return db && Sql(db)->Run("UPDATE bookmarks SET url=?, label=? WHERE id=?;", DBValue(url), DBValue(label), DBValue(id));
 }
 
 bool RemoveBookmark(int id)
 {
     DB* db = OpenCurrentDB();
-    return db && db->Run("DELETE FROM bookmarks WHERE id=?", DBValue(id));
+    return db && Sql(db)->Run("DELETE FROM bookmarks WHERE id=?", DBValue(id));
 }
 
 // ---- site information ----
@@ -110,10 +112,10 @@ int GetOrAddUrlInfoId(const wxString& url)
     const wxString key = SiteKey(url);
     // Checked and added in one statement: the GUI thread and the thumbnail worker may both
     // ask for a new address at once, and must end with one row.
-    db->Update("INSERT INTO url_infos (url, last_update) SELECT ?, ? "
-               "WHERE NOT EXISTS (SELECT 1 FROM url_infos WHERE url=?);",
-               DBValue(key), DBValue(FormatNowDateTime()), DBValue(key));
-    DBRows rs = db->Query("SELECT id FROM url_infos WHERE url=? ORDER BY id LIMIT 1;", DBValue(key));
+    Sql(db)->Update("INSERT INTO url_infos (url, last_update) SELECT ?, ? "
+                    "WHERE NOT EXISTS (SELECT 1 FROM url_infos WHERE url=?);",
+                    DBValue(key), DBValue(FormatNowDateTime()), DBValue(key));
+    DBRows rs = Sql(db)->Query("SELECT id FROM url_infos WHERE url=? ORDER BY id LIMIT 1;", DBValue(key));
     if (rs.IsOk() && rs.NextRow())
         return rs.GetInt(0, -1);
     return -1;
@@ -128,9 +130,9 @@ bool UpdateUrlInfo(const wxString& url, const wxString& title, const void* data,
     if (id < 0)
         return false;
     if (!title.empty() && title.StartsWith("http"))
-        db->Update("UPDATE url_infos SET title=? WHERE id=?;", DBValue(title), DBValue(id));
+        Sql(db)->Update("UPDATE url_infos SET title=? WHERE id=?;", DBValue(title), DBValue(id));
     else if (data && length > 0)
-        db->Update("UPDATE url_infos SET icon=? WHERE id=?;", DBValue(data, length), DBValue(id));
+        Sql(db)->Update("UPDATE url_infos SET icon=? WHERE id=?;", DBValue(data, length), DBValue(id));
     return true;
 }
 
@@ -140,7 +142,7 @@ bool GetUrlIcon(const wxString& url, wxMemoryBuffer& icon)
     if (!db)
         return false;
     DBRows rs =
-        db->Query("SELECT icon FROM url_infos WHERE url=? ORDER BY id LIMIT 1", DBValue(SiteKey(url)));
+        Sql(db)->Query("SELECT icon FROM url_infos WHERE url=? ORDER BY id LIMIT 1", DBValue(SiteKey(url)));
     if (!rs.IsOk() || !rs.NextRow())
         return false;
     int length = 0;
@@ -173,9 +175,9 @@ bool ListVisitedUrls(wxArrayString& urls, const wxString& filter, int limit)
     const DBValue rows(limit > 0 ? limit : -1);
     DBRows rs =
         filter.empty()
-            ? db->Query("SELECT url FROM visited_urls ORDER BY lastused DESC LIMIT ?", rows)
-            : db->Query("SELECT url FROM visited_urls WHERE url LIKE ? ESCAPE '\\' ORDER BY lastused DESC LIMIT ?",
-                        DBValue("%" + LikeEscape(filter) + "%"), rows);
+            ? Sql(db)->Query("SELECT url FROM visited_urls ORDER BY lastused DESC LIMIT ?", rows)
+            : Sql(db)->Query("SELECT url FROM visited_urls WHERE url LIKE ? ESCAPE '\\' ORDER BY lastused DESC LIMIT ?",
+                             DBValue("%" + LikeEscape(filter) + "%"), rows);
     while (rs.IsOk() && rs.NextRow())
         urls.Add(rs.GetAsString(0));
     return true;
@@ -186,17 +188,17 @@ bool ClearVisitedUrls()
     DB* db = OpenCurrentDB();
     // The visits and the sites no bookmark uses go together or not at all.
     DBTransaction transaction(db);
-    if (!transaction.Active() || !db->Run("DELETE FROM visited_urls"))
+    if (!transaction.Active() || !Sql(db)->Run("DELETE FROM visited_urls"))
         return false;
     // The titles and icons of visited sites go too; a bookmark's site keeps its own.
     std::set<wxString> kept;
     std::vector<int> unused;
-    DBRows bookmarks = db->Query("SELECT url FROM bookmarks");
+    DBRows bookmarks = Sql(db)->Query("SELECT url FROM bookmarks");
     while (bookmarks.IsOk() && bookmarks.NextRow())
         kept.insert(SiteKey(bookmarks.GetAsString(0)));
     if (bookmarks.Failed()) // a bookmark not read would lose its site's icon
         return false;
-    DBRows infos = db->Query("SELECT id, url FROM url_infos");
+    DBRows infos = Sql(db)->Query("SELECT id, url FROM url_infos");
     while (infos.IsOk() && infos.NextRow())
         if (!kept.count(infos.GetAsString(1)))
             unused.push_back(infos.GetInt(0));
@@ -205,7 +207,7 @@ bool ClearVisitedUrls()
     infos.Finalize();
     bookmarks.Finalize();
     for (int id : unused)
-        if (!db->Run("DELETE FROM url_infos WHERE id=?", DBValue(id)))
+        if (!Sql(db)->Run("DELETE FROM url_infos WHERE id=?", DBValue(id)))
             return false;
     return transaction.Commit();
 }

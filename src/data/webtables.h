@@ -16,8 +16,8 @@ struct BookmarkListRow
     wxString url;
     wxString label;
 };
-// The row a list of BookmarkRows has read (ListedRow).
-BookmarkListRow BookmarkListRowOf(DBRows& row);
+// The row a list of BookmarkRows has read (ReadListedRow).
+BookmarkListRow BookmarkListRowOf(const ListedRow& row);
 // Adds a bookmark at the end of the list (sort one above the largest).
 void AddBookmark(const wxString& url, const wxString& label, const wxString& title);
 // Whether a bookmark has exactly this address.

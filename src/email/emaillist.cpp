@@ -114,9 +114,9 @@ void EmailVListCtrl::PaintRow(wxDC& dc, const wxRect& rect, const MailListRow& r
     dc.DrawText(shown, rect.x + 4, rect.y + dateSize.y + 8);
 }
 
-void EmailVListCtrl::DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& rs) const
+void EmailVListCtrl::DrawRow(wxDC& dc, const wxRect& rect, size_t index, const ListedRow& row) const
 {
-    PaintRow(dc, rect, MailListRowOf(rs), IsSelected(index), m_hoverRow == static_cast<int>(index));
+    PaintRow(dc, rect, MailListRowOf(row), IsSelected(index), m_hoverRow == static_cast<int>(index));
 }
 
 void EmailVListCtrl::OnChar(wxKeyEvent& event)

@@ -28,7 +28,7 @@ public:
     void PaintRow(wxDC& dc, const wxRect& rect, const MailListRow& row, bool selected, bool hovered) const;
 
 protected:
-    void DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& row) const override;
+    void DrawRow(wxDC& dc, const wxRect& rect, size_t index, const ListedRow& row) const override;
 
 private:
     void OnChar(wxKeyEvent& event);

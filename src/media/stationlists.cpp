@@ -149,7 +149,7 @@ wxRect MediaRadioChannelList::GetRemoveArea() const
     return !m_rearrangeMode && m_favoritesOnly && m_showRemoveButton ? m_removeRect : wxRect();
 }
 
-void MediaRadioChannelList::DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& row) const
+void MediaRadioChannelList::DrawRow(wxDC& dc, const wxRect& rect, size_t index, const ListedRow& row) const
 {
     const RadioListRow station = RadioListRowOf(row);
     const wxString& label = station.label;
@@ -280,7 +280,7 @@ int MediaTVChannelList::GetSelectedStationId() const
     return index < 0 ? -1 : IdAt(index);
 }
 
-void MediaTVChannelList::DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& row) const
+void MediaTVChannelList::DrawRow(wxDC& dc, const wxRect& rect, size_t index, const ListedRow& row) const
 {
     const TvListRow station = TvListRowOf(row);
     const wxString& label = station.label;

@@ -35,7 +35,7 @@ public:
     wxRect GetRemoveArea() const;
 
 protected:
-    void DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& row) const override;
+    void DrawRow(wxDC& dc, const wxRect& rect, size_t index, const ListedRow& row) const override;
 
 private:
     void OnLeftDown(wxMouseEvent& event);
@@ -62,7 +62,7 @@ public:
     int GetSelectedStationId() const;
 
 protected:
-    void DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& row) const override;
+    void DrawRow(wxDC& dc, const wxRect& rect, size_t index, const ListedRow& row) const override;
 
 private:
     void OnRightUp(wxMouseEvent& event);

@@ -43,7 +43,7 @@ BookmarkListBox::BookmarkListBox(wxWindow* parent, wxWindowID id, bool rearrange
     Reload();
 }
 
-void BookmarkListBox::DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& row) const
+void BookmarkListBox::DrawRow(wxDC& dc, const wxRect& rect, size_t index, const ListedRow& row) const
 {
     const BookmarkListRow bookmark = BookmarkListRowOf(row);
     wxBitmap picture;

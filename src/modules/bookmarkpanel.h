@@ -30,7 +30,7 @@ public:
                     const wxSize& size = wxDefaultSize, long style = wxBORDER_NONE);
 
 protected:
-    void DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& row) const override;
+    void DrawRow(wxDC& dc, const wxRect& rect, size_t index, const ListedRow& row) const override;
 };
 
 class BookmarkEditDialog : public wxDialog

@@ -68,7 +68,7 @@ bool ContactsList::ShowsPersonIcon(int index) const
     return thumb.IsEmpty() || !ImageFromBlob(thumb.GetData(), static_cast<int>(thumb.GetDataLen()));
 }
 
-void ContactsList::DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& row) const
+void ContactsList::DrawRow(wxDC& dc, const wxRect& rect, size_t index, const ListedRow& row) const
 {
     const ContactListRow contact = ContactListRowOf(row);
     const wxString& label = contact.label;

@@ -39,7 +39,7 @@ public:
     bool ShowsPersonIcon(int index) const;
 
 protected:
-    void DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& row) const override;
+    void DrawRow(wxDC& dc, const wxRect& rect, size_t index, const ListedRow& row) const override;
 };
 
 class wxGridBagSizer;

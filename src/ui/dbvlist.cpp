@@ -289,8 +289,8 @@ void DBVlist::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const
         auto* self = const_cast<DBVlist*>(this);
         self->CallAfter([self] { self->ReadRest(); });
     }
-    DBRows row = ListedRow(m_rows, IdAt(static_cast<int>(n)));
-    if (!row.IsOk() || !row.NextRow())
+    const ListedRow row = ReadListedRow(m_rows, IdAt(static_cast<int>(n)));
+    if (!row.Found())
         return; // a row deleted since the last reload stays blank
     // Straight onto the window's own buffer (the toolkit double-buffers every paint); a row
     // bitmap per row costs a round trip to the display server each.
@@ -310,7 +310,7 @@ void DBVlist::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const
     dc.SetBrush(brush);
 }
 
-void DBVlist::DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& row) const
+void DBVlist::DrawRow(wxDC& dc, const wxRect& rect, size_t index, const ListedRow& row) const
 {
     const wxString text = wxString::Format("Item: %d - Override DBVlist::OnDrawItem", static_cast<int>(index));
     const wxSize extent = dc.GetTextExtent(text);

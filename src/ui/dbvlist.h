@@ -11,7 +11,7 @@
 #include <wx/bitmap.h>
 #include <wx/vlbox.h>
 
-#include "data/rowlist.h" // the rows listed, and the result set a row is drawn from
+#include "data/rowlist.h" // the rows listed, and the row a row is drawn from
 
 class DBVlist : public wxVListBox
 {
@@ -54,8 +54,9 @@ public:
 protected:
     void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override;
     wxCoord OnMeasureItem(size_t n) const override { return m_rowHeight; }
-    // Paints the whole row (background, selection and hover look) from its result set.
-    virtual void DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& row) const;
+    // Paints the whole row (background, selection and hover look); the table's function reads
+    // the row's typed form (MailListRowOf, ...).
+    virtual void DrawRow(wxDC& dc, const wxRect& rect, size_t index, const ListedRow& row) const;
 
     void OnMouseMove(wxMouseEvent& event);
     // Highlights the row at position (client coordinates; wxDefaultPosition for none).

@@ -22,6 +22,7 @@
 #include "data/blobs.h"
 #include "data/db.h"
 #include "data/dbfs.h"
+#include "data/private/statements.h"
 #include "support/globaldb.h"
 #include "support/testutil.h"
 
@@ -58,8 +59,8 @@ struct BlobFixture : ::testing::Test
 
     int AddAttachment(const wxString& name, const std::string& bytes, const wxString& crc = wxString())
     {
-        db->Update("INSERT INTO attachments (email_id, filename, data, crc) VALUES(1, ?, ?, ?)", DBValue(name),
-                   DBValue(bytes.data(), static_cast<int>(bytes.size())), DBValue(crc));
+        Sql(db)->Update("INSERT INTO attachments (email_id, filename, data, crc) VALUES(1, ?, ?, ?)", DBValue(name),
+                        DBValue(bytes.data(), static_cast<int>(bytes.size())), DBValue(crc));
         return static_cast<int>(db->GetLastRowId());
     }
 };
@@ -171,7 +172,7 @@ TEST_F(BlobFixture, RowExistsLoadBlobAndImages)
 {
     const std::string png = PngBytes(4, 3);
     const int id = AddAttachment("a.png", png);
-    db->Update("INSERT INTO attachments (email_id, filename, data) VALUES(1, 'null.bin', NULL)");
+    Sql(db)->Update("INSERT INTO attachments (email_id, filename, data) VALUES(1, 'null.bin', NULL)");
     const int nullId = static_cast<int>(db->GetLastRowId());
     const int emptyId = AddAttachment("empty.bin", "");
 
@@ -364,8 +365,8 @@ struct DbfsFixture : BlobFixture
 TEST_F(DbfsFixture, OpensAttachmentsAndInlineParts)
 {
     const int id = AddAttachment("report.pdf", "%PDF-1.4");
-    db->Update("INSERT INTO related_items (email_id, filename, cid, data) VALUES(1, 'p.png', 'c1', ?)",
-               DBValue("PNGDATA", 7));
+    Sql(db)->Update("INSERT INTO related_items (email_id, filename, cid, data) VALUES(1, 'p.png', 'c1', ?)",
+                    DBValue("PNGDATA", 7));
     const int relatedId = static_cast<int>(db->GetLastRowId());
 
     EXPECT_TRUE(handler.CanOpen("dbfs:attachments/1/a"));
@@ -438,7 +439,7 @@ TEST_F(DbfsFixture, EmptyOrNullBlobGivesAnEmptyStream)
     for (const char* data : {"X''", "NULL", "''"})
     {
         SCOPED_TRACE(data);
-        db->Update(wxString::Format("INSERT INTO attachments (filename, data) VALUES('empty.txt', %s);", data));
+        Sql(db)->Update(wxString::Format("INSERT INTO attachments (filename, data) VALUES('empty.txt', %s);", data));
         const wxString location = wxString::Format("dbfs:attachments/%d/empty.txt", int(db->GetLastRowId()));
         EXPECT_EQ(ReadAll(*Open(location)->GetStream()), "");
         for (int flags : {int(wxFS_READ), wxFS_READ | wxFS_SEEKABLE})
@@ -456,8 +457,8 @@ TEST_F(DbfsFixture, OnlyKnownTablesAndPlainIdsAreOpened)
 {
     const int id = AddAttachment("a.txt", "secret");
     ASSERT_EQ(id, 1);
-    db->Update("INSERT INTO contacts (firstname, picture) VALUES('x', X'01')");
-    db->Update("INSERT INTO emails (subject, content_text) VALUES('s', 'mail text')");
+    Sql(db)->Update("INSERT INTO contacts (firstname, picture) VALUES('x', X'01')");
+    Sql(db)->Update("INSERT INTO emails (subject, content_text) VALUES('s', 'mail text')");
     for (const char* location : {
              "dbfs:attachments/12",                       // no name part
              "dbfs:attachments/x/a.txt",                  // no number
@@ -470,7 +471,7 @@ TEST_F(DbfsFixture, OnlyKnownTablesAndPlainIdsAreOpened)
              "dbfs:(SELECT group_concat(content_text) AS data, 1 AS id FROM emails)/1/x.txt",
              "dbfs:attachments WHERE 1=1 --/1/x", "dbfs:/1/x", "dbfs:", "dbfs:attachments"})
         EXPECT_FALSE(Open(location)) << location;
-    EXPECT_TRUE(db->QueryInt("SELECT count(*) FROM emails", 0) == 1);
+    EXPECT_TRUE(Sql(db)->QueryInt("SELECT count(*) FROM emails", 0) == 1);
 
     // Through the file system as the views use it, with the anchor and name ignored.
     wxFileSystem::AddHandler(new dbFSHandler);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "data/calendarimport.h"
+#include "data/private/statements.h"
 #include "data/tablefixture.h"
 
 namespace {
@@ -42,7 +43,7 @@ TEST_F(CalendarImport, Cases)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        db->Update("DELETE FROM calendar");
+        Sql(db)->Update("DELETE FROM calendar");
         const wxString path = dir.File("calendar.csv");
         ASSERT_TRUE(testutil::WriteFile(path, c.lines + "\n"));
         EXPECT_EQ(ImportCalendarCsv(path), c.count);
@@ -60,7 +61,7 @@ TEST_F(CalendarImport, Cases)
 
 TEST_F(CalendarImport, JoinsAnExistingNote)
 {
-    db->Update("INSERT INTO calendar (datetime, notes) VALUES('2024-03-05', 'Geburtstag Oma')");
+    Sql(db)->Update("INSERT INTO calendar (datetime, notes) VALUES('2024-03-05', 'Geburtstag Oma')");
     const wxString path = dir.File("calendar.csv");
     ASSERT_TRUE(testutil::WriteFile(path, Line("2024-03-05 14:30", "Dentist") + "\n"));
     EXPECT_EQ(ImportCalendarCsv(path), 1);

@@ -7,6 +7,7 @@
 #include <wx/app.h>
 
 #include "data/calendartables.h"
+#include "data/private/statements.h"
 #include "data/tablefixture.h"
 #include "support/dbcheck.h"
 
@@ -58,7 +59,7 @@ TEST_F(CalendarNotes, ADamagedPageEndsTheMonthAndIsTold)
         ASSERT_TRUE(StoreCalendarNote(*db, keys.back(), wxString('x', 1500)));
     }
     std::vector<long long> leaves;
-    for (DBRows rs = db->Query("SELECT pageno FROM dbstat WHERE name='calendar' AND pagetype='leaf' ORDER BY path");
+    for (DBRows rs = Sql(db)->Query("SELECT pageno FROM dbstat WHERE name='calendar' AND pagetype='leaf' ORDER BY path");
          rs.NextRow();)
         leaves.push_back(rs.GetInt(0));
     ASSERT_GE(leaves.size(), 10u);

@@ -8,6 +8,7 @@
 #include "app/threads.h"
 #include "data/crcfill.h"
 #include "data/mailtables.h"
+#include "data/private/statements.h"
 #include "tablefixture.h"
 
 namespace {
@@ -22,8 +23,8 @@ TEST_F(CrcFill, TheThreadFillsEveryOldRowOnItsOwnConnectionOneRunAtATime)
     const int mail = AddEmail(EMAIL_FOLDER_INBOX, "uid-c", "a@x.org", "b@y.org", "s", "t", "", wxDateTime::Now());
     ASSERT_GT(mail, 0);
     for (int id = 900; id < 903; ++id)
-        ASSERT_TRUE(db->Run("INSERT INTO attachments (id, email_id, filename, data) VALUES(?, ?, 'old', X'61');",
-                            DBValue(id), DBValue(mail)));
+        ASSERT_TRUE(Sql(db)->Run("INSERT INTO attachments (id, email_id, filename, data) VALUES(?, ?, 'old', X'61');",
+                                 DBValue(id), DBValue(mail)));
     ASSERT_TRUE(StartAttachmentCrcFill(100ms));
     EXPECT_FALSE(StartAttachmentCrcFill()) << "a second run while the first waits";
     // The GUI thread's connection writes meanwhile.

@@ -23,6 +23,7 @@
 #include "app/notice.h"
 #include "data/checkpoints.h"
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "platform/files.h"
 #include "support/dbcheck.h"
 #include "support/emailfixture.h"
@@ -70,8 +71,8 @@ TEST_F(DBFixture, BindsNonEmptyParametersInOrder)
     for (const BindCase& c : cases)
     {
         const auto& v = c.values;
-        DBRows rs = db.Query("SELECT typeof(?1) || ' ' || quote(?1) || ' ' || typeof(?2) || ' ' || quote(?2)",
-                             v[0], v[1], v[2], v[3], v[4], v[5]);
+        DBRows rs = Sql(db).Query("SELECT typeof(?1) || ' ' || quote(?1) || ' ' || typeof(?2) || ' ' || quote(?2)",
+                                  v[0], v[1], v[2], v[3], v[4], v[5]);
         ASSERT_TRUE(rs.IsOk()) << c.name;
         ASSERT_TRUE(rs.NextRow()) << c.name;
         EXPECT_EQ(rs.GetAsString(0), c.expected) << c.name;
@@ -85,8 +86,8 @@ TEST_F(DBFixture, TextGoesInAsUtf8AndCountsItsBytes)
     EXPECT_EQ(v.kind, DBValue::Text);
     EXPECT_EQ(v.value, 10); // Ä and € take 2 and 3 bytes
     DB db(path);
-    EXPECT_EQ(db.QueryInt("SELECT 1", 0), 1);
-    DBRows rs = db.Query("SELECT ?, length(?1), length(CAST(?1 AS BLOB))", v);
+    EXPECT_EQ(Sql(db).QueryInt("SELECT 1", 0), 1);
+    DBRows rs = Sql(db).Query("SELECT ?, length(?1), length(CAST(?1 AS BLOB))", v);
     ASSERT_TRUE(rs.NextRow());
     EXPECT_EQ(rs.GetAsString(0), text);
     EXPECT_EQ(rs.GetInt(1), 7);
@@ -97,41 +98,41 @@ TEST_F(DBFixture, TypedQueriesGiveTheirValues)
 {
     DB db(path);
     // One row whose column is NULL: 0, not the default.
-    EXPECT_EQ(db.QueryInt("SELECT MAX(sort) FROM bookmarks WHERE id < 0", 42), 0);
-    EXPECT_EQ(db.QueryInt("SELECT id FROM bookmarks WHERE id < 0", 42), 42);
-    EXPECT_EQ(db.QueryInt("SELECT nonsense FROM nowhere", 42), 42);
+    EXPECT_EQ(Sql(db).QueryInt("SELECT MAX(sort) FROM bookmarks WHERE id < 0", 42), 0);
+    EXPECT_EQ(Sql(db).QueryInt("SELECT id FROM bookmarks WHERE id < 0", 42), 42);
+    EXPECT_EQ(Sql(db).QueryInt("SELECT nonsense FROM nowhere", 42), 42);
     EXPECT_TRUE(db.LastStatementFailed());
-    EXPECT_EQ(db.QueryString("SELECT NULL", "d"), "");
-    EXPECT_EQ(db.QueryString("SELECT label FROM bookmarks WHERE id < 0", "d"), "d");
-    EXPECT_EQ(db.QueryString("SELEC", "d"), "d");
-    const wxArrayString row = db.GetRowAsStrings("SELECT 1, NULL, 'a b', 2.5");
+    EXPECT_EQ(Sql(db).QueryString("SELECT NULL", "d"), "");
+    EXPECT_EQ(Sql(db).QueryString("SELECT label FROM bookmarks WHERE id < 0", "d"), "d");
+    EXPECT_EQ(Sql(db).QueryString("SELEC", "d"), "d");
+    const wxArrayString row = Sql(db).GetRowAsStrings("SELECT 1, NULL, 'a b', 2.5");
     ASSERT_EQ(row.size(), 4u);
     EXPECT_EQ(row[0], "1");
     EXPECT_EQ(row[1], "");
     EXPECT_EQ(row[2], "a b");
     EXPECT_EQ(row[3], "2.5");
-    EXPECT_TRUE(db.GetRowAsStrings("SELECT 1 WHERE 0").empty());
-    EXPECT_TRUE(db.GetRowAsStrings("broken").empty());
+    EXPECT_TRUE(Sql(db).GetRowAsStrings("SELECT 1 WHERE 0").empty());
+    EXPECT_TRUE(Sql(db).GetRowAsStrings("broken").empty());
 }
 
 TEST_F(DBFixture, FailedStatementsGiveZeroAndAreRecorded)
 {
     DB db(path);
-    ASSERT_TRUE(db.Execute("CREATE TABLE u (k TEXT NOT NULL UNIQUE);"));
-    EXPECT_EQ(db.Update("INSERT INTO u (k) VALUES(?);", DBValue("a")), 1);
+    ASSERT_TRUE(Sql(db).Execute("CREATE TABLE u (k TEXT NOT NULL UNIQUE);"));
+    EXPECT_EQ(Sql(db).Update("INSERT INTO u (k) VALUES(?);", DBValue("a")), 1);
     EXPECT_FALSE(db.LastStatementFailed());
 
     // A constraint violation gives 0, but is not mistaken for "no row matched".
-    EXPECT_EQ(db.Update("INSERT INTO u (k) VALUES(?);", DBValue("a")), 0);
+    EXPECT_EQ(Sql(db).Update("INSERT INTO u (k) VALUES(?);", DBValue("a")), 0);
     EXPECT_TRUE(db.LastStatementFailed());
     EXPECT_TRUE(db.GetLastError().Contains("UNIQUE")) << db.GetLastError();
 
-    EXPECT_EQ(db.Update("DELETE FROM u WHERE k=?;", DBValue("zzz")), 0);
+    EXPECT_EQ(Sql(db).Update("DELETE FROM u WHERE k=?;", DBValue("zzz")), 0);
     EXPECT_FALSE(db.LastStatementFailed());
 
-    EXPECT_EQ(db.Update("INSERT INTO missing VALUES(1);"), 0);
+    EXPECT_EQ(Sql(db).Update("INSERT INTO missing VALUES(1);"), 0);
     EXPECT_TRUE(db.LastStatementFailed());
-    DBRows rs = db.Query("SELECT * FROM missing");
+    DBRows rs = Sql(db).Query("SELECT * FROM missing");
     EXPECT_FALSE(rs.IsOk());
 }
 
@@ -139,10 +140,10 @@ TEST_F(DBFixture, ExecuteAndExecuteSqlReportSqlErrors)
 {
     DB db(path);
     GlobalDB global(&db);
-    EXPECT_TRUE(db.Execute("CREATE TABLE a (x); INSERT INTO a VALUES(1); INSERT INTO a VALUES(2);"));
-    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM a", -1), 2);
-    EXPECT_FALSE(db.Execute("INSERT INTO a VALUES(3); INSERT INTO nowhere VALUES(1);"));
-    EXPECT_FALSE(db.Execute("this is not sql"));
+    EXPECT_TRUE(Sql(db).Execute("CREATE TABLE a (x); INSERT INTO a VALUES(1); INSERT INTO a VALUES(2);"));
+    EXPECT_EQ(Sql(db).QueryInt("SELECT count(*) FROM a", -1), 2);
+    EXPECT_FALSE(Sql(db).Execute("INSERT INTO a VALUES(3); INSERT INTO nowhere VALUES(1);"));
+    EXPECT_FALSE(Sql(db).Execute("this is not sql"));
 
     EXPECT_TRUE(ExecuteSql("DELETE FROM a WHERE x=99;")); // no row, no error
     EXPECT_FALSE(ExecuteSql("DELETE FROM nowhere;"));
@@ -150,31 +151,31 @@ TEST_F(DBFixture, ExecuteAndExecuteSqlReportSqlErrors)
     EXPECT_TRUE(ExecuteSql("BEGIN;"));
     EXPECT_TRUE(ExecuteSql("INSERT INTO a VALUES(4);"));
     EXPECT_TRUE(ExecuteSql("COMMIT;"));
-    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM a WHERE x=4", -1), 1);
+    EXPECT_EQ(Sql(db).QueryInt("SELECT count(*) FROM a WHERE x=4", -1), 1);
 }
 
 TEST_F(DBFixture, AFailedCommitIsAFailureAndLeavesNoTransactionOpen)
 {
     DB db(path);
     GlobalDB global(&db);
-    ASSERT_TRUE(db.Execute("PRAGMA foreign_keys=ON; CREATE TABLE p (id INTEGER PRIMARY KEY);"
-                           "CREATE TABLE c (pid INTEGER REFERENCES p(id) DEFERRABLE INITIALLY DEFERRED);"));
+    ASSERT_TRUE(Sql(db).Execute("PRAGMA foreign_keys=ON; CREATE TABLE p (id INTEGER PRIMARY KEY);"
+                                "CREATE TABLE c (pid INTEGER REFERENCES p(id) DEFERRABLE INITIALLY DEFERRED);"));
     ASSERT_TRUE(ExecuteSql("BEGIN;"));
     ASSERT_TRUE(ExecuteSql("INSERT INTO c VALUES(5);"));
     EXPECT_FALSE(ExecuteSql("COMMIT;")); // the deferred key check fails here
-    EXPECT_TRUE(db.GetConnection()->GetAutoCommit());
-    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM c", -1), 0);
+    EXPECT_TRUE(Sql(db).GetConnection()->GetAutoCommit());
+    EXPECT_EQ(Sql(db).QueryInt("SELECT count(*) FROM c", -1), 0);
     // The next transaction starts cleanly instead of joining the failed one.
     EXPECT_TRUE(ExecuteSql("BEGIN;"));
     EXPECT_TRUE(ExecuteSql("INSERT INTO p VALUES(1);"));
     EXPECT_TRUE(ExecuteSql("COMMIT;"));
-    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM p", -1), 1);
+    EXPECT_EQ(Sql(db).QueryInt("SELECT count(*) FROM p", -1), 1);
 
-    ASSERT_EQ(db.Update("BEGIN;"), 0);
-    ASSERT_EQ(db.Update("INSERT INTO c VALUES(6);"), 1);
-    EXPECT_EQ(db.Update("END;"), 0);
+    ASSERT_EQ(Sql(db).Update("BEGIN;"), 0);
+    ASSERT_EQ(Sql(db).Update("INSERT INTO c VALUES(6);"), 1);
+    EXPECT_EQ(Sql(db).Update("END;"), 0);
     EXPECT_TRUE(db.LastStatementFailed());
-    EXPECT_TRUE(db.GetConnection()->GetAutoCommit());
+    EXPECT_TRUE(Sql(db).GetConnection()->GetAutoCommit());
 }
 
 TEST_F(DBFixture, UnopenablePathTellsTheUserAndEveryOperationFails)
@@ -187,15 +188,15 @@ TEST_F(DBFixture, UnopenablePathTellsTheUserAndEveryOperationFails)
     EXPECT_FALSE(db.IsOpen());
     EXPECT_EQ(db.GetState(), DB::State::NotOpened);
     EXPECT_FALSE(db.MayBeBackedUp());
-    EXPECT_FALSE(db.Query("SELECT 1").IsOk());
-    EXPECT_EQ(db.Update("CREATE TABLE x (a)"), -1);
-    EXPECT_EQ(db.QueryInt("SELECT 1", 7), 7);
-    EXPECT_EQ(db.QueryString("SELECT 'a'", "d"), "d");
-    EXPECT_TRUE(db.GetRowAsStrings("SELECT 1").empty());
-    EXPECT_FALSE(db.Execute("SELECT 1"));
+    EXPECT_FALSE(Sql(db).Query("SELECT 1").IsOk());
+    EXPECT_EQ(Sql(db).Update("CREATE TABLE x (a)"), -1);
+    EXPECT_EQ(Sql(db).QueryInt("SELECT 1", 7), 7);
+    EXPECT_EQ(Sql(db).QueryString("SELECT 'a'", "d"), "d");
+    EXPECT_TRUE(Sql(db).GetRowAsStrings("SELECT 1").empty());
+    EXPECT_FALSE(Sql(db).Execute("SELECT 1"));
     EXPECT_FALSE(ExecuteSql("SELECT 1"));
     EXPECT_FALSE(db.CreateSchema());
-    EXPECT_EQ(db.GetConnection(), nullptr);
+    EXPECT_EQ(Sql(db).GetConnection(), nullptr);
     EXPECT_FALSE(wxFileName::Exists(dir.File("no-such-folder")));
     EXPECT_EQ(notices.messages.size(), 1u);
 }
@@ -246,7 +247,7 @@ TEST_F(DBFixture, DamagedFileIsReportedLeftAloneAndNotBackedUp)
             EXPECT_EQ(db.GetState(), DB::State::Damaged) << name;
             EXPECT_FALSE(db.IsOpen()) << name;
             EXPECT_FALSE(db.MayBeBackedUp()) << name;
-            EXPECT_EQ(db.Update("CREATE TABLE x (a)"), -1) << name;
+            EXPECT_EQ(Sql(db).Update("CREATE TABLE x (a)"), -1) << name;
             ASSERT_EQ(notices.messages.size(), 1u) << name;
             EXPECT_EQ(notices.messages[0], "DB_DAMAGED") << name;
         }
@@ -279,14 +280,14 @@ TEST_F(DBFixture, UnwritableDatabaseIsOpenedForReadingAndTheUserIsTold)
         ASSERT_TRUE(wxFileName::Mkdir(folder, 0755));
         {
             DB db(file);
-            ASSERT_TRUE(db.Run("INSERT INTO bookmarks (url) VALUES('https://mine.example/');"));
+            ASSERT_TRUE(Sql(db).Run("INSERT INTO bookmarks (url) VALUES('https://mine.example/');"));
         }
         if (c.walLeftOver)
         {
             const testutil::ChildResult killed = testutil::RunInChild([&] {
                 DB db(file);
-                db.Execute("PRAGMA wal_autocheckpoint=0;");
-                db.Run("INSERT INTO bookmarks (url) VALUES('https://late.example/');");
+                Sql(db).Execute("PRAGMA wal_autocheckpoint=0;");
+                Sql(db).Run("INSERT INTO bookmarks (url) VALUES('https://late.example/');");
                 raise(SIGKILL);
                 return std::string();
             });
@@ -308,13 +309,13 @@ TEST_F(DBFixture, UnwritableDatabaseIsOpenedForReadingAndTheUserIsTold)
             int workerRows = -1;
             std::thread worker([&] {
                 std::unique_ptr<DB> own = DB::OpenForThisThread();
-                workerRows = own->QueryInt("SELECT count(*) FROM bookmarks", -1);
+                workerRows = Sql(own)->QueryInt("SELECT count(*) FROM bookmarks", -1);
             });
             worker.join();
-            const bool written = db.Run("INSERT INTO bookmarks (url) VALUES('https://lost.example/');");
+            const bool written = Sql(db).Run("INSERT INTO bookmarks (url) VALUES('https://lost.example/');");
             wxString out = wxString::Format("usable %d, read-only %d, rows %d, worker rows %d, written %d, told:",
                                             db.IsUsable(), db.IsReadOnly(),
-                                            db.QueryInt("SELECT count(*) FROM bookmarks", -1), workerRows, written);
+                                            Sql(db).QueryInt("SELECT count(*) FROM bookmarks", -1), workerRows, written);
             for (const wxString& m : told.messages)
                 out << " " << m;
             return out.utf8_string();
@@ -338,9 +339,9 @@ TEST_F(DBFixture, UnwritableDatabaseIsOpenedForReadingAndTheUserIsTold)
 long long MakeClosedDatabase(const wxString& path)
 {
     DB db(path);
-    EXPECT_TRUE(db.Execute("CREATE TABLE t (a TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
-                           "WHERE i < 2000) INSERT INTO t SELECT printf('%0100d', i) FROM n;"));
-    return db.QueryInt("SELECT rootpage FROM sqlite_master WHERE name = 't'", 0);
+    EXPECT_TRUE(Sql(db).Execute("CREATE TABLE t (a TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
+                                "WHERE i < 2000) INSERT INTO t SELECT printf('%0100d', i) FROM n;"));
+    return Sql(db).QueryInt("SELECT rootpage FROM sqlite_master WHERE name = 't'", 0);
 }
 
 bool WaitForCheck(const DB& db)
@@ -413,7 +414,7 @@ TEST_F(DBFixture, SoundFileClosedCleanlyPassesTheBackgroundCheck)
     ASSERT_TRUE(db.IsUsable());
     EXPECT_FALSE(db.MayBeBackedUp()); // not vouched for yet
     db.StartBackgroundCheck();
-    ASSERT_EQ(db.Update("INSERT INTO t VALUES('written while the check runs')"), 1);
+    ASSERT_EQ(Sql(db).Update("INSERT INTO t VALUES('written while the check runs')"), 1);
     ASSERT_TRUE(WaitForCheck(db));
     EXPECT_TRUE(db.MayBeBackedUp());
     EXPECT_TRUE(notices.messages.empty());
@@ -452,14 +453,14 @@ TEST_F(DBFixture, DamagedPageMetWhileReadingEndsTheRowsAndIsTold)
             wxString error;
             const auto readAll = [&] {
                 DB* on = CurrentDB();
-                DBRows rs = on->Query("SELECT id, subject FROM emails ORDER BY id");
+                DBRows rs = Sql(on)->Query("SELECT id, subject FROM emails ORDER BY id");
                 while (rs.NextRow())
                     ++read;
                 failed = rs.Failed() && !rs.IsOk() && rs.Eof() && !rs.NextRow();
                 lastFailed = on->LastStatementFailed();
                 error = wxString(on->GetLastError().c_str());
                 // Met on the first row, inside the query itself.
-                sumDefault = on->QueryInt("SELECT sum(length(content_text)) FROM emails", -1) == -1;
+                sumDefault = Sql(on)->QueryInt("SELECT sum(length(content_text)) FROM emails", -1) == -1;
             };
             if (onWorker)
             {
@@ -492,29 +493,29 @@ TEST_F(DBFixture, DamagedPageMetWhileReadingEndsTheRowsAndIsTold)
 TEST_F(DBFixture, ReusedSqlBufferRunsItsNewStatement)
 {
     DB db(path);
-    ASSERT_TRUE(db.Execute("CREATE TABLE a (x TEXT); CREATE TABLE b (x TEXT);"));
+    ASSERT_TRUE(Sql(db).Execute("CREATE TABLE a (x TEXT); CREATE TABLE b (x TEXT);"));
     char sql[64];
     for (const char* table : {"a", "b", "a"})
     {
         std::snprintf(sql, sizeof sql, "INSERT INTO %s (x) VALUES (?) -- padded past short texts", table);
-        ASSERT_EQ(db.Update(sql, DBValue(table)), 1) << table;
+        ASSERT_EQ(Sql(db).Update(sql, DBValue(table)), 1) << table;
     }
-    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM a", -1), 2);
-    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM b", -1), 1);
+    EXPECT_EQ(Sql(db).QueryInt("SELECT count(*) FROM a", -1), 2);
+    EXPECT_EQ(Sql(db).QueryInt("SELECT count(*) FROM b", -1), 1);
 }
 
 // Texts go in and come out as UTF-8, whatever the process's locale.
 TEST_F(DBFixture, NonAsciiTextsRoundTripAsUtf8)
 {
     DB db(path);
-    ASSERT_TRUE(db.Execute("CREATE TABLE t (x TEXT);"));
+    ASSERT_TRUE(Sql(db).Execute("CREATE TABLE t (x TEXT);"));
     const std::string utf8 = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93 \xF0\x9F\x98\x80";
     const wxString text = wxString::FromUTF8(utf8);
-    ASSERT_EQ(db.Update("INSERT INTO t (x) VALUES (?), (?) -- from wxString and from UTF-8", DBValue(text),
-                        DBValue(utf8.c_str())),
+    ASSERT_EQ(Sql(db).Update("INSERT INTO t (x) VALUES (?), (?) -- from wxString and from UTF-8", DBValue(text),
+                             DBValue(utf8.c_str())),
               2);
-    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM t WHERE length(x) = 9", -1), 2); // characters, not bytes
-    DBRows rs = db.Query("SELECT x FROM t WHERE x = ?", DBValue(text));
+    EXPECT_EQ(Sql(db).QueryInt("SELECT count(*) FROM t WHERE length(x) = 9", -1), 2); // characters, not bytes
+    DBRows rs = Sql(db).Query("SELECT x FROM t WHERE x = ?", DBValue(text));
     int rows = 0;
     while (rs.NextRow())
     {
@@ -531,7 +532,7 @@ TEST_F(DBFixture, NewFileIsPrivateAndInWalMode)
         DB db(path);
         ASSERT_TRUE(db.IsUsable());
         EXPECT_TRUE(db.MayBeBackedUp());
-        EXPECT_EQ(db.QueryString("PRAGMA journal_mode;", ""), "wal");
+        EXPECT_EQ(Sql(db).QueryString("PRAGMA journal_mode;", ""), "wal");
         struct stat st{};
         ASSERT_EQ(stat(path.fn_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -553,7 +554,7 @@ TEST_F(DBFixture, MySearchIsACaseSensitiveSubstringTest)
     for (const auto& [a, b, expected] : cases)
     {
         const wxString sql = wxString("SELECT MYSEARCH(") + (a.kind ? "?" : "NULL") + ", ?)";
-        DBRows rs = db.Query(sql, a, b);
+        DBRows rs = Sql(db).Query(sql, a, b);
         ASSERT_TRUE(rs.IsOk() && rs.NextRow()) << sql;
         EXPECT_EQ(rs.GetInt(0), expected) << a.text << " / " << b.text;
     }
@@ -626,7 +627,7 @@ TEST_F(DBFixture, WorkerWithoutItsOwnConnectionGetsNone)
     worker.join();
     EXPECT_EQ(seen, nullptr);
     EXPECT_FALSE(executed);
-    EXPECT_EQ(main.QueryInt("SELECT count(*) FROM t;", -1), 0);
+    EXPECT_EQ(Sql(main).QueryInt("SELECT count(*) FROM t;", -1), 0);
     EXPECT_EQ(CurrentDB(), &main) << "the GUI thread keeps gDB";
 }
 
@@ -635,15 +636,15 @@ TEST_F(DBFixture, WorkerWithoutItsOwnConnectionGetsNone)
 TEST_F(DBFixture, BeginTakesTheWriteLockAtOnce)
 {
     DB db(path);
-    ASSERT_TRUE(db.Execute("CREATE TABLE a (x);"));
+    ASSERT_TRUE(Sql(db).Execute("CREATE TABLE a (x);"));
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(path.utf8_str(), &other), SQLITE_OK);
     sqlite3_busy_timeout(other, 0);
-    ASSERT_EQ(db.Update("BEGIN;"), 0);
+    ASSERT_EQ(Sql(db).Update("BEGIN;"), 0);
     ASSERT_FALSE(db.LastStatementFailed());
     EXPECT_EQ(sqlite3_exec(other, "INSERT INTO a VALUES(1);", nullptr, nullptr, nullptr), SQLITE_BUSY);
-    EXPECT_EQ(db.Update("INSERT INTO a VALUES(2);"), 1);
-    EXPECT_EQ(db.Update("COMMIT;"), 0);
+    EXPECT_EQ(Sql(db).Update("INSERT INTO a VALUES(2);"), 1);
+    EXPECT_EQ(Sql(db).Update("COMMIT;"), 0);
     EXPECT_FALSE(db.LastStatementFailed());
     EXPECT_EQ(sqlite3_exec(other, "INSERT INTO a VALUES(3);", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(other);
@@ -663,13 +664,13 @@ TEST_F(DBFixture, TwoThreadsEachGetTheirOwnRowIds)
     std::atomic<int> failures{0};
     // Bookmark ids run ahead of e-mail ids, so a row id taken from the wrong table shows.
     for (int i = 0; i < 3; ++i)
-        main.Update("INSERT INTO bookmarks (url, label, sort) VALUES('https://example.org/', 'a', 0);");
+        Sql(main).Update("INSERT INTO bookmarks (url, label, sort) VALUES('https://example.org/', 'a', 0);");
     std::thread mail([&] {
         std::unique_ptr<DB> db = DB::OpenForThisThread();
         for (int i = 0; i < kRounds; ++i)
         {
             const wxString subject = wxString::Format("mail %d", i);
-            bool ok = db->Update("INSERT INTO emails (folder_id, subject) VALUES(1, ?);", DBValue(subject)) == 1;
+            bool ok = Sql(db)->Update("INSERT INTO emails (folder_id, subject) VALUES(1, ?);", DBValue(subject)) == 1;
             toMain.release(); // the GUI thread inserts a bookmark now
             if (!pass(toMail))
             {
@@ -681,8 +682,8 @@ TEST_F(DBFixture, TwoThreadsEachGetTheirOwnRowIds)
             for (int k = 0; ok && k < 3; ++k)
             {
                 const char bytes[] = {char(i), char(k)};
-                ok = db->Update("INSERT INTO attachments (email_id, filename, data) VALUES(?, ?, ?);", DBValue(id),
-                                DBValue(subject), DBValue(bytes, 2)) == 1;
+                ok = Sql(db)->Update("INSERT INTO attachments (email_id, filename, data) VALUES(?, ?, ?);", DBValue(id),
+                                     DBValue(subject), DBValue(bytes, 2)) == 1;
             }
             ok = ExecuteSql("COMMIT;") && ok;
             if (!ok)
@@ -697,8 +698,8 @@ TEST_F(DBFixture, TwoThreadsEachGetTheirOwnRowIds)
             ADD_FAILURE() << "the mail thread did not insert in round " << i;
             break;
         }
-        EXPECT_EQ(main.Update("INSERT INTO bookmarks (url, label, sort) VALUES(?, ?, ?);",
-                              DBValue("https://example.org/"), DBValue("b"), DBValue(1000 + i)),
+        EXPECT_EQ(Sql(main).Update("INSERT INTO bookmarks (url, label, sort) VALUES(?, ?, ?);",
+                                   DBValue("https://example.org/"), DBValue("b"), DBValue(1000 + i)),
                   1);
         toMail.release();
         if (!pass(toMain))
@@ -706,16 +707,16 @@ TEST_F(DBFixture, TwoThreadsEachGetTheirOwnRowIds)
             ADD_FAILURE() << "the mail thread did not finish round " << i;
             break;
         }
-        EXPECT_EQ(main.GetLastRowId(), main.QueryInt(wxString::Format("SELECT id FROM bookmarks WHERE sort=%d", 1000 + i), -1))
+        EXPECT_EQ(main.GetLastRowId(), Sql(main).QueryInt(wxString::Format("SELECT id FROM bookmarks WHERE sort=%d", 1000 + i), -1))
             << "round " << i;
     }
     mail.join();
     EXPECT_EQ(failures, 0);
-    EXPECT_EQ(main.QueryInt("SELECT count(*) FROM emails", -1), kRounds);
-    EXPECT_EQ(main.QueryInt("SELECT count(*) FROM attachments", -1), kRounds * 3);
-    EXPECT_EQ(main.QueryInt("SELECT count(*) FROM attachments a LEFT JOIN emails e ON e.id = a.email_id "
-                            "WHERE e.subject IS NULL OR e.subject <> a.filename",
-                            -1),
+    EXPECT_EQ(Sql(main).QueryInt("SELECT count(*) FROM emails", -1), kRounds);
+    EXPECT_EQ(Sql(main).QueryInt("SELECT count(*) FROM attachments", -1), kRounds * 3);
+    EXPECT_EQ(Sql(main).QueryInt("SELECT count(*) FROM attachments a LEFT JOIN emails e ON e.id = a.email_id "
+                                 "WHERE e.subject IS NULL OR e.subject <> a.filename",
+                                 -1),
               0);
 }
 
@@ -730,15 +731,15 @@ TEST_F(DBFixture, DuringAPauseTheLogIsCopiedAsTheRunGoesAndStaysSmall)
     DB db(path);
     ASSERT_TRUE(db.IsUsable());
     GlobalDB global(&db);
-    ASSERT_TRUE(db.Run("CREATE TABLE blobs (data BLOB);"));
-    const int pageSize = db.QueryInt("PRAGMA page_size;", -1);
+    ASSERT_TRUE(Sql(db).Run("CREATE TABLE blobs (data BLOB);"));
+    const int pageSize = Sql(db).QueryInt("PRAGMA page_size;", -1);
     const std::string bytes(4 * 1024 * 1024, 'b');
     const int64_t restart = static_cast<int64_t>(kLogRestartPages) * pageSize;
     const int64_t logBound = restart + 2 * static_cast<int64_t>(bytes.size());
     const int rounds = static_cast<int>(3 * logBound / 2 / static_cast<int64_t>(bytes.size()));
     const auto size = [&](const char* suffix) { return platform::RegularFileSize(path + suffix); };
     const auto insert = [&](DB& on) {
-        return on.Run("INSERT INTO blobs VALUES (?);", DBValue(bytes.data(), static_cast<int>(bytes.size())));
+        return Sql(on).Run("INSERT INTO blobs VALUES (?);", DBValue(bytes.data(), static_cast<int>(bytes.size())));
     };
     const int64_t empty = size("");
     {
@@ -767,5 +768,5 @@ TEST_F(DBFixture, DuringAPauseTheLogIsCopiedAsTheRunGoesAndStaysSmall)
     const int64_t copied = size("");
     ASSERT_TRUE(insert(db));
     EXPECT_GT(size(""), copied + 3 * 1024 * 1024) << "no checkpoint of its own after the pause";
-    EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM blobs;", -1), rounds + 2);
+    EXPECT_EQ(Sql(db).QueryInt("SELECT COUNT(*) FROM blobs;", -1), rounds + 2);
 }

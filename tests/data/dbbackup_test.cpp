@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "support/dbcheck.h"
 #include "support/testutil.h"
 
@@ -26,7 +27,7 @@ struct DBBackup : ::testing::Test
 TEST_F(DBBackup, LeavesOutATransactionStillOpenOnAnotherConnection)
 {
     DB db(path);
-    ASSERT_TRUE(db.Execute("CREATE TABLE t (a TEXT); INSERT INTO t VALUES ('committed');"));
+    ASSERT_TRUE(Sql(db).Execute("CREATE TABLE t (a TEXT); INSERT INTO t VALUES ('committed');"));
     sqlite3* worker = nullptr;
     ASSERT_EQ(sqlite3_open(path.utf8_str(), &worker), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(worker,

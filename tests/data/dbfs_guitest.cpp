@@ -12,6 +12,7 @@
 
 #include "app/app.h"
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "shell/lifecycle.h"
 #include "support/guiutil.h"
 #include "support/testutil.h"
@@ -52,8 +53,8 @@ TEST(DbfsInHtml, InlinePictureIsShown)
     ASSERT_TRUE(db.IsUsable());
     gDB = &db;
     const std::string red = SolidPng(24, 16, 255, 0, 0);
-    db.Update("INSERT INTO related_items (email_id, filename, cid, data) VALUES(1, 'red.png', 'part1', ?)",
-              DBValue(red.data(), static_cast<int>(red.size())));
+    Sql(db).Update("INSERT INTO related_items (email_id, filename, cid, data) VALUES(1, 'red.png', 'part1', ?)",
+                   DBValue(red.data(), static_cast<int>(red.size())));
     const int id = static_cast<int>(db.GetLastRowId());
 
     auto* frame = new wxFrame(nullptr, wxID_ANY, "dbfs", wxDefaultPosition, wxSize(300, 200));

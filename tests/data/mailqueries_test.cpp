@@ -7,6 +7,7 @@
 
 #include "data/mailqueries.h"
 #include "data/mailtables.h"
+#include "data/private/statements.h"
 #include "data/tablefixture.h"
 
 namespace {
@@ -24,7 +25,7 @@ int Add(DB& db, const Row& row)
 {
     const int id = AddEmail(row.folder, "", "a@x.org", "b@y.org", "S", "T", "", wxDateTime::Now());
     EXPECT_GT(id, 0);
-    EXPECT_TRUE(db.Run("UPDATE emails SET read=?, deleted=? WHERE id=?", row.read, row.deleted, id));
+    EXPECT_TRUE(Sql(db).Run("UPDATE emails SET read=?, deleted=? WHERE id=?", row.read, row.deleted, id));
     return id;
 }
 
@@ -33,7 +34,7 @@ std::vector<int> DeletedFlags(DB& db, const std::vector<int>& ids)
     std::vector<int> flags;
     for (int id : ids)
     {
-        DBRows rs = db.Query("SELECT deleted FROM emails WHERE id=?", id);
+        DBRows rs = Sql(db).Query("SELECT deleted FROM emails WHERE id=?", id);
         flags.push_back(rs.NextRow() ? rs.GetInt(0) : -1);
     }
     return flags;
@@ -77,13 +78,13 @@ TEST_F(MailQueries, TheTrashTakesAllSelectedMailsOrNone)
     for (int i = 0; i < 3; ++i)
         ids.push_back(Add(*db, {EMAIL_FOLDER_INBOX, 0, 0}));
     // The last row refuses: the two before it must not stay moved.
-    ASSERT_TRUE(db->Run(wxString::Format("CREATE TRIGGER refuse BEFORE UPDATE OF deleted ON emails WHEN NEW.id=%d "
-                                         "BEGIN SELECT RAISE(ABORT, 'refused'); END",
-                                         ids[2])));
+    ASSERT_TRUE(Sql(db)->Run(wxString::Format("CREATE TRIGGER refuse BEFORE UPDATE OF deleted ON emails WHEN NEW.id=%d "
+                                              "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                                              ids[2])));
     EXPECT_FALSE(SetMailsDeleted(ids, true));
     EXPECT_EQ(DeletedFlags(*db, ids), (std::vector<int>{0, 0, 0}));
 
-    ASSERT_TRUE(db->Run("DROP TRIGGER refuse"));
+    ASSERT_TRUE(Sql(db)->Run("DROP TRIGGER refuse"));
     EXPECT_TRUE(SetMailsDeleted(ids, true));
     EXPECT_EQ(DeletedFlags(*db, ids), (std::vector<int>{1, 1, 1}));
     EXPECT_TRUE(SetMailsDeleted({ids[1]}, false));

@@ -6,6 +6,7 @@
 
 #include "app/texts.h"
 #include "data/mailtables.h"
+#include "data/private/statements.h"
 #include "data/tablefixture.h"
 
 namespace {
@@ -52,7 +53,7 @@ TEST_F(MailTables, StoresForwardsAndReadsBackByteForByte)
     EXPECT_TRUE(CopyAttachments(mail, forward));
 
     // The row without data is not copied; the others come back whole, visible and not received.
-    DBRows rs = db->Query(
+    DBRows rs = Sql(db)->Query(
         "SELECT filename, data, visible, received FROM attachments WHERE email_id=? ORDER BY id", DBValue(forward));
     std::vector<std::pair<wxString, std::string>> copies;
     while (rs.NextRow())
@@ -96,8 +97,8 @@ TEST_F(MailTables, AttachmentsCarryTheirChecksumAndFlagsFromTheStart)
                    DBValue(AddAttachment(mail, "none", nullptr, 0, true, true))), "00000000");
 
     // A row of an earlier version, its checksum filled in beside it.
-    ASSERT_TRUE(db->Run("INSERT INTO attachments (id, email_id, filename, data) VALUES(900, ?, 'old', X'61');",
-                        DBValue(mail)));
+    ASSERT_TRUE(Sql(db)->Run("INSERT INTO attachments (id, email_id, filename, data) VALUES(900, ?, 'old', X'61');",
+                             DBValue(mail)));
     EXPECT_EQ(db->FillMissingAttachmentCrcs([] { return false; }), 1);
     const int forward = AddEmail(EMAIL_FOLDER_OUTBOX, "", "b@y.org", "c@z.org", "Fwd", "", "", Moment(6, 9));
     EXPECT_TRUE(CopyAttachments(mail, forward));
@@ -113,7 +114,7 @@ TEST_F(MailTables, UidIsKnownPerAccount)
     ASSERT_NE(oldProvider, newProvider);
     ASSERT_GT(AddEmail(EMAIL_FOLDER_INBOX, "17", "", "", "old 17", "", "", Moment(1, 1), oldProvider), 0);
     // A row from before accounts were recorded.
-    ASSERT_EQ(db->Update("INSERT INTO emails (folder_id, uid, account_id) VALUES(1, 'legacy', 0)"), 1);
+    ASSERT_EQ(Sql(db)->Update("INSERT INTO emails (folder_id, uid, account_id) VALUES(1, 'legacy', 0)"), 1);
 
     struct Case
     {
@@ -151,7 +152,7 @@ TEST_F(MailTables, UidIsKnownPerAccount)
 TEST_F(MailTables, TooLargeAttachmentIsRefusedWhole)
 {
     // A small blob limit stands for SQLite's real one.
-    db->GetConnection()->SetLimit(WXSQLITE_LIMIT_LENGTH, 64 * 1024 + 100);
+    Sql(db)->GetConnection()->SetLimit(WXSQLITE_LIMIT_LENGTH, 64 * 1024 + 100);
     ASSERT_EQ(MaxAttachmentSize(), 100);
     const int mail = StoreSent("files", 1);
     const std::string fits(100, 'a');
@@ -218,15 +219,15 @@ TEST_F(MailTables, SubjectCompletionFoldsCaseAndTakesWildcardsLiterally)
 TEST_F(MailTables, ReceiverCompletionAddsContactsOnce)
 {
     // lastused orders the list: a%b@x.de is the most recent.
-    db->Update("INSERT INTO email_receivers (email, lastused) VALUES('x@berg.de', '2024-01-01 00:00.00')");
-    db->Update(wxString::FromUTF8("INSERT INTO email_receivers (email, lastused) VALUES('Änne <aenne@x.de>', "
-                                  "'2024-02-01 00:00.00')"));
-    db->Update("INSERT INTO email_receivers (email, lastused) VALUES('a%b@x.de', '2024-03-01 00:00.00')");
-    db->Update("INSERT INTO email_receivers (email, lastused) VALUES('', '2030-01-01 00:00.00')");
-    db->Update("INSERT INTO contacts (firstname, lastname, email) VALUES('Anna', 'Berg', 'x@berg.de')");
-    db->Update("INSERT INTO contacts (firstname, lastname, email) VALUES('Carl', 'Dorn', 'carl@dorn.de')");
-    db->Update("INSERT INTO contacts (firstname, lastname, email) VALUES('', '', 'solo@x.de')");
-    db->Update("INSERT INTO contacts (firstname, lastname, email) VALUES('No', 'Address', '')");
+    Sql(db)->Update("INSERT INTO email_receivers (email, lastused) VALUES('x@berg.de', '2024-01-01 00:00.00')");
+    Sql(db)->Update(wxString::FromUTF8("INSERT INTO email_receivers (email, lastused) VALUES('Änne <aenne@x.de>', "
+                                       "'2024-02-01 00:00.00')"));
+    Sql(db)->Update("INSERT INTO email_receivers (email, lastused) VALUES('a%b@x.de', '2024-03-01 00:00.00')");
+    Sql(db)->Update("INSERT INTO email_receivers (email, lastused) VALUES('', '2030-01-01 00:00.00')");
+    Sql(db)->Update("INSERT INTO contacts (firstname, lastname, email) VALUES('Anna', 'Berg', 'x@berg.de')");
+    Sql(db)->Update("INSERT INTO contacts (firstname, lastname, email) VALUES('Carl', 'Dorn', 'carl@dorn.de')");
+    Sql(db)->Update("INSERT INTO contacts (firstname, lastname, email) VALUES('', '', 'solo@x.de')");
+    Sql(db)->Update("INSERT INTO contacts (firstname, lastname, email) VALUES('No', 'Address', '')");
 
     struct Case
     {
@@ -249,7 +250,7 @@ TEST_F(MailTables, ReceiverCompletionAddsContactsOnce)
 TEST_F(MailTables, TouchingAReceiverRefreshesOnlyTheExactText)
 {
     ASSERT_TRUE(TouchEmailReceiver("jo@x.org"));
-    db->Update("UPDATE email_receivers SET lastused='2000-01-01 00:00.00'");
+    Sql(db)->Update("UPDATE email_receivers SET lastused='2000-01-01 00:00.00'");
     ASSERT_TRUE(TouchEmailReceiver("jo@x.org"));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM email_receivers"), 1);
     EXPECT_GT(Text("SELECT lastused FROM email_receivers"), "2020");

@@ -11,6 +11,7 @@
 #include <wx/image.h>
 
 #include "data/mediatables.h"
+#include "data/private/statements.h"
 #include "data/tablefixture.h"
 
 namespace {
@@ -34,7 +35,7 @@ bool SetModificationTime(const wxString& path, long seconds)
 
 TEST_F(MediaTables, TvStreamRealUrl)
 {
-    db->Update("INSERT INTO tvstreams (id, label, real_url) VALUES(9001, 'A', 'https://a.example/live.m3u8')");
+    Sql(db)->Update("INSERT INTO tvstreams (id, label, real_url) VALUES(9001, 'A', 'https://a.example/live.m3u8')");
     EXPECT_EQ(GetTvStreamRealUrl(9001), "https://a.example/live.m3u8");
     EXPECT_EQ(GetTvStreamRealUrl(9002), "");
 }
@@ -91,11 +92,11 @@ TEST_F(MediaTables, ThumbnailsRoundTrip)
     EXPECT_FALSE(db->PutThumbnail("bad", wxImage()));
 
     // Bytes that are no picture: nothing comes out, yet the row counts as used.
-    db->Update("INSERT INTO thumbnail_cache (tag, image, lastused) VALUES('junk', X'00010203', 5)");
+    Sql(db)->Update("INSERT INTO thumbnail_cache (tag, image, lastused) VALUES('junk', X'00010203', 5)");
     EXPECT_FALSE(db->GetThumbnail("junk", out));
     EXPECT_FALSE(out.IsOk());
     EXPECT_GT(Int("SELECT lastused FROM thumbnail_cache WHERE tag='junk'"), 1700000000);
-    db->Update("INSERT INTO thumbnail_cache (tag, image, lastused) VALUES('empty', X'', 5)");
+    Sql(db)->Update("INSERT INTO thumbnail_cache (tag, image, lastused) VALUES('empty', X'', 5)");
     EXPECT_FALSE(db->GetThumbnail("empty", out));
 
     // A row used within the hour is read without a write; an older one is stamped anew.
@@ -105,8 +106,8 @@ TEST_F(MediaTables, ThumbnailsRoundTrip)
     } cases[] = {{10, 10}, {3000, 3000}, {3700, -1}, {400000, -1}};
     for (const Case& c : cases)
     {
-        db->Update("UPDATE thumbnail_cache SET lastused=CAST(strftime('%s','now') AS INTEGER) - ? WHERE tag=?",
-                   DBValue(c.age), DBValue("64x64:/p/a.jpg"));
+        Sql(db)->Update("UPDATE thumbnail_cache SET lastused=CAST(strftime('%s','now') AS INTEGER) - ? WHERE tag=?",
+                        DBValue(c.age), DBValue("64x64:/p/a.jpg"));
         ASSERT_TRUE(db->GetThumbnail("64x64:/p/a.jpg", out));
         const int age = Int("SELECT CAST(strftime('%s','now') AS INTEGER) - lastused FROM thumbnail_cache "
                             "WHERE tag='64x64:/p/a.jpg'");

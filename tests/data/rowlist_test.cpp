@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "data/private/statements.h"
 #include "data/rowlist.h"
 #include "data/tablefixture.h"
 #include "support/dbcolumn.h"
@@ -15,12 +16,12 @@ struct RowList : TableFixture
     void SetUp() override
     {
         TableFixture::SetUp();
-        ASSERT_TRUE(db->Execute("CREATE TABLE items (id INTEGER PRIMARY KEY, sort INTEGER DEFAULT 0, kind TEXT, "
-                                "label TEXT);"));
+        ASSERT_TRUE(Sql(db)->Execute("CREATE TABLE items (id INTEGER PRIMARY KEY, sort INTEGER DEFAULT 0, kind TEXT, "
+                                     "label TEXT);"));
         // ids 1..6; sort runs against the ids; kinds a, b, a, b, a, b.
         for (int i = 1; i <= 6; ++i)
-            ASSERT_TRUE(db->Run("INSERT INTO items (id, sort, kind, label) VALUES (?, ?, ?, ?)", i, 10 - i,
-                                i % 2 ? "a" : "b", wxString::Format("row %d", i)));
+            ASSERT_TRUE(Sql(db)->Run("INSERT INTO items (id, sort, kind, label) VALUES (?, ?, ?, ?)", i, 10 - i,
+                                     i % 2 ? "a" : "b", wxString::Format("row %d", i)));
     }
 
     std::vector<int> Sorted() { return testutil::IntColumn(*db, "SELECT id FROM items ORDER BY sort"); }
@@ -63,22 +64,21 @@ TEST_F(RowList, IdsFollowConditionValuesOrderAndLimit)
         EXPECT_EQ(ListedRowIds(c.rows, c.limit), c.ids);
         EXPECT_EQ(CountListedRows(c.rows), c.count);
     }
-    DBRows row = ListedRow(Items("", {}, ""), 4);
-    ASSERT_TRUE(row.IsOk() && row.NextRow());
-    EXPECT_EQ(row.GetAsString(0), "row 4");
-    DBRows gone = ListedRow(Items("", {}, ""), 99);
-    EXPECT_FALSE(gone.IsOk() && gone.NextRow());
+    const ListedRow row = ReadListedRow(Items("", {}, ""), 4);
+    ASSERT_TRUE(row.Found());
+    EXPECT_EQ(ColumnsOf(row).GetAsString(0), "row 4");
+    EXPECT_FALSE(ReadListedRow(Items("", {}, ""), 99).Found());
 }
 
 TEST_F(RowList, TheArrangedOrderIsStoredWholeOrNotAtAll)
 {
     const RowListQuery rows = Items("", {}, "sort");
-    ASSERT_TRUE(db->Run("CREATE TRIGGER refuse BEFORE UPDATE OF sort ON items WHEN NEW.id=3 "
-                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    ASSERT_TRUE(Sql(db)->Run("CREATE TRIGGER refuse BEFORE UPDATE OF sort ON items WHEN NEW.id=3 "
+                             "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     EXPECT_FALSE(SaveRowOrder(rows, {1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(Sorted(), (std::vector<int>{6, 5, 4, 3, 2, 1}));
 
-    ASSERT_TRUE(db->Run("DROP TRIGGER refuse"));
+    ASSERT_TRUE(Sql(db)->Run("DROP TRIGGER refuse"));
     EXPECT_TRUE(SaveRowOrder(rows, {2, 1, 3, 4, 6, 5}));
     EXPECT_EQ(Sorted(), (std::vector<int>{2, 1, 3, 4, 6, 5}));
     // Without a table nothing is written.

@@ -13,6 +13,7 @@
 
 #include "app/notice.h"
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "support/testutil.h"
 
 // After wxsqlite3.h, whose enums reuse names that sqlite3.h defines as macros.
@@ -35,7 +36,7 @@ void MakeFile(const wxString& path, const char* sql)
 wxString Rows(DB& db, const wxString& sql)
 {
     wxString out;
-    DBRows rs = db.Query(sql);
+    DBRows rs = Sql(db).Query(sql);
     while (rs.IsOk() && rs.NextRow())
     {
         for (int i = 0; i < rs.GetColumnCount(); ++i)
@@ -54,7 +55,7 @@ wxString SchemaText(DB& db)
 wxString Dump(DB& db)
 {
     wxString out = SchemaText(db);
-    DBRows rs = db.Query("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name");
+    DBRows rs = Sql(db).Query("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name");
     wxArrayString tables;
     while (rs.IsOk() && rs.NextRow())
         tables.Add(rs.GetAsString(0));
@@ -79,9 +80,9 @@ TEST_F(SchemaFixture, NewFileMatchesTheGoldenSchema)
     if (actual.utf8_string() != golden)
         testutil::WriteFile(wxString(LUMORA_BINARY_DIR) + "/schema_actual.txt", actual.utf8_string());
     EXPECT_EQ(actual.utf8_string(), golden) << "actual schema written to the build folder's schema_actual.txt";
-    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM sqlite_master WHERE type='table'", 0), 16);
+    EXPECT_EQ(Sql(db).QueryInt("SELECT count(*) FROM sqlite_master WHERE type='table'", 0), 16);
     // crc is the last column of attachments from the first start, as in an upgraded file.
-    EXPECT_EQ(db.QueryString("SELECT name FROM pragma_table_info('attachments') ORDER BY cid DESC LIMIT 1", ""), "crc");
+    EXPECT_EQ(Sql(db).QueryString("SELECT name FROM pragma_table_info('attachments') ORDER BY cid DESC LIMIT 1", ""), "crc");
     EXPECT_TRUE(notices.messages.empty());
 }
 
@@ -101,10 +102,10 @@ TEST_F(SchemaFixture, FirstBookmarksFollowTheVariant)
         defaults.vendorName = "Vendor Ltd";
         defaults.vendorHost = "www.vendor.example";
         DB db(file, defaults);
-        EXPECT_EQ(db.QueryString("SELECT group_concat(label) FROM (SELECT label FROM bookmarks ORDER BY id)", ""),
+        EXPECT_EQ(Sql(db).QueryString("SELECT group_concat(label) FROM (SELECT label FROM bookmarks ORDER BY id)", ""),
                   c.labels);
-        EXPECT_EQ(db.QueryInt("SELECT count(*) FROM bookmarks WHERE sort <> 0", -1), 0);
-        EXPECT_EQ(db.QueryString("SELECT url FROM bookmarks ORDER BY id DESC LIMIT 1", ""), "https://www.vendor.example");
+        EXPECT_EQ(Sql(db).QueryInt("SELECT count(*) FROM bookmarks WHERE sort <> 0", -1), 0);
+        EXPECT_EQ(Sql(db).QueryString("SELECT url FROM bookmarks ORDER BY id DESC LIMIT 1", ""), "https://www.vendor.example");
     }
 }
 
@@ -113,13 +114,13 @@ TEST_F(SchemaFixture, SecondStartChangesNothingAndDeletedBookmarksStayDeleted)
     wxString before;
     {
         DB db(path);
-        ASSERT_GT(db.Update("DELETE FROM bookmarks WHERE label='Wikipedia';"), 0);
+        ASSERT_GT(Sql(db).Update("DELETE FROM bookmarks WHERE label='Wikipedia';"), 0);
         before = Dump(db);
     }
     DB again(path);
     ASSERT_TRUE(again.IsUsable());
     EXPECT_EQ(Dump(again), before);
-    EXPECT_EQ(again.QueryInt("SELECT count(*) FROM bookmarks WHERE label='Wikipedia'", -1), 0);
+    EXPECT_EQ(Sql(again).QueryInt("SELECT count(*) FROM bookmarks WHERE label='Wikipedia'", -1), 0);
 }
 
 TEST_F(SchemaFixture, OldEmailsTableGainsAccountIdOnceItHoldsARow)
@@ -136,7 +137,7 @@ TEST_F(SchemaFixture, OldEmailsTableGainsAccountIdOnceItHoldsARow)
         DB db(empty);
         EXPECT_TRUE(db.IsUsable());
         EXPECT_FALSE(db.ColumnExists("emails", "account_id")); // no row shows no columns: left for later
-        db.Update("INSERT INTO emails (subject) VALUES('hello');");
+        Sql(db).Update("INSERT INTO emails (subject) VALUES('hello');");
     }
     for (const wxString& file : {empty, path})
     {
@@ -146,8 +147,8 @@ TEST_F(SchemaFixture, OldEmailsTableGainsAccountIdOnceItHoldsARow)
         EXPECT_TRUE(db.IsUsable());
         EXPECT_TRUE(db.ColumnExists("emails", "account_id"));
         EXPECT_EQ(db.ColumnCount("emails"), 13);
-        EXPECT_EQ(db.QueryInt("SELECT count(*) FROM sqlite_master WHERE name='email_idx10'", 0), 1);
-        EXPECT_EQ(db.QueryString("SELECT subject || account_id FROM emails", ""), "hello0");
+        EXPECT_EQ(Sql(db).QueryInt("SELECT count(*) FROM sqlite_master WHERE name='email_idx10'", 0), 1);
+        EXPECT_EQ(Sql(db).QueryString("SELECT subject || account_id FROM emails", ""), "hello0");
     }
 }
 
@@ -156,7 +157,7 @@ TEST_F(SchemaFixture, AFolderListReadsOnlyAnIndexAlsoInAnOlderFile)
     {
         DB db(path);
         ASSERT_TRUE(db.IsUsable());
-        ASSERT_TRUE(db.Run("DROP INDEX email_idx11"));
+        ASSERT_TRUE(Sql(db).Run("DROP INDEX email_idx11"));
     }
     DB db(path);
     ASSERT_TRUE(db.IsUsable());
@@ -181,17 +182,17 @@ TEST_F(SchemaFixture, AttachmentsWithoutCrcGetOneBesideTheRowWhenAsked)
     const char* effective = "SELECT a.id, " ATTACHMENT_CRC_OF_A " FROM attachments a ORDER BY a.id";
     DB db(path);
     ASSERT_TRUE(db.IsUsable());
-    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM sqlite_master WHERE name='attachments_idx6'", 0), 1);
+    EXPECT_EQ(Sql(db).QueryInt("SELECT count(*) FROM sqlite_master WHERE name='attachments_idx6'", 0), 1);
     // Opening reads no attachment: the rows wait for the filling thread.
     EXPECT_EQ(Rows(db, effective), "1|\n2|\n3|\n");
     EXPECT_EQ(db.FillMissingAttachmentCrcs(never), 3);
     EXPECT_EQ(Rows(db, effective), "1|cbf43926\n2|00000000\n3|00000000\n");
     EXPECT_EQ(Rows(db, "SELECT id FROM attachments WHERE crc=''"), "1\n2\n3\n") << "the rows are not written";
     // A row stored later without one is filled by the next run; one with its own is left alone.
-    db.Update("INSERT INTO attachments (id, data) VALUES (4, ?);", DBValue("a", 1));
-    db.Update("INSERT INTO attachments (id, data, crc) VALUES (5, ?, 'feedbeef');", DBValue("b", 1));
+    Sql(db).Update("INSERT INTO attachments (id, data) VALUES (4, ?);", DBValue("a", 1));
+    Sql(db).Update("INSERT INTO attachments (id, data, crc) VALUES (5, ?, 'feedbeef');", DBValue("b", 1));
     EXPECT_EQ(db.FillMissingAttachmentCrcs(never), 1);
-    EXPECT_EQ(db.QueryString("SELECT group_concat(id) FROM attachment_crcs", ""), "1,2,3,4");
+    EXPECT_EQ(Sql(db).QueryString("SELECT group_concat(id) FROM attachment_crcs", ""), "1,2,3,4");
     EXPECT_EQ(Rows(db, "SELECT a.id, " ATTACHMENT_CRC_OF_A " FROM attachments a WHERE a.id>3"),
               "4|e8b7be43\n5|feedbeef\n");
     EXPECT_EQ(db.FillMissingAttachmentCrcs(never), 0);
@@ -202,17 +203,17 @@ TEST_F(SchemaFixture, FillingAttachmentCrcsStopsBetweenBatchesAndWritesNoBlob)
     DB db(path);
     ASSERT_TRUE(db.IsUsable());
     const std::string big(4 << 20, 'x');
-    ASSERT_TRUE(db.Run("INSERT INTO attachments (id, data) VALUES (1, ?);",
-                       DBValue(big.data(), static_cast<int>(big.size()))));
+    ASSERT_TRUE(Sql(db).Run("INSERT INTO attachments (id, data) VALUES (1, ?);",
+                            DBValue(big.data(), static_cast<int>(big.size()))));
     for (int id = 2; id <= 100; ++id)
-        ASSERT_TRUE(db.Run("INSERT INTO attachments (id, data) VALUES (?, X'00');", DBValue(id)));
-    ASSERT_TRUE(db.Execute("PRAGMA wal_checkpoint(TRUNCATE);"));
+        ASSERT_TRUE(Sql(db).Run("INSERT INTO attachments (id, data) VALUES (?, X'00');", DBValue(id)));
+    ASSERT_TRUE(Sql(db).Execute("PRAGMA wal_checkpoint(TRUNCATE);"));
     // Asked to stop during the first batch: that batch is kept, the rest waits.
     int asked = 0;
     const int first = db.FillMissingAttachmentCrcs([&asked] { return ++asked > 10; });
     EXPECT_EQ(first, 10);
     EXPECT_EQ(db.FillMissingAttachmentCrcs([] { return false; }), 90);
-    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM attachment_crcs", 0), 100);
+    EXPECT_EQ(Sql(db).QueryInt("SELECT count(*) FROM attachment_crcs", 0), 100);
     // Writing the checksum into the row itself would put the 4 MiB blob into the log again.
     EXPECT_LT(std::filesystem::file_size(std::string((path + "-wal").utf8_str())), 256u * 1024);
 }
@@ -230,10 +231,10 @@ TEST_F(SchemaFixture, OldThumbnailTableAndRetiredTablesAreReplaced)
     DB db(path);
     ASSERT_TRUE(db.IsUsable());
     EXPECT_TRUE(db.ColumnExists("thumbnail_cache", "image"));
-    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM thumbnail_cache", -1), 0);
+    EXPECT_EQ(Sql(db).QueryInt("SELECT count(*) FROM thumbnail_cache", -1), 0);
     EXPECT_EQ(Rows(db, "SELECT name FROM sqlite_master WHERE tbl_name='thumbnail_cache' AND type='index' ORDER BY name"),
               "thumbnail_cache_idx2\nthumbnail_cache_idx3\n");
-    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM sqlite_master WHERE tbl_name LIKE 'internet%'", -1), 0);
+    EXPECT_EQ(Sql(db).QueryInt("SELECT count(*) FROM sqlite_master WHERE tbl_name LIKE 'internet%'", -1), 0);
 }
 
 TEST_F(SchemaFixture, ColumnHelpers)
@@ -247,8 +248,8 @@ TEST_F(SchemaFixture, ColumnHelpers)
     EXPECT_EQ(db.ColumnCount("contacts"), 0); // empty table
     EXPECT_EQ(db.ColumnCount("no_table"), 0);
     db.DropIndexesOfTable("bookmarks");
-    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM sqlite_master WHERE type='index' AND tbl_name='bookmarks'", -1), 0);
-    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM bookmarks", 0), 3);
+    EXPECT_EQ(Sql(db).QueryInt("SELECT count(*) FROM sqlite_master WHERE type='index' AND tbl_name='bookmarks'", -1), 0);
+    EXPECT_EQ(Sql(db).QueryInt("SELECT count(*) FROM bookmarks", 0), 3);
 }
 
 const char* gKillAt = "";
@@ -256,9 +257,9 @@ const char* gKillAt = "";
 wxString BuiltInRowCounts(DB& db)
 {
     return wxString::Format("bookmarks %d, radiostreams %d, tvstreams %d",
-                            db.QueryInt("SELECT count(*) FROM bookmarks", -1),
-                            db.QueryInt("SELECT count(*) FROM radiostreams", -1),
-                            db.QueryInt("SELECT count(*) FROM tvstreams", -1));
+                            Sql(db).QueryInt("SELECT count(*) FROM bookmarks", -1),
+                            Sql(db).QueryInt("SELECT count(*) FROM radiostreams", -1),
+                            Sql(db).QueryInt("SELECT count(*) FROM tvstreams", -1));
 }
 
 // A first start killed right after a table was made, before its first rows went in: the
@@ -300,7 +301,7 @@ TEST_F(SchemaFixture, SchemaFailureMakesTheDatabaseUnusable)
     EXPECT_EQ(db.GetState(), DB::State::SchemaFailed);
     EXPECT_FALSE(db.IsOpen());
     EXPECT_FALSE(db.MayBeBackedUp());
-    EXPECT_EQ(db.Update("INSERT INTO bookmarks (url) VALUES ('x')"), -1);
+    EXPECT_EQ(Sql(db).Update("INSERT INTO bookmarks (url) VALUES ('x')"), -1);
     ASSERT_EQ(notices.messages.size(), 1u);
     EXPECT_EQ(notices.messages[0], "DB_COULD_NOT_OPEN");
 }
@@ -310,12 +311,12 @@ TEST_F(SchemaFixture, VacuumSettingShrinksTheFile)
     {
         DB db(path);
         static const std::string blob(100000, 'z');
-        db.Update("BEGIN;");
+        Sql(db).Update("BEGIN;");
         for (int i = 0; i < 100; ++i)
-            db.Update("INSERT INTO thumbnail_cache (tag, image) VALUES (?, ?);", DBValue(i),
-                      DBValue(blob.data(), int(blob.size())));
-        db.Update("COMMIT;");
-        db.Update("DELETE FROM thumbnail_cache;");
+            Sql(db).Update("INSERT INTO thumbnail_cache (tag, image) VALUES (?, ?);", DBValue(i),
+                           DBValue(blob.data(), int(blob.size())));
+        Sql(db).Update("COMMIT;");
+        Sql(db).Update("DELETE FROM thumbnail_cache;");
     }
     const wxULongLong grown = wxFileName::GetSize(path);
     {

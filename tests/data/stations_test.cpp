@@ -8,6 +8,7 @@
 #include "app/resources.h"
 #include "data/db.h"
 #include "data/json.h"
+#include "data/private/statements.h"
 #include "support/testutil.h"
 
 namespace {
@@ -22,7 +23,7 @@ std::map<wxString, StationRow> ReadStations(DB& db, const wxString& table)
 {
     std::map<wxString, StationRow> rows;
     DBRows rs =
-        db.Query("SELECT label,url,real_url,logo_url,language,favorite,dirty,user_entry FROM " + table);
+        Sql(db).Query("SELECT label,url,real_url,logo_url,language,favorite,dirty,user_entry FROM " + table);
     while (rs.NextRow())
         rows[rs.GetAsString(0)] = {rs.GetAsString(1), rs.GetAsString(2), rs.GetAsString(3), rs.GetAsString(4),
                                    rs.GetInt(5),      rs.GetInt(6),      rs.GetInt(7)};
@@ -73,16 +74,16 @@ TEST_F(StationsFixture, NewDatabaseHoldsTheBuiltInLists)
         EXPECT_EQ(row.language, "de") << label;
 
     // A second start finds the tables and adds nothing.
-    db.Update("DELETE FROM radiostreams WHERE label='FM4'");
+    Sql(db).Update("DELETE FROM radiostreams WHERE label='FM4'");
     ASSERT_TRUE(db.CreateSchema());
     EXPECT_EQ(ReadStations(db, "radiostreams").size(), 73u);
 }
 
 TEST_F(StationsFixture, DownloadedListMergesAndLeavesUserStationsAlone)
 {
-    db.Update("UPDATE radiostreams SET dirty=0, real_url='resolved'");
-    db.Update("UPDATE radiostreams SET url='https://mine.example/fm4', user_entry=1 WHERE label='FM4'");
-    db.Update("UPDATE radiostreams SET user_entry=1 WHERE label='Radio Wien'");
+    Sql(db).Update("UPDATE radiostreams SET dirty=0, real_url='resolved'");
+    Sql(db).Update("UPDATE radiostreams SET url='https://mine.example/fm4', user_entry=1 WHERE label='FM4'");
+    Sql(db).Update("UPDATE radiostreams SET user_entry=1 WHERE label='Radio Wien'");
     const auto before = ReadStations(db, "radiostreams");
 
     const wxString list =
@@ -139,8 +140,8 @@ TEST_P(StationImport, Cases)
     const ImportCase& c = GetParam();
     testutil::TempDir dir;
     DB db(dir.File("import.db"), SchemaDefaults());
-    db.Update("DELETE FROM radiostreams");
-    db.Update("INSERT INTO radiostreams (label, url, language) VALUES('Known', 'https://k.example/', 'en')");
+    Sql(db).Update("DELETE FROM radiostreams");
+    Sql(db).Update("INSERT INTO radiostreams (label, url, language) VALUES('Known', 'https://k.example/', 'en')");
     testing::internal::CaptureStderr();
     EXPECT_EQ(db.ImportStreamList(c.table, wxString::FromUTF8(c.json), c.onlyUpdate, c.productId), c.result);
     testing::internal::GetCapturedStderr();
@@ -182,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
 wxString StationDump(DB& db)
 {
     wxString out;
-    DBRows rs = db.Query("SELECT label,url,real_url,logo_url,dirty FROM radiostreams ORDER BY id");
+    DBRows rs = Sql(db).Query("SELECT label,url,real_url,logo_url,dirty FROM radiostreams ORDER BY id");
     while (rs.IsOk() && rs.NextRow())
         out << rs.GetAsString(0) << "=" << rs.GetAsString(1) << "," << rs.GetAsString(2) << "," << rs.GetAsString(3)
             << "," << rs.GetAsString(4) << ";";
@@ -212,11 +213,11 @@ TEST_F(StationsFixture, FailedStatementRollsTheWholeMergeBack)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(db.Run("DELETE FROM radiostreams;"));
-        ASSERT_TRUE(db.Run("INSERT INTO radiostreams (label, url) VALUES('Known', 'https://k.example/'), "
-                           "('Old', 'http://old.example/');"));
-        ASSERT_TRUE(db.Execute(wxString::Format("CREATE TRIGGER refuse %s BEGIN SELECT RAISE(ABORT, 'refused'); END;",
-                                                c.trigger)
+        ASSERT_TRUE(Sql(db).Run("DELETE FROM radiostreams;"));
+        ASSERT_TRUE(Sql(db).Run("INSERT INTO radiostreams (label, url) VALUES('Known', 'https://k.example/'), "
+                                "('Old', 'http://old.example/');"));
+        ASSERT_TRUE(Sql(db).Execute(wxString::Format("CREATE TRIGGER refuse %s BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                                                     c.trigger)
                                    .utf8_str()));
         const wxString before = StationDump(db);
         const wxString list = wxString::Format(R"([{"name":"New","stream_url":"http://new.example/"},)"
@@ -224,18 +225,18 @@ TEST_F(StationsFixture, FailedStatementRollsTheWholeMergeBack)
                                                c.badEntry);
         if (c.callerTransaction)
         {
-            ASSERT_TRUE(db.Run("BEGIN;"));
-            ASSERT_TRUE(db.Run("INSERT INTO radiostreams (label) VALUES('Mine');"));
+            ASSERT_TRUE(Sql(db).Run("BEGIN;"));
+            ASSERT_TRUE(Sql(db).Run("INSERT INTO radiostreams (label) VALUES('Mine');"));
         }
         EXPECT_FALSE(db.ImportStreamList("radiostreams", list, false, 0));
         if (c.callerTransaction)
         {
-            EXPECT_TRUE(db.Run("COMMIT;"));
+            EXPECT_TRUE(Sql(db).Run("COMMIT;"));
             EXPECT_EQ(StationDump(db), before + "Mine=,,,0;");
         }
         else
             EXPECT_EQ(StationDump(db), before);
-        ASSERT_TRUE(db.Execute("DROP TRIGGER refuse;"));
+        ASSERT_TRUE(Sql(db).Execute("DROP TRIGGER refuse;"));
     }
 }
 

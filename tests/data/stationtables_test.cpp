@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "data/private/statements.h"
 #include "data/rowlist.h"
 #include "data/stationtables.h"
 #include "data/tablefixture.h"
@@ -14,10 +15,10 @@ using StationTables = TableFixture;
 
 TEST_F(StationTables, TheRadioViewsListTheirStationsInTheirOrder)
 {
-    ASSERT_TRUE(db->Run("DELETE FROM radiostreams"));
-    ASSERT_TRUE(db->Execute("INSERT INTO radiostreams (id,label,language,favorite,sort) VALUES"
-                            "(1,'Bayern','de',1,3),(2,'Alpha','de',0,1),(3,'Zulu','en',1,0),"
-                            "(4,'Beta','en',0,2),(5,'Aare','ch',1,1);"));
+    ASSERT_TRUE(Sql(db)->Run("DELETE FROM radiostreams"));
+    ASSERT_TRUE(Sql(db)->Execute("INSERT INTO radiostreams (id,label,language,favorite,sort) VALUES"
+                                 "(1,'Bayern','de',1,3),(2,'Alpha','de',0,1),(3,'Zulu','en',1,0),"
+                                 "(4,'Beta','en',0,2),(5,'Aare','ch',1,1);"));
     struct Case
     {
         const char* language;
@@ -38,8 +39,8 @@ TEST_F(StationTables, TheRadioViewsListTheirStationsInTheirOrder)
         EXPECT_EQ(ListedRowIds(rows, 0), c.ids) << c.favorites << c.rearranging;
         EXPECT_EQ(CountListedRows(rows), c.ids.size());
     }
-    auto row = ListedRow(RadioStationRows("", false, false), 5);
-    ASSERT_TRUE(row.IsOk() && row.NextRow());
+    const ListedRow row = ReadListedRow(RadioStationRows("", false, false), 5);
+    ASSERT_TRUE(row.Found());
     const RadioListRow station = RadioListRowOf(row);
     EXPECT_EQ(station.label, "Aare");
     EXPECT_EQ(station.language, "ch");

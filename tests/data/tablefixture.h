@@ -8,6 +8,7 @@
 #include <wx/wxsqlite3.h>
 
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "support/testutil.h"
 
 struct TableFixture : ::testing::Test
@@ -24,20 +25,20 @@ struct TableFixture : ::testing::Test
 
     int Int(const wxString& sql, const DBValue& v1 = DBValue(), const DBValue& v2 = DBValue())
     {
-        DBRows rs = db->Query(sql, v1, v2);
+        DBRows rs = Sql(db)->Query(sql, v1, v2);
         return rs.IsOk() && rs.NextRow() ? rs.GetInt(0, -99) : -99;
     }
 
     wxString Text(const wxString& sql, const DBValue& v1 = DBValue(), const DBValue& v2 = DBValue())
     {
-        DBRows rs = db->Query(sql, v1, v2);
+        DBRows rs = Sql(db)->Query(sql, v1, v2);
         return rs.IsOk() && rs.NextRow() ? rs.GetAsString(0) : wxString("<no row>");
     }
 
     // The blob of the first row; "<null>" for NULL and "<no row>" when there is none.
     std::string Bytes(const wxString& sql, const DBValue& v1 = DBValue())
     {
-        DBRows rs = db->Query(sql, v1);
+        DBRows rs = Sql(db)->Query(sql, v1);
         if (!rs.IsOk() || !rs.NextRow())
             return "<no row>";
         if (rs.IsNull(0))

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "data/private/statements.h"
 #include "data/tablefixture.h"
 #include "data/webtables.h"
 
@@ -16,11 +17,11 @@ using WebTables = TableFixture;
 
 TEST_F(WebTables, BookmarksGoToTheEnd)
 {
-    db->Update("DELETE FROM bookmarks");
+    Sql(db)->Update("DELETE FROM bookmarks");
     AddBookmark("https://a.example/", "A", "Title A");
     EXPECT_EQ(Int("SELECT sort FROM bookmarks WHERE url='https://a.example/'"), 1);
-    db->Update("UPDATE bookmarks SET sort=0");
-    db->Update("INSERT INTO bookmarks (sort, url) VALUES(4, 'x'), (2, 'y')");
+    Sql(db)->Update("UPDATE bookmarks SET sort=0");
+    Sql(db)->Update("INSERT INTO bookmarks (sort, url) VALUES(4, 'x'), (2, 'y')");
     AddBookmark("https://b.example/", "B", "");
     EXPECT_EQ(Int("SELECT sort FROM bookmarks WHERE url='https://b.example/'"), 5);
     EXPECT_EQ(Text("SELECT label || '|' || title FROM bookmarks WHERE sort=1 OR sort=5"), "B|");
@@ -110,13 +111,13 @@ TEST_F(WebTables, History)
 
     TouchVisitedUrl("https://jo:secret@mail.example/inbox");
     TouchVisitedUrl("https://de.wikipedia.org/wiki/Haus");
-    db->Update("UPDATE visited_urls SET lastused='2000-01-01 00:00.00'");
+    Sql(db)->Update("UPDATE visited_urls SET lastused='2000-01-01 00:00.00'");
     TouchVisitedUrl("https://de.wikipedia.org/wiki/Haus");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM visited_urls WHERE url='https://de.wikipedia.org/wiki/Haus'"), 1);
     EXPECT_GT(Text("SELECT lastused FROM visited_urls WHERE url='https://de.wikipedia.org/wiki/Haus'"), "2020");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM visited_urls WHERE url LIKE '%secret%' OR url LIKE '%jo%'"), 0);
-    db->Update("INSERT INTO visited_urls (url, lastused) VALUES('https://shop.example/50%25', '1999-01-01 00:00.00'),"
-               "('https://shop.example/50_off', '1998-01-01 00:00.00'), ('https://x.example/5_', '1997')");
+    Sql(db)->Update("INSERT INTO visited_urls (url, lastused) VALUES('https://shop.example/50%25', '1999-01-01 00:00.00'),"
+                    "('https://shop.example/50_off', '1998-01-01 00:00.00'), ('https://x.example/5_', '1997')");
 
     struct Case
     {
@@ -142,7 +143,7 @@ TEST_F(WebTables, History)
 
 TEST_F(WebTables, ClearingTheHistoryForgetsSitesNoBookmarkUses)
 {
-    db->Update("DELETE FROM bookmarks");
+    Sql(db)->Update("DELETE FROM bookmarks");
     AddBookmark("https://kept.example/", "Kept", "");
     AddBookmark("https://jo:secret@login.example/", "Login", "");
     for (const char* url : {"https://kept.example/", "https://login.example/", "https://visited.example/a",
@@ -164,21 +165,21 @@ TEST_F(WebTables, ClearingTheHistoryIsAllOrNothing)
     for (const char* refusing : {"url_infos", "visited_urls"})
     {
         SCOPED_TRACE(refusing);
-        db->Update("DELETE FROM bookmarks");
+        Sql(db)->Update("DELETE FROM bookmarks");
         for (const char* url : {"https://visited.example/a", "https://other.example/"})
         {
             GetOrAddUrlInfoId(url);
             TouchVisitedUrl(url);
         }
-        ASSERT_TRUE(db->Run(wxString::Format(
+        ASSERT_TRUE(Sql(db)->Run(wxString::Format(
             "CREATE TRIGGER refuse_delete BEFORE DELETE ON %s BEGIN SELECT RAISE(ABORT, 'refused'); END", refusing)));
 
         EXPECT_FALSE(ClearVisitedUrls());
         EXPECT_EQ(Count("SELECT COUNT(*) FROM visited_urls"), 2);
         EXPECT_EQ(Count("SELECT COUNT(*) FROM url_infos"), 2);
-        EXPECT_FALSE(db->InTransaction()) << "nothing left open for the next statement to join";
+        EXPECT_FALSE(Sql(db)->InTransaction()) << "nothing left open for the next statement to join";
 
-        ASSERT_TRUE(db->Run("DROP TRIGGER refuse_delete"));
+        ASSERT_TRUE(Sql(db)->Run("DROP TRIGGER refuse_delete"));
         EXPECT_TRUE(ClearVisitedUrls());
         EXPECT_EQ(Count("SELECT COUNT(*) FROM visited_urls") + Count("SELECT COUNT(*) FROM url_infos"), 0);
     }

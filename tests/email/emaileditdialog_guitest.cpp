@@ -28,6 +28,7 @@
 #include "app/threads.h"
 #include "data/db.h"
 #include "data/mailtables.h"
+#include "data/private/statements.h"
 #include "email/attachmentpanel.h"
 #include "email/emaileditdialog.h"
 #include "email/emaileditview.h"
@@ -192,7 +193,7 @@ TEST_F(Composer, AttachmentSizeLimitsAreStrict)
         Press(&dialog, EmailEditDialog::ID_ADD_ATTACHMENT);
         EXPECT_EQ(notices, c.notices);
         EXPECT_EQ(Items(dialog), c.added);
-        EXPECT_EQ(gDB->QueryInt(wxString::Format("SELECT COUNT(*) FROM attachments WHERE email_id=%d", id), -1),
+        EXPECT_EQ(Sql(gDB)->QueryInt(wxString::Format("SELECT COUNT(*) FROM attachments WHERE email_id=%d", id), -1),
                   c.added);
         // The next file dialog starts where the last file was found.
         EXPECT_EQ(dialog.GetLastFolder(), c.added ? dir.Path() : wxString("$$$ROOTDIR$$$"));
@@ -269,7 +270,7 @@ TEST_F(Composer, AFailedSaveKeepsTheDialogAndAGoodOneWritesTheRow)
     EXPECT_EQ(notices, std::vector<wxString>{TextOf("EMAIL_EDIT_SAVE_ERROR")});
     EXPECT_EQ(result, EmailEditDialog::ID_SAVE);
     const wxArrayString row =
-        gDB->GetRowAsStrings(wxString::Format("SELECT receiver, subject, content_text FROM emails WHERE id=%d", id));
+        Sql(gDB)->GetRowAsStrings(wxString::Format("SELECT receiver, subject, content_text FROM emails WHERE id=%d", id));
     ASSERT_EQ(row.size(), 3u);
     EXPECT_EQ(row[0], "you@example.org");
     EXPECT_EQ(row[1], "Subject");
@@ -342,8 +343,8 @@ TEST_F(Composer, ReplyAndForwardFromTheScreenKeepOrDropOnlyTheNewRows)
     EXPECT_EQ(listed, 2);
     EXPECT_EQ(subject, "Fw: Report");
     EXPECT_EQ(notices, std::vector<wxString>{TextOf("EMAIL_CANCEL_EDIT")});
-    EXPECT_EQ(gDB->QueryInt("SELECT COUNT(*) FROM emails", -1), 1);
-    EXPECT_EQ(gDB->QueryInt("SELECT COUNT(*) FROM attachments", -1), 2);
+    EXPECT_EQ(Sql(gDB)->QueryInt("SELECT COUNT(*) FROM emails", -1), 1);
+    EXPECT_EQ(Sql(gDB)->QueryInt("SELECT COUNT(*) FROM attachments", -1), 2);
 
     {
         ComposerWatcher watcher([&](EmailEditDialog& dialog) {
@@ -355,7 +356,7 @@ TEST_F(Composer, ReplyAndForwardFromTheScreenKeepOrDropOnlyTheNewRows)
     }
     EXPECT_EQ(sender, "Me <me@example.org>");
     EXPECT_EQ(receiver, "Anna <anna@example.org>");
-    EXPECT_EQ(gDB->QueryInt("SELECT COUNT(*) FROM emails WHERE folder_id=2 AND subject='Re: Report'", -1), 1);
+    EXPECT_EQ(Sql(gDB)->QueryInt("SELECT COUNT(*) FROM emails WHERE folder_id=2 AND subject='Re: Report'", -1), 1);
 }
 
 TEST_F(Composer, SaveAndSendTellsHowTheRunWent)
@@ -378,8 +379,8 @@ TEST_F(Composer, SaveAndSendTellsHowTheRunWent)
     EXPECT_EQ(server.Accepted().size(), 1u);
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_TRUE(notices[0].Contains(wxString::Format(TextOf("EMAIL_SEND_NUMBER_OF_SUCCEEDED"), 1))) << notices[0];
-    EXPECT_EQ(gDB->QueryInt("SELECT COUNT(*) FROM emails WHERE folder_id=3", -1), 1);
-    EXPECT_EQ(gDB->QueryInt("SELECT COUNT(*) FROM emails WHERE folder_id=2", -1), 1);
+    EXPECT_EQ(Sql(gDB)->QueryInt("SELECT COUNT(*) FROM emails WHERE folder_id=3", -1), 1);
+    EXPECT_EQ(Sql(gDB)->QueryInt("SELECT COUNT(*) FROM emails WHERE folder_id=2", -1), 1);
 }
 
 // The font-size control stands at the top right of the composer's notebook and a click on it sets

@@ -42,6 +42,7 @@
 #include "app/svmanager.h"
 #include "app/texts.h"
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "email/attachmentpanel.h"
 #include "email/emaileditview.h"
 #include "media/imagepanel.h"
@@ -294,18 +295,18 @@ struct EmailView : ::testing::Test
 
     int AddMail(const wxString& text, const wxString& html)
     {
-        EXPECT_TRUE(db->Run("INSERT INTO emails (folder_id, sender, receiver, subject, content_text, content_html, "
-                            "read, created) VALUES (1, 'a@b', 'c@d', 'Hostile', ?, ?, 0, '2024-01-01 10:00.00')",
-                            text, html));
+        EXPECT_TRUE(Sql(db)->Run("INSERT INTO emails (folder_id, sender, receiver, subject, content_text, content_html, "
+                                 "read, created) VALUES (1, 'a@b', 'c@d', 'Hostile', ?, ?, 0, '2024-01-01 10:00.00')",
+                                 text, html));
         return static_cast<int>(db->GetLastRowId());
     }
     int AddAttachment(int mail, const wxString& name, const std::string& bytes)
     {
-        EXPECT_TRUE(db->Run("INSERT INTO attachments (email_id, filename, data) VALUES (?, ?, ?)", mail, name,
-                            DBValue(bytes.data(), static_cast<int>(bytes.size()))));
+        EXPECT_TRUE(Sql(db)->Run("INSERT INTO attachments (email_id, filename, data) VALUES (?, ?, ?)", mail, name,
+                                 DBValue(bytes.data(), static_cast<int>(bytes.size()))));
         return static_cast<int>(db->GetLastRowId());
     }
-    int ReadFlag(int mail) { return db->QueryInt(wxString::Format("SELECT read FROM emails WHERE id=%d", mail), -1); }
+    int ReadFlag(int mail) { return Sql(db)->QueryInt(wxString::Format("SELECT read FROM emails WHERE id=%d", mail), -1); }
 
     // Clicks at point of the page until a question comes; a click that lands before the view
     // takes input is made again.
@@ -355,8 +356,8 @@ TEST_F(EmailView, HostileMailReachesNothingAndShowsItsInlinePicture)
         "</body></html>";
     const int mail = AddMail("text", wxString::FromUTF8(html));
     const std::string png = SolidPng(20, 10);
-    ASSERT_TRUE(db->Run("INSERT INTO related_items (email_id, filename, cid, data) VALUES (?, 'p.png', '<pic1>', ?)",
-                        mail, DBValue(png.data(), static_cast<int>(png.size()))));
+    ASSERT_TRUE(Sql(db)->Run("INSERT INTO related_items (email_id, filename, cid, data) VALUES (?, 'p.png', '<pic1>', ?)",
+                             mail, DBValue(png.data(), static_cast<int>(png.size()))));
     ASSERT_EQ(view->GetWebView(), nullptr) << "no web view before a mail needs one";
 
     view->SetEmailId(mail);
@@ -452,10 +453,10 @@ TEST_F(EmailView, InlinePicturesAreDecodedByTheProgramsOwnDecoder)
     for (const auto& c : cases)
     {
         if (!c.inPage)
-            ASSERT_TRUE(db->Run("INSERT INTO related_items (email_id, filename, cid, data) VALUES (?, ?, ?, ?)", mail,
-                                wxString(c.id) + (std::string(c.id) == "svg" ? ".svg" : ".gif"),
-                                wxString("<") + c.id + ">",
-                                DBValue(c.bytes.data(), static_cast<int>(c.bytes.size()))));
+            ASSERT_TRUE(Sql(db)->Run("INSERT INTO related_items (email_id, filename, cid, data) VALUES (?, ?, ?, ?)", mail,
+                                     wxString(c.id) + (std::string(c.id) == "svg" ? ".svg" : ".gif"),
+                                     wxString("<") + c.id + ">",
+                                     DBValue(c.bytes.data(), static_cast<int>(c.bytes.size()))));
     }
     view->SetEmailId(mail);
     wxWebView* web = view->GetWebView();
@@ -532,9 +533,9 @@ TEST_F(EmailView, RefusedPicturesShowTheProgramsCannotShowPicture)
     {
         if (!c.inPage)
         {
-            ASSERT_TRUE(db->Run("INSERT INTO related_items (email_id, filename, cid, data) VALUES (?, ?, ?, ?)", mail,
-                                wxString(c.id) + "." + c.id, wxString("<") + c.id + ">",
-                                DBValue(c.bytes.data(), static_cast<int>(c.bytes.size()))));
+            ASSERT_TRUE(Sql(db)->Run("INSERT INTO related_items (email_id, filename, cid, data) VALUES (?, ?, ?, ?)", mail,
+                                     wxString(c.id) + "." + c.id, wxString("<") + c.id + ">",
+                                     DBValue(c.bytes.data(), static_cast<int>(c.bytes.size()))));
         }
     }
     view->SetEmailId(mail);
@@ -667,8 +668,8 @@ TEST_F(EmailView, WebPagesCannotReachTheAttachmentsOfAShownMail)
 {
     const std::string png = SolidPng(20, 10);
     const int mail = AddMail("text", "<html><body><img id=\"c\" src=\"cid:pic1\"></body></html>");
-    ASSERT_TRUE(db->Run("INSERT INTO related_items (email_id, filename, cid, data) VALUES (?, 'p.png', '<pic1>', ?)",
-                        mail, DBValue(png.data(), static_cast<int>(png.size()))));
+    ASSERT_TRUE(Sql(db)->Run("INSERT INTO related_items (email_id, filename, cid, data) VALUES (?, 'p.png', '<pic1>', ?)",
+                             mail, DBValue(png.data(), static_cast<int>(png.size()))));
     const int picture = AddAttachment(mail, "a.png", png);
     const int script = AddAttachment(mail, "s.js", "found.push('leak-SECRET42');");
     const int secret = AddAttachment(mail, "secret.txt", "SECRET42");
@@ -1378,7 +1379,7 @@ struct AttachmentStrip : EmailView
         frame->GetSizer()->Add(strip, 0, wxEXPAND);
         frame->Layout();
     }
-    int Rows() { return db->QueryInt("SELECT COUNT(*) FROM attachments", -1); }
+    int Rows() { return Sql(db)->QueryInt("SELECT COUNT(*) FROM attachments", -1); }
 };
 
 TEST_F(AttachmentStrip, NewestFirstAndRemovalFollowsTheRow)

@@ -5,6 +5,7 @@
 
 #include "app/datetexts.h"
 #include "app/texts.h"
+#include "data/private/statements.h"
 #include "data/tablefixture.h"
 #include "email/emaillistviews.h"
 #include "support/emailfixture.h"
@@ -27,8 +28,8 @@ struct EmailViews : TableFixture
 
     int AddRow(int folder, const char* sender, const char* receiver, const char* subject)
     {
-        EXPECT_TRUE(db->Run("INSERT INTO emails (folder_id, sender, receiver, subject, created) VALUES (?, ?, ?, ?, ?)",
-                            folder, sender, receiver, subject, FormatDateTime(kNow)));
+        EXPECT_TRUE(Sql(db)->Run("INSERT INTO emails (folder_id, sender, receiver, subject, created) VALUES (?, ?, ?, ?, ?)",
+                                 folder, sender, receiver, subject, FormatDateTime(kNow)));
         return static_cast<int>(db->GetLastRowId());
     }
 
@@ -38,7 +39,7 @@ struct EmailViews : TableFixture
         const DBValue none;
         const DBValue& a = query.params.size() > 0 ? query.params[0] : none;
         const DBValue& b = query.params.size() > 1 ? query.params[1] : none;
-        DBRows rs = db->Query(query.idQuery, a, b);
+        DBRows rs = Sql(db)->Query(query.idQuery, a, b);
         EXPECT_TRUE(rs.IsOk()) << query.idQuery;
         EXPECT_EQ(rs.GetColumnCount(), 1) << "the list reads ids only";
         while (rs.IsOk() && rs.NextRow())
@@ -51,7 +52,7 @@ struct EmailViews : TableFixture
     {
         std::set<int> ids;
         DBRows rs =
-            db->Query("SELECT id, folder_id, deleted, sender, receiver, subject, content_text, content_html FROM emails");
+            Sql(db)->Query("SELECT id, folder_id, deleted, sender, receiver, subject, content_text, content_html FROM emails");
         while (rs.NextRow())
         {
             const bool deleted = rs.GetInt(2) == 1;
@@ -115,7 +116,7 @@ TEST_F(EmailViews, SearchMatchesTheJoinedColumnsAsWritten)
     }
     EXPECT_TRUE(Run(EmailViewRows(EMAIL_VIEW_SEARCH, 1, "o'brien")).empty());
     // A deleted match is not a result.
-    db->Run("UPDATE emails SET deleted=1 WHERE id=?", quoted);
+    Sql(db)->Run("UPDATE emails SET deleted=1 WHERE id=?", quoted);
     EXPECT_FALSE(Run(EmailViewRows(EMAIL_VIEW_SEARCH, 1, "O'Brien")).count(quoted));
 }
 

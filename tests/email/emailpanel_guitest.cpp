@@ -18,6 +18,7 @@
 #include "app/svmanager.h"
 #include "app/texts.h"
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "email/emaileditview.h"
 #include "email/emaillist.h"
 #include "email/emaillistviews.h"
@@ -120,7 +121,7 @@ struct EmailScreen : ::testing::Test
         return ids;
     }
 
-    int Count(const char* sql) { return gDB->QueryInt(sql, -1); }
+    int Count(const char* sql) { return Sql(gDB)->QueryInt(sql, -1); }
 
     // The click goes through the X server, which on a loaded machine may deliver it after the
     // click's own wait: it waits (a while at most) until the button has sent it and the screen
@@ -259,7 +260,7 @@ TEST_F(EmailScreen, CtrlAThenDeleteMovesEveryRowToTheTrash)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(gDB->Run("UPDATE emails SET deleted = ((id - 1) % 10 = 9)"));
+        ASSERT_TRUE(Sql(gDB)->Run("UPDATE emails SET deleted = ((id - 1) % 10 = 9)"));
         wxGetApp().SetBool(SETTING_EMAIL_DELETE_CONFIRMATION, c.confirmation, false);
         panel->SetFolder(EMAIL_VIEW_INBOX);
         questions = 0;
@@ -283,7 +284,7 @@ TEST_F(EmailScreen, CtrlAThenDeleteMovesEveryRowToTheTrash)
         EXPECT_EQ(Count("SELECT COUNT(*) FROM emails WHERE folder_id=1 AND deleted=0"), 0);
     }
     // A No keeps everything.
-    ASSERT_TRUE(gDB->Run("UPDATE emails SET deleted = ((id - 1) % 10 = 9)"));
+    ASSERT_TRUE(Sql(gDB)->Run("UPDATE emails SET deleted = ((id - 1) % 10 = 9)"));
     wxGetApp().SetBool(SETTING_EMAIL_DELETE_CONFIRMATION, true, false);
     panel->SetFolder(EMAIL_VIEW_INBOX);
     answer = wxNO;
@@ -327,7 +328,7 @@ TEST_F(EmailScreen, DeletingSelectsTheNextRowAndUndeleteReturnsThem)
     EXPECT_EQ(Shown(), Expected(EMAIL_VIEW_INBOX));
 
     // The only e-mail of a view: afterwards nothing is selected and the view is empty.
-    ASSERT_TRUE(gDB->Run("UPDATE emails SET deleted=1 WHERE folder_id=2 AND id<>2"));
+    ASSERT_TRUE(Sql(gDB)->Run("UPDATE emails SET deleted=1 WHERE folder_id=2 AND id<>2"));
     Click(ID_EMAIL_OUTBOX);
     ASSERT_EQ(Shown(), std::vector<int>{2});
     Click(ID_EMAIL_DELETE);
@@ -380,13 +381,13 @@ TEST_F(EmailScreen, OlderAndNewerButtonsOfTheViewMoveTheSelection)
     ASSERT_TRUE(older && newer);
     // The fourth inbox row (fixture row 12) is unread; showing it marks it read.
     const wxString readOf = wxString::Format("SELECT read FROM emails WHERE id=%d", inbox[3]);
-    EXPECT_EQ(gDB->QueryInt(readOf, -1), 0);
+    EXPECT_EQ(Sql(gDB)->QueryInt(readOf, -1), 0);
     for (int i = 0; i < 3; ++i)
         testutil::ClickCentre(older);
     EXPECT_EQ(Selected(), std::vector<int>{inbox[3]});
     EXPECT_EQ(panel->GetCurrentId(), inbox[3]);
     EXPECT_EQ(panel->GetViewPanel()->GetEmailId(), inbox[3]);
-    EXPECT_EQ(gDB->QueryInt(readOf, -1), 1);
+    EXPECT_EQ(Sql(gDB)->QueryInt(readOf, -1), 1);
     testutil::ClickCentre(newer);
     EXPECT_EQ(Selected(), std::vector<int>{inbox[2]});
 }
@@ -560,10 +561,10 @@ TEST_F(EmailScreen, ScreenshotAtFullSize)
 // and the text keeps clear of the border.
 TEST_F(EmailScreen, ScreenshotOfAPlainTextMailWithTheZoomControl)
 {
-    ASSERT_TRUE(gDB->Run("INSERT INTO emails (folder_id, sender, receiver, subject, content_text, content_html, read, "
-                         "created) VALUES (1, 'anna@example.org', 'me@example.org', 'Sunday', ?, '', 0, ?)",
-                         wxString("Dear Bert,\n\nthe garden is in bloom. Come on Sunday at three.\n\nAnna"),
-                         FormatDateTime(wxDateTime::Now().Add(wxTimeSpan::Hours(1)))));
+    ASSERT_TRUE(Sql(gDB)->Run("INSERT INTO emails (folder_id, sender, receiver, subject, content_text, content_html, read, "
+                              "created) VALUES (1, 'anna@example.org', 'me@example.org', 'Sunday', ?, '', 0, ?)",
+                              wxString("Dear Bert,\n\nthe garden is in bloom. Come on Sunday at three.\n\nAnna"),
+                              FormatDateTime(wxDateTime::Now().Add(wxTimeSpan::Hours(1)))));
     const int id = static_cast<int>(gDB->GetLastRowId());
     panel->SetFolder(EMAIL_VIEW_INBOX);
     testutil::Settle();
@@ -632,9 +633,9 @@ TEST_F(EmailScreen, ALongSenderIsCutBeforeTheDateNeverDrawnUnderIt)
     for (const wxString& sender : senders)
     {
         // Read, all of them: the row selected first is marked read as it shows.
-        ASSERT_TRUE(gDB->Run("INSERT INTO emails (folder_id, sender, receiver, subject, content_text, content_html, "
-                             "read, created) VALUES (1, ?, 'me@example.org', 'Greetings', 'Hello', '', 1, ?)",
-                             sender, when));
+        ASSERT_TRUE(Sql(gDB)->Run("INSERT INTO emails (folder_id, sender, receiver, subject, content_text, content_html, "
+                                  "read, created) VALUES (1, ?, 'me@example.org', 'Greetings', 'Hello', '', 1, ?)",
+                                  sender, when));
         ids.push_back(static_cast<int>(gDB->GetLastRowId()));
     }
     panel->SetFolder(EMAIL_VIEW_INBOX);
@@ -721,9 +722,9 @@ TEST_F(EmailScreen, ASubjectWithoutBlanksWrapsInTheHeader)
     const wxString sender =
         "abrechnung.fernwaerme.und.wasser.kundenservice.abteilung.buergerservice@stadtwerke-hohenlohe-langenburg-"
         "und-umgebung.example.org";
-    ASSERT_TRUE(gDB->Run("INSERT INTO emails (folder_id, sender, receiver, subject, content_text, content_html, read, "
-                         "created) VALUES (1, ?, 'me@example.org', ?, 'Hello', '', 0, ?)",
-                         sender, subject, FormatDateTime(wxDateTime::Now().Add(wxTimeSpan::Hours(2)))));
+    ASSERT_TRUE(Sql(gDB)->Run("INSERT INTO emails (folder_id, sender, receiver, subject, content_text, content_html, read, "
+                              "created) VALUES (1, ?, 'me@example.org', ?, 'Hello', '', 0, ?)",
+                              sender, subject, FormatDateTime(wxDateTime::Now().Add(wxTimeSpan::Hours(2)))));
     const int id = static_cast<int>(gDB->GetLastRowId());
     panel->SetFolder(EMAIL_VIEW_INBOX);
     EmailEditViewPanel* view = panel->GetViewPanel();

@@ -12,6 +12,7 @@
 #include "app/texts.h"
 #include "app/threads.h"
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "email/emaileditview.h"
 #include "email/emaillist.h"
 #include "email/emaillistviews.h"
@@ -145,8 +146,8 @@ TEST_F(MailScreen, EmptyTrashRemovesTheRowsAndDeletesOnTheServer)
     for (const char* uid : {"a", "b"})
         server.Add(uid, Mail(uid));
     ReceiveInBackground();
-    ASSERT_EQ(gDB->QueryInt("SELECT COUNT(*) FROM emails", -1), 2);
-    ASSERT_TRUE(gDB->Run("UPDATE emails SET deleted=1"));
+    ASSERT_EQ(Sql(gDB)->QueryInt("SELECT COUNT(*) FROM emails", -1), 2);
+    ASSERT_TRUE(Sql(gDB)->Run("UPDATE emails SET deleted=1"));
     app->frame->ShowTopic(6301);
     panel->SetFolder(EMAIL_VIEW_TRASH);
     ASSERT_EQ(panel->GetList()->GetItemCount(), 2u);
@@ -155,7 +156,7 @@ TEST_F(MailScreen, EmptyTrashRemovesTheRowsAndDeletesOnTheServer)
     EXPECT_TRUE(testutil::RunEventsUntil([&] {
         return !ThreadManager::Get().IsRunning("EmailDeleteThread") && panel->GetList()->GetItemCount() == 0;
     }));
-    EXPECT_EQ(gDB->QueryInt("SELECT COUNT(*) FROM emails", -1), 0);
+    EXPECT_EQ(Sql(gDB)->QueryInt("SELECT COUNT(*) FROM emails", -1), 0);
     EXPECT_TRUE(server.Uids().empty());
 }
 
@@ -164,7 +165,7 @@ TEST_F(MailScreen, EmptyTrashWhoseThreadCannotStartTellsTheUserAndLeavesEverythi
     for (const char* uid : {"a", "b"})
         server.Add(uid, Mail(uid));
     ReceiveInBackground();
-    ASSERT_TRUE(gDB->Run("UPDATE emails SET deleted=1"));
+    ASSERT_TRUE(Sql(gDB)->Run("UPDATE emails SET deleted=1"));
     app->frame->ShowTopic(6301);
     panel->SetFolder(EMAIL_VIEW_TRASH);
     ASSERT_EQ(panel->GetList()->GetItemCount(), 2u);
@@ -185,8 +186,8 @@ TEST_F(MailScreen, EmptyTrashWhoseThreadCannotStartTellsTheUserAndLeavesEverythi
     noThreads.reset();
     EXPECT_EQ(notices, (std::vector<wxString>{TextOf("EMAIL_EMPTY_TRASH_QUEST"), TextOf("EMAIL_EMPTY_TRASH_ERROR")}));
     EXPECT_FALSE(ThreadManager::Get().IsRunning("EmailDeleteThread"));
-    EXPECT_EQ(gDB->QueryInt("SELECT COUNT(*) FROM emails WHERE deleted=1", -1), 2);
-    EXPECT_EQ(gDB->QueryInt("SELECT COUNT(*) FROM email_tombstones", -1), 0);
+    EXPECT_EQ(Sql(gDB)->QueryInt("SELECT COUNT(*) FROM emails WHERE deleted=1", -1), 2);
+    EXPECT_EQ(Sql(gDB)->QueryInt("SELECT COUNT(*) FROM email_tombstones", -1), 0);
     EXPECT_EQ(panel->GetList()->GetItemCount(), 2u);
     EXPECT_TRUE(server.Calls().empty());
     EXPECT_EQ(server.Uids().size(), 2u);
@@ -283,7 +284,7 @@ TEST_F(MailScreen, ABounceAndJapaneseAndChineseMailShowSenderAndSubjectAsSent)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.file);
-        const int id = gDB->QueryInt(wxString::Format("SELECT id FROM emails WHERE uid='%s'", c.file), -1);
+        const int id = Sql(gDB)->QueryInt(wxString::Format("SELECT id FROM emails WHERE uid='%s'", c.file), -1);
         panel->GetList()->SelectId(id, true);
         testutil::Settle();
         EmailEditViewPanel* view = panel->GetViewPanel();

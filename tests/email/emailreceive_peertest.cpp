@@ -9,6 +9,7 @@
 
 #include "app/threads.h"
 #include "data/mailtables.h"
+#include "data/private/statements.h"
 #include "data/tablefixture.h"
 #include "email/emaildelete.h"
 #include "email/emailreceive.h"
@@ -93,8 +94,8 @@ TEST_F(DovecotReceive, PlainStlsAndPop3sReceiveEveryMailOnceAndDeleteItWhenAsked
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(db->Run("DELETE FROM emails"));
-        ASSERT_TRUE(db->Run("DELETE FROM attachments"));
+        ASSERT_TRUE(Sql(db)->Run("DELETE FROM emails"));
+        ASSERT_TRUE(Sql(db)->Run("DELETE FROM attachments"));
         testutil::Dovecot server(c.tlsServer);
         ASSERT_TRUE(server.Running()) << server.Log();
         for (int i = 0; i < kMails; ++i)
@@ -163,14 +164,14 @@ TEST_F(DovecotReceive, EmptyTrashDeletesOnTheServerAndMailEmptiedWhileItIsDownSt
     ASSERT_EQ(ReceiveOnce(), 2);
     ASSERT_EQ(Count("SELECT COUNT(*) FROM emails"), 4);
 
-    ASSERT_TRUE(db->Run("UPDATE emails SET deleted=1 WHERE subject IN ('Message 1', 'Message 2')"));
+    ASSERT_TRUE(Sql(db)->Run("UPDATE emails SET deleted=1 WHERE subject IN ('Message 1', 'Message 2')"));
     EXPECT_EQ(EmptyTrash(), 2);
     EXPECT_EQ(server.Count(), 2u);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), 2);
 
     // The server cannot be reached: the rows go, the run says it failed, and the next receive
     // does not bring them back but deletes them there.
-    ASSERT_TRUE(db->Run("UPDATE emails SET deleted=1"));
+    ASSERT_TRUE(Sql(db)->Run("UPDATE emails SET deleted=1"));
     Account(testutil::FreeLoopbackPort());
     EXPECT_EQ(EmptyTrash(), 3);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), 0);
@@ -206,8 +207,8 @@ TEST_F(DovecotReceive, AConnectionDroppedMidSessionIsListedAnewAndNoMailIsLostOr
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(db->Run("DELETE FROM emails"));
-        ASSERT_TRUE(db->Run("DELETE FROM attachments"));
+        ASSERT_TRUE(Sql(db)->Run("DELETE FROM emails"));
+        ASSERT_TRUE(Sql(db)->Run("DELETE FROM attachments"));
         testutil::Dovecot server(false);
         ASSERT_TRUE(server.Running()) << server.Log();
         for (int i = 0; i < kMails; ++i)

@@ -13,6 +13,7 @@
 #include "data/checkpoints.h"
 #include "data/mailtables.h"
 #include "app/datetexts.h"
+#include "data/private/statements.h"
 #include "data/tablefixture.h"
 #include "email/emaildelete.h"
 #include "email/emailreceive.h"
@@ -107,7 +108,7 @@ TEST_F(Receive, RunsTable)
     for (const RunCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(db->Run("DELETE FROM emails"));
+        ASSERT_TRUE(Sql(db)->Run("DELETE FROM emails"));
         server.messages.clear();
         server.ClearCalls();
         for (const std::string& uid : c.onServer)
@@ -167,10 +168,10 @@ TEST_F(Receive, AFailedCommitEndsTheRunWithoutDeletingTheMail)
 {
     // A deferred constraint that only the COMMIT checks, broken by the second message's row:
     // the whole batch is lost to the database, so none of it may be deleted.
-    ASSERT_TRUE(db->Run("CREATE TABLE parent(id INTEGER PRIMARY KEY)"));
-    ASSERT_TRUE(db->Run("CREATE TABLE guard(ref INTEGER REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED)"));
-    ASSERT_TRUE(db->Run("CREATE TRIGGER poison AFTER INSERT ON emails WHEN NEW.uid='bad' "
-                        "BEGIN INSERT INTO guard VALUES(42); END"));
+    ASSERT_TRUE(Sql(db)->Run("CREATE TABLE parent(id INTEGER PRIMARY KEY)"));
+    ASSERT_TRUE(Sql(db)->Run("CREATE TABLE guard(ref INTEGER REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED)"));
+    ASSERT_TRUE(Sql(db)->Run("CREATE TRIGGER poison AFTER INSERT ON emails WHEN NEW.uid='bad' "
+                             "BEGIN INSERT INTO guard VALUES(42); END"));
     ForeignKeysEverywhere foreignKeys;
     for (const char* uid : {"good", "bad", "later"})
         server.Add(uid, Mail(uid));
@@ -186,8 +187,8 @@ TEST_F(Receive, AFailedCommitEndsTheRunWithoutDeletingTheMail)
 TEST_F(Receive, AMailThatCannotBeStoredStaysOnTheServerAndTheOthersOfItsBatchAreKept)
 {
     // The row goes in, its attachment is refused: the mail must leave nothing behind.
-    ASSERT_TRUE(db->Run("CREATE TRIGGER refuse BEFORE INSERT ON attachments WHEN NEW.filename='no.bin' "
-                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    ASSERT_TRUE(Sql(db)->Run("CREATE TRIGGER refuse BEFORE INSERT ON attachments WHEN NEW.filename='no.bin' "
+                             "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     server.Add("first", Mail("first"));
     server.Add("refused", "From: a@example.org\r\nSubject: refused\r\nMIME-Version: 1.0\r\n"
                           "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
@@ -265,7 +266,7 @@ TEST_F(Receive, EmptiedMailIsDeletedOnTheServerAndNeverComesBack)
     const int written = AddEmail(2, "", "me", "you", "written here", "", "", wxDateTime::Now());
     ASSERT_GT(written, 0);
     ASSERT_GT(AddAttachment(written, "a.txt", "x", 1, true, false), 0);
-    ASSERT_TRUE(db->Run("UPDATE emails SET deleted=1"));
+    ASSERT_TRUE(Sql(db)->Run("UPDATE emails SET deleted=1"));
 
     // The server is down: the rows go all the same, the run says it failed, and the next
     // receive (server up again) neither fetches nor stores them, but deletes them there.
@@ -295,7 +296,7 @@ TEST_F(Receive, EmptyTrashDeletesOnlyListedUidsAndAnEmptyTrashAsksNoServer)
     ASSERT_EQ(ReceiveOnce(), 2);
     ASSERT_GT(AddEmail(1, "gone-already", "x", "y", "s", "", "", wxDateTime::Now(), snapshot.accountId), 0);
     ASSERT_GT(AddEmail(2, "", "me", "you", "written here", "", "", wxDateTime::Now()), 0);
-    ASSERT_TRUE(db->Run("UPDATE emails SET deleted=1 WHERE uid<>'other'"));
+    ASSERT_TRUE(Sql(db)->Run("UPDATE emails SET deleted=1 WHERE uid<>'other'"));
     server.ClearCalls();
     EXPECT_EQ(EmptyTrash(), 2);
     EXPECT_EQ(server.Calls(), (Calls{"UIDL", "DELE r1", "QUIT"}));
@@ -337,7 +338,7 @@ struct FixtureRow
 wxString Joined(DB& db, const wxString& sql, int id)
 {
     wxString out;
-    DBRows rs = db.Query(sql, DBValue(id));
+    DBRows rs = Sql(db).Query(sql, DBValue(id));
     while (rs.IsOk() && rs.NextRow())
         out += (out.empty() ? "" : "|") + rs.GetAsString(0);
     return out;
@@ -373,7 +374,7 @@ TEST_F(Receive, SampleMessagesBecomeTheseRows)
     for (const FixtureRow& r : rows)
     {
         SCOPED_TRACE(r.file);
-        DBRows rs = db->Query("SELECT id, sender, receiver, subject, content_text, content_html, created, "
+        DBRows rs = Sql(db)->Query("SELECT id, sender, receiver, subject, content_text, content_html, created, "
                                           "folder_id, read, deleted FROM emails WHERE uid=?",
                                           DBValue(r.file));
         ASSERT_TRUE(rs.IsOk() && rs.NextRow());
@@ -428,7 +429,7 @@ TEST_F(Receive, MalformedMessagesAreStoredOrRefusedAndTheRunGoesOn)
     EXPECT_EQ(Stored("zz-last"), 1);
     EXPECT_EQ(Stored("big-header"), 1);
     EXPECT_EQ(Text("SELECT content_text FROM emails WHERE uid='charset'").Left(5), wxString::FromUTF8("Grüße"));
-    DBRows rs = db->Query("SELECT filename FROM attachments UNION ALL SELECT filename FROM related_items");
+    DBRows rs = Sql(db)->Query("SELECT filename FROM attachments UNION ALL SELECT filename FROM related_items");
     std::set<wxString> names;
     while (rs.IsOk() && rs.NextRow())
     {
@@ -491,7 +492,7 @@ TEST_F(Receive, DamagedAndForeignMailIsStoredAndReadAsSent)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.file);
-        DBRows rs = db->Query(
+        DBRows rs = Sql(db)->Query(
             "SELECT id, sender, subject, content_text, content_html, folder_id FROM emails WHERE uid=?", DBValue(c.file));
         ASSERT_TRUE(rs.IsOk() && rs.NextRow());
         const int id = rs.GetInt(0);

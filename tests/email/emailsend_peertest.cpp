@@ -10,6 +10,7 @@
 
 #include "app/threads.h"
 #include "data/mailtables.h"
+#include "data/private/statements.h"
 #include "data/tablefixture.h"
 #include "email/emailsend.h"
 #include "email/mailread.h"
@@ -103,8 +104,8 @@ TEST_F(PeerSend, AMailWithUmlautsHtmlAndTwoAttachmentsArrivesOnceOverStartTlsAnd
         ASSERT_GT(peer.Port(), 0);
         const bool smtps = std::string(mode) == "smtps";
         Account(peer, smtps, !smtps);
-        ASSERT_TRUE(db->Run("DELETE FROM attachments"));
-        ASSERT_TRUE(db->Run("DELETE FROM emails"));
+        ASSERT_TRUE(Sql(db)->Run("DELETE FROM attachments"));
+        ASSERT_TRUE(Sql(db)->Run("DELETE FROM emails"));
         const int id = AddEmail(EMAIL_FOLDER_OUTBOX, "", wxString::FromUTF8("Jörg Müller <jm@example.org>"),
                                 wxString::FromUTF8("Änne Groß <a@example.org>;b@example.org"),
                                 wxString::FromUTF8("Grüße\r\nBcc: x@example.org"), "Text\n.\nend",
@@ -180,7 +181,7 @@ TEST_F(PeerSend, FailuresKeepTheMailAndNameTheirCause)
         Account(peer, false, true, c.password);
         if (!c.trustCa)
             snapshot.account.caFile.clear(); // the system's CAs do not know the test CA
-        ASSERT_TRUE(db->Run("DELETE FROM emails"));
+        ASSERT_TRUE(Sql(db)->Run("DELETE FROM emails"));
         const int id = AddEmail(EMAIL_FOLDER_OUTBOX, "", "Me <me@example.org>", c.receiver, "S", "T", "",
                                 wxDateTime::Now());
         EmailThreadStatus status;

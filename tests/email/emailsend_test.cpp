@@ -8,6 +8,7 @@
 
 #include "app/threads.h"
 #include "data/mailtables.h"
+#include "data/private/statements.h"
 #include "data/tablefixture.h"
 #include "email/emailsend.h"
 #include "email/mailread.h"
@@ -337,7 +338,7 @@ TEST_F(Send, ConnectionFailuresAndAnEmptyOutbox)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.openFails);
-        ASSERT_TRUE(db->Run("DELETE FROM emails"));
+        ASSERT_TRUE(Sql(db)->Run("DELETE FROM emails"));
         if (c.withMail)
             Outbox("a@example.org", "waiting");
         server.Clear();
@@ -351,7 +352,7 @@ TEST_F(Send, ConnectionFailuresAndAnEmptyOutbox)
     }
     server.openFails.clear();
     server.closeFails = "Failed";
-    ASSERT_TRUE(db->Run("DELETE FROM emails"));
+    ASSERT_TRUE(Sql(db)->Run("DELETE FROM emails"));
     Outbox("bad@example.org", "refused");
     EmailThreadStatus status;
     SendAll(status);

@@ -19,6 +19,7 @@
 #include "app/threads.h"
 #include "data/json.h"
 #include "data/mailtables.h"
+#include "data/private/statements.h"
 #include "data/tablefixture.h"
 #include "email/emailreceive.h"
 #include "email/mailread.h"
@@ -131,8 +132,8 @@ struct Corpus : TableFixture
         std::vector<std::pair<wxString, wxString>> parts;
         for (const char* table : {"attachments", "related_items"})
         {
-            DBRows rs = db->Query(wxString::Format("SELECT filename, length(data) FROM %s WHERE email_id=?", table),
-                                  DBValue(id));
+            DBRows rs = Sql(db)->Query(wxString::Format("SELECT filename, length(data) FROM %s WHERE email_id=?", table),
+                                       DBValue(id));
             while (rs.IsOk() && rs.NextRow())
                 parts.emplace_back(rs.GetAsString(0), rs.GetAsString(1));
         }
@@ -223,8 +224,8 @@ TEST_F(Corpus, EveryMessageIsStoredOnceAndReadsAsPythonsParserReadsIt)
     {
         SCOPED_TRACE(uids[i]);
         JsonValue& want = oracle[i];
-        DBRows rs = db->Query("SELECT id, sender, subject, content_text, created FROM emails WHERE uid=?",
-                              DBValue(wxString::FromUTF8(uids[i])));
+        DBRows rs = Sql(db)->Query("SELECT id, sender, subject, content_text, created FROM emails WHERE uid=?",
+                                   DBValue(wxString::FromUTF8(uids[i])));
         ASSERT_TRUE(rs.IsOk() && rs.NextRow());
         const int id = rs.GetInt(0);
         std::vector<wxString> wanted, sizeless;

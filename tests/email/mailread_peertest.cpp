@@ -10,6 +10,7 @@
 
 #include "app/datetexts.h"
 #include "data/mailtables.h"
+#include "data/private/statements.h"
 #include "data/tablefixture.h"
 #include "email/emailreceive.h"
 #include "support/dovecot.h"
@@ -154,8 +155,8 @@ TEST_F(MailAsSent, EveryByteAndLetterIsStoredAsTheSenderWroteItForEveryLanguage)
     for (const char* language : {"ru_RU", "de_DE", "en_US"})
     {
         SCOPED_TRACE(language);
-        ASSERT_TRUE(db->Run("DELETE FROM attachments"));
-        ASSERT_TRUE(db->Run("DELETE FROM emails"));
+        ASSERT_TRUE(Sql(db)->Run("DELETE FROM attachments"));
+        ASSERT_TRUE(Sql(db)->Run("DELETE FROM emails"));
         setenv("LANGUAGE", language, 1);
         EmailThreadStatus status;
         ASSERT_EQ(testutil::RunMailThread<EmailReceiveThread>(status, snapshot, "EmailReceiveThread"), 2)
@@ -164,8 +165,8 @@ TEST_F(MailAsSent, EveryByteAndLetterIsStoredAsTheSenderWroteItForEveryLanguage)
         for (const SentMail& mail : mails)
         {
             SCOPED_TRACE(mail.uid);
-            DBRows rs = db->Query("SELECT id, sender, subject, content_text, content_html, created FROM emails WHERE uid=?",
-                                  DBValue(mail.uid));
+            DBRows rs = Sql(db)->Query("SELECT id, sender, subject, content_text, content_html, created FROM emails WHERE uid=?",
+                                       DBValue(mail.uid));
             ASSERT_TRUE(rs.IsOk() && rs.NextRow());
             const int id = rs.GetInt(0);
             EXPECT_EQ(rs.GetAsString(1), wxString::FromUTF8(mail.sender));
@@ -182,8 +183,8 @@ TEST_F(MailAsSent, EveryByteAndLetterIsStoredAsTheSenderWroteItForEveryLanguage)
                       static_cast<int>(mail.attachments.size()));
             for (const auto& [name, bytes] : mail.attachments)
             {
-                DBRows file = db->Query("SELECT data FROM attachments WHERE email_id=? AND filename=?", DBValue(id),
-                                        DBValue(wxString::FromUTF8(name)));
+                DBRows file = Sql(db)->Query("SELECT data FROM attachments WHERE email_id=? AND filename=?", DBValue(id),
+                                             DBValue(wxString::FromUTF8(name)));
                 ASSERT_TRUE(file.IsOk() && file.NextRow()) << name;
                 int length = 0;
                 const unsigned char* data = file.IsNull(0) ? nullptr : file.GetBlob(0, length);

@@ -15,6 +15,7 @@
 #include "data/db.h"
 #include "app/threads.h"
 #include "data/mailtables.h"
+#include "data/private/statements.h"
 #include "email/emailreceive.h"
 #include "support/dbcheck.h"
 #include "support/dovecot.h"
@@ -113,10 +114,10 @@ TEST(ReceiveKilled, EveryMessageEndsUpStoredExactlyOnceAndDeletedOnTheServer)
     {
         DB db(dbPath, SchemaDefaults());
         ADD_FAILURE() << "rows of a message stored twice or under another uid: "
-                      << db.QueryString("SELECT group_concat(id || ' ' || uid || ' ' || subject || ' ' || received, '; ') "
-                                        "FROM emails WHERE subject <> 'Message ' || substr(uid, 2) OR subject IN "
-                                        "(SELECT subject FROM emails GROUP BY subject HAVING COUNT(*) > 1)",
-                                        "")
+                      << Sql(db).QueryString("SELECT group_concat(id || ' ' || uid || ' ' || subject || ' ' || received, '; ') "
+                                             "FROM emails WHERE subject <> 'Message ' || substr(uid, 2) OR subject IN "
+                                             "(SELECT subject FROM emails GROUP BY subject HAVING COUNT(*) > 1)",
+                                             "")
                       << "\n" << server.Log();
     }
 }

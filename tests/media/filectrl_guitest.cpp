@@ -23,6 +23,7 @@
 #include "data/db.h"
 #include "data/mailtables.h"
 #include "data/mediatables.h"
+#include "data/private/statements.h"
 #include "media/filectrl.h"
 #include "support/dialoganswer.h"
 #include "support/guiutil.h"
@@ -257,12 +258,12 @@ TEST_F(FileCtrlTest, AttachmentsOncePerContentNewestFirst)
     const int shadowed = AddAttachment(1, "fine.jpg", other.data(), other.size(), true, true);
     ASSERT_GT(older, 0);
     ASSERT_GT(shadowed, 0);
-    ASSERT_TRUE(gDB->Update("UPDATE attachments SET created=? WHERE id=?;", DBValue("2020-01-01 10:00.00"),
-                            DBValue(older)) >= 0);
-    ASSERT_TRUE(gDB->Update("UPDATE attachments SET created=? WHERE id=?;", DBValue("2021-01-01 10:00.00"),
-                            DBValue(newer)) >= 0);
-    ASSERT_TRUE(gDB->Update("UPDATE attachments SET created=? WHERE id=?;", DBValue("2022-01-01 10:00.00"),
-                            DBValue(text)) >= 0);
+    ASSERT_TRUE(Sql(gDB)->Update("UPDATE attachments SET created=? WHERE id=?;", DBValue("2020-01-01 10:00.00"),
+                                 DBValue(older)) >= 0);
+    ASSERT_TRUE(Sql(gDB)->Update("UPDATE attachments SET created=? WHERE id=?;", DBValue("2021-01-01 10:00.00"),
+                                 DBValue(newer)) >= 0);
+    ASSERT_TRUE(Sql(gDB)->Update("UPDATE attachments SET created=? WHERE id=?;", DBValue("2022-01-01 10:00.00"),
+                                 DBValue(text)) >= 0);
     Make(Pics(), Pics(), wxSplit("jpg", ','), FCF_PATH_ROW | FCF_SOURCE_BUTTONS);
     ctrl->SetSource(FILESOURCE_ATTACHMENTS);
     std::vector<wxString> names = Names();
@@ -273,7 +274,7 @@ TEST_F(FileCtrlTest, AttachmentsOncePerContentNewestFirst)
     EXPECT_FALSE(ctrl->GetDirUpButton()->IsEnabled());
     EXPECT_EQ(ctrl->GetPathLabel(), TextOf("FC_SOURCE_DB"));
     EXPECT_FALSE(ctrl->GetListBox()->HasMenu(RowOf("new.jpg")));
-    gDB->Update("DELETE FROM attachments;");
+    Sql(gDB)->Update("DELETE FROM attachments;");
 }
 
 TEST_F(FileCtrlTest, AttachmentsOfEarlierVersionsAreListedAtOnceAndOncePerContentWhenFilled)
@@ -282,17 +283,17 @@ TEST_F(FileCtrlTest, AttachmentsOfEarlierVersionsAreListedAtOnceAndOncePerConten
     ASSERT_TRUE(testutil::RunEventsUntil([] { return !ThreadManager::Get().IsRunning("AttachmentCrcThread"); }));
     const std::string same = "same bytes";
     for (const char* name : {"a.jpg", "b.jpg"})
-        ASSERT_TRUE(gDB->Run("INSERT INTO attachments (email_id, filename, data, created) VALUES(1, ?, ?, ?);",
-                             DBValue(name), DBValue(same.data(), static_cast<int>(same.size())),
-                             DBValue(std::string("2020-01-01 10:00.0") + name[0])));
+        ASSERT_TRUE(Sql(gDB)->Run("INSERT INTO attachments (email_id, filename, data, created) VALUES(1, ?, ?, ?);",
+                                  DBValue(name), DBValue(same.data(), static_cast<int>(same.size())),
+                                  DBValue(std::string("2020-01-01 10:00.0") + name[0])));
     Make(Pics(), Pics(), wxSplit("jpg", ','), FCF_PATH_ROW | FCF_SOURCE_BUTTONS);
     ctrl->SetSource(FILESOURCE_ATTACHMENTS);
     EXPECT_EQ(Names(), (std::vector<wxString>{"a.jpg", "b.jpg"})) << "listed before any checksum is read";
     EXPECT_TRUE(testutil::RunEventsUntil([this] { return Names() == std::vector<wxString>{"b.jpg"}; }))
         << "once the checksums are in, one per content";
-    EXPECT_EQ(gDB->QueryInt("SELECT count(*) FROM attachments WHERE crc=''", 0), 2) << "the rows are not rewritten";
-    gDB->Update("DELETE FROM attachments;");
-    gDB->Update("DELETE FROM attachment_crcs;");
+    EXPECT_EQ(Sql(gDB)->QueryInt("SELECT count(*) FROM attachments WHERE crc=''", 0), 2) << "the rows are not rewritten";
+    Sql(gDB)->Update("DELETE FROM attachments;");
+    Sql(gDB)->Update("DELETE FROM attachment_crcs;");
 }
 
 TEST_F(FileCtrlTest, LinksNeverLeadOutAndDeleteRemovesOnlyTheLink)
@@ -340,12 +341,12 @@ TEST_F(FileCtrlTest, DeleteAsksForFullFoldersAndForgetsKnownFiles)
     answer = wxYES;
     ctrl->GetListBox()->DeleteRow(RowOf("full"));
     EXPECT_FALSE(wxFileName::DirExists(Dir() + "full"));
-    EXPECT_EQ(gDB->QueryInt("SELECT COUNT(*) FROM known_files WHERE filename='x.png';", -1), 0);
+    EXPECT_EQ(Sql(gDB)->QueryInt("SELECT COUNT(*) FROM known_files WHERE filename='x.png';", -1), 0);
 
     ctrl->GetListBox()->DeleteRow(RowOf("one.png"));
     EXPECT_EQ(answers.back(), TextOf("FILE_DELETE_FILE"));
     EXPECT_FALSE(wxFileName::FileExists(Dir() + "one.png"));
-    EXPECT_EQ(gDB->QueryInt("SELECT COUNT(*) FROM known_files WHERE filename='one.png';", -1), 0);
+    EXPECT_EQ(Sql(gDB)->QueryInt("SELECT COUNT(*) FROM known_files WHERE filename='one.png';", -1), 0);
 }
 
 TEST_F(FileCtrlTest, RenameNeverReplacesAndRefusesEmptyNames)
@@ -454,7 +455,7 @@ TEST_F(FileCtrlTest, RightButtonMenuOnlyWhereDeleteAndRenameAreAllowed)
     ctrl->SetSource(FILESOURCE_ATTACHMENTS);
     ASSERT_GE(RowOf("mail.jpg"), 0);
     EXPECT_TRUE(RightClick(RowOf("mail.jpg")).items.empty()) << "attachments have no menu";
-    gDB->Update("DELETE FROM attachments;");
+    Sql(gDB)->Update("DELETE FROM attachments;");
 }
 
 TEST_F(FileCtrlTest, MenuChoicesActOnTheRowUnderThePointer)

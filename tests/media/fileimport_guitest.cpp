@@ -23,6 +23,7 @@
 #include "app/progressview.h"
 #include "app/texts.h"
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "media/filectrl.h"
 #include "media/fileimport.h"
 #include "media/player/mediapanel.h"
@@ -104,7 +105,7 @@ struct FileImportTest : ::testing::Test
             fs::remove_all(P(folder));
             fs::create_directories(P(folder));
         }
-        gDB->Update("DELETE FROM known_files;");
+        Sql(gDB)->Update("DELETE FROM known_files;");
         Config()->DeleteGroup("/file_import");
     }
     void TearDown() override
@@ -122,7 +123,7 @@ struct FileImportTest : ::testing::Test
         return {app.m_picturesDir, app.m_musicDir, app.m_videosDir, app.m_otherDir};
     }
     static wxString Pictures() { return wxGetApp().m_picturesDir; }
-    static int KnownRows() { return gDB->QueryInt("SELECT COUNT(*) FROM known_files;", -1); }
+    static int KnownRows() { return Sql(gDB)->QueryInt("SELECT COUNT(*) FROM known_files;", -1); }
 
     wxString Drive(const wxString& rel = wxString()) const { return drive.File(rel); }
     void Put(const wxString& rel, const std::string& bytes) { ASSERT_TRUE(testutil::WriteFile(Drive(rel), bytes)); }

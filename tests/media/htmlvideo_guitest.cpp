@@ -12,6 +12,7 @@
 #include "app/svmanager.h"
 #include "app/texts.h"
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "media/player/htmlvideo.h"
 #include "media/player/mediapanel.h"
 #include "media/player/playerdialog.h"
@@ -167,8 +168,8 @@ TEST_F(HtmlVideoTest, FullScreenDialogEndsWhenThePageLeavesFullScreen)
 TEST_F(HtmlVideoTest, TheMediaScreenPlaysTvInThePageAndKeepsItsPauseState)
 {
     wxGetApp().SetBool(SETTING_USE_HTML_TVPLAYER, true, false);
-    gDB->Run("DELETE FROM tvstreams");
-    gDB->Run("INSERT INTO tvstreams (label,url,real_url) VALUES('Eins','http://tv.example/eins','')");
+    Sql(gDB)->Run("DELETE FROM tvstreams");
+    Sql(gDB)->Run("INSERT INTO tvstreams (label,url,real_url) VALUES('Eins','http://tv.example/eins','')");
     const int id = static_cast<int>(gDB->GetLastRowId());
     // The player is chosen when the screen is made; the setting is put back at once.
     panel = new mediaPanel(&owner, running->frame->GetMainPanel());

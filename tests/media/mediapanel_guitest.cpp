@@ -17,6 +17,7 @@
 #include "data/db.h"
 #include "data/mailtables.h"
 #include "data/mediatables.h"
+#include "data/private/statements.h"
 #include "media/filectrl.h"
 #include "media/imagepanel.h"
 #include "media/player/mediapanel.h"
@@ -193,13 +194,13 @@ TEST_F(MediaPanelTest, AttachmentPicturesHaveNoDeleteAndDeleteRemovesFileAndKnow
     Click(panel, ID_MEDIA_DELETE);
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(wxFileName::FileExists(dir + "x.jpg"));
-    EXPECT_EQ(gDB->QueryInt("SELECT COUNT(*) FROM known_files WHERE filename='x.jpg';", -1), 0);
+    EXPECT_EQ(Sql(gDB)->QueryInt("SELECT COUNT(*) FROM known_files WHERE filename='x.jpg';", -1), 0);
     EXPECT_EQ(files->GetSelectedName(), "y.jpg") << "the next picture takes its place";
     EXPECT_EQ(panel->GetImagePanel()->GetImagePath(), dir + "y.jpg");
     SetNoticeHandler(old);
     panel->Destroy();
     testutil::RunEventsUntil([] { return false; }, 50);
-    gDB->Update("DELETE FROM attachments;");
+    Sql(gDB)->Update("DELETE FROM attachments;");
     fs::remove_all(fs::path(dir.utf8_string()));
 }
 

@@ -13,6 +13,7 @@
 #include "app/signalbus.h"
 #include "app/texts.h"
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "media/channeloverlay.h"
 #include "media/filectrl.h"
 #include "media/player/mediacontrols.h"
@@ -249,10 +250,10 @@ TEST_F(PlaybackTest, PlayerKeysSeekChangeTheVolumeWithinItsLimitsAndShowHelp)
 
 TEST_F(PlaybackTest, TvSpaceOpensTheOverlayAndStation5101Plays)
 {
-    gDB->Update("DELETE FROM tvstreams;");
-    gDB->Update("INSERT INTO tvstreams (id, sort, label, url, real_url) VALUES "
-                "(7, 1, 'Seven', 'http://127.0.0.1:9/seven', 'http://127.0.0.1:9/seven.m3u8'), "
-                "(5101, 2, 'Five', 'http://127.0.0.1:9/five', 'http://127.0.0.1:9/five.m3u8');");
+    Sql(gDB)->Update("DELETE FROM tvstreams;");
+    Sql(gDB)->Update("INSERT INTO tvstreams (id, sort, label, url, real_url) VALUES "
+                     "(7, 1, 'Seven', 'http://127.0.0.1:9/seven', 'http://127.0.0.1:9/seven.m3u8'), "
+                     "(5101, 2, 'Five', 'http://127.0.0.1:9/five', 'http://127.0.0.1:9/five.m3u8');");
     MediaPlayerDialog player(running->frame, "http://127.0.0.1:9/seven", true, 0, MPD_FULLSCREEN);
     ASSERT_TRUE(player.IsTvMode());
     wxFakeMediaBackend* fake = wxFakeMediaBackend::Of(player.GetMediaCtrl());
@@ -285,7 +286,7 @@ TEST_F(PlaybackTest, TvSpaceOpensTheOverlayAndStation5101Plays)
         EXPECT_EQ(overlay.ShowModal(), wxID_CANCEL);
         EXPECT_EQ(overlay.GetChosenId(), -1);
     }
-    gDB->Update("DELETE FROM tvstreams;");
+    Sql(gDB)->Update("DELETE FROM tvstreams;");
 }
 
 TEST_F(PlaybackTest, TheStripRestartsOnceStopsVolumeEventsAndBackEndsTheDialog)

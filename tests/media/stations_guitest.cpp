@@ -15,6 +15,7 @@
 #include "app/signalbus.h"
 #include "app/texts.h"
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "media/player/mediapanel.h"
 #include "media/player/vlcbackend.h"
 #include "media/stationedit.h"
@@ -52,8 +53,8 @@ struct StationsTest : testutil::MediaSuite
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(gDB && gDB->IsUsable());
-        gDB->Run("DELETE FROM radiostreams");
-        gDB->Run("DELETE FROM tvstreams");
+        Sql(gDB)->Run("DELETE FROM radiostreams");
+        Sql(gDB)->Run("DELETE FROM tvstreams");
         wxGetApp().SetStreamCheckStarter([this](bool skip, const wxString& url) {
             checks.push_back((skip ? "skip:" : "full:") + url.ToStdString());
             return true;
@@ -69,19 +70,19 @@ struct StationsTest : testutil::MediaSuite
     static int Radio(const char* label, const char* language, int favorite, int sort, const char* url,
                      const char* realUrl = "")
     {
-        gDB->Run("INSERT INTO radiostreams (label,language,favorite,sort,url,real_url) VALUES(?,?,?,?,?,?)",
-                 DBValue(label), DBValue(language), DBValue(favorite), DBValue(sort), DBValue(url), DBValue(realUrl));
+        Sql(gDB)->Run("INSERT INTO radiostreams (label,language,favorite,sort,url,real_url) VALUES(?,?,?,?,?,?)",
+                      DBValue(label), DBValue(language), DBValue(favorite), DBValue(sort), DBValue(url), DBValue(realUrl));
         return static_cast<int>(gDB->GetLastRowId());
     }
     static int Tv(const char* label, const char* url, const char* realUrl = "")
     {
-        gDB->Run("INSERT INTO tvstreams (label,language,url,real_url) VALUES(?,'de',?,?)", DBValue(label), DBValue(url),
-                 DBValue(realUrl));
+        Sql(gDB)->Run("INSERT INTO tvstreams (label,language,url,real_url) VALUES(?,'de',?,?)", DBValue(label), DBValue(url),
+                      DBValue(realUrl));
         return static_cast<int>(gDB->GetLastRowId());
     }
     static wxString Text(const wxString& sql, int id)
     {
-        DBRows rs = gDB->Query(sql, DBValue(id));
+        DBRows rs = Sql(gDB)->Query(sql, DBValue(id));
         return rs.IsOk() && rs.NextRow() ? rs.GetAsString(0) : wxString("<no row>");
     }
     mediaPanel* MakePanel(int topic)
@@ -356,7 +357,7 @@ TEST_F(StationsTest, NewStationsAndIncompleteForms)
         });
         EXPECT_EQ(dialog.ShowModal(), wxID_OK);
     }
-    DBRows rs = gDB->Query("SELECT language,favorite,dirty,user_entry,label FROM tvstreams");
+    DBRows rs = Sql(gDB)->Query("SELECT language,favorite,dirty,user_entry,label FROM tvstreams");
     ASSERT_TRUE(rs.IsOk() && rs.NextRow());
     EXPECT_EQ(rs.GetAsString(0), "");
     EXPECT_EQ(rs.GetInt(1), 0);
@@ -382,7 +383,7 @@ TEST_F(StationsTest, ASaveThatChangesNoRowTellsTheUserAndKeepsTheDialog)
             if (closedDatabase)
                 gDB = closed.get();
             else
-                gDB->Run("DELETE FROM radiostreams WHERE id=?", DBValue(gone)); // deleted meanwhile
+                Sql(gDB)->Run("DELETE FROM radiostreams WHERE id=?", DBValue(gone)); // deleted meanwhile
             Press(&dialog, wxID_OK);
             gDB = real;
             EXPECT_TRUE(dialog.IsModal());

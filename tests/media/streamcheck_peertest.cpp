@@ -13,6 +13,7 @@
 
 #include "app/signalbus.h"
 #include "app/threads.h"
+#include "data/private/statements.h"
 #include "data/tablefixture.h"
 #include "media/streamcheck.h"
 #include "support/httpsserver.h"
@@ -54,13 +55,13 @@ struct StreamCheckTest : TableFixture
     void SetUp() override
     {
         TableFixture::SetUp();
-        db->Run("DELETE FROM radiostreams");
-        db->Run("DELETE FROM tvstreams");
+        Sql(db)->Run("DELETE FROM radiostreams");
+        Sql(db)->Run("DELETE FROM tvstreams");
     }
     int AddRadio(const wxString& label, const wxString& url, int userEntry = 0)
     {
-        db->Run("INSERT INTO radiostreams (language,label,url,real_url,dirty,user_entry) VALUES('de',?,?,'',1,?)",
-                DBValue(label), DBValue(url), DBValue(userEntry));
+        Sql(db)->Run("INSERT INTO radiostreams (language,label,url,real_url,dirty,user_entry) VALUES('de',?,?,'',1,?)",
+                     DBValue(label), DBValue(url), DBValue(userEntry));
         return static_cast<int>(db->GetLastRowId());
     }
     void Run(bool skipDownload, const wxString& url = wxString())
@@ -80,7 +81,7 @@ TEST_F(StreamCheckTest, ListsMergeOverHttpsAndSignalOnlyOnChange)
 {
     const int user = AddRadio("Mine", "http://own.example/live", 1);
     AddRadio("Listed", "http://old.example/live");
-    db->Run("INSERT INTO tvstreams (label,url,real_url,dirty) VALUES('TV','https://tv.example/a.m3u8','',1)");
+    Sql(db)->Run("INSERT INTO tvstreams (label,url,real_url,dirty) VALUES('TV','https://tv.example/a.m3u8','',1)");
     lists.Serve("/files/radio_streams.json",
                 R"([{"name":"Listed","language":"de","stream_url":"http://new.example/live"},
                     {"name":"Mine","language":"de","stream_url":"http://list.example/mine"},
@@ -176,7 +177,7 @@ TEST_F(StreamCheckTest, AFailedAddressIsResolvedAgain)
     const int other = AddRadio("Other", "http://o.example/x");
     Run(true);
     ASSERT_EQ(RealUrl(id), "http://s.example/first");
-    db->Run("UPDATE radiostreams SET real_url='http://o.example/old', dirty=0 WHERE id=?", DBValue(other));
+    Sql(db)->Run("UPDATE radiostreams SET real_url='http://o.example/old', dirty=0 WHERE id=?", DBValue(other));
     playlists.Serve("/f/live.m3u", "http://s.example/second\n");
     Run(true, "http://s.example/first"); // found by its resolved address
     EXPECT_EQ(RealUrl(id), "http://s.example/second");

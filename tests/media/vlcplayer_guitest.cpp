@@ -30,6 +30,7 @@
 #include "app/texts.h"
 #include "app/fileutils.h"
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "media/filectrl.h"
 #include "media/player/mediapanel.h"
 #include "media/player/playerdialog.h"
@@ -327,14 +328,14 @@ TEST_F(VlcPlayerTest, ARadioStationsPlaylistIsResolvedAndItsStreamPlays)
     ASSERT_TRUE(Tone(dir.File("tone.wav"), 440));
     server.Serve("/radio/tone.wav", testutil::ReadFile(dir.File("tone.wav")));
     server.Serve("/radio/live.m3u", "#EXTM3U\r\n#EXTINF:-1,Tone\r\n" + server.Url("/radio/tone.wav").ToStdString() + "\r\n");
-    ASSERT_TRUE(gDB->Run("INSERT INTO radiostreams (language,label,url,real_url,dirty) VALUES('de','Tone',?,'',1)",
-                         DBValue(server.Url("/radio/live.m3u"))));
+    ASSERT_TRUE(Sql(gDB)->Run("INSERT INTO radiostreams (language,label,url,real_url,dirty) VALUES('de','Tone',?,'',1)",
+                              DBValue(server.Url("/radio/live.m3u"))));
     const int id = static_cast<int>(gDB->GetLastRowId());
     {
         InternetstreamCheckThread check(true, wxString());
         check.RunHere();
     }
-    DBRows rs = gDB->Query("SELECT real_url FROM radiostreams WHERE id=?", DBValue(id));
+    DBRows rs = Sql(gDB)->Query("SELECT real_url FROM radiostreams WHERE id=?", DBValue(id));
     ASSERT_TRUE(rs.IsOk() && rs.NextRow());
     EXPECT_EQ(rs.GetAsString(0), server.Url("/radio/tone.wav"));
 
@@ -619,8 +620,8 @@ TEST_F(VlcPlayerTest, AStationServingRandomBytesIsTold)
 {
     HttpsFileServer server{false};
     server.ServeAs("/radio/noise", Noise(400000), "audio/mpeg");
-    ASSERT_TRUE(gDB->Run("INSERT INTO radiostreams (language,label,url,real_url,dirty) VALUES('de','Noise FM',?,?,0)",
-                         DBValue(server.Url("/radio/noise")), DBValue(server.Url("/radio/noise"))));
+    ASSERT_TRUE(Sql(gDB)->Run("INSERT INTO radiostreams (language,label,url,real_url,dirty) VALUES('de','Noise FM',?,?,0)",
+                              DBValue(server.Url("/radio/noise")), DBValue(server.Url("/radio/noise"))));
     const int id = static_cast<int>(gDB->GetLastRowId());
     RecordBalloons balloons;
     MakePanel(MEDIA_TOPIC_RADIO, wxString());
@@ -634,7 +635,7 @@ TEST_F(VlcPlayerTest, AStationServingRandomBytesIsTold)
     testutil::RunEventsUntil([] { return false; }, 2000);
     EXPECT_EQ(RecordBalloons::Naming(told), 1);
     panel->GetVlcCtrl()->Stop();
-    gDB->Run("DELETE FROM radiostreams WHERE id=?", DBValue(id));
+    Sql(gDB)->Run("DELETE FROM radiostreams WHERE id=?", DBValue(id));
 }
 
 namespace {
@@ -730,9 +731,9 @@ TEST_F(VlcPlayerTest, AStationServingEndlessRandomBytesIsToldOnceAndStopped)
         EndlessNoiseServer server;
         const std::string url = server.Url(tv ? "/tv/noise" : "/radio/noise");
         const char* label = tv ? "Noise TV" : "Endless FM";
-        ASSERT_TRUE(gDB->Run(tv ? "INSERT INTO tvstreams (label,url,real_url) VALUES(?,?,?)"
-                                : "INSERT INTO radiostreams (language,label,url,real_url,dirty) VALUES('de',?,?,?,0)",
-                             DBValue(label), DBValue(url), DBValue(url)));
+        ASSERT_TRUE(Sql(gDB)->Run(tv ? "INSERT INTO tvstreams (label,url,real_url) VALUES(?,?,?)"
+                                     : "INSERT INTO radiostreams (language,label,url,real_url,dirty) VALUES('de',?,?,?,0)",
+                                  DBValue(label), DBValue(url), DBValue(url)));
         const int id = static_cast<int>(gDB->GetLastRowId());
         RecordBalloons balloons;
         MakePanel(tv ? MEDIA_TOPIC_TV : MEDIA_TOPIC_RADIO, wxString());
@@ -770,7 +771,7 @@ TEST_F(VlcPlayerTest, AStationServingEndlessRandomBytesIsToldOnceAndStopped)
         panel->Destroy();
         panel = nullptr;
         testutil::RunEventsUntil([] { return false; }, 100);
-        gDB->Run(tv ? "DELETE FROM tvstreams WHERE id=?" : "DELETE FROM radiostreams WHERE id=?", DBValue(id));
+        Sql(gDB)->Run(tv ? "DELETE FROM tvstreams WHERE id=?" : "DELETE FROM radiostreams WHERE id=?", DBValue(id));
     }
     mediaPanel::SetStationStartLimit(20000);
 }

@@ -10,6 +10,7 @@
 #include "app/signalbus.h"
 #include "app/texts.h"
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "modules/bookmarkimport.h"
 #include "support/buttonpress.h"
 #include "support/guiutil.h"
@@ -44,7 +45,7 @@ struct ImportDialog : ::testing::Test
         gTexts = texts.get();
         db = std::make_unique<DB>(dir.File("import.db"), SchemaDefaults());
         gDB = db.get();
-        ASSERT_TRUE(db->Run("DELETE FROM bookmarks"));
+        ASSERT_TRUE(Sql(db)->Run("DELETE FROM bookmarks"));
         for (const char* name : {"alpha", "beta", "gamma"})
             ASSERT_TRUE(testutil::WriteFile(dir.File(wxString("favs/") + name + ".url"),
                                             std::string("[InternetShortcut]\nURL=http://") + name + ".example/\n"));
@@ -84,7 +85,7 @@ struct ImportDialog : ::testing::Test
     std::vector<wxString> Stored()
     {
         std::vector<wxString> rows;
-        DBRows rs = db->Query("SELECT url, label, title FROM bookmarks ORDER BY sort");
+        DBRows rs = Sql(db)->Query("SELECT url, label, title FROM bookmarks ORDER BY sort");
         while (rs.NextRow())
             rows.push_back(rs.GetAsString(0) + " " + rs.GetAsString(1) + " " + rs.GetAsString(2));
         return rows;
@@ -145,7 +146,7 @@ TEST_F(ImportDialog, AnExistingBookmarkIsNotOffered)
 {
     testutil::DestroyAndWait(dialog);
     dialog = nullptr;
-    ASSERT_TRUE(db->Run("INSERT INTO bookmarks (url, label) VALUES('http://beta.example/', 'Beta')"));
+    ASSERT_TRUE(Sql(db)->Run("INSERT INTO bookmarks (url, label) VALUES('http://beta.example/', 'Beta')"));
     dialog = new BookmarkImportDialog(nullptr, wxSize(500, 400), dir.File("favs"));
     ASSERT_EQ(dialog->GetEntries().size(), 2u);
     EXPECT_EQ(dialog->GetEntries()[0].name, "alpha");

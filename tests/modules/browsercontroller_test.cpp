@@ -5,6 +5,7 @@
 
 #include "app/texts.h"
 #include "app/svmanager.h"
+#include "data/private/statements.h"
 #include "data/tablefixture.h"
 #include "data/webtables.h"
 #include "modules/browsercontroller.h"
@@ -325,8 +326,8 @@ struct VisitedList : TableFixture
 TEST_F(VisitedList, LimitKeepsTheNewest)
 {
     for (int i = 0; i < 5; ++i)
-        db->Update("INSERT INTO visited_urls (url, lastused) VALUES (?, ?)", DBValue(wxString::Format("http://h/%d", i)),
-                   DBValue(wxString::Format("2024-01-0%d 10:00.00", i + 1)));
+        Sql(db)->Update("INSERT INTO visited_urls (url, lastused) VALUES (?, ?)", DBValue(wxString::Format("http://h/%d", i)),
+                        DBValue(wxString::Format("2024-01-0%d 10:00.00", i + 1)));
     wxArrayString urls;
     ListVisitedUrls(urls, wxString(), 2);
     EXPECT_EQ(urls, Strings({"http://h/4", "http://h/3"}));

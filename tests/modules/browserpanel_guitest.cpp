@@ -32,6 +32,7 @@
 #include "app/svmanager.h"
 #include "app/texts.h"
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "data/webtables.h"
 #include "modules/bookmarkpanel.h"
 #include "modules/browserpanel.h"
@@ -260,12 +261,12 @@ struct Browser : ::testing::Test
     }
     int Rows(const wxString& url)
     {
-        DBRows rs = db->Query("SELECT COUNT(*) FROM visited_urls WHERE url=?", DBValue(url));
+        DBRows rs = Sql(db)->Query("SELECT COUNT(*) FROM visited_urls WHERE url=?", DBValue(url));
         return rs.IsOk() && rs.NextRow() ? rs.GetInt(0) : -1;
     }
     int AllRows(const char* table)
     {
-        DBRows rs = db->Query(wxString::Format("SELECT COUNT(*) FROM %s", table));
+        DBRows rs = Sql(db)->Query(wxString::Format("SELECT COUNT(*) FROM %s", table));
         return rs.IsOk() && rs.NextRow() ? rs.GetInt(0) : -1;
     }
     void Press(int id)
@@ -720,7 +721,7 @@ struct Bookmarks : Browser
         Browser::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(db->Run("DELETE FROM bookmarks")); // the first-run bookmarks
+        ASSERT_TRUE(Sql(db)->Run("DELETE FROM bookmarks")); // the first-run bookmarks
         panel->GetBookmarkPanel()->Reload();
         oldRunner = SetPopupMenuChooser([this](wxWindow*, wxMenu& menu) {
             menuTitles.push_back(menu.GetTitle());
@@ -748,11 +749,11 @@ struct Bookmarks : Browser
     {
         AddBookmark(url, label, wxString());
         panel->GetBookmarkPanel()->Reload();
-        return db->QueryInt("SELECT MAX(id) FROM bookmarks", -1);
+        return Sql(db)->QueryInt("SELECT MAX(id) FROM bookmarks", -1);
     }
     wxString Stored(const char* column, int id)
     {
-        DBRows rs = db->Query(wxString::Format("SELECT %s FROM bookmarks WHERE id=?", column), id);
+        DBRows rs = Sql(db)->Query(wxString::Format("SELECT %s FROM bookmarks WHERE id=?", column), id);
         return rs.IsOk() && rs.NextRow() ? rs.GetAsString(0) : wxString("<no row>");
     }
     wxPoint RowCentre(int index)
@@ -805,7 +806,7 @@ TEST_F(Bookmarks, AddStoresAddressLabelAndTitleAndTheRowGetsThePageIcon)
     // The row asks for the page's icon; once it is built the row is drawn again with it.
     List()->Refresh();
     EXPECT_TRUE(WaitFor([&] { return ready > 0; }));
-    EXPECT_FALSE(db->QueryString(wxString::Format("SELECT hex(bitmap) FROM bookmarks WHERE id=%d", id), "").empty());
+    EXPECT_FALSE(Sql(db)->QueryString(wxString::Format("SELECT hex(bitmap) FROM bookmarks WHERE id=%d", id), "").empty());
     const wxRect row = List()->GetItemRect(0);
     const wxRect onScreen(List()->ClientToScreen(row.GetTopLeft()), row.GetSize());
     EXPECT_TRUE(WaitFor([&] {
@@ -902,8 +903,8 @@ TEST_F(Bookmarks, ChangeOrderStoresTheNewOrder)
         [&] { List()->GetEventHandler()->ProcessEvent(menu); }));
     EXPECT_EQ(List()->IdAt(0), b);
     EXPECT_EQ(List()->IdAt(1), a);
-    EXPECT_LT(db->QueryInt(wxString::Format("SELECT sort FROM bookmarks WHERE id=%d", b), -1),
-              db->QueryInt(wxString::Format("SELECT sort FROM bookmarks WHERE id=%d", a), -1));
+    EXPECT_LT(Sql(db)->QueryInt(wxString::Format("SELECT sort FROM bookmarks WHERE id=%d", b), -1),
+              Sql(db)->QueryInt(wxString::Format("SELECT sort FROM bookmarks WHERE id=%d", a), -1));
 }
 
 TEST_F(Bookmarks, ImportSignalReloadsTheColumn)

@@ -11,6 +11,7 @@
 
 #include "app/texts.h"
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "modules/calendarpanel.h"
 #include "platform/clock.h"
 #include "support/buttonpress.h"
@@ -112,7 +113,7 @@ TEST_F(CalendarScreen, ADayClickAndApplyShowTheNoteInItsCell)
     ASSERT_NO_FATAL_FAILURE(ClickAndWait(Day(3), watcher, 1));
     EXPECT_TRUE(watcher.titles[0].StartsWith(TextOf("CALENDAR_NOTES"))) << watcher.titles[0];
     EXPECT_EQ(Day(3)->GetText(), "Anna's \"birthday\" 100%");
-    EXPECT_EQ(gDB->QueryString("SELECT notes FROM calendar WHERE datetime='2024-09-03'", "<none>"),
+    EXPECT_EQ(Sql(gDB)->QueryString("SELECT notes FROM calendar WHERE datetime='2024-09-03'", "<none>"),
               "Anna's \"birthday\" 100%");
 
     // The note comes back into the editor; Cancel changes nothing, Apply twice keeps one row.
@@ -121,7 +122,7 @@ TEST_F(CalendarScreen, ADayClickAndApplyShowTheNoteInItsCell)
     EXPECT_EQ(watcher.texts[1], "Anna's \"birthday\" 100%");
     watcher.steps = {{"second", wxID_OK}};
     ASSERT_NO_FATAL_FAILURE(ClickAndWait(Day(3), watcher, 3));
-    EXPECT_EQ(gDB->QueryInt("SELECT count(*) FROM calendar WHERE datetime='2024-09-03'", -1), 1);
+    EXPECT_EQ(Sql(gDB)->QueryInt("SELECT count(*) FROM calendar WHERE datetime='2024-09-03'", -1), 1);
     EXPECT_EQ(Day(3)->GetText(), "second");
     EXPECT_TRUE(notices.empty());
 }
@@ -162,7 +163,7 @@ TEST_F(CalendarScreen, AFailedWriteKeepsTheTypedNote)
     EXPECT_EQ(watcher.texts[1], "keep me");
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0], TextOf("CALENDAR_SAVE_FAILED"));
-    EXPECT_EQ(restore.db->QueryInt("SELECT count(*) FROM calendar", -1), 0);
+    EXPECT_EQ(Sql(restore.db)->QueryInt("SELECT count(*) FROM calendar", -1), 0);
 }
 
 TEST_F(CalendarScreen, TheTodayMarkMovesWhenShownOnANewDay)

@@ -13,6 +13,7 @@
 
 #include "app/texts.h"
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "modules/contactspanel.h"
 #include "support/buttonpress.h"
 #include "support/fakemainwindow.h"
@@ -42,9 +43,9 @@ struct ContactsScreen : ::testing::Test
     {
         app = std::make_unique<testutil::RunningApp>("topic_id=6301\n");
         ASSERT_TRUE(app->started);
-        ASSERT_TRUE(gDB->Run("INSERT INTO contacts(firstname, lastname, email) VALUES('Anna', 'Alpha', 'anna@x.de')"));
-        ASSERT_TRUE(gDB->Run("INSERT INTO contacts(firstname, lastname, email) VALUES('Bert', 'Beta', 'bert@x.de')"));
-        ASSERT_TRUE(gDB->Run("INSERT INTO contacts(email) VALUES('bare@x.de')"));
+        ASSERT_TRUE(Sql(gDB)->Run("INSERT INTO contacts(firstname, lastname, email) VALUES('Anna', 'Alpha', 'anna@x.de')"));
+        ASSERT_TRUE(Sql(gDB)->Run("INSERT INTO contacts(firstname, lastname, email) VALUES('Bert', 'Beta', 'bert@x.de')"));
+        ASSERT_TRUE(Sql(gDB)->Run("INSERT INTO contacts(email) VALUES('bare@x.de')"));
         // Above the full-screen main window, so that simulated clicks reach it.
         frame = new wxFrame(nullptr, wxID_ANY, "contacts", wxPoint(0, 0), wxSize(1100, 760),
                             wxDEFAULT_FRAME_STYLE | wxSTAY_ON_TOP);
@@ -68,11 +69,11 @@ struct ContactsScreen : ::testing::Test
     ContactsList* List() { return panel->GetList(); }
     int IdOf(const char* lastname)
     {
-        return gDB->QueryInt(wxString::Format("SELECT id FROM contacts WHERE lastname='%s'", lastname), -1);
+        return Sql(gDB)->QueryInt(wxString::Format("SELECT id FROM contacts WHERE lastname='%s'", lastname), -1);
     }
     wxString Stored(const char* column, int id)
     {
-        DBRows rs = gDB->Query(wxString::Format("SELECT %s FROM contacts WHERE id=?", column), id);
+        DBRows rs = Sql(gDB)->Query(wxString::Format("SELECT %s FROM contacts WHERE id=?", column), id);
         return rs.NextRow() ? rs.GetAsString(0) : wxString("<no row>");
     }
     // A real click on a row of the list.
@@ -124,7 +125,7 @@ TEST_F(ContactsScreen, EditingAndChoosingAnotherContactAsks)
     answer = wxYES;
     Command(ID_CONTACTS_NEW);
     EXPECT_EQ(questions.size(), 3u);
-    EXPECT_EQ(gDB->QueryInt("SELECT count(*) FROM contacts WHERE lastname='Alphabet'", -1), 1);
+    EXPECT_EQ(Sql(gDB)->QueryInt("SELECT count(*) FROM contacts WHERE lastname='Alphabet'", -1), 1);
     EXPECT_EQ(Stored("lastname", panel->GetCurrentId()), "") << "the new contact is current";
     EXPECT_FALSE(panel->HasUnappliedEdits());
 }
@@ -173,7 +174,7 @@ TEST_F(ContactsScreen, APhotoIsStoredWithItsThumbAndResetToNothing)
     ASSERT_TRUE(panel->HasOwnPicture());
     EXPECT_EQ(panel->GetPicture().GetSize(), wxSize(96, 96));
     EXPECT_EQ(panel->GetThumb().GetSize(), wxSize(64, 32));
-    EXPECT_EQ(gDB->QueryInt(wxString::Format("SELECT count(*) FROM contacts WHERE id=%d AND picture IS NULL", id), -1),
+    EXPECT_EQ(Sql(gDB)->QueryInt(wxString::Format("SELECT count(*) FROM contacts WHERE id=%d AND picture IS NULL", id), -1),
               1)
         << "nothing is stored before Apply";
     Command(ID_CONTACTS_APPLY);
@@ -191,8 +192,8 @@ TEST_F(ContactsScreen, APhotoIsStoredWithItsThumbAndResetToNothing)
     EXPECT_FALSE(panel->HasOwnPicture());
     Command(ID_CONTACTS_APPLY);
     EXPECT_EQ(
-        gDB->QueryInt(wxString::Format("SELECT count(*) FROM contacts WHERE id=%d AND picture IS NULL AND thumb IS NULL", id),
-                      -1),
+        Sql(gDB)->QueryInt(wxString::Format("SELECT count(*) FROM contacts WHERE id=%d AND picture IS NULL AND thumb IS NULL", id),
+                           -1),
         1);
     EXPECT_TRUE(List()->ShowsPersonIcon(List()->IndexOfId(id)));
 }
@@ -272,7 +273,7 @@ TEST_F(ContactsScreen, DeleteAsksUnlessTheStoredContactIsEmpty)
     Command(ID_CONTACTS_DELETE);
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0], TextOf("CONTACTS_DELETE_Q"));
-    EXPECT_EQ(gDB->QueryInt("SELECT count(*) FROM contacts", -1), 3);
+    EXPECT_EQ(Sql(gDB)->QueryInt("SELECT count(*) FROM contacts", -1), 3);
 
     // A new, never applied contact with text typed in: nothing stored, so no question.
     answer = wxNO; // drop the cleared form
@@ -283,7 +284,7 @@ TEST_F(ContactsScreen, DeleteAsksUnlessTheStoredContactIsEmpty)
     Command(ID_CONTACTS_DELETE);
     EXPECT_TRUE(questions.empty());
     EXPECT_EQ(Stored("id", fresh), "<no row>");
-    EXPECT_EQ(gDB->QueryInt("SELECT count(*) FROM contacts", -1), 3);
+    EXPECT_EQ(Sql(gDB)->QueryInt("SELECT count(*) FROM contacts", -1), 3);
 }
 
 TEST_F(ContactsScreen, ChangeOrderStoresTheOrder)
@@ -311,7 +312,7 @@ TEST_F(ContactsScreen, ChangeOrderStoresTheOrder)
     ASSERT_TRUE(done);
     EXPECT_EQ(List()->IdAt(2), before[0]);
     EXPECT_EQ(List()->IdAt(0), before[1]);
-    EXPECT_EQ(gDB->QueryInt(wxString::Format("SELECT sort FROM contacts WHERE id=%d", before[0]), -1), 2);
+    EXPECT_EQ(Sql(gDB)->QueryInt(wxString::Format("SELECT sort FROM contacts WHERE id=%d", before[0]), -1), 2);
 }
 
 } // namespace

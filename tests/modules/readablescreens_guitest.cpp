@@ -12,6 +12,7 @@
 #include <wx/frame.h>
 
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "media/channeloverlay.h"
 #include "media/stationlists.h"
 #include "modules/bookmarkpanel.h"
@@ -104,9 +105,9 @@ struct ListRows : ::testing::Test
 
 TEST_F(ListRows, APictureIsNeverCoveredByItsLabel)
 {
-    ASSERT_TRUE(gDB->Run("DELETE FROM bookmarks"));
-    ASSERT_TRUE(gDB->Run("INSERT INTO bookmarks(sort,url,label,title) VALUES(1,'http://127.0.0.1:9/','WWWWWWWW "
-                         "Bookmark with a long label','t')"));
+    ASSERT_TRUE(Sql(gDB)->Run("DELETE FROM bookmarks"));
+    ASSERT_TRUE(Sql(gDB)->Run("INSERT INTO bookmarks(sort,url,label,title) VALUES(1,'http://127.0.0.1:9/','WWWWWWWW "
+                              "Bookmark with a long label','t')"));
     auto* bookmarks = new BookmarkListBox(frame, wxID_ANY, false);
     ShowList(bookmarks);
     const wxRect row = bookmarks->GetItemRect(0);
@@ -123,7 +124,7 @@ TEST_F(ListRows, APictureIsNeverCoveredByItsLabel)
 
 TEST_F(ListRows, AContactsPictureIsNeverCoveredByTheName)
 {
-    ASSERT_TRUE(gDB->Run("INSERT INTO contacts(firstname,lastname) VALUES('WWWWWWWW','Wolfensteiner')"));
+    ASSERT_TRUE(Sql(gDB)->Run("INSERT INTO contacts(firstname,lastname) VALUES('WWWWWWWW','Wolfensteiner')"));
     auto* contacts = new ContactsList(frame, wxID_ANY, false);
     ShowList(contacts);
     EXPECT_TRUE(RowShowsWhole(
@@ -132,9 +133,9 @@ TEST_F(ListRows, AContactsPictureIsNeverCoveredByTheName)
 
 TEST_F(ListRows, TheRemoveButtonShowsItsIconBesideItsText)
 {
-    ASSERT_TRUE(gDB->Run("DELETE FROM radiostreams"));
-    ASSERT_TRUE(gDB->Run("INSERT INTO radiostreams(sort,language,label,url,favorite) "
-                         "VALUES(1,'de','Radio One','http://127.0.0.1:9/',1)"));
+    ASSERT_TRUE(Sql(gDB)->Run("DELETE FROM radiostreams"));
+    ASSERT_TRUE(Sql(gDB)->Run("INSERT INTO radiostreams(sort,language,label,url,favorite) "
+                              "VALUES(1,'de','Radio One','http://127.0.0.1:9/',1)"));
     auto* radio = new MediaRadioChannelList(frame, wxID_ANY, false);
     radio->SetFilter(wxString(), true, true, true);
     ShowList(radio);
@@ -147,10 +148,10 @@ TEST_F(ListRows, TheRemoveButtonShowsItsIconBesideItsText)
 
 TEST_F(ListRows, TheReorderingDialogShowsTheSelectedRow)
 {
-    ASSERT_TRUE(gDB->Run("DELETE FROM bookmarks"));
+    ASSERT_TRUE(Sql(gDB)->Run("DELETE FROM bookmarks"));
     // Two rows that look alike but for the selection.
     for (int sort : {1, 2})
-        ASSERT_TRUE(gDB->Run(wxString::Format(
+        ASSERT_TRUE(Sql(gDB)->Run(wxString::Format(
             "INSERT INTO bookmarks(sort,url,label,title) VALUES(%d,'http://127.0.0.1:9/','Same','t')", sort)));
     RegisterRearrangeList("bookmarks", [](wxWindow* p) { return new BookmarkListBox(p, wxID_ANY, true); });
     auto* dialog = new RearrangeDbTableDialog(frame, "bookmarks");
@@ -173,9 +174,9 @@ TEST_F(ListRows, TheReorderingDialogShowsTheSelectedRow)
 
 TEST_F(ListRows, TheChannelPickerNamesStationsWithoutALogo)
 {
-    ASSERT_TRUE(gDB->Run("DELETE FROM tvstreams"));
-    ASSERT_TRUE(gDB->Run("INSERT INTO tvstreams(sort,language,label,url,logo_url) "
-                         "VALUES(1,'de','Alpha TV','http://127.0.0.1:9/a',''),(2,'de','Beta TV','http://127.0.0.1:9/b','')"));
+    ASSERT_TRUE(Sql(gDB)->Run("DELETE FROM tvstreams"));
+    ASSERT_TRUE(Sql(gDB)->Run("INSERT INTO tvstreams(sort,language,label,url,logo_url) "
+                              "VALUES(1,'de','Alpha TV','http://127.0.0.1:9/a',''),(2,'de','Beta TV','http://127.0.0.1:9/b','')"));
     auto* picker = new MediaTVChannelOverlayDialog(frame, wxID_ANY);
     picker->Show();
     ASSERT_TRUE(testutil::WaitUntilShown(picker));

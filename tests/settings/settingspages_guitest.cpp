@@ -20,6 +20,7 @@
 #include "app/notice.h"
 #include "app/texts.h"
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "data/webtables.h"
 #include "modules/appspanels.h"
 #include "modules/bookmarkimport.h"
@@ -78,7 +79,7 @@ struct PageDatabase
     PageDatabase()
     {
         gDB = &db;
-        db.Update("DELETE FROM bookmarks");
+        Sql(db).Update("DELETE FROM bookmarks");
     }
     ~PageDatabase() { gDB = saved; }
 };
@@ -420,7 +421,7 @@ TEST_F(Pages, ClearHistoryEmptiesTheVisitsAndTheSitesNoBookmarkUses)
     wxArrayString visited;
     ListVisitedUrls(visited, "");
     EXPECT_TRUE(visited.empty());
-    DBRows rs = db.Query("SELECT url FROM url_infos");
+    DBRows rs = Sql(db).Query("SELECT url FROM url_infos");
     std::vector<wxString> sites;
     while (rs.IsOk() && rs.NextRow())
         sites.push_back(rs.GetAsString(0));
@@ -488,7 +489,7 @@ TEST_F(Pages, BookmarkImportHidesTheWindowAsksForAFolderAndCancelOpensNothing)
         // The settings window goes before anything is asked and is not brought back.
         EXPECT_EQ(main.calls, std::vector<std::string>{"ShowSettings(false, -1)"});
     }
-    DBRows rs = db.Query("SELECT COUNT(*) FROM bookmarks");
+    DBRows rs = Sql(db).Query("SELECT COUNT(*) FROM bookmarks");
     ASSERT_TRUE(rs.NextRow());
     EXPECT_EQ(rs.GetInt(0), 0);
 }

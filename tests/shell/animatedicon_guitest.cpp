@@ -9,6 +9,7 @@
 #include <string>
 
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "data/webtables.h"
 #include "support/guiutil.h"
 #include "support/heavypictures.h"
@@ -52,7 +53,7 @@ TEST(AnimatedIcon, TheBookmarkListShowsItWithoutHoldingTheStart)
         ASSERT_TRUE(db.IsUsable());
         DB* old = gDB;
         gDB = &db;
-        EXPECT_TRUE(db.Run(wxString::Format("INSERT INTO bookmarks(url, label) VALUES('%s', 'Animated')", kPage)));
+        EXPECT_TRUE(Sql(db).Run(wxString::Format("INSERT INTO bookmarks(url, label) VALUES('%s', 'Animated')", kPage)));
         EXPECT_TRUE(UpdateUrlInfo(kPage, wxString(), icon.data(), static_cast<int>(icon.size())));
         gDB = old;
     }

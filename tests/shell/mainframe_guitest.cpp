@@ -19,6 +19,7 @@
 #include "app/signalbus.h"
 #include "app/texts.h"
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "email/emailpanel.h"
 #include "media/mediascreen.h"
 #include "media/player/mediapanel.h"
@@ -778,7 +779,7 @@ TEST(MainFrame, RestartAsksForUnappliedContactEditsAsQuitDoes)
     ASSERT_NE(f, nullptr);
     auto* contacts = dynamic_cast<contactsPanel*>(f->GetPage(NAV_CONTACTS));
     ASSERT_NE(contacts, nullptr);
-    ASSERT_TRUE(gDB->Run("INSERT INTO contacts(firstname,lastname) VALUES('Anna','Alpha')"));
+    ASSERT_TRUE(Sql(gDB)->Run("INSERT INTO contacts(firstname,lastname) VALUES('Anna','Alpha')"));
     contacts->GetList()->Reload();
     contacts->GetList()->SelectIndex(0, true);
     ASSERT_TRUE(testutil::RunEventsUntil([&] { return contacts->GetCurrentId() != -1; }));
@@ -792,7 +793,7 @@ TEST(MainFrame, RestartAsksForUnappliedContactEditsAsQuitDoes)
     wxGetApp().RequestRestart("settings");
     EXPECT_TRUE(app.Gone());
     EXPECT_EQ(asked, std::vector<wxString>{TextOf("CONTACTS_APPLY_Q")});
-    EXPECT_EQ(gDB->QueryString("SELECT firstname FROM contacts WHERE lastname='Alpha'", ""), "Annabel");
+    EXPECT_EQ(Sql(gDB)->QueryString("SELECT firstname FROM contacts WHERE lastname='Alpha'", ""), "Annabel");
     wxGetApp().m_restartRequested = false;
     wxGetApp().m_restartReason.clear();
 }

@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "app/notice.h"
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "shell/lifecycle.h"
 #include "support/testutil.h"
 
@@ -56,10 +57,10 @@ TEST_F(OpenDatabaseStep, FirstStartCreatesThePrivateDatabase)
     EXPECT_TRUE(gDB->IsUsable());
     EXPECT_TRUE(gDB->MayBeBackedUp());
     EXPECT_EQ(gDB->GetPath(), DatabasePath());
-    EXPECT_EQ(gDB->QueryInt("SELECT count(*) FROM sqlite_master WHERE type='table'", 0), 16);
+    EXPECT_EQ(Sql(gDB)->QueryInt("SELECT count(*) FROM sqlite_master WHERE type='table'", 0), 16);
     // The first bookmarks come from the running variant.
-    EXPECT_EQ(gDB->QueryString("SELECT label FROM bookmarks ORDER BY id DESC LIMIT 1", ""), wxGetApp().GetVendorName());
-    EXPECT_EQ(gDB->QueryInt("SELECT count(*) FROM bookmarks", 0),
+    EXPECT_EQ(Sql(gDB)->QueryString("SELECT label FROM bookmarks ORDER BY id DESC LIMIT 1", ""), wxGetApp().GetVendorName());
+    EXPECT_EQ(Sql(gDB)->QueryInt("SELECT count(*) FROM bookmarks", 0),
               wxGetApp().GetVariant() && wxGetApp().GetVariant()->germanDefaults ? 5 : 3);
     struct stat st{};
     ASSERT_EQ(stat(DatabasePath().fn_str(), &st), 0);
@@ -75,7 +76,7 @@ TEST_F(OpenDatabaseStep, DamagedDatabaseIsReportedOnceAndLeftAlone)
     ASSERT_NE(gDB, nullptr);
     EXPECT_FALSE(gDB->IsUsable());
     EXPECT_FALSE(gDB->MayBeBackedUp());
-    EXPECT_EQ(gDB->QueryInt("SELECT 1", -5), -5);
+    EXPECT_EQ(Sql(gDB)->QueryInt("SELECT 1", -5), -5);
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0], "DB_DAMAGED");
     EXPECT_EQ(captions[0], wxGetApp().GetAppDisplayName());

@@ -10,6 +10,7 @@
 #include <wx/filename.h>
 
 #include "app/threads.h"
+#include "data/private/statements.h"
 #include "data/webtables.h"
 #include "support/heavypictures.h"
 #include "ui/picturethread.h"
@@ -36,12 +37,12 @@ protected:
     ExitCode Entry() override
     {
         std::unique_ptr<DB> db = DB::OpenForThisThread();
-        db->Execute("BEGIN IMMEDIATE; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 3000) "
-                    "INSERT INTO stubborn SELECT printf('%0300d', i) FROM n;");
+        Sql(db)->Execute("BEGIN IMMEDIATE; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 3000) "
+                         "INSERT INTO stubborn SELECT printf('%0300d', i) FROM n;");
         m_inTransaction = true;
         while (!m_release)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        db->Execute("ROLLBACK;");
+        Sql(db)->Execute("ROLLBACK;");
         return nullptr;
     }
 
@@ -54,7 +55,7 @@ TEST(Shutdown, WorkerThatWillNotStopInsideATransactionStillLeavesAGoodBackup)
 {
     testutil::RunningApp run("autoupdate=0\n");
     ASSERT_TRUE(run.started);
-    ASSERT_TRUE(gDB->Execute("CREATE TABLE stubborn (a TEXT); INSERT INTO stubborn VALUES ('committed');"));
+    ASSERT_TRUE(Sql(gDB)->Execute("CREATE TABLE stubborn (a TEXT); INSERT INTO stubborn VALUES ('committed');"));
     std::atomic<bool> inTransaction{false}, release{false};
     ASSERT_TRUE((new StubbornWriter(inTransaction, release))->Start());
     ASSERT_TRUE(testutil::RunEventsUntil([&] { return inTransaction.load(); }));

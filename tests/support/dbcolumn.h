@@ -4,13 +4,14 @@
 #include <vector>
 
 #include "data/db.h"
+#include "data/private/statements.h"
 
 namespace testutil {
 
 inline std::vector<int> IntColumn(DB& db, const char* sql)
 {
     std::vector<int> values;
-    DBRows rs = db.Query(sql);
+    DBRows rs = Sql(db).Query(sql);
     while (rs.NextRow())
         values.push_back(rs.GetInt(0));
     return values;

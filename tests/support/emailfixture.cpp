@@ -4,6 +4,7 @@
 
 #include "app/datetexts.h"
 #include "data/db.h"
+#include "data/private/statements.h"
 
 namespace testutil {
 
@@ -30,7 +31,7 @@ wxString Filler(size_t length, int index)
 
 bool FillEmailFixture(DB& db, const EmailFixtureShape& shape)
 {
-    if (!db.Execute("BEGIN"))
+    if (!Sql(db).Execute("BEGIN"))
         return false;
     bool ok = true;
     const char blob[] = "%PDF-1.4 fixture";
@@ -39,23 +40,23 @@ bool FillEmailFixture(DB& db, const EmailFixtureShape& shape)
         const EmailFixtureRow row = FixtureRow(shape, i);
         const wxString body = Filler(shape.bodyBytes, i);
         // Run binds at most six values, so the texts follow in a second statement.
-        ok = db.Run("INSERT INTO emails (folder_id, read, deleted, sender, receiver, subject) VALUES (?, ?, ?, ?, ?, ?)",
-                    row.folder, row.read ? 1 : 0, row.deleted ? 1 : 0,
-                    wxString::Format("Sender %d <s%d@example.org>", i, i),
-                    wxString::Format("Receiver %d <r%d@example.org>", i, i), wxString::Format("Subject %d", i)) &&
-             db.Run("UPDATE emails SET content_text=?, content_html=?, created=? WHERE id=last_insert_rowid()", body,
-                    "<p>" + body + "</p>", FormatDateTime(row.created));
+        ok = Sql(db).Run("INSERT INTO emails (folder_id, read, deleted, sender, receiver, subject) VALUES (?, ?, ?, ?, ?, ?)",
+                         row.folder, row.read ? 1 : 0, row.deleted ? 1 : 0,
+                         wxString::Format("Sender %d <s%d@example.org>", i, i),
+                         wxString::Format("Receiver %d <r%d@example.org>", i, i), wxString::Format("Subject %d", i)) &&
+             Sql(db).Run("UPDATE emails SET content_text=?, content_html=?, created=? WHERE id=last_insert_rowid()", body,
+                         "<p>" + body + "</p>", FormatDateTime(row.created));
         if (ok && row.attachment)
-            ok = db.Run("INSERT INTO attachments (email_id, filename, data) VALUES (last_insert_rowid(), ?, ?)",
-                        wxString::Format("file%d.pdf", i), DBValue(blob, static_cast<int>(sizeof blob - 1)));
+            ok = Sql(db).Run("INSERT INTO attachments (email_id, filename, data) VALUES (last_insert_rowid(), ?, ?)",
+                             wxString::Format("file%d.pdf", i), DBValue(blob, static_cast<int>(sizeof blob - 1)));
     }
-    return db.Execute(ok ? "COMMIT" : "ROLLBACK") && ok;
+    return Sql(db).Execute(ok ? "COMMIT" : "ROLLBACK") && ok;
 }
 
 long long MiddleMailPage(DB& db)
 {
     std::vector<long long> leaves;
-    auto rs = db.Query("SELECT pageno FROM dbstat WHERE name='emails' AND pagetype='leaf' ORDER BY path");
+    auto rs = Sql(db).Query("SELECT pageno FROM dbstat WHERE name='emails' AND pagetype='leaf' ORDER BY path");
     while (rs.IsOk() && rs.NextRow())
         leaves.push_back(rs.GetInt(0));
     return leaves.size() < 10 ? 0 : leaves[leaves.size() / 2];

@@ -11,6 +11,7 @@
 #include <wx/uiaction.h>
 
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "support/buttonpress.h"
 #include "support/dbcolumn.h"
 #include "support/guiutil.h"
@@ -39,8 +40,9 @@ public:
     mutable std::vector<wxString> painted;
 
 protected:
-    void DrawRow(wxDC& dc, const wxRect& rect, size_t index, DBRows& row) const override
+    void DrawRow(wxDC& dc, const wxRect& rect, size_t index, const ListedRow& listed) const override
     {
+        DBRows& row = ColumnsOf(listed);
         painted.push_back(row.GetAsString("label"));
         dc.SetBrush(static_cast<int>(index) == GetHoverRow() ? wxBrush(wxColour(255, 255, 0)) : *wxWHITE_BRUSH);
         dc.DrawRectangle(rect);
@@ -61,10 +63,10 @@ struct ListTest : ::testing::Test
         db = std::make_unique<DB>(dir.File("list.db"), SchemaDefaults());
         ASSERT_TRUE(db->IsUsable());
         gDB = db.get();
-        ASSERT_TRUE(db->Execute("CREATE TABLE items (id INTEGER PRIMARY KEY, sort INTEGER DEFAULT 0, label TEXT);"));
+        ASSERT_TRUE(Sql(db)->Execute("CREATE TABLE items (id INTEGER PRIMARY KEY, sort INTEGER DEFAULT 0, label TEXT);"));
         for (int i = 1; i <= 5; ++i)
-            db->Update("INSERT INTO items (id, sort, label) VALUES(?, ?, ?)", DBValue(i), DBValue(i),
-                       DBValue(wxString::Format("row %d", i)));
+            Sql(db)->Update("INSERT INTO items (id, sort, label) VALUES(?, ?, ?)", DBValue(i), DBValue(i),
+                            DBValue(wxString::Format("row %d", i)));
         frame = new wxFrame(nullptr, wxID_ANY, "list", wxDefaultPosition, wxSize(320, 240));
         frame->Bind(wxEVT_LISTBOX, [this](wxCommandEvent& e) { selectionEvents.push_back(e.GetInt()); });
         frame->Bind(wxEVT_TOOL_RCLICKED, [this](wxCommandEvent& e) { rightClicks.push_back(e.GetInt()); });
@@ -111,7 +113,7 @@ TEST_F(ListTest, ReloadKeepsExactlyTheSelectedIds)
     EXPECT_EQ(before, (std::vector<int>{3, 4}));
 
     // A new row at the top moves every row down by one.
-    db->Update("INSERT INTO items (id, sort, label) VALUES(6, -1, 'new')");
+    Sql(db)->Update("INSERT INTO items (id, sort, label) VALUES(6, -1, 'new')");
     list->Reload();
     std::vector<int> after;
     EXPECT_EQ(list->GetSelectedIds(after), 2);
@@ -122,7 +124,7 @@ TEST_F(ListTest, ReloadKeepsExactlyTheSelectedIds)
     EXPECT_EQ(list->GetFirstSelection(), 3);
 
     // A row that is gone is not selected any more; a reload sends no selection event.
-    db->Update("DELETE FROM items WHERE id=3");
+    Sql(db)->Update("DELETE FROM items WHERE id=3");
     list->Reload();
     after.clear();
     list->GetSelectedIds(after);
@@ -140,7 +142,7 @@ TEST_F(ListTest, SingleSelectionFollowsItsRowAndTheNeighboursAreFound)
     EXPECT_EQ(selectionEvents, std::vector<int>{0});
     list->SelectId(4, false);
     EXPECT_EQ(list->GetFirstSelection(), 3);
-    db->Update("UPDATE items SET sort=0 WHERE id=4");
+    Sql(db)->Update("UPDATE items SET sort=0 WHERE id=4");
     list->Reload();
     EXPECT_EQ(list->GetFirstSelection(), 0);
     EXPECT_EQ(list->IdAt(0), 4);
@@ -148,7 +150,7 @@ TEST_F(ListTest, SingleSelectionFollowsItsRowAndTheNeighboursAreFound)
     EXPECT_EQ(list->GetFirstSelection(), 0);
     EXPECT_EQ(list->IdAt(9), -1);
 
-    db->Update("UPDATE items SET sort=4 WHERE id=4");
+    Sql(db)->Update("UPDATE items SET sort=4 WHERE id=4");
     auto* multi = new TestList(frame, false, wxLB_MULTIPLE);
     for (int index : {3, 4})
         multi->SelectItem(index, true);
@@ -242,8 +244,8 @@ TEST_F(ListTest, MovesStayInTheListUntilTheOrderIsSaved)
     EXPECT_EQ(Order(), (std::vector<int>{1, 2, 3, 4, 5}));
     ASSERT_TRUE(list->SaveSortOrder());
     EXPECT_EQ(Order(), (std::vector<int>{3, 1, 2, 4, 5}));
-    EXPECT_EQ(db->QueryInt("SELECT sort FROM items WHERE id=3", -1), 0);
-    EXPECT_EQ(db->QueryInt("SELECT sort FROM items WHERE id=2", -1), 2);
+    EXPECT_EQ(Sql(db)->QueryInt("SELECT sort FROM items WHERE id=3", -1), 0);
+    EXPECT_EQ(Sql(db)->QueryInt("SELECT sort FROM items WHERE id=2", -1), 2);
 }
 
 namespace {
@@ -314,11 +316,11 @@ TEST_F(ListTest, TheDialogWithoutAListStoresNothing)
 // after the paint, and nothing the user sees or selects differs from reading them all at once.
 TEST_F(ListTest, ALongListPaintsItsFirstRowsFirstAndReadsTheRestAfterThePaint)
 {
-    ASSERT_TRUE(db->Execute("BEGIN;"));
+    ASSERT_TRUE(Sql(db)->Execute("BEGIN;"));
     for (int i = 6; i <= 400; ++i)
-        db->Update("INSERT INTO items (id, sort, label) VALUES(?, ?, ?)", DBValue(i), DBValue(i),
-                   DBValue(wxString::Format("row %d", i)));
-    ASSERT_TRUE(db->Execute("COMMIT;"));
+        Sql(db)->Update("INSERT INTO items (id, sort, label) VALUES(?, ?, ?)", DBValue(i), DBValue(i),
+                        DBValue(wxString::Format("row %d", i)));
+    ASSERT_TRUE(Sql(db)->Execute("COMMIT;"));
     auto* list = new TestList(frame, false, wxLB_MULTIPLE);
     list->SetSize(frame->GetClientSize());
     EXPECT_EQ(list->GetItemCount(), 400u) << "the whole count before the first paint";
@@ -331,7 +333,7 @@ TEST_F(ListTest, ALongListPaintsItsFirstRowsFirstAndReadsTheRestAfterThePaint)
 
     // A selected row far down stays selected by id when a row comes in at the top.
     list->SelectItem(300, true);
-    db->Update("INSERT INTO items (id, sort, label) VALUES(401, -1, 'top')");
+    Sql(db)->Update("INSERT INTO items (id, sort, label) VALUES(401, -1, 'top')");
     list->Reload();
     std::vector<int> selected;
     list->GetSelectedIds(selected);
@@ -344,8 +346,8 @@ TEST_F(ListTest, ALongListPaintsItsFirstRowsFirstAndReadsTheRestAfterThePaint)
     list->SelectItem(301, false);
     list->SelectItem(1, true); // row 1
     list->Reload();
-    db->Update("INSERT INTO items (id, sort, label) VALUES(402, -2, 'newer')");
-    db->Update("DELETE FROM items WHERE id=200");
+    Sql(db)->Update("INSERT INTO items (id, sort, label) VALUES(402, -2, 'newer')");
+    Sql(db)->Update("DELETE FROM items WHERE id=200");
     EXPECT_EQ(list->IdAt(350), Order()[350]) << "a row beyond the first ones reads the rest";
     testutil::Settle();
     EXPECT_EQ(list->GetItemCount(), Order().size());

@@ -23,6 +23,7 @@
 
 #include "app/virtualroots.h"
 #include "data/db.h"
+#include "data/private/statements.h"
 #include "data/webtables.h"
 #include "support/guiutil.h"
 #include "support/heavypictures.h"
@@ -247,7 +248,7 @@ TEST_F(ThumbnailCacheTest, WorkersOnePerCoreToSpareEachBehindTheGuiThread)
         cache = std::make_unique<ThumbnailCache>();
         gThumbnailCache = cache.get();
         ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
-        db->Execute("DELETE FROM thumbnail_cache;"); // every picture is built anew
+        Sql(db)->Execute("DELETE FROM thumbnail_cache;"); // every picture is built anew
         const int first = id + 1;
         for (int i = 0; i < kPictures; ++i)
             cache->GetThumbnail(Pics() + wxString::Format("p%d.png", i), 32, 32, true, "thumbtarget", ++id);
