@@ -5,7 +5,8 @@
 # path: so every include is resolved here as the compiler would, from the including file's own
 # folder first, to its real path, and refused when that lies in a folder the library does not link.
 # Every file of the folder's tree is read, subfolders too (but not a subfolder that is a library
-# of its own: it is checked as one).
+# of its own: it is checked as one). A header in a folder's private/ subfolder is that folder's
+# own: any other library that includes it is refused too.
 #
 # Build step:  cmake -DLIBRARY=<name> -DSOURCE_DIR=<dir> -DSRC_ROOT=<src> -DSEES=<a,b,...>
 #                    [-DLOADS=<x/y/h.h,...>] -DSTAMP=<file> -P <this file>
@@ -16,6 +17,8 @@ cmake_minimum_required(VERSION 3.25)
 string(REPLACE "," ";" sees "${SEES}")
 string(REPLACE "," ";" loads "${LOADS}")
 file(REAL_PATH ${SRC_ROOT} root)
+file(REAL_PATH ${SOURCE_DIR} own)
+file(RELATIVE_PATH own ${root} ${own})
 
 # The folders that are libraries of their own, longest first, so "media/player/x.h" is the
 # player's and not the media folder's.
@@ -64,8 +67,11 @@ foreach(f header q IN ZIP_LISTS files headers quoted)
       break()
     endif()
   endforeach()
-  if(NOT owner OR NOT owner IN_LIST sees)
-    file(RELATIVE_PATH rel ${root} ${f})
+  file(RELATIVE_PATH rel ${root} ${f})
+  if(owner AND owner IN_LIST sees AND NOT owner STREQUAL own AND inside MATCHES "^${owner}/private/")
+    string(APPEND faults "  src/${rel}: \"${header}\" is src/${inside}, which is private to src/${owner}: "
+                         "${LIBRARY} may not include it\n")
+  elseif(NOT owner OR NOT owner IN_LIST sees)
     if(owner)
       set(where "src/${owner}")
     else()

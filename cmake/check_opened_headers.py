@@ -3,12 +3,13 @@
 library does not link, however the include was spelt: the compiler's own dependency file names
 every header it read, and each is followed to its real file.
 
-  check_opened_headers.py --library <name> --src-root <src> --folders <a,b/c,...>
+  check_opened_headers.py --library <name> --src-root <src> --folders <a,b/c,...> --own <a>
                           --sees <a,...> [--loads <x/y.h,...>] -- <compile command...>
 
---folders names the folders below src-root that are libraries of their own, --sees those whose
-headers the library may include (its own and those of the libraries it links), --loads single
-headers of a module it loads on first use.
+--folders names the folders below src-root that are libraries of their own, --own the library's
+own folder, --sees those whose headers the library may include (its own and those of the
+libraries it links), --loads single headers of a module it loads on first use. A header in a
+folder's private/ subfolder is that folder's library's own.
 """
 import os
 import subprocess
@@ -65,6 +66,7 @@ def main(argv):
     root = os.path.realpath(values["--src-root"])
     folders = sorted(split_list(values.get("--folders", "")), key=len, reverse=True)
     sees = set(split_list(values.get("--sees", "")))
+    own = values.get("--own", "")
     loads = {os.path.realpath(os.path.join(root, h)) for h in split_list(values.get("--loads", ""))}
 
     rc = subprocess.call(command)
@@ -85,10 +87,12 @@ def main(argv):
             continue
         inside = os.path.relpath(real, root)
         owner = next((f for f in folders if inside.startswith(f + "/")), None)
+        spelt = "" if os.path.abspath(path) == real else f" (opened as {path})"
         if owner in sees:
+            if owner != own and inside.startswith(owner + "/private/"):
+                faults.append(f"  {source}: src/{inside}{spelt} is private to src/{owner}: {library} may not include it")
             continue
         where = "src/" + owner if owner else "no library"
-        spelt = "" if os.path.abspath(path) == real else f" (opened as {path})"
         faults.append(f"  {source}: src/{inside}{spelt} belongs to {where}, which {library} does not link")
     if not faults:
         return 0
