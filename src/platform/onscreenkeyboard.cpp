@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
@@ -40,26 +39,6 @@ private:
     std::shared_ptr<bool> m_ended;
 };
 
-long PidOf(Display* d, Window w)
-{
-    Atom pidAtom = XInternAtom(d, "_NET_WM_PID", True);
-    if (pidAtom == None)
-        return 0;
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    long found = 0;
-    if (XGetWindowProperty(d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
-            Success &&
-        data)
-    {
-        found = count == 1 ? static_cast<long>(*reinterpret_cast<unsigned long*>(data)) : 0;
-        XFree(data);
-    }
-    return found;
-}
-
 // The keyboard the user sees: the largest mapped top-level window of the process. A process has
 // more than one (the toolkit's unmapped leader window comes first); with a window manager the
 // top-level windows are its clients, without one the root's children.
@@ -76,12 +55,13 @@ Window FindVisibleWindowOfPid(Display* d, long pid)
             XFree(children);
         }
     }
+    const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", True);
     Window best = None;
     long bestArea = 0;
     for (Window w : windows)
     {
         XWindowAttributes a;
-        if (PidOf(d, w) != pid || !XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable)
+        if (WindowPid(d, w, pidAtom) != pid || !XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable)
             continue;
         const long area = static_cast<long>(a.width) * a.height;
         if (area > bestArea)

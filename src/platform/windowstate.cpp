@@ -1,6 +1,5 @@
 #include "platform/windowstate.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
@@ -8,28 +7,6 @@
 #include "platform/x11windows.h"
 
 namespace platform {
-
-namespace {
-
-long PidOfWindow(Display* d, Window w, Atom pidAtom)
-{
-    Atom type;
-    int format;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    long pid = 0;
-    if (XGetWindowProperty(d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
-            Success &&
-        data)
-    {
-        if (count == 1 && format == 32)
-            pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
-        XFree(data);
-    }
-    return pid;
-}
-
-} // namespace
 
 bool MaximizeWindowOfProcess(long pid)
 {
@@ -44,7 +21,7 @@ bool MaximizeWindowOfProcess(long pid)
     gdk_x11_display_error_trap_push(gdisplay);
     Window found = None;
     for (Window w : RootWindowList(d, "_NET_CLIENT_LIST"))
-        if (PidOfWindow(d, w, pidAtom) == pid)
+        if (WindowPid(d, w, pidAtom) == pid)
         {
             found = w;
             break;

@@ -24,4 +24,23 @@ std::vector<Window> RootWindowList(Display* d, const char* property)
     return windows;
 }
 
+long WindowPid(Display* d, Window w, Atom pidAtom)
+{
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long pid = 0;
+    if (pidAtom != None &&
+        XGetWindowProperty(d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        data)
+    {
+        if (count == 1 && format == 32)
+            pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+        XFree(data);
+    }
+    return pid;
+}
+
 } // namespace platform
