@@ -82,6 +82,7 @@ bool ScreenBlurFrame::Lay()
             shown = platform::GrabScreen(rect);
             m_relay.StartOnce(50);
         }
+        m_grabbed = !laidOut;
         const wxImage picture = MakeCoverPicture(shown, m_veil);
         if (!picture.IsOk())
             return false;
@@ -112,7 +113,14 @@ void ScreenBlurFrame::OnWindowMovedOrSized(wxEvent& event)
 
 void ScreenBlurFrame::OnRelay(wxTimerEvent&)
 {
-    if (!Lay() && ++m_relayTries < 40)
+    // A copy of the screen taken before the window could draw (at the start, a busy machine maps
+    // the window seconds later) is replaced whenever that comes; a picture the window drew itself
+    // is only re-laid for a while after the window changed.
+    if (Lay())
+        return;
+    if (m_grabbed)
+        m_relay.StartOnce(100);
+    else if (++m_relayTries < 40)
         m_relay.StartOnce(50);
 }
 

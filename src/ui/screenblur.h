@@ -38,6 +38,8 @@ private:
     wxRect m_laid;
     bool m_veil = false;
     bool m_hasCover = false;
+    // The picture is the screen's copy, not yet the window's own drawing.
+    bool m_grabbed = false;
     wxTimer m_relay;
     int m_relayTries = 0;
 };

@@ -2,6 +2,7 @@
 // sees them and can act on them: asked of the window manager that runs on the test's display
 // (openbox; the first start and the update offer also under mutter), and answered with the
 // pointer, as a user would.
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 
@@ -559,11 +560,35 @@ wxImage InsideOnceRepainted(wxWindow* window, unsigned long cover)
 
 } // namespace
 
+namespace {
+
 // An update offer that comes while the window is still being placed at the start: its cover
 // lies over the window's inside as the manager finally places it, showing the window darkened,
-// and the offer stands centred on the window as placed.
-TEST(InFront, TheCoverOfAnOfferAtTheStartLiesDarkOverTheWindowAsPlaced)
+// and the offer stands centred on the window as placed. managerLateMs: the window manager is
+// held that long from before the start, as a busy machine maps the window seconds late.
+void CheckCoverOfAnOfferAtTheStart(int managerLateMs)
 {
+    // The manager's process, as the test display started it.
+    pid_t manager = 0;
+    if (managerLateMs > 0)
+    {
+        const char* pid = std::getenv("LUMORA_MANAGER_PID");
+        ASSERT_NE(pid, nullptr) << "the test display names its window manager";
+        manager = static_cast<pid_t>(std::atol(pid));
+        ASSERT_EQ(kill(manager, SIGSTOP), 0);
+    }
+    // Never left held, whatever the test meets.
+    struct Resume
+    {
+        pid_t pid;
+        ~Resume()
+        {
+            if (pid > 0)
+                kill(pid, SIGCONT);
+        }
+    } resume{manager};
+    wxTimer late;
+    late.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { kill(manager, SIGCONT); });
     wxRect inside, coverRect, dialogFrame;
     wxImage seen;
     bool looked = false, picture = false;
@@ -596,7 +621,7 @@ TEST(InFront, TheCoverOfAnOfferAtTheStartLiesDarkOverTheWindowAsPlaced)
                              << panel.x << "," << panel.y;
         testutil::Settle();
         seen = platform::GrabScreen(inside);
-        SaveShot("cover-at-start");
+        SaveShot(managerLateMs > 0 ? "cover-at-start-late" : "cover-at-start");
     });
     // The offer as the update thread posts it, once the window shows and before the manager has
     // placed it.
@@ -609,6 +634,8 @@ TEST(InFront, TheCoverOfAnOfferAtTheStartLiesDarkOverTheWindowAsPlaced)
         wxGetApp().SetBool(SETTING_AUTOUPDATE, true, false);
         wxCommandEvent event(EVT_NEW_VERSION);
         event.SetString("99000000");
+        if (manager > 0)
+            late.StartOnce(managerLateMs);
         wxGetApp().ProcessEvent(event);
     });
     poll.Start(5);
@@ -624,6 +651,20 @@ TEST(InFront, TheCoverOfAnOfferAtTheStartLiesDarkOverTheWindowAsPlaced)
     const wxImage window = InsideOnceRepainted(wxGetApp().GetMainWindow(), coverXid);
     const double alike = ShareAlike(seen, MakeCoverPicture(window, true), inside, inside, dialogFrame, 6);
     EXPECT_GE(alike, 0.95) << "of the cover's pixels outside the dialog, " << alike << " show the window darkened";
+}
+
+} // namespace
+
+TEST(InFront, TheCoverOfAnOfferAtTheStartLiesDarkOverTheWindowAsPlaced)
+{
+    CheckCoverOfAnOfferAtTheStart(0);
+}
+
+// The manager maps the window three seconds after the offer came: the cover, which could only
+// copy the screen until then, shows the window darkened once it draws.
+TEST(InFront, TheCoverOfAnOfferAtTheStartShowsTheWindowThatMapsLate)
+{
+    CheckCoverOfAnOfferAtTheStart(3000);
 }
 
 // At a first start the privacy question and its answer come first; the update offer that the
