@@ -809,6 +809,16 @@ void CentreOnAreaWhenMapped(wxTopLevelWindow* window)
         CentreAgainSoon();
 }
 
+wxSize FrameExtents(wxTopLevelWindow* window)
+{
+    GtkWidget* w = window ? window->GetHandle() : nullptr;
+    GdkWindow* gdk = w ? gtk_widget_get_window(w) : nullptr;
+    if (!gdk)
+        return wxSize();
+    const wxRect frame = VisibleFrame(gdk);
+    return wxSize(frame.width - gdk_window_get_width(gdk), frame.height - gdk_window_get_height(gdk));
+}
+
 wxWindow* GetTopmostWindow()
 {
     GtkWidget* base = gInstalled ? BaseWidget() : nullptr;

@@ -56,6 +56,11 @@ void KeepPlaced(wxTopLevelWindow* window, const wxPoint& topLeft);
 // in the room beside it (above a keyboard at the bottom). An empty function forgets it.
 void KeepAboveOurWindows(std::function<unsigned long()> find);
 
+// What the window manager's frame adds around the window's inside (left and right, top and
+// bottom) as the manager tells it; nothing while it has not told. The toolkit guesses the frame
+// until then, and guesses none for the first framed window of a process.
+wxSize FrameExtents(wxTopLevelWindow* window);
+
 // The program's topmost window that shows over the base (the base itself when nothing does): what
 // a window shown now would be transient for. Null when the rule is not installed or no base shows.
 wxWindow* GetTopmostWindow();

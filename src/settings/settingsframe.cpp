@@ -1,6 +1,7 @@
 #include "settings/settingsframe.h"
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 
 #include <wx/button.h>
@@ -15,6 +16,7 @@
 #include "app/notice.h"
 #include "app/sysutils.h"
 #include "app/texts.h"
+#include "platform/windowfront.h"
 #include "settings/settingsaboutpanel.h"
 #include "settings/settingsbrowserpanel.h"
 #include "settings/settingsdebugpanel.h"
@@ -118,7 +120,8 @@ settingsFrame::settingsFrame(MainWindowAccess* owner, int x, int y, int width, i
     m_fitted.x = std::max(m_fitted.x, ClientToWindowSize(wxSize(m_book->GetToolBar()->GetBestSize().x, 0)).x);
     UpdatePageButtons();
     DLOGF("settings frame min size: %d %d", m_fitted.x, m_fitted.y);
-    const wxSize minimum(m_fitted.x + 32, m_fitted.y);
+    // Never beyond the display: at a high resolution the largest page may need more.
+    const wxSize minimum = LargestOnDisplay(wxSize(m_fitted.x + 32, m_fitted.y));
     SetMinSize(minimum);
     SetSize(std::max(width, minimum.x), std::max(height, minimum.y));
 }
@@ -201,6 +204,19 @@ bool settingsFrame::Show(bool show)
     return changed;
 }
 
+wxSize settingsFrame::LargestOnDisplay(const wxSize& size) const
+{
+    // The toolkit's size holds its guess at the manager's frame; the frame the manager really
+    // draws must fit too, or a window as high as the display ends below it.
+    const wxRect area = DisplayAreaOf(this);
+    if (area.IsEmpty())
+        return size;
+    const wxSize guessed = GetSize() - GetClientSize();
+    const wxSize real = platform::FrameExtents(const_cast<settingsFrame*>(this));
+    return wxSize(std::min(size.x, area.width - std::max(0, real.x - guessed.x)),
+                  std::min(size.y, area.height - std::max(0, real.y - guessed.y)));
+}
+
 void settingsFrame::FitToContents()
 {
     // Measured again once a page is drawn: until then its text fields report a smaller height
@@ -220,10 +236,10 @@ void settingsFrame::FitToContents()
     if (needed.x <= room.x && needed.y <= room.y)
         return;
     // Grown by what the page lacks, kept on the display.
-    const wxRect area = DisplayAreaOf(this);
+    const wxSize most = LargestOnDisplay(wxSize(INT_MAX, INT_MAX));
     wxRect place = GetRect();
-    place.width = std::min(area.width, place.width + std::max(0, needed.x - room.x));
-    place.height = std::min(area.height, place.height + std::max(0, needed.y - room.y));
+    place.width = std::min(most.x, place.width + std::max(0, needed.x - room.x));
+    place.height = std::min(most.y, place.height + std::max(0, needed.y - room.y));
     wxSize minimum = GetMinSize();
     if (needed.x > room.x)
         minimum.x = std::max(minimum.x, place.width);

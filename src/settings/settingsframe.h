@@ -64,6 +64,8 @@ private:
     void UpdatePageButtons();
     void RefreshShownPage();
     void FitToContents();
+    // size, made no larger than what fits the display with the window manager's frame.
+    wxSize LargestOnDisplay(const wxSize& size) const;
     void ReadPasswordsWhenSeen();
     void OnButton(wxCommandEvent& event);
     void OnCloseWindow(wxCloseEvent& event);
