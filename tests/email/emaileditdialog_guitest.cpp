@@ -395,7 +395,12 @@ TEST_F(Composer, FontSizeControlTakesClicksAtTheNotebooksCorner)
     const int before = edit->GetFontSize();
     RunModal(dialog, [&] {
         ASSERT_TRUE(testutil::WaitUntilPlaced(sizes));
-        EXPECT_EQ(sizes->GetScreenRect().GetTopRight(), edit->GetNotebook()->GetScreenRect().GetTopRight());
+        // The notebook has no X window of its own: its place on the screen follows the dialog's
+        // last layout only once the toolkit has allocated it, which a busy machine does later.
+        wxWindow* notebook = edit->GetNotebook();
+        testutil::RunEventsUntil(
+            [&] { return sizes->GetScreenRect().GetTopRight() == notebook->GetScreenRect().GetTopRight(); }, 10000);
+        EXPECT_EQ(sizes->GetScreenRect().GetTopRight(), notebook->GetScreenRect().GetTopRight());
         testutil::ClickCentre(sizes->FindWindow(StickyFontSizePanel::PlusId()));
         testutil::ClickCentre(sizes->FindWindow(StickyFontSizePanel::PlusId()));
         testutil::RunEventsUntil([] { return false; }, 300);

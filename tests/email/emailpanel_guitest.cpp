@@ -577,7 +577,13 @@ TEST_F(EmailScreen, ScreenshotOfAPlainTextMailWithTheZoomControl)
     ASSERT_EQ(view->GetEmailId(), id);
     ASSERT_NE(view->GetZoomPanel(), nullptr);
     ASSERT_TRUE(testutil::WaitUntilPlaced(view->GetZoomPanel()));
-    EXPECT_EQ(view->GetZoomPanel()->GetScreenRect().GetTopRight(), view->GetNotebook()->GetScreenRect().GetTopRight());
+    // The notebook has no X window of its own: its place on the screen follows the last layout
+    // only once the toolkit has allocated it.
+    wxWindow* zoom = view->GetZoomPanel();
+    wxWindow* notebook = view->GetNotebook();
+    testutil::RunEventsUntil(
+        [&] { return zoom->GetScreenRect().GetTopRight() == notebook->GetScreenRect().GetTopRight(); }, 10000);
+    EXPECT_EQ(zoom->GetScreenRect().GetTopRight(), notebook->GetScreenRect().GetTopRight());
     testutil::SaveScreenshot(app->frame, "email_plain_mail.png");
 }
 
