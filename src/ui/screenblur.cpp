@@ -1,5 +1,7 @@
 #include "ui/screenblur.h"
 
+#include <algorithm>
+
 #include <wx/dcclient.h>
 #include <wx/panel.h>
 
@@ -25,6 +27,19 @@ wxImage MakeCoverPicture(const wxImage& screen, bool veil)
     }
     return ParallelBlur(screen, 2).ConvertToDisabled(127);
 }
+
+namespace {
+
+// A drawing in which nothing was drawn: the window's inside has not painted at its size yet (at
+// the start, a moment after the manager has shown it).
+bool IsBlank(const wxImage& image)
+{
+    const unsigned char* p = image.GetData();
+    const size_t n = static_cast<size_t>(image.GetWidth()) * image.GetHeight() * 3;
+    return std::all_of(p, p + n, [&](unsigned char c) { return c == p[0]; });
+}
+
+} // namespace
 
 ScreenBlurFrame::ScreenBlurFrame(wxWindow* window)
     : wxFrame(window, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxSTAY_ON_TOP, "frame"),
@@ -73,7 +88,7 @@ bool ScreenBlurFrame::Lay()
         // splash, a menu or a dialog that closed just before, or the window where it stood before
         // the manager placed it.
         wxImage shown = platform::DrawWindowInside(m_window);
-        const bool laidOut = shown.IsOk() && shown.GetSize() == rect.GetSize();
+        const bool laidOut = shown.IsOk() && shown.GetSize() == rect.GetSize() && !IsBlank(shown);
         if (!laidOut)
         {
             if (m_hasCover)
