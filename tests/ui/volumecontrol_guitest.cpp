@@ -39,10 +39,22 @@ protected:
             testutil::DestroyAndWait(m_frame);
     }
     wxPoint At(int x) const { return m_control->ClientToScreen(wxPoint(x, 28)); }
+    // The pointer at x of the control as the X server has both: a manager that places the frame
+    // again a moment after it showed would otherwise leave it a pixel off.
+    void MoveTo(int x)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            m_sim.MouseMove(At(x));
+            testutil::Settle();
+            if (m_control->ScreenToClient(wxGetMousePosition()) == wxPoint(x, 28))
+                return;
+        }
+        ADD_FAILURE() << "the pointer did not stay at " << x;
+    }
     void Click(int x)
     {
-        m_sim.MouseMove(At(x));
-        testutil::Settle();
+        MoveTo(x);
         m_sim.MouseClick();
         testutil::Settle();
     }
@@ -75,12 +87,10 @@ TEST_F(VolumeFrame, FollowsClicksDragsAndMute)
     EXPECT_EQ(Reported(), std::vector<int>{}) << "the same volume again is no change";
 
     // A drag may run up to 10 pixels past the wedge.
-    m_sim.MouseMove(At(10));
-    testutil::Settle();
+    MoveTo(10);
     m_sim.MouseDown();
     testutil::Settle();
-    m_sim.MouseMove(At(g.sliderEnd + 9));
-    testutil::Settle();
+    MoveTo(g.sliderEnd + 9);
     m_sim.MouseUp();
     EXPECT_EQ(Reported(), (std::vector<int>{9, 100}));
     EXPECT_EQ(m_control->GetVolume(), 100);
