@@ -1,5 +1,6 @@
 #include "data/checkpoints.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -94,6 +95,81 @@ private:
     std::thread m_thread; // last: starts once the rest is there
 };
 
+// Tries to copy and empty the log every little while, on a connection of its own that is
+// open only during a try, until it is done or asked to stop.
+class LogTidier
+{
+public:
+    explicit LogTidier(std::string path) : m_path(std::move(path)), m_thread([this] { Run(); }) {}
+    ~LogTidier()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    bool Finished() const { return m_finished; }
+    const std::string& Path() const { return m_path; }
+
+private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_wake.wait_for(lock, kTidyInterval, [this] { return m_stop; }))
+        {
+            lock.unlock();
+            const bool done = TryOnce();
+            lock.lock();
+            if (done)
+                break;
+        }
+        m_finished = true;
+    }
+
+    bool TryOnce() const
+    {
+        sqlite3* conn = nullptr;
+        bool done = false;
+        if (sqlite3_open_v2(m_path.c_str(), &conn, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK)
+        {
+            // Short: a writer or reader now means another try later, not a wait here.
+            sqlite3_busy_timeout(conn, 100);
+            // A connection that has read nothing yet does not know of the log.
+            sqlite3_exec(conn, "PRAGMA schema_version;", nullptr, nullptr, nullptr);
+            int log = -1, copied = -1;
+            if (sqlite3_wal_checkpoint_v2(conn, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &copied) == SQLITE_OK &&
+                log == copied)
+                done = log <= 0 || sqlite3_wal_checkpoint_v2(conn, "main", SQLITE_CHECKPOINT_TRUNCATE, &log,
+                                                              &copied) == SQLITE_OK;
+        }
+        sqlite3_close(conn);
+        return done;
+    }
+
+    static constexpr auto kTidyInterval = std::chrono::milliseconds(250);
+    const std::string m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::atomic<bool> m_finished{false};
+    std::thread m_thread; // last: starts once the rest is there
+};
+
+std::mutex g_tidyMutex;
+std::unique_ptr<LogTidier> g_tidier;
+
+void TidyLogWhenFree(const std::string& path)
+{
+    std::unique_ptr<LogTidier> ended;
+    std::lock_guard<std::mutex> lock(g_tidyMutex);
+    if (g_tidier && !g_tidier->Finished() && g_tidier->Path() == path)
+        return; // already trying
+    ended = std::move(g_tidier);
+    g_tidier = std::make_unique<LogTidier>(path);
+}
+
 std::mutex g_pauseMutex;
 int g_pauses = 0;
 std::shared_ptr<LogCopier> g_copier;
@@ -165,6 +241,19 @@ bool CheckpointNow(DB& db)
             done = checkpoint("PRAGMA wal_checkpoint(TRUNCATE);");
     }
     if (!done)
-        DLOG("DB: checkpoint of %s left %d of %d pages", db.GetPath(), log - copied, log);
+    {
+        DLOG("DB: checkpoint of %s left %d of %d pages; tried again later", db.GetPath(), log - copied, log);
+        TidyLogWhenFree(std::string(db.GetPath().utf8_str()));
+    }
     return done;
+}
+
+void StopLogTidying()
+{
+    std::unique_ptr<LogTidier> ended;
+    {
+        std::lock_guard<std::mutex> lock(g_tidyMutex);
+        ended = std::move(g_tidier);
+    }
+    // Joined here, outside the lock.
 }

@@ -24,6 +24,10 @@ constexpr int kLogCopyPages = 1024;
 constexpr int kLogRestartPages = 8192;
 
 // Copies the log into the file and empties it, on db's connection (the other connections may
-// write meanwhile until only the emptying is left); false when it could not be done whole (the
-// log stays valid and is copied later).
+// write meanwhile until only the emptying is left); false when it could not be done whole: a
+// reader of an older state held it back. Then a thread of its own tries again until the log is
+// empty, for nothing else may write again for hours.
 bool CheckpointNow(DB& db);
+
+// Ends those tries (the main connection, before it closes: the last connection empties the log).
+void StopLogTidying();

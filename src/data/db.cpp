@@ -408,6 +408,9 @@ DB::~DB()
     DeleteTempFiles();
     WriteNow();
     m_sql->DropStatements();
+    // Its connection would keep ours from being the last, which empties the log as it closes.
+    if (!m_worker)
+        StopLogTidying();
     const bool wasUsable = IsUsable();
     bool closed = false;
     try

@@ -258,6 +258,32 @@ TEST_F(Receive, TheLogIsCopiedWhileTheMailsAreStoredAndEmptyOnceTheRunHasEnded)
     EXPECT_GT(size(""), before + 7 * 1024 * 1024);
 }
 
+// A reader of an older state (the background check of the whole file, another program) holds
+// the log back through the whole run, so the copy at its end cannot be done. Once the reader has
+// gone the log is emptied all the same, though nothing writes any more.
+TEST_F(Receive, ALogHeldBackByAReaderIsEmptiedOnceTheReaderHasGone)
+{
+    std::string part;
+    for (int line = 0; line < 1100; ++line)
+        part += std::string(56, static_cast<char>('a' + line % 26)) + "\r\n";
+    for (int i = 0; i < 40; ++i)
+        server.Add("held" + std::to_string(i), "From: a@example.org\r\nSubject: held\r\n\r\n" + part);
+    const auto log = [&] { return platform::RegularFileSize(db->GetPath() + "-wal"); };
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db->GetPath().utf8_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* read = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(reader, "SELECT id FROM emails UNION ALL SELECT 0;", -1, &read, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(read), SQLITE_ROW); // a read in progress: its state is kept
+
+    EXPECT_EQ(ReceiveOnce(), 2);
+    EXPECT_EQ(Stored("held39"), 1);
+    EXPECT_GT(log(), 2 * 1024 * 1024) << "the reader did not hold the log back";
+    sqlite3_finalize(read);
+    sqlite3_close(reader);
+    EXPECT_TRUE(testutil::PollUntil([&] { return log() == 0; }, 30000)) << "the log still holds " << log() << " bytes";
+    EXPECT_EQ(CommittedRows("held39"), 1);
+}
+
 TEST_F(Receive, EmptiedMailIsDeletedOnTheServerAndNeverComesBack)
 {
     for (const char* uid : {"r1", "r2"})
