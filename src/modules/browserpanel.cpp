@@ -1,7 +1,5 @@
 #include "modules/browserpanel.h"
 
-#include <utility>
-
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -268,7 +266,6 @@ BrowserPanel::BrowserPanel(MainWindowAccess* owner, wxWindow* parent)
     m_focusTimer.SetOwner(this);
     m_titleTimer.SetOwner(this);
     Bind(wxEVT_TIMER, &BrowserPanel::OnFocusTimer, this, m_focusTimer.GetId());
-    Bind(wxEVT_SHOW, &BrowserPanel::OnShow, this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { m_controller->WritePendingTitle(); }, m_titleTimer.GetId());
     SignalBus::Get().Connect(SIGNAL_BROWSER_OPTIONS_CHANGED, this);
 }
@@ -295,14 +292,9 @@ bool BrowserPanel::HasPage() const
     return m_controller && m_controller->HasPage();
 }
 
-void BrowserPanel::PrepareWebView(const wxString& page)
+void BrowserPanel::PrepareWebView()
 {
     m_engine->Prepare();
-    // Web addresses only: a mail address would ask its question at the start.
-    if (page.empty() || HasPage() || NormalizeAddress(page).kind != BrowserAddress::WEB)
-        return;
-    m_loadedAhead = !IsShownOnScreen();
-    LoadPage(page);
 }
 
 bool BrowserPanel::WriteConfig(wxConfigBase* config)
@@ -424,26 +416,8 @@ void BrowserPanel::FillAddressList()
     m_address->ChangeValue(typed);
 }
 
-void BrowserPanel::OnShow(wxShowEvent& event)
-{
-    event.Skip();
-    if (!event.IsShown() || event.GetEventObject() != this)
-        return;
-    // The connection may have come up since the page was loaded ahead.
-    if (std::exchange(m_loadedAhead, false) && !m_controller->GetFailedUrl().empty())
-        m_controller->Reload();
-    if (std::exchange(m_focusWhenShown, false))
-        StartFocusTimer();
-}
-
 void BrowserPanel::OnFocusTimer(wxTimerEvent& event)
 {
-    // A page loaded ahead gets the focus once its screen shows, not while another screen does.
-    if (!IsShownOnScreen())
-    {
-        m_focusWhenShown = true;
-        return;
-    }
     // Focus in another window of ours (a dialog opened meanwhile) stays there: taking it would
     // bring the main window to the front, over that dialog's balloons.
     if (wxWindow* focus = wxWindow::FindFocus(); focus && wxGetTopLevelParent(focus) != wxGetTopLevelParent(this))

@@ -92,10 +92,8 @@ public:
     bool LoadPage(const wxString& url);
     // Whether the screen was asked for a page in this run; the page it shows then stays.
     bool HasPage() const;
-    // Makes the web view and starts the engine ahead of the first visit. A web address given
-    // (the start page) begins loading in it unless a page was asked for already, so that the
-    // first visit finds it drawn; a load that failed meanwhile is tried again at that visit.
-    void PrepareWebView(const wxString& page = wxString());
+    // Makes the web view and starts the engine ahead of the first visit.
+    void PrepareWebView();
     bool WriteConfig(wxConfigBase* config) override;
     bool OnSignal(const int& code, int id, const wxString& text) override;
     void ApplyZoomButtons() override;
@@ -116,7 +114,6 @@ private:
     void OnUrlKeyDown(wxKeyEvent& event);
     void OnUrlDropDown(wxCommandEvent& event);
     void OnFocusTimer(wxTimerEvent& event);
-    void OnShow(wxShowEvent& event);
     void FillAddressList();
     // Asks for the address and label of the page shown and adds it to the column.
     void AddBookmark();
@@ -141,9 +138,5 @@ private:
     bool m_showBookmarks = false;
     wxString m_backend;
     wxTimer m_focusTimer;
-    // A page loaded ahead while the screen was hidden: the focus goes to it, or its failed load
-    // is tried again, once the screen shows.
-    bool m_focusWhenShown = false;
-    bool m_loadedAhead = false;
     wxTimer m_titleTimer;
 };

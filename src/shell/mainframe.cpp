@@ -627,9 +627,8 @@ void mainFrame::OnFirstIdle(wxIdleEvent& event)
 {
     event.Skip();
     Unbind(wxEVT_IDLE, &mainFrame::OnFirstIdle, this);
-    // With the start page: the first visit showed a white page for seconds while it loaded.
     if (m_browser && !IsBeingDeleted())
-        m_browser->PrepareWebView(wxGetApp().GetString(SETTING_BROWSER_START_PAGE));
+        m_browser->PrepareWebView();
 }
 
 void mainFrame::OnTimer(wxTimerEvent& event)

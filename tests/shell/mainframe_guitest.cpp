@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
 #include <sys/stat.h>
@@ -685,47 +684,6 @@ TEST(MainFrame, TheFirstVisitToTheInternetScreenShowsTheStartPagesAddressWhileIt
     EXPECT_EQ(address->GetValue(), screen.start);
 }
 
-// The start page loads while the user works on another screen: that screen keeps its picture and
-// its focus; the first visit shows the page without asking for it again.
-TEST(MainFrame, TheStartPageLoadsAheadAndShowsAtTheFirstVisit)
-{
-    InternetScreenOnLoopback screen(6309, "/colour?c=2a7f62&t=Start");
-    mainFrame* f = screen.app.frame;
-    ASSERT_NE(f, nullptr);
-    BrowserPanel* browser = screen.browser;
-    ASSERT_NE(browser, nullptr);
-    auto* contacts = dynamic_cast<contactsPanel*>(f->GetPage(NAV_CONTACTS));
-    ASSERT_NE(contacts, nullptr);
-    ASSERT_EQ(f->GetCurrentPanel(), contacts);
-    contacts->GetField(0)->SetFocus();
-    const wxArrayString& visited = browser->GetController()->GetHistory().GetEntries();
-    ASSERT_TRUE(testutil::RunEventsUntil([&] { return !visited.empty() && visited.Last() == screen.start; }, 60000))
-        << "the start page was not loaded ahead";
-    const wxRect area = contacts->GetScreenRect();
-    // The share of the screen's area in the page's colour.
-    const auto pageShare = [&] {
-        const wxImage shot = platform::GrabScreen(area);
-        if (!shot.IsOk())
-            return 0.0;
-        long n = 0;
-        for (int y = 0; y < shot.GetHeight(); y += 4)
-            for (int x = 0; x < shot.GetWidth(); x += 4)
-                n += std::abs(shot.GetRed(x, y) - 0x2a) + std::abs(shot.GetGreen(x, y) - 0x7f) +
-                         std::abs(shot.GetBlue(x, y) - 0x62) < 12;
-        return 16.0 * n / (shot.GetWidth() * shot.GetHeight());
-    };
-    // The screen would take the focus half a second after the load.
-    testutil::RunEventsUntil([] { return false; }, 1500);
-    EXPECT_EQ(wxWindow::FindFocus(), contacts->GetField(0)) << "the page ahead took the focus";
-    EXPECT_LT(pageShare(), 0.01) << "the page showed over the Contacts screen";
-    EXPECT_EQ(f->GetCurrentPanel(), contacts);
-
-    Click(f->FindWindow(NAV_INTERNET));
-    ASSERT_EQ(f->GetCurrentTopic(), NAV_INTERNET);
-    EXPECT_TRUE(testutil::RunEventsUntil([&] { return pageShare() > 0.5; })) << pageShare();
-    EXPECT_EQ(visited.size(), 1u) << "the start page was asked for again";
-}
-
 // Notes the addresses the engine is about to load, for the screen's own rules behind it.
 class NavigationSpy : public WebEngineListener
 {
@@ -749,8 +707,8 @@ private:
     WebEngineListener* m_next;
 };
 
-// A link from another screen opens the Internet screen on that page alone, with the start page
-// loaded ahead before it: the start page is not asked for again.
+// A link from another screen opens the Internet screen on that page alone: its start page,
+// handed to the engine in the same moment, could make the engine lose both.
 TEST(MainFrame, ALinkOpensTheInternetScreenOnItsPageAlone)
 {
     InternetScreenOnLoopback screen(6301);
@@ -759,13 +717,12 @@ TEST(MainFrame, ALinkOpensTheInternetScreenOnItsPageAlone)
     ASSERT_NE(f, nullptr);
     BrowserPanel* browser = screen.browser;
     ASSERT_NE(browser, nullptr);
-    const wxArrayString& visited = browser->GetController()->GetHistory().GetEntries();
-    ASSERT_TRUE(testutil::RunEventsUntil([&] { return !visited.empty() && visited.Last() == screen.start; }, 60000))
-        << "the start page was not loaded ahead";
+    ASSERT_FALSE(browser->HasPage());
     NavigationSpy spy(browser->GetController());
     browser->GetEngine()->SetListener(&spy);
     f->OpenInBrowser(link);
     EXPECT_EQ(f->GetCurrentTopic(), NAV_INTERNET);
+    const wxArrayString& visited = browser->GetController()->GetHistory().GetEntries();
     EXPECT_TRUE(testutil::RunEventsUntil([&] { return !visited.empty() && visited.Last() == link; }, 60000))
         << browser->GetEngine()->GetCurrentURL();
     EXPECT_EQ(spy.asked, std::vector<wxString>{link});

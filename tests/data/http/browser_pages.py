@@ -7,7 +7,6 @@ import sys
 import threading
 import time
 import struct
-import re
 import urllib.parse
 import zlib
 
@@ -57,11 +56,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
         t = q.get("t", "Page")
         if path == "/title":
             self.send(page(t, "<h1>%s</h1>" % t))
-        elif path == "/colour":
-            # A page in one colour (six hex digits), to find on the screen.
-            colour = q.get("c", "")
-            colour = colour if re.fullmatch("[0-9a-f]{6}", colour) else "ffffff"
-            self.send(page(t, "<style>html,body{margin:0;height:100%%;background:#%s}</style>" % colour))
         elif path == "/link":
             self.send(page(t, full_link(to, "Link")))
         elif path == "/blanklink":
