@@ -54,6 +54,16 @@ settingsFrame::settingsFrame(MainWindowAccess* owner, int x, int y, int width, i
       m_owner(owner)
 {
     lumoraApp& app = wxGetApp();
+    // A window that grows after it was placed (its pages' true heights come once drawn, and the
+    // toolkit widens a window whose inside asks for more), or that the manager places as it maps
+    // after the program placed it, would reach below the display.
+    const auto keepOnDisplay = [this](wxEvent& event) {
+        event.Skip();
+        if (IsShown())
+            CallAfter([this] { KeepFrameOnDisplay(this); });
+    };
+    Bind(wxEVT_SIZE, keepOnDisplay);
+    Bind(wxEVT_MOVE, keepOnDisplay);
     const wxBitmap logo = app.GetEditionLogo();
     if (logo.IsOk())
     {
