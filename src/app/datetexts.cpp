@@ -1,5 +1,6 @@
 #include "app/datetexts.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -67,6 +68,57 @@ Local TryLocal(int year, int month, int day, int hour, int minute, int second, i
     return same ? Local::Exact : Local::Moved;
 }
 
+// Days from 1970-01-01 to the date in the proleptic Gregorian calendar.
+long long DaysFromCivil(long long year, int month, int day)
+{
+    year -= month <= 2;
+    const long long era = (year >= 0 ? year : year - 399) / 400;
+    const long long yoe = year - era * 400;
+    const long long doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// The moment that shows exactly these local fields, found with localtime_r alone (mktime
+// checks the zone file on every call, a system call each time a list paints a date). The
+// offsets in force a day before and after the wall time are tried; false when the time is
+// not shown exactly once by each kind (a skipped or repeated hour), which mktime settles.
+bool QuickLocal(int year, int month, int day, int hour, int minute, int second, std::time_t& out)
+{
+    const long long wall = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+    long offsets[3];
+    int offsetCount = 0;
+    for (const long long probe : {wall - 86400, wall, wall + 86400})
+    {
+        const std::time_t t = static_cast<std::time_t>(probe);
+        std::tm tm{};
+        if (!localtime_r(&t, &tm))
+            return false;
+        if (std::find(offsets, offsets + offsetCount, tm.tm_gmtoff) == offsets + offsetCount)
+            offsets[offsetCount++] = tm.tm_gmtoff;
+    }
+    int summer = 0, standard = 0;
+    std::time_t summerTime = 0, standardTime = 0;
+    for (int i = 0; i < offsetCount; ++i)
+    {
+        const std::time_t t = static_cast<std::time_t>(wall - offsets[i]);
+        std::tm tm{};
+        if (!localtime_r(&t, &tm) || tm.tm_gmtoff != offsets[i])
+            continue;
+        if (tm.tm_year != year - 1900 || tm.tm_mon != month - 1 || tm.tm_mday != day || tm.tm_hour != hour ||
+            tm.tm_min != minute || tm.tm_sec != second)
+            continue;
+        if (tm.tm_isdst > 0)
+            ++summer, summerTime = t;
+        else
+            ++standard, standardTime = t;
+    }
+    if (summer + standard != 1)
+        return false;
+    out = summer ? summerTime : standardTime;
+    return true;
+}
+
 } // namespace
 
 wxString FormatDate(int day, int month, int year)
@@ -111,6 +163,8 @@ wxDateTime ParseDateTime(const wxString& text)
         second > 59)
         return wxDefaultDateTime;
 
+    if (std::time_t quick = 0; QuickLocal(year, month, day, hour, minute, second, quick))
+        return wxDateTime(wxLongLong(static_cast<wxLongLong_t>(quick) * 1000));
     // Summer time first, so a repeated wall-clock hour resolves to its first occurrence.
     std::time_t summer = 0, standard = 0;
     const Local asSummer = TryLocal(year, month, day, hour, minute, second, 1, summer);

@@ -2,6 +2,7 @@
 
 #include <wx/control.h>
 #include <wx/dc.h>
+#include <wx/graphics.h>
 #include <wx/settings.h>
 
 #include "app/app.h"
@@ -20,6 +21,32 @@ wxColour EmailBackgroundColour()
     return edition ? edition->BackgroundColour() : *wxWHITE;
 }
 
+namespace {
+
+// Text drawn through the graphics context itself where the paint has one: the DC's DrawText
+// measures every text again for its bounding box, a third of a row's time.
+void DrawLine(wxDC& dc, const wxString& text, int x, int y)
+{
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    if (gc && !text.empty() && text.find('\n') == wxString::npos && dc.GetBackgroundMode() == wxBRUSHSTYLE_TRANSPARENT)
+        gc->DrawText(text, x, y);
+    else
+        dc.DrawText(text, x, y);
+}
+
+// The text as Ellipsize gives it, measured once when it plainly fits (Ellipsize measures every
+// character and its "..." each time).
+wxString FitText(const wxString& text, wxDC& dc, int room, int flags)
+{
+    constexpr int kSlack = 2; // measures of the whole and of its characters may differ by a pixel
+    const bool plain = text.find_first_of("\t\n&") == wxString::npos;
+    if (plain && dc.GetTextExtent(text).x + kSlack <= room)
+        return text;
+    return wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, room, flags);
+}
+
+} // namespace
+
 EmailVListCtrl::EmailVListCtrl(wxWindow* parent, wxWindowID id)
     : DBVlist(parent, id, false, wxDefaultPosition, wxDefaultSize, wxLB_MULTIPLE | wxLB_EXTENDED)
 {
@@ -35,6 +62,8 @@ EmailVListCtrl::EmailVListCtrl(wxWindow* parent, wxWindowID id)
     SetFont(EmailNormalFont());
     m_headerFont = EmailNormalFont().Scaled(0.8333333f);
     m_subjectFont = EmailNormalFont().Scaled(1.2f);
+    m_headerBoldFont = m_headerFont.Bold();
+    m_subjectBoldFont = m_subjectFont.Bold();
     Bind(wxEVT_CHAR, &EmailVListCtrl::OnChar, this);
     // No rows are read until a view is chosen: the screen chooses one at once.
 }
@@ -86,14 +115,7 @@ void EmailVListCtrl::PaintRow(wxDC& dc, const wxRect& rect, const MailListRow& r
     dc.DrawLine(rect.x, rect.y + rect.height - 1, rect.x + rect.width - 1, rect.y + rect.height - 1);
 
     const bool unread = row.read != 1;
-    wxFont header = m_headerFont;
-    wxFont subject = m_subjectFont;
-    if (unread)
-    {
-        header.SetWeight(wxFONTWEIGHT_BOLD);
-        subject.SetWeight(wxFONTWEIGHT_BOLD);
-    }
-    dc.SetFont(header);
+    dc.SetFont(unread ? m_headerBoldFont : m_headerFont);
     dc.SetTextForeground(headerText);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     const wxSize dateSize = dc.GetTextExtent(date.empty() ? wxString("Wg") : date);
@@ -101,17 +123,18 @@ void EmailVListCtrl::PaintRow(wxDC& dc, const wxRect& rect, const MailListRow& r
     // A long name is cut before the date with a gap of its own, never drawn under it.
     const int nameRoom = dateX - 12 - (rect.x + 4);
     if (nameRoom > 0)
-        dc.DrawText(wxControl::Ellipsize(EmailRowName(row.folderId, row.sender, row.receiver), dc, wxELLIPSIZE_END,
-                                         nameRoom, wxELLIPSIZE_FLAGS_EXPAND_TABS),
-                    rect.x + 4, rect.y + 4);
+        DrawLine(dc,
+                 FitText(EmailRowName(row.folderId, row.sender, row.receiver), dc, nameRoom,
+                         wxELLIPSIZE_FLAGS_EXPAND_TABS),
+                 rect.x + 4, rect.y + 4);
     if (!date.empty())
-        dc.DrawText(date, dateX, rect.y + 4);
+        DrawLine(dc, date, dateX, rect.y + 4);
 
-    dc.SetFont(subject);
+    dc.SetFont(unread ? m_subjectBoldFont : m_subjectFont);
     dc.SetTextForeground(subjectText);
-    const wxString shown = wxControl::Ellipsize(row.subject, dc, wxELLIPSIZE_END, rect.width - 4,
-                                                wxELLIPSIZE_FLAGS_PROCESS_MNEMONICS | wxELLIPSIZE_FLAGS_EXPAND_TABS);
-    dc.DrawText(shown, rect.x + 4, rect.y + dateSize.y + 8);
+    const wxString shown =
+        FitText(row.subject, dc, rect.width - 4, wxELLIPSIZE_FLAGS_PROCESS_MNEMONICS | wxELLIPSIZE_FLAGS_EXPAND_TABS);
+    DrawLine(dc, shown, rect.x + 4, rect.y + dateSize.y + 8);
 }
 
 void EmailVListCtrl::DrawRow(wxDC& dc, const wxRect& rect, size_t index, const ListedRow& row) const

@@ -38,4 +38,6 @@ private:
     wxString m_searchPhrase;
     wxFont m_headerFont;
     wxFont m_subjectFont;
+    wxFont m_headerBoldFont;
+    wxFont m_subjectBoldFont;
 };

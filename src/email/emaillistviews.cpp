@@ -1,6 +1,7 @@
 #include "email/emaillistviews.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "app/addresses.h"
 #include "app/datetexts.h"
@@ -45,11 +46,17 @@ wxString EmailDateText(const wxString& created, const wxDateTime& now)
     const wxDateTime moment = ParseDateTime(created);
     if (!moment.IsValid() || !now.IsValid())
         return wxString();
-    const wxDateTime day = moment.GetDateOnly();
-    const wxDateTime today = now.GetDateOnly();
+    // Local calendar days, counted without going through mktime (a system call per row).
+    const auto localDay = [](const wxDateTime& when) {
+        const wxDateTime::Tm tm = when.GetTm();
+        const std::chrono::year_month_day date{std::chrono::year(tm.year), std::chrono::month(tm.mon + 1),
+                                               std::chrono::day(tm.mday)};
+        return std::chrono::sys_days(date).time_since_epoch().count();
+    };
+    const auto day = localDay(moment), today = localDay(now);
     if (day == today)
         return TextOf("TODAY") + ", " + moment.Format("%X");
-    if (day == today - wxDateSpan::Day())
+    if (day == today - 1)
         return TextOf("YESTERDAY") + ", " + moment.Format("%X");
     return moment.Format("%c");
 }
