@@ -306,6 +306,41 @@ struct EmailView : ::testing::Test
                                  DBValue(bytes.data(), static_cast<int>(bytes.size()))));
         return static_cast<int>(db->GetLastRowId());
     }
+    // A mail whose page shows each case's picture under its id: an inline part ("cid:", stored
+    // under partName(id)) or, where the case is inPage, a "data:" location of dataType. 0 where a
+    // part was not stored.
+    template <typename Cases>
+    int AddMailOfPictures(const Cases& cases, const std::string& bodyStyle, const std::string& pictureStyle,
+                          const std::string& dataType, const std::function<wxString(const std::string& id)>& partName)
+    {
+        std::string html = "<html><body style=\"" + bodyStyle + "\">";
+        for (const auto& c : cases)
+            html += std::string("<img ") + (pictureStyle.empty() ? "" : "style=\"" + pictureStyle + "\" ") + "id=\"" +
+                    c.id + "\" src=\"" +
+                    (c.inPage ? "data:" + dataType + ";base64," +
+                                    wxBase64Encode(c.bytes.data(), c.bytes.size()).ToStdString()
+                              : std::string("cid:") + c.id) +
+                    "\">";
+        html += "</body></html>";
+        const int mail = AddMail("text", wxString::FromUTF8(html));
+        for (const auto& c : cases)
+        {
+            if (!c.inPage &&
+                !Sql(db)->Run("INSERT INTO related_items (email_id, filename, cid, data) VALUES (?, ?, ?, ?)", mail,
+                              partName(c.id), wxString("<") + c.id + ">",
+                              DBValue(c.bytes.data(), static_cast<int>(c.bytes.size()))))
+                return 0;
+        }
+        return mail;
+    }
+    // Until the page has count pictures and each has loaded (or failed to).
+    static bool WaitForPictures(wxWebView* web, size_t count)
+    {
+        wxString done;
+        const std::string allComplete = "document.images.length == " + std::to_string(count) +
+                                        " && Array.from(document.images).every(function(i) { return i.complete; })";
+        return testutil::RunEventsUntil([&] { return Evaluate(web, allComplete.c_str(), done) && done == "true"; });
+    }
     int ReadFlag(int mail) { return Sql(db)->QueryInt(wxString::Format("SELECT read FROM emails WHERE id=%d", mail), -1); }
 
     // Clicks at point of the page until a question comes; a click that lands before the view
@@ -442,29 +477,14 @@ TEST_F(EmailView, InlinePicturesAreDecodedByTheProgramsOwnDecoder)
         {"pageplain", SolidPng(20, 10), 20, true},
         {"pageframe", testutil::ReadFile(dir.File("frame.gif")), 96, true},
     };
-    std::string html = "<html><body style=\"margin:0\">";
-    for (const auto& c : cases)
-        html += std::string("<img id=\"") + c.id + "\" src=\"" +
-                (c.inPage ? "data:image/gif;base64," + wxBase64Encode(c.bytes.data(), c.bytes.size()).ToStdString()
-                          : std::string("cid:") + c.id) +
-                "\">";
-    html += "</body></html>";
-    const int mail = AddMail("text", wxString::FromUTF8(html));
-    for (const auto& c : cases)
-    {
-        if (!c.inPage)
-            ASSERT_TRUE(Sql(db)->Run("INSERT INTO related_items (email_id, filename, cid, data) VALUES (?, ?, ?, ?)", mail,
-                                     wxString(c.id) + (std::string(c.id) == "svg" ? ".svg" : ".gif"),
-                                     wxString("<") + c.id + ">",
-                                     DBValue(c.bytes.data(), static_cast<int>(c.bytes.size()))));
-    }
+    const int mail = AddMailOfPictures(cases, "margin:0", "", "image/gif", [](const std::string& id) {
+        return id + (id == "svg" ? ".svg" : ".gif");
+    });
+    ASSERT_NE(mail, 0);
     view->SetEmailId(mail);
     wxWebView* web = view->GetWebView();
     ASSERT_NE(web, nullptr);
-    wxString done;
-    const std::string allComplete = "document.images.length == " + std::to_string(std::size(cases)) +
-                                    " && Array.from(document.images).every(function(i) { return i.complete; })";
-    ASSERT_TRUE(testutil::RunEventsUntil([&] { return Evaluate(web, allComplete.c_str(), done) && done == "true"; }));
+    ASSERT_TRUE(WaitForPictures(web, std::size(cases)));
     for (const auto& c : cases)
     {
         wxString width;
@@ -521,30 +541,13 @@ TEST_F(EmailView, RefusedPicturesShowTheProgramsCannotShowPicture)
         {"tiff", encoded(wxBITMAP_TYPE_TIFF), false},
         {"pagesvg", svg, true},
     };
-    std::string html = "<html><body style=\"margin:0;background:white\">";
-    for (const auto& c : cases)
-        html += std::string("<img style=\"display:block;margin:0 0 4px 0\" id=\"") + c.id + "\" src=\"" +
-                (c.inPage ? "data:image/svg+xml;base64," + wxBase64Encode(c.bytes.data(), c.bytes.size()).ToStdString()
-                          : std::string("cid:") + c.id) +
-                "\">";
-    html += "</body></html>";
-    const int mail = AddMail("text", wxString::FromUTF8(html));
-    for (const auto& c : cases)
-    {
-        if (!c.inPage)
-        {
-            ASSERT_TRUE(Sql(db)->Run("INSERT INTO related_items (email_id, filename, cid, data) VALUES (?, ?, ?, ?)", mail,
-                                     wxString(c.id) + "." + c.id, wxString("<") + c.id + ">",
-                                     DBValue(c.bytes.data(), static_cast<int>(c.bytes.size()))));
-        }
-    }
+    const int mail = AddMailOfPictures(cases, "margin:0;background:white", "display:block;margin:0 0 4px 0",
+                                       "image/svg+xml", [](const std::string& id) { return id + "." + id; });
+    ASSERT_NE(mail, 0);
     view->SetEmailId(mail);
     wxWebView* web = view->GetWebView();
     ASSERT_NE(web, nullptr);
-    wxString done;
-    const std::string allComplete = "document.images.length == " + std::to_string(std::size(cases)) +
-                                    " && Array.from(document.images).every(function(i) { return i.complete; })";
-    ASSERT_TRUE(testutil::RunEventsUntil([&] { return Evaluate(web, allComplete.c_str(), done) && done == "true"; }));
+    ASSERT_TRUE(WaitForPictures(web, std::size(cases)));
 
     // The picture as it should show, over the page's white.
     wxImage missing = LoadResourceImage("image_missing_png");
