@@ -180,6 +180,8 @@ void DestroyAndWait(wxWindow* window)
 #include <gdk/gdkx.h>
 #include <wx/filename.h>
 
+#include "support/xproperty.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
@@ -191,24 +193,6 @@ namespace testutil {
 namespace {
 
 Display* XDisplay() { return gdk_x11_display_get_xdisplay(gdk_display_get_default()); }
-
-std::vector<unsigned long> ListProperty(Display* d, Window w, const char* name, Atom kind)
-{
-    std::vector<unsigned long> list;
-    Atom type;
-    int format;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 4096, False, kind, &type, &format, &count, &after,
-                           &data) == Success &&
-        data)
-    {
-        const auto* items = reinterpret_cast<unsigned long*>(data);
-        list.assign(items, items + count);
-        XFree(data);
-    }
-    return list;
-}
 
 std::vector<unsigned long> WindowListProperty(Display* d, Window w, const char* name)
 {

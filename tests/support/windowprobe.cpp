@@ -13,32 +13,18 @@
 #include <cstdlib>
 #include <vector>
 
+#include "support/xproperty.h"
+
 namespace {
 
-std::vector<long> Property(Display* d, Window w, const char* name, Atom type)
-{
-    std::vector<long> values;
-    Atom actual;
-    int format;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 64, False, type, &actual, &format, &count, &after,
-                           &data) == Success &&
-        data)
-    {
-        const auto* list = reinterpret_cast<long*>(data);
-        values.assign(list, list + count);
-        XFree(data);
-    }
-    return values;
-}
+using testutil::ListProperty;
 
 bool Maximized(Display* d, Window w)
 {
-    const long vert = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False));
-    const long horz = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    const Atom vert = XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    const Atom horz = XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
     bool v = false, h = false;
-    for (long a : Property(d, w, "_NET_WM_STATE", XA_ATOM))
+    for (unsigned long a : ListProperty(d, w, "_NET_WM_STATE", XA_ATOM))
     {
         v = v || a == vert;
         h = h || a == horz;
@@ -90,7 +76,8 @@ int main(int argc, char** argv)
     int x = 0, y = 0;
     Window child;
     XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
-    std::vector<long> frame = Property(d, w, "_NET_FRAME_EXTENTS", XA_CARDINAL); // left, right, top, bottom
+    const std::vector<unsigned long> extents = ListProperty(d, w, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    std::vector<long> frame(extents.begin(), extents.end()); // left, right, top, bottom
     frame.resize(4, 0);
     FILE* out = std::fopen(argv[1], "w");
     if (!out)
