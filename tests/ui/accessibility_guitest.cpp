@@ -117,27 +117,6 @@ Found ReadProgram(pid_t pid, std::chrono::steady_clock::time_point deadline)
     return found;
 }
 
-// The shipped program started as a user's desktop starts it (with the bridge to the accessibility
-// bus, in English) on the home's ini file; ended with SIGTERM at the latest when this goes.
-struct ShippedProgram
-{
-    pid_t pid = testutil::SpawnProgram(wxString(LUMORA_BINARY_DIR) + "/bin/lumora", {}, wxString(), [] {
-        return unsetenv("NO_AT_BRIDGE") == 0 && setenv("LANGUAGE", "en", 1) == 0;
-    });
-    ShippedProgram() = default;
-    ShippedProgram(const ShippedProgram&) = delete;
-    ShippedProgram& operator=(const ShippedProgram&) = delete;
-    ~ShippedProgram() { End(); }
-    void End()
-    {
-        if (pid <= 0)
-            return;
-        kill(pid, SIGTERM);
-        testutil::WaitExit(pid, 60000);
-        pid = -1;
-    }
-};
-
 // This test's side of the accessibility bus; a program that does not answer ends a question in
 // seconds, not in the bus's default minutes.
 testing::AssertionResult AccessibilityBusReady()
@@ -148,17 +127,48 @@ testing::AssertionResult AccessibilityBusReady()
     return testing::AssertionSuccess();
 }
 
+// The shipped program started as a user's desktop starts it (with the bridge to the accessibility
+// bus, in English) on the home's ini file, quiet (no update check, no question at the end), with
+// the settings given; ended with SIGTERM at the latest when this goes.
+struct ShippedProgram
+{
+    pid_t pid = -1;
+    ShippedProgram(const testutil::HomeScope& home, const std::string& settings)
+    {
+        if (testutil::WriteFile(home.Ini(), "autoupdate=0\nquitask=0\n" + settings))
+            pid = testutil::SpawnProgram(wxString(LUMORA_BINARY_DIR) + "/bin/lumora", {}, wxString(), [] {
+                return unsetenv("NO_AT_BRIDGE") == 0 && setenv("LANGUAGE", "en", 1) == 0;
+            });
+    }
+    ShippedProgram(const ShippedProgram&) = delete;
+    ShippedProgram& operator=(const ShippedProgram&) = delete;
+    ~ShippedProgram() { End(); }
+    // Running, and this test ready to read it over the bus.
+    testing::AssertionResult Started() const
+    {
+        if (pid <= 0)
+            return testing::AssertionFailure() << "not started (its ini file not written, or no process)";
+        return AccessibilityBusReady();
+    }
+    void End()
+    {
+        if (pid <= 0)
+            return;
+        kill(pid, SIGTERM);
+        testutil::WaitExit(pid, 60000);
+        pid = -1;
+    }
+};
+
 } // namespace
 
 TEST(Accessibility, AScreenReaderReadsTheBigButtonsByTheirLabels)
 {
     testutil::HomeScope home;
-    // Quiet, and on a screen without the web engine.
-    ASSERT_TRUE(testutil::WriteFile(home.Path("data/lumora/lumora.ini"), "autoupdate=0\nquitask=0\ntopic_id=6310\n"));
-    ShippedProgram program;
+    // On a screen without the web engine.
+    ShippedProgram program(home, "topic_id=6310\n");
+    ASSERT_TRUE(program.Started());
     const pid_t pid = program.pid;
-    ASSERT_GT(pid, 0);
-    ASSERT_TRUE(AccessibilityBusReady());
 
     Found found;
     // A start next to other test programs can take long on a loaded machine; a walk through the
@@ -215,12 +225,9 @@ TEST(Accessibility, FieldsAndSignButtonsAreNamedAndHiddenScreensAreNotShowing)
     LoopbackScript pages("http/browser_pages.py", {"127.0.0.1"});
     const std::string start = "http://127.0.0.1:" + std::to_string(pages.Port()) + "/title?t=Start";
     // On the Contacts screen; the others are made, hidden, once the window shows.
-    ASSERT_TRUE(testutil::WriteFile(home.Path("data/lumora/lumora.ini"),
-                                    "autoupdate=0\nquitask=0\ntopic_id=6309\nbrowser_start_page=" + start + "\n"));
-    ShippedProgram program;
+    ShippedProgram program(home, "topic_id=6309\nbrowser_start_page=" + start + "\n");
+    ASSERT_TRUE(program.Started());
     const pid_t pid = program.pid;
-    ASSERT_GT(pid, 0);
-    ASSERT_TRUE(AccessibilityBusReady());
 
     Found found;
     const auto readUntil = [&](const std::function<bool()>& done) {
@@ -322,11 +329,9 @@ void ExpectButtonsWhole(const Found& found, const std::string& where)
 TEST(Accessibility, TheEmailAndLetterScreensButtonsAreWhole)
 {
     testutil::HomeScope home;
-    ASSERT_TRUE(testutil::WriteFile(home.Path("data/lumora/lumora.ini"), "autoupdate=0\nquitask=0\ntopic_id=6301\n"));
-    ShippedProgram program;
+    ShippedProgram program(home, "topic_id=6301\n");
+    ASSERT_TRUE(program.Started());
     const pid_t pid = program.pid;
-    ASSERT_GT(pid, 0);
-    ASSERT_TRUE(AccessibilityBusReady());
     Found found, before;
     // Read until two reads agree: the screen has taken its final layout.
     const auto readSettled = [&](const std::function<bool()>& done) {
@@ -420,11 +425,9 @@ bool DoFirstAction(AtspiAccessible* node)
 TEST(Accessibility, SettingsPagesChosenByTheScreenReaderShowTheirControls)
 {
     testutil::HomeScope home;
-    ASSERT_TRUE(testutil::WriteFile(home.Path("data/lumora/lumora.ini"), "autoupdate=0\nquitask=0\ntopic_id=6309\n"));
-    ShippedProgram program;
+    ShippedProgram program(home, "topic_id=6309\n");
+    ASSERT_TRUE(program.Started());
     const pid_t pid = program.pid;
-    ASSERT_GT(pid, 0);
-    ASSERT_TRUE(AccessibilityBusReady());
     Found found;
     ASSERT_TRUE(testutil::PollUntil(
         [&] {
