@@ -1,6 +1,7 @@
 #include "email/mailread.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -55,39 +56,55 @@ std::string StreamBytes(GMimeStream* mem)
     return bytes ? std::string(reinterpret_cast<const char*>(bytes->data), bytes->len) : std::string();
 }
 
-int Base64Value(char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
+// Each byte's value in the base64 alphabet; kPad for '=', kStray for everything else.
+constexpr signed char kPad = -2, kStray = -1;
+constexpr std::array<signed char, 256> kBase64Values = [] {
+    std::array<signed char, 256> t{};
+    t.fill(kStray);
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i)
+        t[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
+    t['='] = kPad;
+    return t;
+}();
 
 // Base64 read as mail readers read it: stray characters are skipped, a group cut short still
 // gives its whole bytes (the sender left out the padding), and padding ends a group wherever it
-// stands (pieces encoded one by one and put together).
+// stands (pieces encoded one by one and put together). Whole groups of four are taken at once:
+// a large attachment is decoded while the next mails come, and a character at a time made this
+// the receive's slowest step.
 std::string DecodeBase64(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size() / 4 * 3 + 3);
+    std::string out(text.size() / 4 * 3 + 3, '\0');
+    char* to = out.data();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = p + text.size();
     unsigned bits = 0;
     int count = 0;
-    for (char c : text)
+    while (p < end)
     {
-        if (c == '=')
+        if (count == 0)
+            for (; end - p >= 4; p += 4)
+            {
+                const int a = kBase64Values[p[0]], b = kBase64Values[p[1]], c = kBase64Values[p[2]],
+                          d = kBase64Values[p[3]];
+                if ((a | b | c | d) < 0)
+                    break;
+                const unsigned group = static_cast<unsigned>(a << 18 | b << 12 | c << 6 | d);
+                to[0] = static_cast<char>(group >> 16);
+                to[1] = static_cast<char>(group >> 8);
+                to[2] = static_cast<char>(group);
+                to += 3;
+            }
+        if (p == end)
+            break;
+        const int v = kBase64Values[*p++];
+        if (v == kPad)
         {
             bits = 0;
             count = 0;
             continue;
         }
-        const int v = Base64Value(c);
         if (v < 0)
             continue;
         bits = (bits << 6) | static_cast<unsigned>(v);
@@ -95,9 +112,10 @@ std::string DecodeBase64(std::string_view text)
         if (count >= 8)
         {
             count -= 8;
-            out += static_cast<char>((bits >> count) & 0xff);
+            *to++ = static_cast<char>((bits >> count) & 0xff);
         }
     }
+    out.resize(static_cast<size_t>(to - out.data()));
     return out;
 }
 
@@ -109,7 +127,7 @@ bool IsBase64(std::string_view text)
     for (size_t i = 0; i < text.size(); ++i)
     {
         const char c = text[i];
-        if (Base64Value(c) >= 0)
+        if (kBase64Values[static_cast<unsigned char>(c)] >= 0)
             ++alphabet;
         else if (c == ' ' || c == '\t')
         {
@@ -137,8 +155,12 @@ std::string DecodedContent(GMimePart* part)
         GMimeStream* encoded = g_mime_data_wrapper_get_stream(content);
         if (!encoded || g_mime_stream_reset(encoded) != 0 || g_mime_stream_write_to_stream(encoded, mem.get()) < 0)
             return std::string();
-        const std::string raw = StreamBytes(mem.get());
-        return IsBase64(raw) ? DecodeBase64(raw) : raw;
+        // Read where the stream holds it: an attachment's text is megabytes.
+        GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem.get()));
+        if (!bytes)
+            return std::string();
+        const std::string_view raw(reinterpret_cast<const char*>(bytes->data), bytes->len);
+        return IsBase64(raw) ? DecodeBase64(raw) : std::string(raw);
     }
     g_mime_data_wrapper_write_to_stream(content, mem.get());
     return StreamBytes(mem.get());

@@ -68,6 +68,11 @@ TEST(MailBase64, GroupsCutShortStrayCharactersAndJoinedPiecesGiveEveryByte)
         {"QUJDREVGR0hJSktM!TU5PUFFSU1RVVldYWVo", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"}, // a stray sign
         {"QQ==Qg==", "AB"},            // two pieces put together
         {"QUJD\r\nREVG\r\n", "ABCDEF"}, // lines
+        // Stray signs inside a group of four, among enough base64 to be read as base64.
+        {"QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVowMTIzQU!JDREVG", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123ABCDEF"},
+        {"QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVowMTIzQU\xc3\xa9JDREVG", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123ABCDEF"}, // bytes beyond ASCII
+        {"QUJ\r\nDREVG", "ABCDEF"},      // a line break inside a group
+        {"QUI=QUJDREVG", "ABABCDEF"},    // padding inside a group, whole groups after it
     };
     for (const auto& c : cases)
     {
