@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
@@ -71,6 +72,35 @@ Window FindVisibleWindowOfPid(Display* d, long pid)
         }
     }
     return best;
+}
+
+// A manager that keeps the windows of its normal layers inside its work area (icewm keeps them
+// off its taskbar, 22 px and more above the strip kept for the keyboard at the screen's foot)
+// leaves those of its dock layer where they are put: the keyboard, a panel of the desktop of its
+// own, is asked into that layer. Only a manager that gives the window a layer is asked.
+void IntoDockLayer(Display* d, Window w)
+{
+    const long kDockLayer = 8;
+    const Atom layer = XInternAtom(d, "_WIN_LAYER", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, layer, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) != Success)
+        return;
+    const bool below = data && format == 32 && count == 1 && *reinterpret_cast<long*>(data) < kDockLayer;
+    if (data)
+        XFree(data);
+    if (!below)
+        return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = layer;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = kDockLayer;
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
 }
 
 class Onboard : public KeyboardProgram
@@ -297,6 +327,7 @@ private:
         const Window w = FindVisibleWindowOfPid(d, m_pid);
         if (w != None)
         {
+            IntoDockLayer(d, w);
             const wxRect& r = m_wanted;
             XMoveResizeWindow(d, w, r.x, r.y, static_cast<unsigned>(r.width), static_cast<unsigned>(r.height));
         }
@@ -315,6 +346,9 @@ private:
         gdk_x11_display_error_trap_push(gdisplay);
         const Window w = FindVisibleWindowOfPid(d, m_pid);
         m_seenShown = m_seenShown || w != None;
+        // onboard asks to be kept above whenever it shows, which takes it out of the dock layer.
+        if (w != None && !m_wanted.IsEmpty())
+            IntoDockLayer(d, w);
         XWindowAttributes a;
         Window child;
         int x = 0, y = 0;
