@@ -49,6 +49,7 @@
 #include "platform/files.h"
 #include "platform/textmargins.h"
 #include "platform/webkit.h"
+#include "platform/widgets.h"
 #include "ui/accessiblenames.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
@@ -306,6 +307,12 @@ EmailEditViewPanel::EmailEditViewPanel(wxWindow* parent, int editMode, int fontS
     SetSizer(main);
     ShowEmail();
     ApplyMode();
+}
+
+EmailEditViewPanel::~EmailEditViewPanel()
+{
+    // The notebook's pages go with it, taken out one by one.
+    const platform::NotebookPagesLeaving leaving(m_notebook, true);
 }
 
 void EmailEditViewPanel::BuildViewHeader(wxSizer* main)
@@ -613,8 +620,12 @@ void EmailEditViewPanel::ShowEmail()
     m_printPending = false;
     // The notebook is not frozen while its pages change: wxGTK then left the text page showing
     // the mail shown before whenever the new mail brought pages of its own.
-    while (static_cast<int>(m_notebook->GetPageCount()) > m_fixedPageCount)
-        m_notebook->DeletePage(m_notebook->GetPageCount() - 1);
+    if (static_cast<int>(m_notebook->GetPageCount()) > m_fixedPageCount)
+    {
+        const platform::NotebookPagesLeaving leaving(m_notebook);
+        while (static_cast<int>(m_notebook->GetPageCount()) > m_fixedPageCount)
+            m_notebook->DeletePage(m_notebook->GetPageCount() - 1);
+    }
     m_pageUrls.clear();
     m_otherUrls.clear();
 

@@ -73,6 +73,7 @@ public:
     enum { ID_NEWER = 7099, ID_OLDER = 7100, ID_OPEN = 6456, ID_SAVE = 6457 };
 
     EmailEditViewPanel(wxWindow* parent, int editMode, int fontSize);
+    ~EmailEditViewPanel() override;
 
     // Where web addresses, mail addresses and the iconizing while a program runs go.
     void SetMainWindow(MainWindowAccess* owner) { m_owner = owner; }

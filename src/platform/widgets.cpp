@@ -92,6 +92,27 @@ void ScaleCheckMarks(double factor)
     g_object_unref(provider);
 }
 
+NotebookPagesLeaving::NotebookPagesLeaving(wxWindow* notebook, bool notebookGoes)
+{
+    GtkWidget* widget = notebook ? notebook->GetHandle() : nullptr;
+    if (!widget || !GTK_IS_NOTEBOOK(widget) || !gtk_notebook_get_show_tabs(GTK_NOTEBOOK(widget)))
+        return;
+    // Hiding the tabs also takes the notebook's focus flag: it is given back as it was.
+    m_canFocus = gtk_widget_get_can_focus(widget);
+    gtk_notebook_set_show_tabs(GTK_NOTEBOOK(widget), FALSE);
+    if (!notebookGoes)
+        m_notebook = notebook;
+}
+
+NotebookPagesLeaving::~NotebookPagesLeaving()
+{
+    GtkWidget* widget = m_notebook ? m_notebook->GetHandle() : nullptr;
+    if (!widget)
+        return;
+    gtk_notebook_set_show_tabs(GTK_NOTEBOOK(widget), TRUE);
+    gtk_widget_set_can_focus(widget, m_canFocus);
+}
+
 wxString GetAccessibleName(wxWindow* window)
 {
     AtkObject* accessible = AccessibleOf(window ? window->GetHandle() : nullptr);

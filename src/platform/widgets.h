@@ -32,6 +32,23 @@ void KeepScrollBarsDrawn(wxWindow* window);
 // nothing.
 void ScaleCheckMarks(double factor);
 
+// Pages leave a notebook while this lives (deleted, or the notebook goes with them). The toolkit's
+// accessibility object of a leaving page asks the notebook for that page's tab after the page is
+// out (a GTK critical on stderr whenever a screen reader listens) unless the tabs are hidden, so
+// they are hidden meanwhile and shown again at the end, unless the notebook goes too.
+class NotebookPagesLeaving
+{
+public:
+    explicit NotebookPagesLeaving(wxWindow* notebook, bool notebookGoes = false);
+    ~NotebookPagesLeaving();
+    NotebookPagesLeaving(const NotebookPagesLeaving&) = delete;
+    NotebookPagesLeaving& operator=(const NotebookPagesLeaving&) = delete;
+
+private:
+    wxWindow* m_notebook = nullptr; // null when there is nothing to show again
+    bool m_canFocus = false;
+};
+
 // The name a screen reader reads for the window's widget (for tests); empty when none.
 wxString GetAccessibleName(wxWindow* window);
 

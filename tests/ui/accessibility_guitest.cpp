@@ -133,10 +133,11 @@ testing::AssertionResult AccessibilityBusReady()
 struct ShippedProgram
 {
     pid_t pid = -1;
-    ShippedProgram(const testutil::HomeScope& home, const std::string& settings)
+    // Its stderr goes to stderrPath when one is given.
+    ShippedProgram(const testutil::HomeScope& home, const std::string& settings, const wxString& stderrPath = wxString())
     {
         if (testutil::WriteFile(home.Ini(), "autoupdate=0\nquitask=0\n" + settings))
-            pid = testutil::SpawnProgram(wxString(LUMORA_BINARY_DIR) + "/bin/lumora", {}, wxString(), [] {
+            pid = testutil::SpawnProgram(wxString(LUMORA_BINARY_DIR) + "/bin/lumora", {}, stderrPath, [] {
                 return unsetenv("NO_AT_BRIDGE") == 0 && setenv("LANGUAGE", "en", 1) == 0;
             });
     }
@@ -298,6 +299,35 @@ TEST(Accessibility, FieldsAndSignButtonsAreNamedAndHiddenScreensAreNotShowing)
             out << "== " << screen << "\n" << Dump(found);
         }
     }
+}
+
+// A screen reader listening while the program starts on the Contacts screen and ends: the toolkit
+// writes no critical. The mail view's notebook, made hidden once the window shows, asked for the
+// tab of each page it had already taken out as it went with the window.
+TEST(Accessibility, AStartOnTheContactsScreenAndItsEndWriteNoToolkitCritical)
+{
+    testutil::HomeScope home;
+    ASSERT_TRUE(AccessibilityBusReady());
+    // The toolkit's objects report their changes only while someone listens, as Orca does.
+    AtspiEventListener* listener = atspi_event_listener_new_simple([](const AtspiEvent*) {}, nullptr);
+    ASSERT_TRUE(atspi_event_listener_register(listener, "object:", nullptr));
+    const wxString errors = home.Path("stderr.txt");
+    ShippedProgram program(home, "topic_id=6309\n", errors);
+    ASSERT_GT(program.pid, 0);
+    Found found;
+    // The walk meets every screen's objects, the hidden mail view's notebook and pages too.
+    const bool seen = testutil::PollUntil(
+        [&] {
+            found = ReadProgram(program.pid, std::chrono::steady_clock::now() + std::chrono::seconds(60));
+            return found.Showing("First name", ATSPI_ROLE_TEXT) && found.Find("Find in emails", ATSPI_ROLE_TEXT);
+        },
+        60000);
+    program.End();
+    atspi_event_listener_deregister(listener, "object:", nullptr);
+    g_object_unref(listener);
+    ASSERT_TRUE(seen) << Dump(found);
+    const std::string written = testutil::ReadFile(errors);
+    EXPECT_EQ(written.find("CRITICAL"), std::string::npos) << written;
 }
 
 namespace {
