@@ -33,6 +33,7 @@
 #include "email/emailsend.h"
 #include "email/emailthreads.h"
 #include "email/mailread.h"
+#include "platform/session.h"
 #include "ui/accessiblenames.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
@@ -44,6 +45,18 @@ wxDEFINE_EVENT(EVT_EMAIL_RECEIVE_STATUS, wxCommandEvent);
 wxDEFINE_EVENT(EVT_EMAIL_DELETE_STATUS, wxCommandEvent);
 
 namespace {
+
+// Waits up to ms for a run shown in a progress window, waking as soon as its status is final
+// (the window is updated between the waits). When the session ends meanwhile, the run is asked
+// to stop, keeping what it has done whole: else the program would go on with a long receive
+// or send after the session's end, until the session kills it with its database open.
+void WaitForMailRun(ManagedThread* thread, const EmailThreadStatus& status, int ms)
+{
+    if (platform::SessionEnding())
+        ThreadManager::Get().DeleteThread(thread, 0);
+    for (int waited = 0; waited < ms && !status.IsFinal(); waited += 10)
+        wxMilliSleep(10);
+}
 
 // The page of the settings window that holds the account.
 constexpr int kEmailSettingsPage = 2;
@@ -782,9 +795,11 @@ int emailPanel::ReceiveInForeground()
         while (!status.IsFinal())
         {
             dialog.Update(std::clamp(status.percent.load(), 0, 99));
-            wxMilliSleep(200);
+            WaitForMailRun(thread, status, 200);
         }
     }
+    if (platform::SessionEnding())
+        return 0; // nobody is there to read a notice
     if (status.status.load(std::memory_order_acquire) != EMAIL_THREAD_DONE)
     {
         ShowNotice(TextOf("EMAIL_RECEIVE_ERROR"), TextOf("EMAIL_RECEIVE_HEADER"), wxOK | wxICON_ERROR,
@@ -820,9 +835,11 @@ void emailPanel::SendAll()
             if (text.Contains("%d"))
                 text = wxString::Format(text, status.current.load() + 1, status.total.load());
             dialog.Update(std::clamp(status.percent.load(), 0, 100), text.empty() ? dialog.GetMessage() : text);
-            wxMilliSleep(100);
+            WaitForMailRun(thread, status, 100);
         }
     }
+    if (platform::SessionEnding())
+        return;
     const wxString message =
         SendResultMessage(status.status.load(std::memory_order_acquire), status.errorCode.load(),
                           status.sentCount.load(), status.failedCount.load(), status.total.load());

@@ -26,6 +26,7 @@ guint g_logindSubscription = 0;
 GCancellable* g_busCancel = nullptr;
 guint g_busAsk = 0;
 int g_delayLock = -1; // logind waits for us while we hold it; it goes with the process
+bool g_ending = false;  // an end was announced (GUI thread)
 
 std::function<void(int)>& EndHandler()
 {
@@ -54,8 +55,11 @@ gboolean OnPipeReadable(gint fd, GIOCondition, gpointer)
     ssize_t n;
     while ((n = ::read(fd, bytes, sizeof bytes)) > 0)
         for (ssize_t i = 0; i < n; ++i)
+        {
+            g_ending = true;
             if (EndHandler())
                 EndHandler()(bytes[i]);
+        }
     return G_SOURCE_CONTINUE;
 }
 
@@ -64,6 +68,7 @@ void OnPrepareForShutdown(GDBusConnection*, const gchar*, const gchar*, const gc
 {
     gboolean starting = FALSE;
     g_variant_get(parameters, "(b)", &starting);
+    g_ending = g_ending || starting;
     if (starting && EndHandler())
         EndHandler()(0);
 }
@@ -119,6 +124,7 @@ int OnXIOError(Display*)
 void WatchSessionEnd(std::function<void(int)> onEnd)
 {
     StopWatchingSessionEnd();
+    g_ending = false;
     EndHandler() = std::move(onEnd);
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
     {
@@ -184,6 +190,11 @@ void SetDisplayLostHandler(std::function<void()> onLost)
 {
     LostHandler() = std::move(onLost);
     XSetIOErrorHandler(OnXIOError);
+}
+
+bool SessionEnding()
+{
+    return g_ending;
 }
 
 } // namespace platform

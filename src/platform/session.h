@@ -9,6 +9,9 @@ namespace platform {
 // Calls onEnd on the GUI thread, from the main loop, once per announcement: with the signal
 // number, or 0 for logind's shut-down notice. Replaces an earlier watcher.
 void WatchSessionEnd(std::function<void(int signal)> onEnd);
+// Whether an end was announced since the watch began (GUI thread): a run that holds the GUI
+// thread in a progress window stops then instead of going on after the session's end.
+bool SessionEnding();
 // Stops watching; the signals get their default action again.
 void StopWatchingSessionEnd();
 

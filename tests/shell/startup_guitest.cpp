@@ -691,12 +691,12 @@ long long FileBytes(const wxString& path)
     return stat(path.utf8_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }
 
-} // namespace
-
 // A receive larger than the write-ahead log's restart size, in the program: once it has ended
 // the log is empty, and the end of the session (SIGTERM) closes the database with the clean
 // mark and leaves no log, so the next start needs no check of the whole file.
-TEST(StartupProcess, ALargeReceiveLeavesAnEmptyLogAndSigtermTheCleanMark)
+// Receives a mail run larger than the log's restart size in the program and ends the session
+// (SIGTERM) once the run has ended, or as soon as its first batch is stored.
+void ReceiveThenEndTheSession(bool whileReceiving)
 {
     std::string why;
     ASSERT_TRUE(testutil::KeyringIsUnlocked(&why)) << "this test needs an unlocked keyring: " << why;
@@ -748,14 +748,32 @@ TEST(StartupProcess, ALargeReceiveLeavesAnEmptyLogAndSigtermTheCleanMark)
     if (!started)
         testutil::SaveScreen("email_receive_not_started.png");
     ASSERT_TRUE(started) << "the receive did not start";
-    EXPECT_TRUE(PollUntil([&] { return StoredMails(dbPath) == kMails; }, 120000))
-        << StoredMails(dbPath) << " of " << kMails << " mails stored";
-    EXPECT_TRUE(PollUntil([&] { return FileBytes(dbPath + "-wal") <= 0; }, 60000))
-        << "the log still holds " << FileBytes(dbPath + "-wal") << " bytes after the receive";
+    if (!whileReceiving)
+    {
+        EXPECT_TRUE(PollUntil([&] { return StoredMails(dbPath) == kMails; }, 120000))
+            << StoredMails(dbPath) << " of " << kMails << " mails stored";
+        EXPECT_TRUE(PollUntil([&] { return FileBytes(dbPath + "-wal") <= 0; }, 60000))
+            << "the log still holds " << FileBytes(dbPath + "-wal") << " bytes after the receive";
+    }
+    else if (StoredMails(dbPath) == kMails)
+        std::printf("the receive had ended before the signal\n");
 
     kill(pid, SIGTERM);
     EXPECT_EQ(WaitExit(pid, 60000), 0);
     EXPECT_LE(FileBytes(dbPath + "-wal"), 0) << "a log was left behind";
     EXPECT_EQ(testutil::ReadFile(DB::CleanCloseMarkPath(dbPath)), platform::FileIdentity(dbPath) + "\n")
         << "no mark of a clean close";
+}
+
+} // namespace
+
+TEST(StartupProcess, ALargeReceiveLeavesAnEmptyLogAndSigtermTheCleanMark)
+{
+    ReceiveThenEndTheSession(false);
+}
+
+// The session may end while mail comes: the run stops and the database still closes cleanly.
+TEST(StartupProcess, SigtermDuringALargeReceiveLeavesNoLogAndTheCleanMark)
+{
+    ReceiveThenEndTheSession(true);
 }
