@@ -695,7 +695,8 @@ long long FileBytes(const wxString& path)
 // the log is empty, and the end of the session (SIGTERM) closes the database with the clean
 // mark and leaves no log, so the next start needs no check of the whole file.
 // Receives a mail run larger than the log's restart size in the program and ends the session
-// (SIGTERM) once the run has ended, or as soon as its first batch is stored.
+// (SIGTERM) once the run has ended, or as soon as its first batch is stored while the server
+// has fallen silent.
 void ReceiveThenEndTheSession(bool whileReceiving)
 {
     std::string why;
@@ -755,11 +756,24 @@ void ReceiveThenEndTheSession(bool whileReceiving)
         EXPECT_TRUE(PollUntil([&] { return FileBytes(dbPath + "-wal") <= 0; }, 60000))
             << "the log still holds " << FileBytes(dbPath + "-wal") << " bytes after the receive";
     }
-    else if (StoredMails(dbPath) == kMails)
-        std::printf("the receive had ended before the signal\n");
+    // The server falls silent as well: the run must stop at once, not wait for the server to
+    // answer again (a minute) and then fetch the rest.
+    struct Resume
+    {
+        const testutil::Dovecot& server;
+        ~Resume() { server.HoldSessions(false); }
+    } resume{server};
+    if (whileReceiving)
+        server.HoldSessions(true);
 
     kill(pid, SIGTERM);
-    EXPECT_EQ(WaitExit(pid, 60000), 0);
+    const int status = WaitExit(pid, whileReceiving ? 30000 : 60000);
+    EXPECT_EQ(status, 0) << "the program did not end after SIGTERM";
+    if (status == -1)
+    {
+        kill(pid, SIGKILL);
+        WaitExit(pid, 10000);
+    }
     EXPECT_LE(FileBytes(dbPath + "-wal"), 0) << "a log was left behind";
     EXPECT_EQ(testutil::ReadFile(DB::CleanCloseMarkPath(dbPath)), platform::FileIdentity(dbPath) + "\n")
         << "no mark of a clean close";

@@ -156,6 +156,27 @@ public:
         if (m_asRoot)
             std::system(("chown -R dovecot:dovecot " + m_root + "mail").c_str());
     }
+    // Stops (SIGSTOP) or resumes (SIGCONT) the processes that serve the sessions: a server that
+    // falls silent in the middle of a run. Resume before the object goes.
+    void HoldSessions(bool hold) const
+    {
+        const int master = std::atoi(ReadFile(wxString::FromUTF8(m_root + "run/master.pid")).c_str());
+        wxDir proc("/proc");
+        wxString name;
+        for (bool more = master > 0 && proc.GetFirst(&name, wxEmptyString, wxDIR_DIRS); more; more = proc.GetNext(&name))
+        {
+            // "pid (comm) state ppid ..."
+            const std::string stat = ReadFile("/proc/" + name + "/stat");
+            const size_t close = stat.rfind(')');
+            if (close == std::string::npos || stat.find("(pop3)") == std::string::npos)
+                continue;
+            std::istringstream rest(stat.substr(close + 1));
+            std::string state;
+            int parent = 0;
+            if (rest >> state >> parent && parent == master)
+                kill(std::atoi(name.utf8_str()), hold ? SIGSTOP : SIGCONT);
+        }
+    }
     // Messages still in the Maildir (new or seen).
     size_t Count() const
     {
