@@ -348,11 +348,17 @@ void mainFrame::MakePendingPage(int topic)
     if (pending == m_pendingPages.end())
         return;
     m_pendingPages.erase(pending);
+    // A screen's making may give one of its fields the keyboard (the letter's text does): one
+    // made out of sight must leave it where the user has it, or Up and Down stop reaching the
+    // mail list the program started on.
+    wxWindow* focus = wxWindow::FindFocus();
     wxWindow* page = MakePage(topic);
     if (!page)
         return;
     NameFieldsAfterLabels(page);
     page->Hide();
+    if (focus && wxWindow::FindFocus() != focus)
+        focus->SetFocus();
     // Above the keyboard, which stays at the bottom.
     const size_t at = m_keyboard ? m_contentSizer->GetItemCount() - 1 : m_contentSizer->GetItemCount();
     m_contentSizer->Insert(at, page, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);

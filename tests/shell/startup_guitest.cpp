@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "app/app.h"
 #include "app/autoupdate.h"
@@ -662,6 +663,64 @@ TEST(StartupProcess, StartedOnTheEmailScreenTheListTakesDownAtOnce)
     EXPECT_TRUE(moved) << "Down did not move the selection";
     kill(pid, SIGTERM);
     EXPECT_EQ(WaitExit(pid, 60000), 0);
+}
+
+namespace {
+
+bool HasWindowOfClass(wxWindow* window, const wxString& name)
+{
+    if (window->GetClassInfo()->GetClassName() == name)
+        return true;
+    for (wxWindow* child : window->GetChildren())
+        if (HasWindowOfClass(child, name))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// The screens the program makes out of sight once its window is up leave the keys where they
+// are: the letter's text, which asks for them as it is made, took them from the mail list the
+// program had started on, and Down moved through the navigation buttons instead of the mails.
+TEST(Startup, ScreensMadeOutOfSightLeaveTheKeysWithTheMailList)
+{
+    testutil::HomeScope home;
+    ASSERT_TRUE(testutil::WriteFile(home.Ini(), "autoupdate=0\nquitask=0\nshowsplash=0\ntopic_id=6301\n"));
+    lumoraApp& app = wxGetApp();
+    ShellLifecycle lifecycle;
+    ASSERT_TRUE(lifecycle.Startup(app));
+    mainFrame* frame = app.m_mainFrame;
+    ASSERT_FALSE(HasWindowOfClass(frame, "wxRichTextCtrl")) << "the letter screen is made before the window is up";
+    auto* panel = dynamic_cast<emailPanel*>(frame->GetPage(NAV_EMAIL));
+    ASSERT_NE(panel, nullptr);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_GT(AddEmail(EMAIL_FOLDER_INBOX, wxString::Format("u%d", i), "anna@example.org", "me@example.org",
+                           wxString::Format("Mail %d", i), "text", "", wxDateTime::Now().Subtract(wxTimeSpan::Hours(i))),
+                  0);
+    panel->SetFolder(EMAIL_VIEW_INBOX);
+    EmailVListCtrl* list = panel->GetList();
+    ASSERT_EQ(list->GetFirstSelection(), 0) << "the newest mail is selected";
+    // The order of a loaded machine: the window's first tick, which makes the other screens,
+    // comes only once the window is active and the list has the keys. Bound last, this runs
+    // before the window's own handler.
+    bool held = false, focusedFirst = false;
+    frame->Bind(wxEVT_TIMER, [&](wxTimerEvent& event) {
+        event.Skip();
+        if (std::exchange(held, true))
+            return;
+        focusedFirst = testutil::RunEventsUntil([&] { return frame->IsActive() && wxWindow::FindFocus() == list; }, 30000) &&
+            !HasWindowOfClass(frame, "wxRichTextCtrl");
+    });
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return HasWindowOfClass(frame, "wxRichTextCtrl"); }, 30000));
+    ASSERT_TRUE(focusedFirst) << "the window was not active with the list focused before the screens were made";
+    testutil::RunEventsUntil([] { return false; }, 300); // the toolkit's focus changes arrive
+    wxUIActionSimulator sim;
+    sim.KeyDown(WXK_DOWN);
+    sim.KeyUp(WXK_DOWN);
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return list->GetFirstSelection() == 1; }, 10000))
+        << "Down did not move the selection from the newest mail (selection " << list->GetFirstSelection()
+        << ", keys at " << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetClassInfo()->GetClassName() : L"none") << ")";
+    testutil::StopShell(lifecycle);
 }
 
 namespace {
