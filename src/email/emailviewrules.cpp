@@ -1,6 +1,7 @@
 #include "email/emailviewrules.h"
 
 #include "app/textconv.h"
+#include "email/base64values.h"
 
 #include <cstdint>
 #include <cstring>
@@ -85,28 +86,6 @@ bool IsLocationBlank(Char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
 }
 
-// Each character's base64 value; kSkip for one outside the alphabet, kPad for "=".
-constexpr signed char kSkip = -1, kPad = -2;
-struct Base64Values
-{
-    signed char of[256];
-    constexpr Base64Values() : of()
-    {
-        for (int c = 0; c < 256; ++c)
-            of[c] = kSkip;
-        for (int c = 'A'; c <= 'Z'; ++c)
-            of[c] = static_cast<signed char>(c - 'A');
-        for (int c = 'a'; c <= 'z'; ++c)
-            of[c] = static_cast<signed char>(c - 'a' + 26);
-        for (int c = '0'; c <= '9'; ++c)
-            of[c] = static_cast<signed char>(c - '0' + 52);
-        of[int('+')] = 62;
-        of[int('/')] = 63;
-        of[int('=')] = kPad;
-    }
-};
-constexpr Base64Values kBase64;
-
 // Base64 as the relaxed decoder reads it: characters outside the alphabet are left out, and
 // padding ends the data. A table, not a chain of tests: a picture of megabytes is decoded on the
 // GUI thread whenever its mail is shown.
@@ -120,10 +99,10 @@ std::string Base64Decoded(const Char* text, size_t length)
     for (size_t i = 0; i < length; ++i)
     {
         const auto c = static_cast<std::make_unsigned_t<Char>>(text[i]);
-        const int value = c < 256 ? kBase64.of[c] : kSkip;
+        const int value = c < 256 ? kBase64Values[c] : kBase64Stray;
         if (value < 0)
         {
-            if (value == kPad)
+            if (value == kBase64Pad)
                 break;
             continue;
         }

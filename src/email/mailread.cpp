@@ -10,6 +10,7 @@
 
 #include <wx/file.h>
 
+#include "email/base64values.h"
 #include "email/gmimeapi.h"
 
 #include "app/textconv.h"
@@ -56,18 +57,6 @@ std::string StreamBytes(GMimeStream* mem)
     return bytes ? std::string(reinterpret_cast<const char*>(bytes->data), bytes->len) : std::string();
 }
 
-// Each byte's value in the base64 alphabet; kPad for '=', kStray for everything else.
-constexpr signed char kPad = -2, kStray = -1;
-constexpr std::array<signed char, 256> kBase64Values = [] {
-    std::array<signed char, 256> t{};
-    t.fill(kStray);
-    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (int i = 0; i < 64; ++i)
-        t[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
-    t['='] = kPad;
-    return t;
-}();
-
 // Base64 read as mail readers read it: stray characters are skipped, a group cut short still
 // gives its whole bytes (the sender left out the padding), and padding ends a group wherever it
 // stands (pieces encoded one by one and put together). Whole groups of four are taken at once:
@@ -99,7 +88,7 @@ std::string DecodeBase64(std::string_view text)
         if (p == end)
             break;
         const int v = kBase64Values[*p++];
-        if (v == kPad)
+        if (v == kBase64Pad)
         {
             bits = 0;
             count = 0;
