@@ -256,8 +256,8 @@ void settingsFrame::FitToContents()
     if (needed.y > room.y)
         minimum.y = std::max(minimum.y, place.height);
     SetMinSize(minimum);
+    // The size handler keeps the grown window on the display.
     SetSize(place);
-    KeepFrameOnDisplay(this);
 }
 
 void settingsFrame::OnPageChanged(wxBookCtrlEvent& event)
