@@ -641,6 +641,9 @@ void DBConnection::DropStatements()
     {
         m_updates.clear();
         m_literalUpdates.clear();
+        for (auto& [sql, query] : m_reusedQueries)
+            query->dropped = true;
+        m_reusedQueries.clear();
     }
     catch (const wxSQLite3Exception& e)
     {
@@ -683,6 +686,78 @@ DBRows DBConnection::Query(const char* sql, const DBValue& v1, const DBValue& v2
         RecordFailure(e, wxString::FromUTF8(sql), true);
     }
     return FailedRows();
+}
+
+DBRows DBConnection::QueryReused(const wxString& sql, const DBValue& v1, std::shared_ptr<ReusedQuery>& taken)
+{
+    taken.reset();
+    std::shared_ptr<ReusedQuery>* slot = nullptr;
+    if (IsOpen())
+    {
+        auto it = m_reusedQueries.find(sql);
+        if (it == m_reusedQueries.end() && m_reusedQueries.size() < 16) // a few lists' row queries
+            it = m_reusedQueries.emplace(sql, nullptr).first;
+        if (it != m_reusedQueries.end() && !(it->second && it->second->inUse))
+            slot = &it->second;
+    }
+    if (!slot)
+        return Query(sql, v1);
+    m_lastFailed = false;
+    m_lastError.clear();
+    try
+    {
+        if (!*slot)
+        {
+            auto query = std::make_shared<ReusedQuery>();
+            query->stmt = m_db->PrepareStatement(sql);
+            *slot = std::move(query);
+        }
+        const DBValue* values[] = {&v1};
+        BindAll((*slot)->stmt, values);
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        m_reusedQueries.erase(sql);
+        RecordFailure(e, sql);
+        return FailedRows();
+    }
+    const std::shared_ptr<ReusedQuery> query = *slot;
+    try
+    {
+        DBRows rows(query->stmt.ExecuteQuery(), this);
+        query->inUse = true;
+        taken = query;
+        return rows;
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        RecordFailure(e, sql, true);
+    }
+    try
+    {
+        query->stmt.Reset();
+    }
+    catch (const wxSQLite3Exception&)
+    {
+        m_reusedQueries.erase(sql);
+    }
+    return FailedRows();
+}
+
+void DBConnection::ReleaseReused(const std::shared_ptr<ReusedQuery>& taken)
+{
+    if (!taken || taken->dropped)
+        return;
+    try
+    {
+        // Reset, the statement holds no read of the file until its next run.
+        taken->stmt.Reset();
+    }
+    catch (const wxSQLite3Exception& e)
+    {
+        DLOG("DB: reset failed: %s", e.GetMessage());
+    }
+    taken->inUse = false;
 }
 
 int DBConnection::RunUpdate(wxSQLite3Statement& stmt, std::span<const DBValue* const> values)

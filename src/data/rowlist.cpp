@@ -8,6 +8,16 @@
 struct ListedRow::Columns
 {
     DBRows rows;
+    std::shared_ptr<DBConnection::ReusedQuery> statement; // the kept statement the rows come from
+
+    Columns() = default;
+    Columns(const Columns&) = delete;
+    Columns& operator=(const Columns&) = delete;
+    ~Columns()
+    {
+        rows = DBRows();
+        DBConnection::ReleaseReused(statement);
+    }
 };
 
 ListedRow::ListedRow() : m_columns(std::make_unique<Columns>()) {}
@@ -74,7 +84,7 @@ ListedRow ReadListedRow(const RowListQuery& rows, int id)
     DB* db = OpenGuiDB();
     if (!db || rows.rowQuery.empty())
         return row;
-    row.m_columns->rows = Sql(*db).Query(rows.rowQuery + " WHERE id=?", DBValue(id));
+    row.m_columns->rows = Sql(*db).QueryReused(rows.rowQuery + " WHERE id=?", DBValue(id), row.m_columns->statement);
     row.m_found = row.m_columns->rows.IsOk() && row.m_columns->rows.NextRow();
     return row;
 }

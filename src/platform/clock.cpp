@@ -1,5 +1,7 @@
 #include "platform/clock.h"
 
+#include <ctime>
+
 namespace platform {
 
 static WallClock& Installed()
@@ -10,7 +12,8 @@ static WallClock& Installed()
 
 wxDateTime LocalNow()
 {
-    return Installed() ? Installed()() : wxDateTime::Now();
+    // From the second count: wxDateTime::Now() goes through mktime, which checks the zone file.
+    return Installed() ? Installed()() : wxDateTime(std::time(nullptr));
 }
 
 WallClock SetWallClock(WallClock clock)

@@ -9,6 +9,9 @@
 #include "data/tablefixture.h"
 #include "support/dbcolumn.h"
 
+// After wxsqlite3.h, whose enums reuse names that sqlite3.h defines as macros.
+#include <sqlite3.h>
+
 namespace {
 
 struct RowList : TableFixture
@@ -86,4 +89,49 @@ TEST_F(RowList, TheArrangedOrderIsStoredWholeOrNotAtAll)
     noTable.table.clear();
     EXPECT_FALSE(SaveRowOrder(noTable, {1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(Sorted(), (std::vector<int>{2, 1, 3, 4, 6, 5}));
+}
+
+namespace {
+
+// Whether any statement of the connection is still in the middle of its rows (holding a read).
+bool AnyStatementBusy(DB& db)
+{
+    sqlite3* handle = Sql(db).Handle();
+    for (sqlite3_stmt* stmt = sqlite3_next_stmt(handle, nullptr); stmt; stmt = sqlite3_next_stmt(handle, stmt))
+        if (sqlite3_stmt_busy(stmt))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// A list reads its painted rows one by one through a statement kept prepared: rows read side by
+// side each keep their own values, a row that ended leaves no read open, and statements dropped
+// while a row is held leave that row whole.
+TEST_F(RowList, RowsReadSideBySideKeepTheirOwnValuesAndEndWithoutARead)
+{
+    const RowListQuery rows = Items("", {}, "");
+    {
+        const ListedRow second = ReadListedRow(rows, 2);
+        const ListedRow fifth = ReadListedRow(rows, 5);
+        ASSERT_TRUE(second.Found() && fifth.Found());
+        EXPECT_EQ(ColumnsOf(second).GetAsString(0), "row 2");
+        EXPECT_EQ(ColumnsOf(fifth).GetAsString(0), "row 5");
+        EXPECT_TRUE(AnyStatementBusy(*db));
+    }
+    EXPECT_FALSE(AnyStatementBusy(*db));
+    for (int id : {3, 3, 6})
+    {
+        const ListedRow row = ReadListedRow(rows, id);
+        ASSERT_TRUE(row.Found());
+        EXPECT_EQ(ColumnsOf(row).GetAsString(0), wxString::Format("row %d", id));
+    }
+    EXPECT_FALSE(AnyStatementBusy(*db));
+    {
+        const ListedRow held = ReadListedRow(rows, 4);
+        Sql(db)->DropStatements();
+        EXPECT_EQ(ColumnsOf(held).GetAsString(0), "row 4");
+    }
+    EXPECT_FALSE(AnyStatementBusy(*db));
+    EXPECT_EQ(ColumnsOf(ReadListedRow(rows, 1)).GetAsString(0), "row 1");
 }

@@ -93,6 +93,18 @@ public:
     DBRows Query(const char* sql, const DBValue& v1 = DBValue(), const DBValue& v2 = DBValue(),
                  const DBValue& v3 = DBValue(), const DBValue& v4 = DBValue(), const DBValue& v5 = DBValue(),
                  const DBValue& v6 = DBValue());
+    // A query run again and again with one value (a list's row by id): its statement stays
+    // prepared between runs, and taken holds it while its rows are read; ReleaseReused then
+    // resets it for the next run. While it is taken, a run prepares a statement of its own.
+    struct ReusedQuery
+    {
+        wxSQLite3Statement stmt;
+        bool inUse = false;
+        bool dropped = false; // DropStatements let it go: nothing to reset
+    };
+    DBRows QueryReused(const wxString& sql, const DBValue& v1, std::shared_ptr<ReusedQuery>& taken);
+    // Ends the rows of a QueryReused (drop them first).
+    static void ReleaseReused(const std::shared_ptr<ReusedQuery>& taken);
     // Rows changed; 0 when the statement fails (LastStatementFailed() tells it from "no row
     // matched"), -1 when the database is not open.
     int Update(const wxString& sql, const DBValue& v1 = DBValue(), const DBValue& v2 = DBValue(),
@@ -157,6 +169,7 @@ private:
         wxSQLite3Statement stmt;
     };
     std::unordered_map<const char*, LiteralStatement> m_literalUpdates;
+    std::map<wxString, std::shared_ptr<ReusedQuery>> m_reusedQueries;
     bool m_lastFailed = false;
     wxString m_lastError;
 };
