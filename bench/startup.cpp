@@ -10,7 +10,8 @@
 // Goals: empty database at most 1.5 x the minimal frame; the large databases within 1.1 x of
 // the empty one, also the one with pending checksums.
 // Run by hand, on a display and a session bus of its own:
-//   xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- build/bench/startup [rounds]
+//   xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- build/bench/startup [--empty] [rounds]
+// --empty starts only the empty database and the minimal frame (no large databases are made).
 // The databases are made once in build/bench/startup-data/ and kept for later runs. Each
 // program's ini says the privacy question was answered and the splash is off;
 // STARTUP_BENCH_INI adds lines (for example "topic_id=6310\n" to start on another screen).
@@ -334,6 +335,12 @@ int main(int argc, char** argv)
 {
     wxInitializer init;
     wxLog::EnableLogging(false);
+    const bool emptyOnly = argc > 1 && std::strcmp(argv[1], "--empty") == 0;
+    if (emptyOnly)
+    {
+        --argc;
+        ++argv;
+    }
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
     Display* display = XOpenDisplay(nullptr);
     if (!display)
@@ -343,13 +350,15 @@ int main(int argc, char** argv)
     }
 
     const std::string work = LUMORA_BINARY_DIR "/bench/startup-data";
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"minimal frame", MINIMAL_FRAME_PROGRAM, work + "/minimal"},
         {"empty database", LUMORA_PROGRAM, work + "/empty"},
         {"100,000 e-mails", LUMORA_PROGRAM, work + "/mails"},
         {"1 GB database", LUMORA_PROGRAM, work + "/large"},
         {"1 GB, CRCs pending", LUMORA_PROGRAM, work + "/pending", true},
     };
+    if (emptyOnly)
+        cases.resize(2);
     for (const Case& c : cases)
     {
         MakeDirs(DataDir(c.home));
@@ -367,9 +376,9 @@ int main(int argc, char** argv)
     ::unlink((DataDir(work + "/empty") + "/lumora.db").c_str()); // the first run makes it anew
     // The pending one is the mailbox of a large receive: 10,000 e-mails, 1,000 of them with a
     // 1 MiB attachment.
-    if (!MakeDatabase(DataDir(work + "/mails") + "/lumora.db", Mailbox{}, 100LL << 20) ||
+    if (!emptyOnly && (!MakeDatabase(DataDir(work + "/mails") + "/lumora.db", Mailbox{}, 100LL << 20) ||
         !MakeDatabase(DataDir(work + "/large") + "/lumora.db", Mailbox{100000, 1, 10000, true}, 1000LL << 20) ||
-        !MakeDatabase(DataDir(work + "/pending") + "/lumora.db", Mailbox{10000, 10, 1 << 20, false}, 1000LL << 20))
+        !MakeDatabase(DataDir(work + "/pending") + "/lumora.db", Mailbox{10000, 10, 1 << 20, false}, 1000LL << 20)))
     {
         std::fprintf(stderr, "startup: cannot make the test databases in %s\n", work.c_str());
         return 1;
@@ -439,6 +448,8 @@ int main(int argc, char** argv)
                           Goal{"1 GB database", "empty database", 1.1},
                           Goal{"1 GB, CRCs pending", "empty database", 1.1}})
     {
+        if (times[g.ours].empty())
+            continue;
         const double paired = MedianRatio(times[g.ours], times[g.floor]);
         std::printf("  %s / %s: %.2f (%.2f) (goal: at most %.2f) %s\n", g.ours, g.floor, paired,
                     Median(times[g.ours]) / Median(times[g.floor]), g.most, paired <= g.most ? "ok" : "OVER");
