@@ -10,31 +10,44 @@
 // The load average is printed with every round: a figure means little without it.
 // Ours is timed to its final status, what the user waits for; the checkpoint of the write-ahead
 // log that follows on the receive's thread is printed beside it.
-//   build/bench/receive [mails] [rounds] [--cpus 0,1,...] [--busy N]
+// With --program ours is the shipped program instead: started in a home of its own with the
+// account in its ini file and a receive at start, timed from its connection to the server until
+// it is idle again: every mail stored (read from the database file) and its log emptied. It
+// needs a display and an unlocked password store on the session bus, as the GUI tests get them.
+//   build/bench/receive [mails] [rounds] [--cpus 0,1,...] [--busy N] [--program]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <sched.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <wx/base64.h>
 #include <wx/init.h>
 
 #include "busycores.h"
 
+#include "app/passwords.h"
 #include "app/threads.h"
+#include "app/variants.h"
 #include "data/db.h"
 #include "data/mailtables.h"
 #include "data/private/statements.h"
 #include "email/emailreceive.h"
 #include "support/dovecot.h"
 #include "support/mailrun.h"
+
+// After wxsqlite3.h, whose enums reuse names that sqlite3.h defines as macros.
+#include <sqlite3.h>
 
 namespace {
 
@@ -167,14 +180,113 @@ double RunOurs(const testutil::TempDir& dir, int round, int port, int mails, dou
     return seconds;
 }
 
+// Whether a connection to the port on loopback is being made or open (the client's side).
+bool ConnectedTo(int port)
+{
+    std::ifstream in("/proc/net/tcp");
+    std::string line;
+    char remote[16];
+    std::snprintf(remote, sizeof remote, ":%04X", port);
+    while (std::getline(in, line))
+    {
+        std::istringstream fields(line);
+        std::string slot, local, rem, state;
+        fields >> slot >> local >> rem >> state;
+        if (rem.size() > 5 && rem.compare(rem.size() - 5, 5, remote) == 0 && (state == "01" || state == "02"))
+            return true;
+    }
+    return false;
+}
+
+// The mails in the database file, read as another program would; -1 when it cannot be read.
+int StoredMails(const std::string& path)
+{
+    sqlite3* conn = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2(path.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+    {
+        sqlite3_busy_timeout(conn, 5000);
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(conn, "SELECT COUNT(*) FROM emails;", -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            count = sqlite3_column_int(stmt, 0);
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(conn);
+    return count;
+}
+
+long long FileBytes(const std::string& path)
+{
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+// The shipped program in a new home, receiving at start; seconds from its connection to the
+// server until it is idle again, < 0 when it did not store every mail or keep its log empty;
+// *fromStart gets the seconds from its start.
+double RunProgram(int port, int mails, double* fromStart)
+{
+    testutil::HomeScope home; // the program started below inherits it
+    testutil::WriteFile(home.Ini(), "autoupdate=0\nquitask=0\nshowsplash=0\nemail_address=bert@example.org\n"
+                                    "email_pop3_login=bert\nemail_pop3server=127.0.0.1\nemail_pop3port=" +
+                                        std::to_string(port) +
+                                        "\nemail_smtp_login=bert\nemail_smtpserver=127.0.0.1\n"
+                                        "email_deletemail=0\nemail_autoreceive=1\n");
+    const std::string db = std::string(home.Path("data/lumora/lumora.db").utf8_str());
+    const auto start = Clock::now();
+    const pid_t pid = testutil::SpawnProgram(testutil::LumoraBinary(), {}, home.Path("stderr.txt"));
+    bool ended = false;
+    auto alive = [&] { return !(ended = ended || waitpid(pid, nullptr, WNOHANG) != 0); };
+    // The program receives at start once its window is up and its other screens are made.
+    auto deadline = start + std::chrono::minutes(2);
+    while (!ConnectedTo(port) && alive() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    deadline = Clock::now() + std::chrono::minutes(10);
+    const auto connected = Clock::now();
+    // The count is read seldom: a reader holds back the checkpoint while it reads.
+    int stored = -1;
+    while ((stored = StoredMails(db)) != mails && alive() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (FileBytes(db + "-wal") > 0 && alive() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const double seconds = Seconds(connected);
+    *fromStart = Seconds(start);
+    const long long log = FileBytes(db + "-wal");
+    const bool ran = alive();
+    if (ran)
+    {
+        kill(pid, SIGTERM);
+        if (testutil::WaitExit(pid, 60000) == -1)
+        {
+            kill(-pid, SIGKILL);
+            testutil::WaitExit(pid, 10000);
+        }
+    }
+    if (!ran || stored != mails || log > 0)
+    {
+        std::fprintf(stderr, "receive: the program stored %d of %d mails, its log holds %lld bytes%s\n%s", stored,
+                     mails, log, ran ? "" : ", it ended by itself",
+                     testutil::ReadFile(home.Path("stderr.txt")).c_str());
+        return -1;
+    }
+    return seconds;
+}
+
 } // namespace
 
 constexpr const char* kUsage =
-    "usage: receive [mails] [rounds] [--cpus 0,1,...] [--busy N]\n"
+    "usage: receive [mails] [rounds] [--cpus 0,1,...] [--busy N] [--program]\n"
     "  mails   mails on the server (default 10000)\n"
     "  rounds  rounds of ours against mpop (default 3)\n"
     "  --cpus  pins the run (ours, Dovecot and mpop) to the listed cores\n"
     "  --busy  keeps N processes spinning on those cores while both sides run\n"
+    "  --program  ours is the shipped program receiving at start, timed from its connection\n"
+    "          until it is idle again (every mail stored, its log emptied); run it under a display\n"
+    "          and an unlocked keyring, as scripts/test runs the GUI tests, e.g. in a private home:\n"
+    "          dbus-run-session -- sh -c 'eval \"$(printf lumora | gnome-keyring-daemon --unlock\n"
+    "          --components=secrets)\"; export GNOME_KEYRING_CONTROL; tests/support/own-display\n"
+    "          build/bench/receive 1000 3 --program'\n"
     "Needs root (Dovecot) and mpop.\n";
 
 int main(int argc, char** argv)
@@ -182,6 +294,7 @@ int main(int argc, char** argv)
     wxInitializer init;
     std::vector<std::string> numbers;
     int busy = 0;
+    bool program = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string a = argv[i];
@@ -195,6 +308,8 @@ int main(int argc, char** argv)
         }
         else if (a == "--busy" && i + 1 < argc)
             busy = std::max(0, std::atoi(argv[++i]));
+        else if (a == "--program")
+            program = true;
         else if (a == "--help" || a == "-h")
         {
             std::printf("%s", kUsage);
@@ -219,6 +334,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "receive: Dovecot did not start (root needed)\n%s", server.Log().c_str());
         return 1;
     }
+    // The program finds the password where the user's would be.
+    const wxString code = wxString::FromUTF8(gProductVariants[0].productCode);
+    if (program && !(WriteCredential(code, "email_pop3_password", "secret") &&
+                     WriteCredential(code, "email_smtp_password", "secret")))
+    {
+        std::fprintf(stderr, "receive: the password store took no password (no unlocked keyring?)\n%s", kUsage);
+        return 1;
+    }
     std::mt19937 random(7);
     size_t bytes = 0;
     for (int i = 0; i < mails; ++i)
@@ -232,17 +355,20 @@ int main(int argc, char** argv)
         std::printf("receive: %d processes keep the cores busy\n", spinners.Count());
     testutil::TempDir dir;
     std::vector<double> ours, theirs, ratios, endedRatios;
+    auto runOurs = [&](int r, double* ended) {
+        return program ? RunProgram(server.Port(), mails, ended) : RunOurs(dir, r, server.Port(), mails, ended);
+    };
     for (int r = 0; r < rounds; ++r)
     {
         double o = -1, t = -1, ended = -1;
         if (r % 2 == 0)
         {
             t = RunMpop(dir, r, server.Port());
-            o = t < 0 ? -1 : RunOurs(dir, r, server.Port(), mails, &ended);
+            o = t < 0 ? -1 : runOurs(r, &ended);
         }
         else
         {
-            o = RunOurs(dir, r, server.Port(), mails, &ended);
+            o = runOurs(r, &ended);
             t = o < 0 ? -1 : RunMpop(dir, r, server.Port());
         }
         if (o < 0 || t < 0)
@@ -251,16 +377,23 @@ int main(int argc, char** argv)
         theirs.push_back(t);
         ratios.push_back(o / t);
         endedRatios.push_back(ended / t);
-        std::printf("round %d (%s first): ours %.2f s (%.2f s with the checkpoint after it), mpop %.2f s, ratio %.2f, "
-                    "load average %s\n",
+        std::printf(program ? "round %d (%s first): the program %.2f s from its connection to idle (%.2f s from its "
+                              "start), mpop %.2f s, ratio %.2f, load average %s\n"
+                            : "round %d (%s first): ours %.2f s (%.2f s with the checkpoint after it), mpop %.2f s, "
+                              "ratio %.2f, load average %s\n",
                     r + 1, r % 2 ? "ours" : "mpop", o, ended, t, o / t, bench::LoadAverage().c_str());
         std::fflush(stdout);
     }
     const double o = Median(ours), t = Median(theirs);
     std::printf("ours: %.2f s, %.0f mails/s, %.1f MB/s (median)\n", o, mails / o, bytes / 1e6 / o);
     std::printf("mpop: %.2f s, %.0f mails/s, %.1f MB/s (median)\n", t, mails / t, bytes / 1e6 / t);
-    std::printf("ratio ours/mpop time: %.2f, the median of the rounds' ratios (goal: at most 1.0); with the "
-                "checkpoint after ours: %.2f\n",
-                Median(ratios), Median(endedRatios));
+    if (program)
+        std::printf("ratio ours/mpop time: %.2f, the median of the rounds' ratios, the program from its connection "
+                    "until idle with its log emptied (goal: at most 1.0); from its start: %.2f\n",
+                    Median(ratios), Median(endedRatios));
+    else
+        std::printf("ratio ours/mpop time: %.2f, the median of the rounds' ratios (goal: at most 1.0); with the "
+                    "checkpoint after ours: %.2f\n",
+                    Median(ratios), Median(endedRatios));
     return 0;
 }
