@@ -739,6 +739,35 @@ gboolean OnShowOrRealize(GSignalInvocationHint* hint, guint count, const GValue*
     return TRUE; // stay installed
 }
 
+// A window hidden and shown again before the manager had let it go: X sends the map to the
+// manager as a request for the window it still holds, and the manager, letting go of it next,
+// drops the request (icewm), so the window stays unmapped while the toolkit counts it shown. Once
+// the manager has put it back on the root, the map is asked for again.
+GdkFilterReturn OnLetGo(GdkXEvent* xevent, GdkEvent*, gpointer)
+{
+    const XEvent* e = static_cast<const XEvent*>(xevent);
+    if (e->type != ReparentNotify || e->xreparent.parent != DefaultRootWindow(e->xreparent.display))
+        return GDK_FILTER_CONTINUE;
+    Display* d = e->xreparent.display;
+    const Window x = e->xreparent.window;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* i = all; i; i = i->next)
+    {
+        GtkWidget* w = GTK_WIDGET(i->data);
+        GdkWindow* gdk = gtk_widget_get_window(w);
+        if (!gdk || !GDK_IS_X11_WINDOW(gdk) || GDK_WINDOW_XID(gdk) != x || !gtk_widget_get_mapped(w))
+            continue;
+        GdkDisplay* display = gdk_display_get_default();
+        gdk_x11_display_error_trap_push(display);
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, x, &a) && a.map_state == IsUnmapped)
+            XMapWindow(d, x);
+        gdk_x11_display_error_trap_pop_ignored(display);
+    }
+    g_list_free(all);
+    return GDK_FILTER_CONTINUE;
+}
+
 } // namespace
 
 void KeepWindowsInFront(FrontWindowRule rule)
@@ -749,6 +778,7 @@ void KeepWindowsInFront(FrontWindowRule rule)
     gInstalled = true;
     g_signal_add_emission_hook(g_signal_lookup("realize", GTK_TYPE_WIDGET), 0, OnShowOrRealize, nullptr, nullptr);
     g_signal_add_emission_hook(g_signal_lookup("show", GTK_TYPE_WIDGET), 0, OnShowOrRealize, nullptr, nullptr);
+    gdk_window_add_filter(nullptr, &OnLetGo, nullptr);
 }
 
 void KeepAboveOurWindows(std::function<unsigned long()> find)
