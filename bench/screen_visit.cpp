@@ -1,11 +1,13 @@
 // The first visit to the Internet screen against a visit to the Letter screen, in the built
 // program as a user meets them: the program starts on the Contacts screen with a start page on a
 // loopback server, the user reads the screen for a few seconds and clicks the screen's button.
-// Measured: from the click to the first change of the screen right of the button column (the
-// header's title, the screen's tool bar). Each round starts the program twice, once per screen,
-// in turns; printed are the medians of both and the median of each round's ratio (the starts of a
-// round run side by side, so a busy moment slows both sides of the ratio alike).
-// Goal: the Internet screen within a second.
+// Measured from the click, on the screen right of the button column: the first change (the
+// header's title, the screen's tool bar) and the screen whole, the first picture that differs from
+// the one 6 s after the click in at most 1 % of its pixels (for the Internet screen, its start
+// page drawn: the page's colour fills most of the screen). Each round starts the program twice,
+// once per screen, in turns; printed are the medians of both and the median of each round's ratio
+// (the starts of a round run side by side, so a busy moment slows both sides of the ratio alike).
+// Goal: the Internet screen whole within 1.5 times the Letter screen.
 // Run by hand, on a display and a session bus of its own (the program is found over the
 // accessibility bus, as a screen reader finds it):
 //   xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- build/bench/screen_visit [rounds]
@@ -63,7 +65,8 @@ public:
             return;
         m_port = ntohs(address.sin_port);
         std::thread([fd = m_fd] {
-            const std::string body = "<html><head><title>Start</title></head><body><h1>Start page</h1></body></html>";
+            const std::string body = "<html><head><title>Start</title></head>"
+                                     "<body style=\"background:#2a7f62;color:#fff\"><h1>Start page</h1></body></html>";
             const std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
                                       std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
             for (;;)
@@ -167,6 +170,16 @@ struct Shot
 {
     std::vector<unsigned long> pixels;
     bool operator==(const Shot& other) const { return pixels == other.pixels; }
+    // The share of the pixels that differ from other's (1 when the sizes differ).
+    double Differs(const Shot& other) const
+    {
+        if (pixels.size() != other.pixels.size() || pixels.empty())
+            return 1;
+        size_t n = 0;
+        for (size_t i = 0; i < pixels.size(); ++i)
+            n += pixels[i] != other.pixels[i];
+        return static_cast<double>(n) / pixels.size();
+    }
 };
 
 Shot Grab(Display* display, int x, int y, int width, int height)
@@ -183,14 +196,23 @@ Shot Grab(Display* display, int x, int y, int width, int height)
     return shot;
 }
 
-// Seconds from the click on the screen's button to the first change right of the button
-// column; < 0 on failure.
-double Visit(Display* display, const std::string& home, const std::string& screen, int port, int readMs)
+// Seconds from the click on the screen's button; < 0 on failure.
+struct Times
 {
+    double firstChange = -1;
+    double whole = -1;
+};
+
+constexpr auto kSettled = std::chrono::seconds(6);
+
+// The times of one visit to the screen in a fresh start of the program.
+Times Visit(Display* display, const std::string& home, const std::string& screen, int port, int readMs)
+{
+    Times times;
     const std::string data = home + "/.local/share/lumora";
     std::string command = "rm -rf '" + home + "' && mkdir -p '" + data + "'";
     if (std::system(command.c_str()) != 0)
-        return -1;
+        return times;
     if (FILE* ini = std::fopen((data + "/lumora.ini").c_str(), "w"))
     {
         std::fprintf(ini,
@@ -208,9 +230,8 @@ double Visit(Display* display, const std::string& home, const std::string& scree
     char* argv[] = {program.data(), nullptr};
     pid_t pid = -1;
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
-        return -1;
+        return times;
 
-    double seconds = -1;
     AtspiRect button{}, contacts{};
     const auto deadline = Clock::now() + std::chrono::seconds(120);
     while (Clock::now() < deadline &&
@@ -223,27 +244,33 @@ double Visit(Display* display, const std::string& home, const std::string& scree
         const int left = button.x + button.width + 8;
         const int width = DisplayWidth(display, DefaultScreen(display)) - left;
         const int height = DisplayHeight(display, DefaultScreen(display));
-        const Shot before = Grab(display, left, 0, width, height);
+        // Every picture that differs from the one before, with its time.
+        std::vector<std::pair<double, Shot>> pictures;
+        pictures.emplace_back(0.0, Grab(display, left, 0, width, height));
         XTestFakeMotionEvent(display, -1, button.x + button.width / 2, button.y + button.height / 2, CurrentTime);
         XSync(display, False);
         const Clock::time_point clicked = Clock::now();
         XTestFakeButtonEvent(display, 1, True, CurrentTime);
         XTestFakeButtonEvent(display, 1, False, CurrentTime);
         XSync(display, False);
-        while (Clock::now() - clicked < std::chrono::seconds(60))
+        while (Clock::now() - clicked < kSettled)
         {
-            if (!(Grab(display, left, 0, width, height) == before))
-            {
-                seconds = Seconds(Clock::now() - clicked);
-                break;
-            }
+            Shot now = Grab(display, left, 0, width, height);
+            if (!(now == pictures.back().second))
+                pictures.emplace_back(Seconds(Clock::now() - clicked), std::move(now));
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        const Shot settled = Grab(display, left, 0, width, height);
+        if (pictures.size() > 1)
+            times.firstChange = pictures[1].first;
+        for (size_t i = 1; i < pictures.size() && times.whole < 0; ++i)
+            if (pictures[i].second.Differs(settled) <= 0.01)
+                times.whole = pictures[i].first;
     }
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
-    return seconds;
+    return times;
 }
 
 double Median(std::vector<double> values)
@@ -278,28 +305,32 @@ int main(int argc, char** argv)
     if (server.Port() == 0)
         return 2;
     const std::string work = LUMORA_BINARY_DIR "/bench/screen-visit-data";
-    std::vector<double> internet, letter, ratios;
+    std::vector<double> internet, letter, internetFirst, letterFirst, ratios;
     for (int round = 0; round < rounds; ++round)
     {
         // In turns, so that neither always runs first.
-        const bool internetFirst = round % 2 == 0;
-        double i = -1, l = -1;
+        const bool internetAhead = round % 2 == 0;
+        Times i, l;
         for (int k = 0; k < 2; ++k)
-            if ((k == 0) == internetFirst)
+            if ((k == 0) == internetAhead)
                 i = Visit(display, work + "/internet", "Internet", server.Port(), readMs);
             else
                 l = Visit(display, work + "/letter", "Letter", server.Port(), readMs);
-        std::printf("round %d: Internet %.3f s, Letter %.3f s\n", round + 1, i, l);
+        std::printf("round %d: Internet first change %.3f s, whole %.3f s; Letter first change %.3f s, whole %.3f s\n",
+                    round + 1, i.firstChange, i.whole, l.firstChange, l.whole);
         std::fflush(stdout);
-        if (i < 0 || l < 0)
+        if (i.whole < 0 || l.whole < 0)
             continue;
-        internet.push_back(i);
-        letter.push_back(l);
-        ratios.push_back(i / l);
+        internet.push_back(i.whole);
+        letter.push_back(l.whole);
+        internetFirst.push_back(i.firstChange);
+        letterFirst.push_back(l.firstChange);
+        ratios.push_back(i.whole / l.whole);
     }
-    std::printf("median of %zu rounds: Internet (first visit) %.3f s, Letter %.3f s, ratio %.2f "
-                "(ratio of the medians %.2f)\n",
-                ratios.size(), Median(internet), Median(letter), Median(ratios), Median(internet) / Median(letter));
+    std::printf("median of %zu rounds: Internet (first visit) whole %.3f s (first change %.3f s), Letter whole "
+                "%.3f s (first change %.3f s), ratio %.2f (ratio of the medians %.2f)\n",
+                ratios.size(), Median(internet), Median(internetFirst), Median(letter), Median(letterFirst),
+                Median(ratios), Median(internet) / Median(letter));
     XCloseDisplay(display);
     return ratios.empty() ? 1 : 0;
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <map>
+#include <utility>
 
 #include <wx/defs.h>
 
@@ -51,6 +52,9 @@ bool BrowserController::Recording() const
 
 void BrowserController::Load(const wxString& url)
 {
+    // Whatever is asked for now wins over the page loaded ahead, and over its retry.
+    m_aheadUrl.clear();
+    m_aheadFailed = false;
     // A new load of the address that failed may succeed: its events count again.
     if (url == m_failedUrl)
         m_failedUrl.clear();
@@ -99,6 +103,25 @@ bool BrowserController::LoadPage(const wxString& url)
         return true;
     }
     return false;
+}
+
+bool BrowserController::LoadAhead(const wxString& url)
+{
+    // A mail address would ask its question while the user is on another screen.
+    const BrowserAddress address = NormalizeAddress(url);
+    if (m_pageAsked || address.kind != BrowserAddress::WEB)
+        return false;
+    DLOGF("BrowserPanel::LoadPage '%s' (ahead)", SchemeAndHost(address.url));
+    Load(address.url);
+    m_aheadUrl = address.url;
+    return true;
+}
+
+void BrowserController::OnShown()
+{
+    const wxString ahead = std::exchange(m_aheadUrl, wxString());
+    if (!ahead.empty() && std::exchange(m_aheadFailed, false))
+        Load(ahead);
 }
 
 void BrowserController::Home()
@@ -238,6 +261,8 @@ void BrowserController::OnLoaded(const wxString& url)
 void BrowserController::OnError(const wxString& url)
 {
     m_failedUrl = url;
+    if (!m_aheadUrl.empty())
+        m_aheadFailed = true;
 }
 
 void BrowserController::OnUserClick()

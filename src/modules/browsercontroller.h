@@ -53,6 +53,15 @@ public:
     bool OpenTyped(const wxString& text);
     // From other modules and the main window; the same rules as typed addresses.
     bool LoadPage(const wxString& url);
+    // The start page, loaded while the screen is not shown yet so that its first showing finds
+    // it loaded: web addresses only, and only when no page was asked for. Any page asked for
+    // later replaces it, and so does its retry.
+    bool LoadAhead(const wxString& url);
+    // The screen shows: a load ahead that failed (no connection yet at the start) is tried again,
+    // unless another page was asked for since.
+    void OnShown();
+    // A load ahead is still the page of the screen (not shown yet, nothing else asked for).
+    bool IsLoadingAhead() const { return !m_aheadUrl.empty(); }
     void Home();
     void Back();
     void Forward();
@@ -113,5 +122,8 @@ private:
     bool m_titlePending = false;
     void ForgetUserClick() { m_lastUserClick = INT64_MIN / 2; }
     bool m_pageAsked = false;
+    // The address loaded ahead while nothing else was asked for, and whether that load failed.
+    wxString m_aheadUrl;
+    bool m_aheadFailed = false;
     int64_t m_lastUserClick = INT64_MIN / 2;
 };

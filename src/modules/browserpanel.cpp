@@ -1,5 +1,7 @@
 #include "modules/browserpanel.h"
 
+#include <utility>
+
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -266,6 +268,7 @@ BrowserPanel::BrowserPanel(MainWindowAccess* owner, wxWindow* parent)
     m_focusTimer.SetOwner(this);
     m_titleTimer.SetOwner(this);
     Bind(wxEVT_TIMER, &BrowserPanel::OnFocusTimer, this, m_focusTimer.GetId());
+    Bind(wxEVT_SHOW, &BrowserPanel::OnShow, this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { m_controller->WritePendingTitle(); }, m_titleTimer.GetId());
     SignalBus::Get().Connect(SIGNAL_BROWSER_OPTIONS_CHANGED, this);
 }
@@ -292,9 +295,11 @@ bool BrowserPanel::HasPage() const
     return m_controller && m_controller->HasPage();
 }
 
-void BrowserPanel::PrepareWebView()
+void BrowserPanel::PrepareWebView(const wxString& startPage)
 {
     m_engine->Prepare();
+    if (!startPage.empty() && !IsShown())
+        m_controller->LoadAhead(startPage);
 }
 
 bool BrowserPanel::WriteConfig(wxConfigBase* config)
@@ -416,8 +421,24 @@ void BrowserPanel::FillAddressList()
     m_address->ChangeValue(typed);
 }
 
+void BrowserPanel::OnShow(wxShowEvent& event)
+{
+    event.Skip();
+    if (!event.IsShown() || event.GetEventObject() != this)
+        return;
+    m_controller->OnShown();
+    if (std::exchange(m_focusWhenShown, false))
+        StartFocusTimer();
+}
+
 void BrowserPanel::OnFocusTimer(wxTimerEvent& event)
 {
+    // Not while another screen is in front: its control keeps the keys.
+    if (!IsShownOnScreen())
+    {
+        m_focusWhenShown = true;
+        return;
+    }
     // Focus in another window of ours (a dialog opened meanwhile) stays there: taking it would
     // bring the main window to the front, over that dialog's balloons.
     if (wxWindow* focus = wxWindow::FindFocus(); focus && wxGetTopLevelParent(focus) != wxGetTopLevelParent(this))

@@ -92,8 +92,9 @@ public:
     bool LoadPage(const wxString& url);
     // Whether the screen was asked for a page in this run; the page it shows then stays.
     bool HasPage() const;
-    // Makes the web view and starts the engine ahead of the first visit.
-    void PrepareWebView();
+    // Makes the web view and starts the engine ahead of the first visit; a start page given
+    // begins loading in it while the screen is hidden (BrowserController::LoadAhead).
+    void PrepareWebView(const wxString& startPage = wxString());
     bool WriteConfig(wxConfigBase* config) override;
     bool OnSignal(const int& code, int id, const wxString& text) override;
     void ApplyZoomButtons() override;
@@ -114,6 +115,7 @@ private:
     void OnUrlKeyDown(wxKeyEvent& event);
     void OnUrlDropDown(wxCommandEvent& event);
     void OnFocusTimer(wxTimerEvent& event);
+    void OnShow(wxShowEvent& event);
     void FillAddressList();
     // Asks for the address and label of the page shown and adds it to the column.
     void AddBookmark();
@@ -138,5 +140,7 @@ private:
     bool m_showBookmarks = false;
     wxString m_backend;
     wxTimer m_focusTimer;
+    // A page loaded while the screen was hidden gets the focus once it shows.
+    bool m_focusWhenShown = false;
     wxTimer m_titleTimer;
 };

@@ -138,6 +138,12 @@ bool ShowLoadFailuresAs(void* view, FailurePage page)
     return module && module->showLoadFailuresAs(view, std::move(page));
 }
 
+bool LoadUri(void* view, const wxString& uri)
+{
+    const webkit_module::Table* module = Module();
+    return module && module->loadUri(view, uri);
+}
+
 bool TrustCertificatesForHost(void* view, const wxString& host, const wxString& caFile)
 {
     const webkit_module::Table* module = Module();

@@ -88,6 +88,10 @@ using FailurePage = std::function<wxString(LoadFailure kind, const wxString& uri
 // page with its raw words; a stopped or replaced load shows nothing. False when view is no
 // WebKit view.
 bool ShowLoadFailuresAs(void* view, FailurePage page);
+// Loads uri in the view; while the page for a failed load (ShowLoadFailuresAs) is still on its
+// way, once it has come: WebKit drops a load asked for in that moment. False when view is no
+// WebKit view.
+bool LoadUri(void* view, const wxString& uri);
 // A certificate of host that one of the certificates in caFile signs for that name is taken
 // (for the view's context) although the system's authorities do not know it. False when view
 // is no WebKit view or caFile holds no certificate.

@@ -633,8 +633,10 @@ void mainFrame::OnFirstIdle(wxIdleEvent& event)
 {
     event.Skip();
     Unbind(wxEVT_IDLE, &mainFrame::OnFirstIdle, this);
+    // With the start page, so that the first visit finds it loaded: loading it only then left
+    // the screen white for seconds.
     if (m_browser && !IsBeingDeleted())
-        m_browser->PrepareWebView();
+        m_browser->PrepareWebView(wxGetApp().GetString(SETTING_BROWSER_START_PAGE));
 }
 
 void mainFrame::OnTimer(wxTimerEvent& event)

@@ -75,7 +75,8 @@ public:
     {
         m_loadAsked = true;
         m_blankAsked = m_blankAsked || url == "about:blank";
-        m_view->LoadURL(url);
+        if (!platform::LoadUri(m_view->GetNativeBackend(), url))
+            m_view->LoadURL(url);
     }
     void Reload() override { m_view->Reload(); }
     void Stop() override { m_view->Stop(); }

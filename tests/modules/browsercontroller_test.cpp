@@ -1,6 +1,8 @@
 // The Internet screen's rules with a fake engine and a fake screen, over a fresh database.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <wx/defs.h>
 
 #include "app/texts.h"
@@ -347,4 +349,61 @@ TEST_F(BrowserRules, TheAddressBoxShowsTheAddressBeingLoadedBeforeThePageArrives
     // The page's own address (after a redirect) replaces it once the page shows.
     engine.Visit("https://www.example.com/start", "Start");
     EXPECT_EQ(screen.address, "https://www.example.com/start");
+}
+
+// The start page loaded ahead, before the screen first shows: a failure is tried again at that
+// showing, but only while nothing else was asked for; a page asked for in between stays.
+TEST_F(BrowserRules, AStartPageLoadedAheadGivesWayToAnyPageAskedForAndIsRetriedOnlyAlone)
+{
+    const wxString start = "http://start.example/", link = "http://link.example/";
+    const auto fail = [&] {
+        engine.listener->OnNavigating(start);
+        engine.listener->OnError(start);
+    };
+    const auto succeed = [&] { engine.Visit(start, "Start"); };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> between; // after the load ahead, before the screen shows
+        std::vector<std::string> calls; // the loads asked of the engine, from the load ahead on
+    };
+    const std::string loadStart = "LoadURL(http://start.example/)", loadLink = "LoadURL(http://link.example/)";
+    const Case cases[] = {
+        {"failed", fail, {loadStart, loadStart}},
+        {"still loading", [] {}, {loadStart}},
+        {"loaded", succeed, {loadStart}},
+        {"failed, then a link", [&] { fail(), browser->LoadPage(link); }, {loadStart, loadLink}},
+        {"a link, then the load ahead failed late", [&] { browser->LoadPage(link), fail(); }, {loadStart, loadLink}},
+        {"failed, then an address typed", [&] { fail(), browser->OpenTyped("link.example/"); },
+         {loadStart, loadLink}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        engine.calls.clear();
+        browser.reset(); // its end lets go of the engine
+        browser = std::make_unique<BrowserController>(engine, screen, &owner, settings, "Lumora",
+                                                      [this] { return now; });
+        ASSERT_TRUE(browser->LoadAhead("start.example/"));
+        EXPECT_TRUE(browser->HasPage()) << "the first showing loads nothing more";
+        c.between();
+        browser->OnShown();
+        browser->OnShown(); // later showings never try again
+        std::vector<std::string> loads;
+        for (const std::string& call : engine.calls)
+            if (call.rfind("LoadURL(", 0) == 0)
+                loads.push_back(call);
+        EXPECT_EQ(loads, c.calls);
+    }
+
+    // Nothing ahead once a page was asked for, and never a mail address (its question would come
+    // over another screen).
+    engine.calls.clear();
+    EXPECT_FALSE(browser->LoadAhead(start));
+    browser.reset();
+    browser = std::make_unique<BrowserController>(engine, screen, &owner, settings, "Lumora", [this] { return now; });
+    EXPECT_FALSE(browser->LoadAhead("mailto:a@example.org"));
+    EXPECT_FALSE(browser->HasPage());
+    EXPECT_TRUE(engine.calls.empty());
+    EXPECT_TRUE(questions.empty());
 }

@@ -6,6 +6,7 @@
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <wx/combobox.h>
 #include <wx/filename.h>
 #include <wx/timer.h>
@@ -33,6 +34,7 @@
 #include "shell/lifecycle.h"
 #include "shell/mainframe.h"
 #include "support/guiutil.h"
+#include "support/loopback.h"
 #include "support/peerserver.h"
 #include "support/runningapp.h"
 #include "support/testutil.h"
@@ -707,17 +709,112 @@ private:
     WebEngineListener* m_next;
 };
 
-// A link from another screen opens the Internet screen on that page alone: its start page,
-// handed to the engine in the same moment, could make the engine lose both.
+// The share of rect on the screen in one colour.
+double ShareOfColour(const wxRect& rect, unsigned char red, unsigned char green, unsigned char blue)
+{
+    const wxImage shot = platform::GrabScreen(rect);
+    if (!shot.IsOk())
+        return 0;
+    long n = 0, all = 0;
+    for (int y = 0; y < shot.GetHeight(); y += 4)
+        for (int x = 0; x < shot.GetWidth(); x += 4, ++all)
+            n += std::abs(shot.GetRed(x, y) - red) + std::abs(shot.GetGreen(x, y) - green) +
+                     std::abs(shot.GetBlue(x, y) - blue) < 12;
+    return all ? static_cast<double>(n) / all : 0;
+}
+
+// The start page loads while the user works on another screen, though it asks for the focus as
+// it loads: that screen keeps its picture and the keys; the first visit shows the page without
+// asking for it again.
+TEST(MainFrame, TheStartPageLoadsAheadAndShowsAtTheFirstVisit)
+{
+    InternetScreenOnLoopback screen(6309, "/colour?c=2a7f62&t=Start");
+    mainFrame* f = screen.app.frame;
+    ASSERT_NE(f, nullptr);
+    BrowserPanel* browser = screen.browser;
+    ASSERT_NE(browser, nullptr);
+    auto* contacts = dynamic_cast<contactsPanel*>(f->GetPage(NAV_CONTACTS));
+    ASSERT_NE(contacts, nullptr);
+    ASSERT_EQ(f->GetCurrentPanel(), contacts);
+    wxWindow* field = contacts->GetField(0);
+    field->SetFocus();
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return wxWindow::FindFocus() == field; }));
+    const wxArrayString& visited = browser->GetController()->GetHistory().GetEntries();
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return !visited.empty() && visited.Last() == screen.start; }, 60000))
+        << "the start page was not loaded ahead";
+    // The screen takes the focus half a second after a load.
+    testutil::RunEventsUntil([] { return false; }, 1500);
+    EXPECT_EQ(wxWindow::FindFocus(), field) << "the page loaded ahead took the focus";
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(f->GetHandle()));
+    EXPECT_TRUE(focus && (focus == field->GetHandle() || gtk_widget_is_ancestor(focus, field->GetHandle())))
+        << "the keys go to " << (focus ? G_OBJECT_TYPE_NAME(focus) : "nothing");
+    const wxRect area = contacts->GetScreenRect();
+    EXPECT_LT(ShareOfColour(area, 0x2a, 0x7f, 0x62), 0.01) << "the page showed over the Contacts screen";
+    EXPECT_EQ(f->GetCurrentPanel(), contacts);
+
+    NavigationSpy spy(browser->GetController());
+    browser->GetEngine()->SetListener(&spy);
+    Click(f->FindWindow(NAV_INTERNET));
+    ASSERT_EQ(f->GetCurrentTopic(), NAV_INTERNET);
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return ShareOfColour(area, 0x2a, 0x7f, 0x62) > 0.4; }, 60000))
+        << ShareOfColour(area, 0x2a, 0x7f, 0x62);
+    testutil::SaveScreenshot(f, "internet_first_visit_loaded_ahead.png");
+    // Now the page has the keys.
+    EXPECT_TRUE(testutil::RunEventsUntil(
+        [&] { return wxWindow::FindFocus() && wxWindow::FindFocus()->GetName() == "wxWebView"; }));
+    EXPECT_TRUE(spy.asked.empty()) << "the start page was asked for again: " << spy.asked.front();
+    EXPECT_EQ(visited.size(), 1u);
+    browser->GetEngine()->SetListener(browser->GetController());
+}
+
+// With no connection at the start, the start page loaded ahead fails; a link then opened from
+// another screen is what the Internet screen shows, and the failed start page is not tried again
+// over it as the screen shows.
+TEST(MainFrame, ALinkOpenedAfterTheLoadAheadFailedIsWhatShows)
+{
+    int port = 0;
+    const int closed = testutil::ListenOnLoopback(port, 1);
+    ASSERT_GE(closed, 0);
+    ::close(closed); // nothing listens there now: the connection is refused
+    const wxString start = wxString::Format("http://127.0.0.1:%d/start", port);
+    LoopbackScript pages{"http/browser_pages.py", {"127.0.0.1"}};
+    const wxString link = wxString::Format("http://127.0.0.1:%d/title?t=Link", pages.Port());
+    RunningApp app(wxString::Format("topic_id=6301\nbrowser_start_page=%s\n", start).ToStdString());
+    mainFrame* f = app.frame;
+    ASSERT_NE(f, nullptr);
+    auto* browser = dynamic_cast<BrowserPanel*>(f->GetPage(NAV_INTERNET));
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return browser->GetController()->GetFailedUrl() == start; }, 60000))
+        << "the start page was not loaded ahead, or did not fail";
+
+    NavigationSpy spy(browser->GetController());
+    browser->GetEngine()->SetListener(&spy);
+    f->OpenInBrowser(link);
+    ASSERT_EQ(f->GetCurrentTopic(), NAV_INTERNET);
+    const wxArrayString& visited = browser->GetController()->GetHistory().GetEntries();
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return !visited.empty() && visited.Last() == link; }, 60000))
+        << browser->GetEngine()->GetCurrentURL();
+    // Time enough for a retry of the start page to have come and failed.
+    testutil::RunEventsUntil([] { return false; }, 1500);
+    EXPECT_EQ(browser->GetEngine()->GetCurrentURL(), link);
+    EXPECT_EQ(spy.asked, std::vector<wxString>{link});
+    EXPECT_EQ(browser->GetAddressBox()->GetValue(), link);
+    browser->GetEngine()->SetListener(browser->GetController());
+}
+
+
+// A link from another screen opens the Internet screen on that page alone, while the start page
+// is still loading ahead (handed to the engine moments before): the start page never comes over
+// the link, nor is it asked for again.
 TEST(MainFrame, ALinkOpensTheInternetScreenOnItsPageAlone)
 {
-    InternetScreenOnLoopback screen(6301);
+    InternetScreenOnLoopback screen(6301, "/slow?ms=2000&t=Start");
     const wxString link = screen.Url("/title?t=Link");
     mainFrame* f = screen.app.frame;
     ASSERT_NE(f, nullptr);
     BrowserPanel* browser = screen.browser;
     ASSERT_NE(browser, nullptr);
-    ASSERT_FALSE(browser->HasPage());
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return browser->GetController()->IsLoadingAhead(); }, 60000));
     NavigationSpy spy(browser->GetController());
     browser->GetEngine()->SetListener(&spy);
     f->OpenInBrowser(link);
@@ -725,7 +822,11 @@ TEST(MainFrame, ALinkOpensTheInternetScreenOnItsPageAlone)
     const wxArrayString& visited = browser->GetController()->GetHistory().GetEntries();
     EXPECT_TRUE(testutil::RunEventsUntil([&] { return !visited.empty() && visited.Last() == link; }, 60000))
         << browser->GetEngine()->GetCurrentURL();
-    EXPECT_EQ(spy.asked, std::vector<wxString>{link});
+    // Past the time the start page would have come.
+    testutil::RunEventsUntil([] { return false; }, 2500);
+    EXPECT_EQ(browser->GetEngine()->GetCurrentURL(), link);
+    EXPECT_EQ(visited, wxArrayString(1, &link));
+    EXPECT_EQ(std::count(spy.asked.begin(), spy.asked.end(), link), 1);
     browser->GetEngine()->SetListener(browser->GetController());
 }
 

@@ -306,8 +306,34 @@ struct FailureWatch
     std::string tlsFailedUri; // the address whose certificate was refused just now
     std::string trustedHost;
     GList* trustedCas = nullptr;
+    // The page for a failed load was handed to the view and has not finished loading; a load
+    // asked for meanwhile waits for it (WebKit dropped such a load and showed that page).
+    bool pagePending = false;
+    bool pageCommitted = false; // the failed load ends with a "finished" of its own before it
+    std::string held;
     ~FailureWatch() { g_list_free_full(trustedCas, g_object_unref); }
 };
+
+// The failure page has ended: a load held for it goes ahead, once the signal has returned.
+void EndFailurePage(WebKitWebView* web, FailureWatch* w)
+{
+    w->pageCommitted = false;
+    if (!std::exchange(w->pagePending, false) || w->held.empty())
+        return;
+    struct Held
+    {
+        WebKitWebView* web;
+        std::string uri;
+    };
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+            std::unique_ptr<Held> held(static_cast<Held*>(data));
+            webkit_web_view_load_uri(held->web, held->uri.c_str());
+            g_object_unref(held->web);
+            return G_SOURCE_REMOVE;
+        },
+        new Held{WEBKIT_WEB_VIEW(g_object_ref(web)), std::exchange(w->held, std::string())});
+}
 
 FailureWatch* WatchOf(void* view)
 {
@@ -353,6 +379,7 @@ FailureWatch* WatchOf(void* view)
                          auto* w = static_cast<FailureWatch*>(data);
                          const bool certificate = uri && w->tlsFailedUri == uri;
                          w->tlsFailedUri.clear();
+                         EndFailurePage(web, w); // the failure page's own load failed
                          // A stop, a newer load, a download or a veto is no failure to show.
                          if (!w->page || !uri || !error ||
                              g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
@@ -362,10 +389,32 @@ FailureWatch* WatchOf(void* view)
                          const wxString page = w->page(certificate ? LoadFailure::Certificate : LoadFailure::Other,
                                                        wxString::FromUTF8(uri));
                          webkit_web_view_load_alternate_html(web, page.utf8_str(), uri, nullptr);
+                         w->pagePending = true;
+                         w->pageCommitted = false;
                          return TRUE;
                      }),
                      watch);
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
+                         auto* w = static_cast<FailureWatch*>(data);
+                         if (event == WEBKIT_LOAD_COMMITTED && w->pagePending)
+                             w->pageCommitted = true;
+                         else if (event == WEBKIT_LOAD_FINISHED && w->pageCommitted)
+                             EndFailurePage(web, w);
+                     }),
+                     watch);
     return watch;
+}
+
+bool LoadUri(void* view, const wxString& uri)
+{
+    if (!view || !WEBKIT_IS_WEB_VIEW(view))
+        return false;
+    auto* w = static_cast<FailureWatch*>(g_object_get_data(G_OBJECT(view), "lumora-failure-watch"));
+    if (w && w->pagePending)
+        w->held = uri.utf8_string();
+    else
+        webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri.utf8_str());
+    return true;
 }
 
 bool ShowLoadFailuresAs(void* view, FailurePage page)
@@ -500,6 +549,7 @@ extern "C" __attribute__((visibility("default"))) const platform::webkit_module:
         WasLoadCancelled,
         ShowLoadFailuresAs,
         TrustCertificatesForHost,
+        LoadUri,
     };
     return &table;
 }

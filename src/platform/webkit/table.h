@@ -34,6 +34,7 @@ struct Table
     bool (*wasLoadCancelled)(void* view, const wxString& uri);
     bool (*showLoadFailuresAs)(void* view, FailurePage page);
     bool (*trustCertificatesForHost)(void* view, const wxString& host, const wxString& caFile);
+    bool (*loadUri)(void* view, const wxString& uri);
 };
 
 // The module's file, in the program's folder, and the name of its one exported function.

@@ -6,6 +6,7 @@ import http.server
 import sys
 import threading
 import time
+import re
 import struct
 import urllib.parse
 import zlib
@@ -56,6 +57,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         t = q.get("t", "Page")
         if path == "/title":
             self.send(page(t, "<h1>%s</h1>" % t))
+        elif path == "/colour":
+            # A page in one colour (six hex digits), to find on the screen; it asks for the
+            # keyboard focus for its window and its field as soon as it loads.
+            colour = q.get("c", "")
+            colour = colour if re.fullmatch("[0-9a-f]{6}", colour) else "ffffff"
+            self.send(page(t, "<style>html,body{margin:0;height:100%%;background:#%s}</style>"
+                              "<input id='f' autofocus><script>window.focus();"
+                              "document.getElementById('f').focus();</script>" % colour))
         elif path == "/link":
             self.send(page(t, full_link(to, "Link")))
         elif path == "/blanklink":
