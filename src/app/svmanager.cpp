@@ -158,15 +158,26 @@ void SVManager::Init(SettingEntry* table, const char* path, bool load)
         Load();
 }
 
-bool SVManager::Load()
+namespace {
+
+// Each row of the table with its key, in the table's own group of the settings file: Load and
+// Save go the same way. Nothing while there is no settings file.
+template <typename Visit>
+void ForEachStoredRow(SettingEntry* table, const wxString& path, Visit visit)
 {
     wxConfigBase* config = wxConfigBase::Get(false);
-    if (!config || !m_table)
-        return true;
-    config->SetPath(m_path.empty() ? wxString("/") : m_path);
-    for (SettingEntry* row = m_table; row->type != SETTING_END; ++row)
-    {
-        const wxString key = wxString::FromUTF8(row->key);
+    if (!config || !table)
+        return;
+    config->SetPath(path.empty() ? wxString("/") : path);
+    for (SettingEntry* row = table; row->type != SETTING_END; ++row)
+        visit(config, row, wxString::FromUTF8(row->key));
+}
+
+} // namespace
+
+bool SVManager::Load()
+{
+    ForEachStoredRow(m_table, m_path, [this](wxConfigBase* config, SettingEntry* row, const wxString& key) {
         switch (row->type)
         {
         case SETTING_BOOL:
@@ -202,19 +213,13 @@ bool SVManager::Load()
         default:
             break;
         }
-    }
+    });
     return true;
 }
 
 bool SVManager::Save()
 {
-    wxConfigBase* config = wxConfigBase::Get(false);
-    if (!config || !m_table)
-        return true;
-    config->SetPath(m_path.empty() ? wxString("/") : m_path);
-    for (SettingEntry* row = m_table; row->type != SETTING_END; ++row)
-    {
-        const wxString key = wxString::FromUTF8(row->key);
+    ForEachStoredRow(m_table, m_path, [](wxConfigBase* config, SettingEntry* row, const wxString& key) {
         switch (row->type)
         {
         case SETTING_BOOL:
@@ -229,7 +234,7 @@ bool SVManager::Save()
         default:
             break;
         }
-    }
+    });
     return true;
 }
 
