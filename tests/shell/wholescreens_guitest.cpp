@@ -300,7 +300,10 @@ TEST(WholeScreens, TheSettingsPagesAreWholeInGerman)
     {
         settings->SelectPage(i);
         wxWindow* page = settings->GetBook()->GetPage(i);
-        testutil::RunEventsUntil([&] { return page->IsShownOnScreen() && painted->count(page); });
+        // The first page may have painted before the record began: it paints again for it.
+        page->Refresh();
+        EXPECT_TRUE(testutil::RunEventsUntil([&] { return page->IsShownOnScreen() && painted->count(page); }))
+            << "page " << i << " never painted";
         if (page->GetSizer())
             testutil::RunEventsUntil(
                 [&] {
