@@ -45,6 +45,7 @@
 #include "email/emailreceive.h"
 #include "support/dovecot.h"
 #include "support/mailrun.h"
+#include "support/storedmails.h"
 
 // After wxsqlite3.h, whose enums reuse names that sqlite3.h defines as macros.
 #include <sqlite3.h>
@@ -198,24 +199,6 @@ bool ConnectedTo(int port)
     return false;
 }
 
-// The mails in the database file, read as another program would; -1 when it cannot be read.
-int StoredMails(const std::string& path)
-{
-    sqlite3* conn = nullptr;
-    int count = -1;
-    if (sqlite3_open_v2(path.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
-    {
-        sqlite3_busy_timeout(conn, 5000);
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(conn, "SELECT COUNT(*) FROM emails;", -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW)
-            count = sqlite3_column_int(stmt, 0);
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(conn);
-    return count;
-}
-
 long long FileBytes(const std::string& path)
 {
     struct stat st{};
@@ -246,7 +229,7 @@ double RunProgram(int port, int mails, double* fromStart)
     const auto connected = Clock::now();
     // The count is read seldom: a reader holds back the checkpoint while it reads.
     int stored = -1;
-    while ((stored = StoredMails(db)) != mails && alive() && Clock::now() < deadline)
+    while ((stored = testutil::StoredMails(db)) != mails && alive() && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     while (FileBytes(db + "-wal") > 0 && alive() && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

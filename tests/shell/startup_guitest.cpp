@@ -47,6 +47,8 @@
 // After wxsqlite3.h, whose enums reuse names that sqlite3.h defines as macros.
 #include <sqlite3.h>
 
+#include "support/storedmails.h"
+
 namespace {
 
 pid_t Spawn(const wxString& program, const std::vector<std::string>& args)
@@ -725,25 +727,6 @@ TEST(Startup, ScreensMadeOutOfSightLeaveTheKeysWithTheMailList)
 
 namespace {
 
-// The mails in the database file, read as another program would (-1 when it cannot be read);
-// the read ends with the call, so it holds no part of the log.
-int StoredMails(const wxString& path)
-{
-    sqlite3* conn = nullptr;
-    int count = -1;
-    if (sqlite3_open_v2(path.utf8_str(), &conn, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
-    {
-        sqlite3_busy_timeout(conn, 5000);
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(conn, "SELECT COUNT(*) FROM emails;", -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW)
-            count = sqlite3_column_int(stmt, 0);
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(conn);
-    return count;
-}
-
 long long FileBytes(const wxString& path)
 {
     struct stat st{};
@@ -803,15 +786,15 @@ void ReceiveThenEndTheSession(bool whileReceiving)
     {
         sim.MouseMove(receive);
         sim.MouseClick();
-        started = PollUntil([&] { return StoredMails(dbPath) > 0 || server.Count() < kMails; }, 10000);
+        started = PollUntil([&] { return testutil::StoredMails(dbPath.utf8_string()) > 0 || server.Count() < kMails; }, 10000);
     }
     if (!started)
         testutil::SaveScreen("email_receive_not_started.png");
     ASSERT_TRUE(started) << "the receive did not start";
     if (!whileReceiving)
     {
-        EXPECT_TRUE(PollUntil([&] { return StoredMails(dbPath) == kMails; }, 120000))
-            << StoredMails(dbPath) << " of " << kMails << " mails stored";
+        EXPECT_TRUE(PollUntil([&] { return testutil::StoredMails(dbPath.utf8_string()) == kMails; }, 120000))
+            << testutil::StoredMails(dbPath.utf8_string()) << " of " << kMails << " mails stored";
         EXPECT_TRUE(PollUntil([&] { return FileBytes(dbPath + "-wal") <= 0; }, 60000))
             << "the log still holds " << FileBytes(dbPath + "-wal") << " bytes after the receive";
     }
