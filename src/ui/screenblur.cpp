@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include <wx/dcclient.h>
+#include <wx/evtloop.h>
+#include <wx/eventfilter.h>
 #include <wx/panel.h>
+#include <wx/weakref.h>
 
 #include "app/app.h"
 #include "platform/screengrab.h"
@@ -39,6 +42,66 @@ bool IsBlank(const wxImage& image)
     return std::all_of(p, p + n, [&](unsigned char c) { return c == p[0]; });
 }
 
+// The window's inside as it draws itself, once it has laid itself out at its size and drawn
+// something; an invalid image until then.
+wxImage DrawnInside(wxWindow* window)
+{
+    wxImage shown = platform::DrawWindowInside(window);
+    if (!shown.IsOk() || shown.GetSize() != window->GetClientSize() || IsBlank(shown))
+        return wxImage();
+    return shown;
+}
+
+// A cover that paints a picture of the window: the chosen picture mode, or the veil where no
+// compositor can show a translucent window.
+bool CoverPaintsPicture(wxWindow* window)
+{
+    auto* topLevel = dynamic_cast<wxTopLevelWindow*>(window);
+    return !(wxGetApp().GetBool(SETTING_FADE_BACKGROUND_ALT) && platform::IsCompositing() && topLevel &&
+             topLevel->CanSetTransparent());
+}
+
+// Swallows the user's keys and clicks while the cover waits for the window to draw: nothing is
+// opened or changed under the dialog that is about to come.
+class HoldUserInput : public wxEventFilter
+{
+public:
+    HoldUserInput() { wxEvtHandler::AddFilter(this); }
+    ~HoldUserInput() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        return event.GetEventCategory() == wxEVT_CATEGORY_USER_INPUT ? Event_Ignore : Event_Skip;
+    }
+};
+
+// How long a cover waits for a window that cannot draw yet: a loaded machine's manager may map
+// and place a window seconds after it was shown.
+constexpr int kDrawingWaitMs = 30000;
+
+// Runs the events until the window has drawn itself at its size, it goes or hides, or the wait
+// is over; true when it can be drawn.
+bool WaitUntilDrawn(wxWindow* window)
+{
+    wxWeakRef<wxWindow> target(window);
+    const auto drawable = [&] { return target && target->IsShown() && DrawnInside(target).IsOk(); };
+    if (drawable())
+        return true;
+    HoldUserInput hold;
+    wxGUIEventLoop loop;
+    wxTimer poll;
+    const wxLongLong end = wxGetLocalTimeMillis() + kDrawingWaitMs;
+    bool drawn = false;
+    poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        drawn = drawable();
+        if (drawn || !target || !target->IsShown() || wxGetLocalTimeMillis() > end)
+            loop.ScheduleExit();
+    });
+    poll.Start(50);
+    loop.Run();
+    poll.Stop();
+    return drawn;
+}
+
 } // namespace
 
 ScreenBlurFrame::ScreenBlurFrame(wxWindow* window)
@@ -47,7 +110,7 @@ ScreenBlurFrame::ScreenBlurFrame(wxWindow* window)
 {
     Bind(wxEVT_TIMER, &ScreenBlurFrame::OnRelay, this);
     m_veil = wxGetApp().GetBool(SETTING_FADE_BACKGROUND_ALT);
-    if (m_veil && platform::IsCompositing() && CanSetTransparent())
+    if (!CoverPaintsPicture(this))
     {
         SetBackgroundColour(*wxBLACK);
         m_hasCover = SetTransparent(192);
@@ -84,20 +147,12 @@ bool ScreenBlurFrame::Lay()
     const wxRect rect(m_window->ClientToScreen(wxPoint(0, 0)), m_window->GetClientSize());
     if (m_panel)
     {
-        // Drawn by the window itself, not copied from the screen: the screen may still show a
-        // splash, a menu or a dialog that closed just before, or the window where it stood before
-        // the manager placed it.
-        wxImage shown = platform::DrawWindowInside(m_window);
-        const bool laidOut = shown.IsOk() && shown.GetSize() == rect.GetSize() && !IsBlank(shown);
-        if (!laidOut)
-        {
-            if (m_hasCover)
-                return false;
-            // The screen's copy for now, the window's own picture as soon as it can draw.
-            shown = platform::GrabScreen(rect);
-            m_relay.StartOnce(50);
-        }
-        m_grabbed = !laidOut;
+        // Drawn by the window itself, never copied from the screen: the screen may still show a
+        // splash, a menu or a dialog that closed just before, the window where it stood before
+        // the manager placed it, or nothing where the window has not drawn yet.
+        const wxImage shown = DrawnInside(m_window);
+        if (!shown.IsOk())
+            return false;
         const wxImage picture = MakeCoverPicture(shown, m_veil);
         if (!picture.IsOk())
             return false;
@@ -128,14 +183,8 @@ void ScreenBlurFrame::OnWindowMovedOrSized(wxEvent& event)
 
 void ScreenBlurFrame::OnRelay(wxTimerEvent&)
 {
-    // A copy of the screen taken before the window could draw (at the start, a busy machine maps
-    // the window seconds later) is replaced whenever that comes; a picture the window drew itself
-    // is only re-laid for a while after the window changed.
-    if (Lay())
-        return;
-    if (m_grabbed)
-        m_relay.StartOnce(100);
-    else if (++m_relayTries < 40)
+    // The picture the window drew itself is re-laid for a while after the window changed.
+    if (!Lay() && ++m_relayTries < 40)
         m_relay.StartOnce(50);
 }
 
@@ -152,6 +201,15 @@ ScreenBlurScope::ScreenBlurScope()
         return;
     if (auto* access = dynamic_cast<MainWindowAccess*>(m_parent); access && access->IsKeyboardShown())
         return;
+    // At the start the window shows a while before it can draw (a loaded machine maps and lays it
+    // out seconds later): the cover, and so its dialog, waits for the window's own drawing.
+    if (CoverPaintsPicture(m_parent))
+    {
+        const bool drawn = WaitUntilDrawn(m_parent);
+        m_parent = wxGetApp().GetMainWindow(); // it may have gone meanwhile
+        if (!drawn || !m_parent)
+            return;
+    }
     m_cover = new ScreenBlurFrame(m_parent);
     if (!m_cover->HasCover())
     {

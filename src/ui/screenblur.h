@@ -19,7 +19,7 @@ public:
     // True when the cover paints a picture (picture mode, or the veil without compositor).
     bool ShowsPicture() const { return m_panel != nullptr; }
     const wxBitmap& GetPicture() const { return m_picture; }
-    // False when nothing could be laid (no picture of the screen where one was needed).
+    // False when nothing could be laid (the window could not draw where a picture was needed).
     bool HasCover() const { return m_hasCover; }
 
     ~ScreenBlurFrame() override;
@@ -38,8 +38,6 @@ private:
     wxRect m_laid;
     bool m_veil = false;
     bool m_hasCover = false;
-    // The picture is the screen's copy, not yet the window's own drawing.
-    bool m_grabbed = false;
     wxTimer m_relay;
     int m_relayTries = 0;
 };
@@ -49,8 +47,10 @@ private:
 wxImage MakeCoverPicture(const wxImage& screen, bool veil);
 
 // Created on the stack around a modal dialog: when "fade_background" is on and the on-screen
-// keyboard is hidden, lays a cover over the main window and makes it the dialog's parent. The
-// dialog is created with GetParent(); the cover goes when the scope ends.
+// keyboard is hidden, lays a cover over the main window and makes it the dialog's parent. A
+// window that cannot draw yet (just shown at the start) is waited for, the user's input held
+// meanwhile; one that never draws gets no cover. The dialog is created with GetParent(); the
+// cover goes when the scope ends.
 class ScreenBlurScope
 {
 public:

@@ -562,6 +562,38 @@ wxImage InsideOnceRepainted(wxWindow* window, unsigned long cover)
 
 namespace {
 
+// The picture each cover showed as its dialog came, taken as the dialog enters its modal loop.
+class CoverPictureAtEntry : public wxModalDialogHook
+{
+public:
+    CoverPictureAtEntry() { Register(); }
+    ~CoverPictureAtEntry() override { Unregister(); }
+    wxImage picture;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        // A translucent veil (with a compositor) has no picture.
+        if (auto* cover = dynamic_cast<ScreenBlurFrame*>(dialog->GetParent());
+            cover && cover->ShowsPicture() && !picture.IsOk())
+            picture = cover->GetPicture().ConvertToImage();
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+// Whether every pixel has the colour of the first: what a copy of a screen shows where a window
+// has not drawn yet.
+bool AllOneColour(const wxImage& image)
+{
+    const unsigned char* p = image.GetData();
+    const size_t n = static_cast<size_t>(image.GetWidth()) * image.GetHeight() * 3;
+    for (size_t i = 3; i < n; ++i)
+        if (p[i] != p[i % 3])
+            return false;
+    return true;
+}
+
 // An update offer that comes while the window is still being placed at the start: its cover
 // lies over the window's inside as the manager finally places it, showing the window darkened,
 // and the offer stands centred on the window as placed. managerLateMs: the window manager is
@@ -639,9 +671,20 @@ void CheckCoverOfAnOfferAtTheStart(int managerLateMs)
         wxGetApp().ProcessEvent(event);
     });
     poll.Start(5);
+    CoverPictureAtEntry first;
     testutil::RunningApp app("privacy_policy_confirmed=1\nautoupdate=0\nfade_background=1\n");
     ASSERT_TRUE(app.started);
     ASSERT_TRUE(looked);
+    // The offer came before the window could draw: the cover showed the window's own drawing from
+    // the first, never a copy of a screen where the window had not drawn yet.
+    if (picture)
+    {
+        ASSERT_TRUE(first.picture.IsOk());
+        EXPECT_FALSE(AllOneColour(first.picture)) << "the cover's first picture is of one colour ("
+                                                  << int(first.picture.GetRed(0, 0)) << ","
+                                                  << int(first.picture.GetGreen(0, 0)) << ","
+                                                  << int(first.picture.GetBlue(0, 0)) << ")";
+    }
     // A compositor darkens the window under a translucent veil itself: nothing to compare on the
     // screen's own pixels.
     if (!picture)
@@ -660,8 +703,8 @@ TEST(InFront, TheCoverOfAnOfferAtTheStartLiesDarkOverTheWindowAsPlaced)
     CheckCoverOfAnOfferAtTheStart(0);
 }
 
-// The manager maps the window three seconds after the offer came: the cover, which could only
-// copy the screen until then, shows the window darkened once it draws.
+// The manager maps the window three seconds after the offer came: the cover, and with it the
+// offer, waits for the window to draw and shows it darkened.
 TEST(InFront, TheCoverOfAnOfferAtTheStartShowsTheWindowThatMapsLate)
 {
     CheckCoverOfAnOfferAtTheStart(3000);
