@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <wx/thread.h>
 
@@ -25,6 +27,8 @@ constexpr int kAutoCheckpointPages = 1000;
 // How long a commit at the restart size waits for the copying thread: long enough for the pages
 // written since its last pass, short enough that a reader holding on never stalls the run for long.
 constexpr auto kRestartWait = std::chrono::seconds(2);
+// How often that wait looks whether the run is being stopped.
+constexpr auto kStopLook = std::chrono::milliseconds(20);
 
 // The thread that copies the log during a pause, with a connection of its own.
 class LogCopier
@@ -33,24 +37,36 @@ public:
     LogCopier() : m_thread([this] { Run(); }) {}
     ~LogCopier()
     {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_stop = true;
         m_wake.notify_all();
+        m_done.notify_all();
+        // A copy under way is broken off (what it copied stays good); asked again until it
+        // has ended, since each of SQLite's calls forgets an interrupt that came before it.
+        while (m_copying)
+        {
+            if (m_conn)
+                sqlite3_interrupt(m_conn);
+            m_done.wait_for(lock, std::chrono::milliseconds(5));
+        }
+        lock.unlock();
         m_thread.join();
     }
 
-    // Asks for a pass that copies what is committed now; waits for it to end when wait.
-    void Copy(const char* path, bool wait)
+    // Asks for a pass that copies what is committed now; waits for it to end when wait, unless
+    // giveUp says yes meanwhile.
+    void Copy(const char* path, bool wait, const std::function<bool()>& giveUp)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         if (m_path.empty() && path)
             m_path = path;
         const uint64_t ticket = ++m_asked;
         m_wake.notify_all();
-        if (wait)
-            m_done.wait_for(lock, kRestartWait, [&] { return m_finished >= ticket || m_stop; });
+        if (!wait)
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + kRestartWait;
+        while (m_finished < ticket && !m_stop && std::chrono::steady_clock::now() < deadline && !giveUp())
+            m_done.wait_for(lock, kStopLook);
     }
 
 private:
@@ -64,6 +80,7 @@ private:
             if (m_stop)
                 break;
             m_started = m_asked;
+            m_copying = true;
             const std::string path = m_path;
             lock.unlock();
             if (!conn && sqlite3_open_v2(path.c_str(), &conn, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
@@ -73,16 +90,22 @@ private:
                 sqlite3_close(conn);
                 conn = nullptr;
             }
-            if (conn)
+            lock.lock();
+            m_conn = conn; // from now on the end may interrupt it
+            const bool stop = m_stop;
+            lock.unlock();
+            if (conn && !stop)
             {
                 // A connection that has read nothing yet does not know of the log.
                 sqlite3_exec(conn, "PRAGMA schema_version;", nullptr, nullptr, nullptr);
                 sqlite3_wal_checkpoint_v2(conn, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
             }
             lock.lock();
+            m_copying = false;
             m_finished = m_started;
             m_done.notify_all();
         }
+        m_conn = nullptr;
         lock.unlock();
         sqlite3_close(conn);
     }
@@ -92,6 +115,8 @@ private:
     std::string m_path;
     uint64_t m_asked = 0, m_started = 0, m_finished = 0;
     bool m_stop = false;
+    bool m_copying = false;
+    sqlite3* m_conn = nullptr; // the copying thread's, while it is open
     std::thread m_thread; // last: starts once the rest is there
 };
 
@@ -173,14 +198,27 @@ void TidyLogWhenFree(const std::string& path)
 std::mutex g_pauseMutex;
 int g_pauses = 0;
 std::shared_ptr<LogCopier> g_copier;
+// The stop requests of the runs in a pause (guarded by g_pauseMutex).
+std::vector<std::pair<const CheckpointPause*, std::function<bool()>>> g_stopRequests;
+
+bool AnyRunStopping()
+{
+    std::lock_guard<std::mutex> lock(g_pauseMutex);
+    for (const auto& [pause, stopping] : g_stopRequests)
+        if (stopping())
+            return true;
+    return false;
+}
 
 } // namespace
 
-CheckpointPause::CheckpointPause()
+CheckpointPause::CheckpointPause(std::function<bool()> stopping)
 {
     std::lock_guard<std::mutex> lock(g_pauseMutex);
     if (g_pauses++ == 0)
         g_copier = std::make_shared<LogCopier>();
+    if (stopping)
+        g_stopRequests.emplace_back(this, std::move(stopping));
 }
 
 CheckpointPause::~CheckpointPause()
@@ -188,6 +226,7 @@ CheckpointPause::~CheckpointPause()
     std::shared_ptr<LogCopier> ended;
     {
         std::lock_guard<std::mutex> lock(g_pauseMutex);
+        std::erase_if(g_stopRequests, [this](const auto& request) { return request.first == this; });
         if (--g_pauses == 0)
             ended = std::move(g_copier);
     }
@@ -209,7 +248,8 @@ void LogGrew(sqlite3* conn, const char* schema, int pages)
     }
     // The GUI thread never waits: its commits are small, and the run's next one waits instead.
     if (pages >= kLogCopyPages)
-        copier->Copy(sqlite3_db_filename(conn, schema), pages >= kLogRestartPages && !wxThread::IsMain());
+        copier->Copy(sqlite3_db_filename(conn, schema), pages >= kLogRestartPages && !wxThread::IsMain(),
+                     AnyRunStopping);
 }
 
 bool CheckpointNow(DB& db)

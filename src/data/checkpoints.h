@@ -3,6 +3,7 @@
 // connection's commit that leaves 1000 pages in the log, on whichever thread commits, the GUI's
 // included; during a long run of writes (a mail receive) that would stall the run and the GUI.
 #include <cstdint>
+#include <functional>
 
 class DB;
 
@@ -10,10 +11,13 @@ class DB;
 // the run goes on, and a commit that finds the log at kLogRestartPages waits only for that
 // thread to copy the last pages, after which the next write starts the log over. The log thus
 // stays within some kLogRestartPages pages plus one transaction. CheckpointNow empties it after.
+// Once stopping (the run's stop request) says yes, no commit waits for that thread any more: the
+// program is ending, and the last connection copies the log as it closes. The pause ends at
+// once, breaking off a copy under way.
 class CheckpointPause
 {
 public:
-    CheckpointPause();
+    explicit CheckpointPause(std::function<bool()> stopping = nullptr);
     ~CheckpointPause();
     CheckpointPause(const CheckpointPause&) = delete;
     CheckpointPause& operator=(const CheckpointPause&) = delete;

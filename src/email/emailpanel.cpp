@@ -49,11 +49,15 @@ namespace {
 // Waits up to ms for a run shown in a progress window, waking as soon as its status is final
 // (the window is updated between the waits). When the session ends meanwhile, the run is asked
 // to stop, keeping what it has done whole: else the program would go on with a long receive
-// or send after the session's end, until the session kills it with its database open.
-void WaitForMailRun(ManagedThread* thread, const EmailThreadStatus& status, int ms)
+// or send after the session's end, until the session kills it with its database open. The
+// caller's stopAsked makes that request once per run.
+void WaitForMailRun(ManagedThread* thread, const EmailThreadStatus& status, int ms, bool& stopAsked)
 {
-    if (platform::SessionEnding())
+    if (!stopAsked && platform::SessionEnding())
+    {
+        stopAsked = true;
         ThreadManager::Get().DeleteThread(thread, 0);
+    }
     for (int waited = 0; waited < ms && !status.IsFinal(); waited += 10)
         wxMilliSleep(10);
 }
@@ -792,10 +796,11 @@ int emailPanel::ReceiveInForeground()
         wxProgressDialog dialog(wxGetApp().GetDisplayName(), TextOf("EMAIL_RECEIVE_PROGRESS"), 100, nullptr,
                                 wxPD_APP_MODAL | wxPD_AUTO_HIDE);
         dialog.Centre(wxBOTH);
+        bool stopAsked = false;
         while (!status.IsFinal())
         {
             dialog.Update(std::clamp(status.percent.load(), 0, 99));
-            WaitForMailRun(thread, status, 200);
+            WaitForMailRun(thread, status, 200, stopAsked);
         }
     }
     if (platform::SessionEnding())
@@ -829,13 +834,14 @@ void emailPanel::SendAll()
         wxProgressDialog dialog(wxGetApp().GetDisplayName(), TextOf("EMAIL_CONNECTING_SERVER"), 101, nullptr,
                                 wxPD_APP_MODAL | wxPD_AUTO_HIDE);
         dialog.Centre(wxBOTH);
+        bool stopAsked = false;
         while (!status.IsFinal())
         {
             wxString text = status.GetText();
             if (text.Contains("%d"))
                 text = wxString::Format(text, status.current.load() + 1, status.total.load());
             dialog.Update(std::clamp(status.percent.load(), 0, 100), text.empty() ? dialog.GetMessage() : text);
-            WaitForMailRun(thread, status, 100);
+            WaitForMailRun(thread, status, 100, stopAsked);
         }
     }
     if (platform::SessionEnding())

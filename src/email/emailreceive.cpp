@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -95,11 +96,16 @@ bool Complete(FetchedMail& mail)
 // Reads and stores the fetched messages on a thread of its own while the next ones are being
 // fetched. Mails are committed a batch at a time (one sync to disk per batch, not per mail);
 // the batch limits keep the mails held in memory small and bring stored mail to the screen
-// soon. The fetching thread learns which uids are committed, for their DELE.
+// soon. The fetching thread learns which uids are committed, for their DELE. Once stopping
+// says yes (the program is ending) it commits the mails of the batch already stored and drops
+// the rest, which stay on the server for the next run: the end must not wait for them.
 class MailStorer
 {
 public:
-    explicit MailStorer(int accountId) : m_accountId(accountId), m_thread([this] { Work(); }) {}
+    MailStorer(int accountId, std::function<bool()> stopping)
+        : m_accountId(accountId), m_stopping(std::move(stopping)), m_thread([this] { Work(); })
+    {
+    }
     ~MailStorer() { Finish(); }
     MailStorer(const MailStorer&) = delete;
     MailStorer& operator=(const MailStorer&) = delete;
@@ -110,9 +116,9 @@ public:
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_wake.wait(lock, [this] {
-            return m_failed || (m_queue.size() < kQueuedMails && m_queuedBytes < kQueuedBytes);
+            return m_failed || m_ended || (m_queue.size() < kQueuedMails && m_queuedBytes < kQueuedBytes);
         });
-        if (m_failed)
+        if (m_failed || m_ended)
             return;
         m_queuedBytes += bytes;
         m_queue.push_back({std::move(mail), bytes});
@@ -184,6 +190,11 @@ private:
                 }
                 done = m_done && m_queue.empty();
             }
+            if (m_stopping())
+            {
+                DropAll();
+                break;
+            }
             if (got && !Failed())
             {
                 if (m_batch.empty())
@@ -201,6 +212,17 @@ private:
     bool BatchFull() const
     {
         return m_batch.size() >= kBatchMails || m_batchBytes >= kBatchBytes || Clock::now() - m_batchSince >= kBatchTime;
+    }
+
+    void DropAll()
+    {
+        m_batch.clear();
+        m_batchBytes = 0;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.clear();
+        m_queuedBytes = 0;
+        m_ended = true;
+        m_wake.notify_all();
     }
 
     void Fail()
@@ -222,6 +244,8 @@ private:
         std::vector<wxString> stored;
         for (const std::unique_ptr<ReceivedMail>& mail : batch)
         {
+            if (m_stopping())
+                break; // the mails stored so far are whole: kept
             switch (transaction.RunPart([&] { return StoreOne(*mail); }))
             {
             case DBTransaction::Part::Kept: stored.push_back(mail->uid.Clone()); break;
@@ -261,13 +285,15 @@ private:
     }
 
     const int m_accountId;
+    const std::function<bool()> m_stopping;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<Queued> m_queue; // guarded by m_mutex, as the four below
+    std::deque<Queued> m_queue; // guarded by m_mutex, as the five below
     size_t m_queuedBytes = 0;
     std::vector<wxString> m_committed;
     bool m_done = false;
     bool m_failed = false;
+    bool m_ended = false; // stopped early: takes nothing more
     // The storing thread's own.
     std::vector<std::unique_ptr<ReceivedMail>> m_batch;
     size_t m_batchBytes = 0;
@@ -471,8 +497,9 @@ int EmailReceiveThread::FetchAndStore(platform::Pop3Mailbox& box, const std::vec
     st.total = static_cast<int>(uids.size());
     const wxString dir = m_snapshot.spoolDir.empty() ? wxString() : platform::PrivateDir(m_snapshot.spoolDir);
     // Before the storer, so that it lasts until the storer's thread has ended.
-    CheckpointPause pause;
-    MailStorer storer(m_snapshot.accountId);
+    const auto stopping = [this] { return TestDestroy(); };
+    CheckpointPause pause(stopping);
+    MailStorer storer(m_snapshot.accountId, stopping);
     ReceiveRun run(box, st, m_snapshot, storer, dir);
     size_t next = 0;
     bool stopped = false;
@@ -485,8 +512,8 @@ int EmailReceiveThread::FetchAndStore(platform::Pop3Mailbox& box, const std::vec
         if (!run.TakeAnswer() && (stopped || next >= listed.size()))
             break;
     }
-    // Also after a stop request (which aborts what is in flight): what was fetched whole is
-    // kept, and deleted when asked.
+    // Also after a stop request (which aborts what is in flight): what was committed is kept,
+    // and deleted when asked.
     if (!storer.Finish())
         final = EMAIL_THREAD_FAILED;
     run.PostCommittedDeletes();

@@ -150,6 +150,41 @@ TEST_F(Receive, DeletionReachesTheServerOnlyAfterTheMailIsCommitted)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), 3);
 }
 
+// The program's end stops a run in the middle: it ends without storing what it has fetched but
+// not committed, which stays on the server, and the next run brings it once, deleting on the
+// server only what is stored.
+TEST_F(Receive, AStoppedRunLeavesWhatItDidNotCommitOnTheServerForTheNextRun)
+{
+    constexpr int kMails = 10;
+    for (int i = 0; i < kMails; ++i)
+        server.Add("m" + std::to_string(i), Mail("m" + std::to_string(i)));
+    snapshot.deleteOnServer = true;
+    std::vector<std::string> uncommittedDeletes;
+    EmailThreadStatus status;
+    auto* thread = new EmailReceiveThread(&status, wxString(), snapshot);
+    server.onCall = [&](const std::string& call) {
+        if (call == "RETR m5")
+            thread->RequestStop(); // listed until the run has ended
+        if (call.rfind("DELE ", 0) == 0 && CommittedRows(call.substr(5)) != 1)
+            uncommittedDeletes.push_back(call);
+    };
+    ASSERT_TRUE(thread->Start());
+    EXPECT_TRUE(testutil::PollUntil(
+        [&] { return status.IsFinal() && !ThreadManager::Get().IsRunning("EmailReceiveThread"); }, 60000));
+    const int stored = Count("SELECT COUNT(*) FROM emails");
+    EXPECT_LT(stored, kMails) << "the run went on after the stop";
+    EXPECT_EQ(server.Uids().size(), static_cast<size_t>(kMails - stored));
+    server.onCall = [&](const std::string& call) {
+        if (call.rfind("DELE ", 0) == 0 && CommittedRows(call.substr(5)) != 1)
+            uncommittedDeletes.push_back(call);
+    };
+    EXPECT_EQ(ReceiveOnce(), 2);
+    EXPECT_TRUE(server.Uids().empty());
+    EXPECT_TRUE(uncommittedDeletes.empty());
+    EXPECT_EQ(Count("SELECT COUNT(DISTINCT uid) FROM emails"), kMails);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM emails"), kMails);
+}
+
 // Every connection opened while it lives checks foreign keys, the storing thread's too.
 class ForeignKeysEverywhere
 {

@@ -2,6 +2,7 @@
 // process: folders, window, single instance and the variant chosen by a symlink.
 #include <gtest/gtest.h>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
@@ -733,14 +734,22 @@ long long FileBytes(const wxString& path)
     return stat(path.utf8_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }
 
-// A receive larger than the write-ahead log's restart size, in the program: once it has ended
-// the log is empty, and the end of the session (SIGTERM) closes the database with the clean
-// mark and leaves no log, so the next start needs no check of the whole file.
 // Receives a mail run larger than the log's restart size in the program and ends the session
-// (SIGTERM) once the run has ended, or as soon as its first batch is stored while the server
-// has fallen silent.
-void ReceiveThenEndTheSession(bool whileReceiving)
+// (SIGTERM) once the run has ended, or while it stores while the server has fallen silent: the
+// database must close with the clean mark and leave no log, so the next start needs no check of
+// the whole file. The run comes from the Receive button or, in the background, from the timer's
+// receive, which the start makes at once when receiving by itself is set.
+enum class EndAt
 {
+    RunEnded,
+    ButtonRunStoring,
+    TimerRunStoring,
+};
+
+void ReceiveThenEndTheSession(EndAt endAt)
+{
+    const bool whileReceiving = endAt != EndAt::RunEnded;
+    const bool byTimer = endAt == EndAt::TimerRunStoring;
     std::string why;
     ASSERT_TRUE(testutil::KeyringIsUnlocked(&why)) << "this test needs an unlocked keyring: " << why;
     testutil::Dovecot server(false);
@@ -775,6 +784,14 @@ void ReceiveThenEndTheSession(bool whileReceiving)
         dbPath = gDB->GetPath();
     });
     ASSERT_FALSE(dbPath.empty());
+    if (byTimer) // only now: the measuring start above must not receive
+    {
+        std::string saved = testutil::ReadFile(home.Ini());
+        const size_t at = saved.find("\nemail_autoreceive=0\n");
+        ASSERT_NE(at, std::string::npos) << saved;
+        saved[at + std::strlen("\nemail_autoreceive=")] = '1';
+        ASSERT_TRUE(testutil::WriteFile(home.Ini(), saved));
+    }
 
     const pid_t pid = Spawn(testutil::LumoraBinary(), {"-debug"});
     long mainWindow = 0;
@@ -782,7 +799,9 @@ void ReceiveThenEndTheSession(bool whileReceiving)
     wxUIActionSimulator sim;
     // A click that lands before the window takes it is made again.
     bool started = false;
-    for (int attempt = 0; attempt < 6 && !started; ++attempt)
+    if (byTimer)
+        started = PollUntil([&] { return testutil::StoredMails(dbPath.utf8_string()) > 0; }, 60000);
+    for (int attempt = 0; attempt < 6 && !started && !byTimer; ++attempt)
     {
         sim.MouseMove(receive);
         sim.MouseClick();
@@ -805,6 +824,8 @@ void ReceiveThenEndTheSession(bool whileReceiving)
         const testutil::Dovecot& server;
         ~Resume() { server.HoldSessions(false); }
     } resume{server};
+    if (byTimer) // the end comes while a commit may wait for the log's copy
+        PollUntil([&] { return FileBytes(dbPath + "-wal") >= 32ll << 20; }, 60000);
     if (whileReceiving)
         server.HoldSessions(true);
 
@@ -825,11 +846,18 @@ void ReceiveThenEndTheSession(bool whileReceiving)
 
 TEST(StartupProcess, ALargeReceiveLeavesAnEmptyLogAndSigtermTheCleanMark)
 {
-    ReceiveThenEndTheSession(false);
+    ReceiveThenEndTheSession(EndAt::RunEnded);
 }
 
 // The session may end while mail comes: the run stops and the database still closes cleanly.
 TEST(StartupProcess, SigtermDuringALargeReceiveLeavesNoLogAndTheCleanMark)
 {
-    ReceiveThenEndTheSession(true);
+    ReceiveThenEndTheSession(EndAt::ButtonRunStoring);
+}
+
+// The same with the receive that runs in the background: the end of the session waits only a
+// few seconds for worker threads, and one still running then kept the database from closing.
+TEST(StartupProcess, SigtermDuringABackgroundReceiveLeavesNoLogAndTheCleanMark)
+{
+    ReceiveThenEndTheSession(EndAt::TimerRunStoring);
 }
