@@ -3,8 +3,8 @@
 //   open   the inbox: its id query and the first page painted, against one bare statement
 //          reading the same ids (goal: at most 1.5 x at 100,000 e-mails); the ids beyond the
 //          first page, read after that paint, are timed apart ("rest");
-//   page   one page painted at the end of the list once the first page has been painted again,
-//          100,000 against 100 e-mails (goal: 1.2 x);
+//   page   one page painted at the end of the list right after the ids were read, 100,000
+//          against 100 e-mails (goal: 1.2 x);
 //   search a rare and a common phrase over the inbox of 100,000 e-mails, against the bare
 //          INSTR statement (goal: 1.2 x).
 // Medians of several turns taken in alternation; each goal is judged on the median of the turns'
@@ -161,9 +161,7 @@ int main(int argc, char** argv)
                 });
                 // What the paint left for the events after it: the other ids.
                 const double rest = Milliseconds([&] { wxTheApp->ProcessPendingEvents(); });
-                // The window paints again before anyone reaches the end (an expose, a hover), so
-                // the end's page is not charged with what reading 30,000 ids left in the caches.
-                list->PaintPage(0);
+                // The end's page at the soonest a user can reach it: right after those ids.
                 const double page = Milliseconds([&] { list->PaintPage(list->GetItemCount() - kPageRows); });
                 (isLarge ? pageLarge : pageSmall).push_back(page);
                 if (isLarge)

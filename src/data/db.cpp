@@ -241,6 +241,10 @@ void DB::OpenFile(bool check)
     try
     {
         m_sql->m_db->SetBusyTimeout(kBusyTimeoutMs);
+        // The GUI's lists read a large mailbox's ids again at each reload; in SQLite's default
+        // 2 MB that walk pushed out the rows just shown, which then came from the file again.
+        if (!m_worker)
+            m_sql->m_db->ExecuteUpdate("PRAGMA cache_size=-8192;");
         if (checkNow)
         {
             // Before anything writes: a file that is not a database, or is damaged, stays as it is.
