@@ -1,5 +1,11 @@
 #include "platform/webkit.h"
 
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+
 #include <wx/filename.h>
 
 #include "platform/paths.h"
@@ -21,6 +27,8 @@ const webkit_module::Table* Module()
         const auto* loaded = LoadModuleTable<webkit_module::Table>(webkit_module::kFileName,
                                                                    webkit_module::kEntryName, gLoadError);
         gLoaded = loaded != nullptr;
+        if (loaded)
+            loaded->allowCompositing(HasGpuRenderNode());
         return loaded;
     }();
     return table;
@@ -38,6 +46,19 @@ bool ModuleInProcess()
 bool HasWebView()
 {
     return ModuleInProcess() || wxFileName::IsFileReadable(ProgramDir() + webkit_module::kFileName);
+}
+
+bool HasGpuRenderNode(const std::string& devFolder)
+{
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(devFolder.c_str()), closedir);
+    if (!folder)
+        return false;
+    // card* nodes alone are display outputs (a plain frame buffer has one too), not a GPU to draw with.
+    while (const dirent* entry = readdir(folder.get()))
+        if (std::strncmp(entry->d_name, "renderD", 7) == 0 &&
+            access((devFolder + "/" + entry->d_name).c_str(), R_OK | W_OK) == 0)
+            return true;
+    return false;
 }
 
 bool CanMakeWebView()

@@ -24,6 +24,10 @@ inline constexpr const char* kWebViewBackendName = "wxWebViewWebKit";
 
 // Whether the program has its web view module (linked, or in its folder), without loading it.
 bool HasWebView();
+// Whether devFolder holds a GPU render node this process may open. Without one the engine
+// composites pages through a software GL, and a view's first picture on the screen took about a
+// second, against a few hundredths drawn without compositing: views are then made without it.
+bool HasGpuRenderNode(const std::string& devFolder = "/dev/dri");
 // Whether a web view can be made; the first call loads the module (GUI thread).
 bool CanMakeWebView();
 // Why no web view can be made (the module's load error); empty when one can.

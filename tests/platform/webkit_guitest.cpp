@@ -6,10 +6,17 @@
 #include <string>
 #include <vector>
 #include <unistd.h>
+#include <webkit2/webkit2.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/webview.h>
 
+#include "platform/webkit.h"
 #include "platform/webkit/table.h"
+#include "support/guiutil.h"
 #include "support/httpsserver.h"
 #include "support/testutil.h"
 
@@ -86,4 +93,56 @@ TEST(WebKitModule, TheInternetScreenShowsItsStartPageWithTheModuleAndAMessageWit
                            << "\nlog: " << testutil::ReadFile(log);
         EXPECT_EQ(rc, 0) << "the program ends cleanly";
     }
+}
+
+// Without a GPU the engine composited through a software GL, and a view's first picture took
+// about a second to come: views of web pages and of the program's own content are made without
+// compositing there, and still draw their pages.
+TEST(WebKitModule, ViewsDrawWithoutCompositingWhereThereIsNoGpu)
+{
+    ASSERT_TRUE(platform::CanMakeWebView()) << platform::WebViewUnavailableReason();
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "views", wxPoint(0, 0), wxSize(600, 400));
+    auto* panel = new wxPanel(frame);
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    wxWebView* page = platform::MakeWebView(panel);
+    wxWebView* own = platform::MakeOwnContentWebView(panel);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(own, nullptr);
+    sizer->Add(page, 1, wxEXPAND);
+    sizer->Add(own, 1, wxEXPAND);
+    panel->SetSizer(sizer);
+    frame->Layout();
+    const bool gpu = platform::HasGpuRenderNode();
+    struct View
+    {
+        const char* what;
+        wxWebView* view;
+        unsigned char red, green, blue;
+    } views[] = {{"a web page's view", page, 0x2a, 0x7f, 0x62}, {"the own content's view", own, 0x8a, 0x2b, 0xe2}};
+    for (const View& v : views)
+    {
+        SCOPED_TRACE(v.what);
+        auto* native = WEBKIT_WEB_VIEW(v.view->GetNativeBackend());
+        const WebKitHardwareAccelerationPolicy policy =
+            webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(native));
+        // Where there is a GPU the engine keeps its own default.
+        if (gpu)
+            EXPECT_NE(policy, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        else
+            EXPECT_EQ(policy, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
+    frame->Show();
+    ASSERT_TRUE(testutil::WaitUntilShown(frame));
+    for (const View& v : views)
+        v.view->SetPage(wxString::Format("<html><body style='margin:0;background:#%02x%02x%02x'></body></html>", v.red,
+                                         v.green, v.blue),
+                        "");
+    for (const View& v : views)
+    {
+        SCOPED_TRACE(v.what);
+        EXPECT_TRUE(testutil::RunEventsUntil(
+            [&] { return testutil::ShareOfColourOnScreen(v.view->GetScreenRect(), v.red, v.green, v.blue) > 0.95; }))
+            << testutil::ShareOfColourOnScreen(v.view->GetScreenRect(), v.red, v.green, v.blue);
+    }
+    testutil::DestroyAndWait(frame);
 }

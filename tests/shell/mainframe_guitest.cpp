@@ -756,9 +756,19 @@ TEST(MainFrame, TheStartPageLoadsAheadAndShowsAtTheFirstVisit)
     browser->GetEngine()->SetListener(&spy);
     Click(f->FindWindow(NAV_INTERNET));
     ASSERT_EQ(f->GetCurrentTopic(), NAV_INTERNET);
-    EXPECT_TRUE(testutil::RunEventsUntil([&] { return ShareOfColour(area, 0x2a, 0x7f, 0x62) > 0.4; }, 60000))
-        << ShareOfColour(area, 0x2a, 0x7f, 0x62);
+    // The page's first picture fills the view (but for the page's own field, top left): a picture
+    // drawn for the size the view had while hidden left a white band at its top. The view is
+    // found as laid out, not as the screen's rect, which includes the tool bar.
+    wxWindow* view = wxWindow::FindWindowByName("wxWebView", browser);
+    ASSERT_NE(view, nullptr);
+    double first = 0;
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return (first = ShareOfColour(view->GetScreenRect(), 0x2a, 0x7f, 0x62)) > 0.05; },
+                                         60000));
+    EXPECT_GT(first, 0.97) << "the page's first picture covered only part of the view";
     testutil::SaveScreenshot(f, "internet_first_visit_loaded_ahead.png");
+    const wxRect top(view->GetScreenPosition() + wxPoint(0, 30), wxSize(view->GetSize().x, 150));
+    EXPECT_GT(ShareOfColour(view->GetScreenRect(), 0x2a, 0x7f, 0x62), 0.97);
+    EXPECT_GT(ShareOfColour(top, 0x2a, 0x7f, 0x62), 0.97) << "the top of the page area is not the page's";
     // Now the page has the keys.
     EXPECT_TRUE(testutil::RunEventsUntil(
         [&] { return wxWindow::FindFocus() && wxWindow::FindFocus()->GetName() == "wxWebView"; }));

@@ -276,26 +276,50 @@ bool RegisterUriScheme(const wxString& scheme, SchemeReader reader)
 // this is set, the view's construction takes it instead: both are construct-only properties.
 WebKitWebContext* gContextOfNextView = nullptr;
 GObject* (*gViewConstructor)(GType, guint, GObjectConstructParam*) = nullptr;
+// Whether views may composite their pages (the engine's default).
+bool gCompositing = true;
 
 GObject* ConstructView(GType type, guint count, GObjectConstructParam* params)
 {
     WebKitWebContext* context = std::exchange(gContextOfNextView, nullptr);
-    if (!context)
+    if (!context && gCompositing)
         return gViewConstructor(type, count, params);
     std::vector<GObjectConstructParam> changed(params, params + count);
-    GValue contextValue = G_VALUE_INIT, ephemeral = G_VALUE_INIT;
-    g_value_init(&contextValue, WEBKIT_TYPE_WEB_CONTEXT);
-    g_value_set_object(&contextValue, context);
-    g_value_init(&ephemeral, G_TYPE_BOOLEAN);
-    g_value_set_boolean(&ephemeral, webkit_web_context_is_ephemeral(context));
+    GValue contextValue = G_VALUE_INIT, ephemeral = G_VALUE_INIT, settingsValue = G_VALUE_INIT;
+    if (context)
+    {
+        g_value_init(&contextValue, WEBKIT_TYPE_WEB_CONTEXT);
+        g_value_set_object(&contextValue, context);
+        g_value_init(&ephemeral, G_TYPE_BOOLEAN);
+        g_value_set_boolean(&ephemeral, webkit_web_context_is_ephemeral(context));
+    }
+    // Given at construction: switched on a view already made, its page stopped loading and
+    // drawing.
+    if (!gCompositing)
+    {
+        g_value_init(&settingsValue, WEBKIT_TYPE_SETTINGS);
+        g_value_take_object(&settingsValue, webkit_settings_new_with_settings("hardware-acceleration-policy",
+                                                                              WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
+                                                                              nullptr));
+    }
+    bool settingsGiven = false;
     for (GObjectConstructParam& param : changed)
-        if (!std::strcmp(param.pspec->name, "web-context"))
+        if (context && !std::strcmp(param.pspec->name, "web-context"))
             param.value = &contextValue;
-        else if (!std::strcmp(param.pspec->name, "is-ephemeral"))
+        else if (context && !std::strcmp(param.pspec->name, "is-ephemeral"))
             param.value = &ephemeral;
-    GObject* made = gViewConstructor(type, count, changed.data());
-    g_value_unset(&contextValue);
-    g_value_unset(&ephemeral);
+        else if (!gCompositing && !std::strcmp(param.pspec->name, "settings"))
+        {
+            param.value = &settingsValue;
+            settingsGiven = true;
+        }
+    if (!gCompositing && !settingsGiven)
+        if (GParamSpec* spec = g_object_class_find_property(G_OBJECT_CLASS(g_type_class_peek(type)), "settings"))
+            changed.push_back(GObjectConstructParam{spec, &settingsValue});
+    GObject* made = gViewConstructor(type, static_cast<guint>(changed.size()), changed.data());
+    for (GValue* value : {&contextValue, &ephemeral, &settingsValue})
+        if (G_IS_VALUE(value))
+            g_value_unset(value);
     return made;
 }
 
@@ -479,6 +503,23 @@ void HidePageWhileUnmapped(WebKitWebView* view)
                      nullptr);
 }
 
+// The constructor is hooked once, for the life of the process.
+void HookViewConstruction()
+{
+    static const bool hooked = [] {
+        auto* viewClass = G_OBJECT_CLASS(g_type_class_ref(WEBKIT_TYPE_WEB_VIEW));
+        gViewConstructor = viewClass->constructor;
+        viewClass->constructor = ConstructView;
+        return true;
+    }();
+    (void)hooked;
+}
+
+void AllowCompositing(bool allow)
+{
+    gCompositing = allow;
+}
+
 bool Available()
 {
     return wxWebView::IsBackendAvailable(wxWebViewBackendWebKit);
@@ -487,6 +528,8 @@ bool Available()
 wxWebView* Make(wxWindow* parent, const wxString& url, long style, const wxString& name)
 {
     WatchLoadFailures();
+    if (!gCompositing)
+        HookViewConstruction();
     wxWebView* view = wxWebView::New(parent, wxID_ANY, url, wxDefaultPosition, wxDefaultSize, wxWebViewBackendWebKit,
                                      style, name);
     if (view && WEBKIT_IS_WEB_VIEW(view->GetNativeBackend()))
@@ -496,14 +539,7 @@ wxWebView* Make(wxWindow* parent, const wxString& url, long style, const wxStrin
 
 wxWebView* MakeOwnContent(wxWindow* parent)
 {
-    static const bool hooked = [] {
-        // The class is kept for the life of the process.
-        auto* viewClass = G_OBJECT_CLASS(g_type_class_ref(WEBKIT_TYPE_WEB_VIEW));
-        gViewConstructor = viewClass->constructor;
-        viewClass->constructor = ConstructView;
-        return true;
-    }();
-    (void)hooked;
+    HookViewConstruction();
     gContextOfNextView = OwnContentContext();
     wxWebView* view = Make(parent, wxString(), 0, "wxWebView");
     gContextOfNextView = nullptr;
@@ -550,6 +586,7 @@ extern "C" __attribute__((visibility("default"))) const platform::webkit_module:
         ShowLoadFailuresAs,
         TrustCertificatesForHost,
         LoadUri,
+        AllowCompositing,
     };
     return &table;
 }

@@ -35,6 +35,8 @@ struct Table
     bool (*showLoadFailuresAs)(void* view, FailurePage page);
     bool (*trustCertificatesForHost)(void* view, const wxString& host, const wxString& caFile);
     bool (*loadUri)(void* view, const wxString& uri);
+    // Whether the views made from now on may composite their pages (the engine's default).
+    void (*allowCompositing)(bool allow);
 };
 
 // The module's file, in the program's folder, and the name of its one exported function.
