@@ -45,6 +45,7 @@
 
 // Last: Xlib's macros (Bool, None, Status...) would clash with the headers above.
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 
 extern char** environ;
 
@@ -177,6 +178,19 @@ std::vector<std::string> Environment(const std::string& home)
     return env;
 }
 
+// A window gone before its damage record was made is no fault of the start.
+int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+struct Start
+{
+    double mapped = -1;  // seconds from the spawn until the main window was mapped
+    double painted = -1; // ... until the first drawing into it (or into a window inside it)
+    long faults = -1;    // the process's page faults until it was mapped
+};
+
 class Starter
 {
 public:
@@ -185,12 +199,18 @@ public:
         XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
         m_protocols = XInternAtom(m_display, "WM_PROTOCOLS", False);
         m_delete = XInternAtom(m_display, "WM_DELETE_WINDOW", False);
+        int error = 0;
+        m_hasDamage = XDamageQueryExtension(m_display, &m_damageEvent, &error);
+        XSetErrorHandler(IgnoreXError);
     }
 
-    // Seconds from the start of the process until its main window is mapped; < 0 on failure.
-    // faults: the process's page faults until then.
-    double StartAndClose(const Case& c, long* faults = nullptr)
+    bool CanSeePaint() const { return m_hasDamage; }
+
+    // The times of one start until its main window was mapped and first painted; the window is
+    // then closed and the process must end cleanly, else both times are < 0.
+    Start StartAndClose(const Case& c)
     {
+        Start result;
         XSync(m_display, False);
         while (XPending(m_display))
         {
@@ -214,18 +234,22 @@ public:
         const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()) == 0;
         posix_spawn_file_actions_destroy(&actions);
         if (!spawned)
-            return -1;
+            return result;
         Window window = 0;
-        const double seconds = WaitForMainWindow(start, &window);
+        const double mapped = WaitForMainWindow(start, &window);
+        double painted = -1;
         if (window)
         {
-            if (faults)
-                *faults = PageFaults(pid);
+            result.faults = PageFaults(pid);
+            painted = WaitForPaint(start, window);
             Close(window);
         }
-        if (!WaitForExit(pid, window ? 60 : 0))
-            return -1;
-        return window ? seconds : -1;
+        ForgetDamage();
+        if (!WaitForExit(pid, window ? 60 : 0) || !window || painted < 0)
+            return result;
+        result.mapped = mapped;
+        result.painted = painted;
+        return result;
     }
 
 private:
@@ -265,6 +289,13 @@ private:
             }
             XEvent e;
             XNextEvent(m_display, &e);
+            // Watched from its creation: the first drawing may come before this client has
+            // read the map notice.
+            if (e.type == CreateNotify && m_hasDamage)
+                m_damage[e.xcreatewindow.window] = XDamageCreate(m_display, e.xcreatewindow.window,
+                                                                 XDamageReportNonEmpty);
+            if (e.type == XDamageNotify + m_damageEvent)
+                m_damaged[reinterpret_cast<XDamageNotifyEvent&>(e).drawable] = Clock::now();
             if (e.type != MapNotify)
                 continue;
             const Clock::time_point mapped = Clock::now();
@@ -277,6 +308,44 @@ private:
             }
         }
         return -1;
+    }
+
+    // Seconds from the spawn until the first drawing into the mapped main window: what the user
+    // first sees of it. Drawing into a window inside it counts, as the server reports it on the
+    // window itself.
+    double WaitForPaint(Clock::time_point start, Window window)
+    {
+        if (!m_hasDamage)
+            return 0;
+        const Clock::time_point deadline = start + std::chrono::seconds(60);
+        while (Clock::now() < deadline)
+        {
+            if (auto found = m_damaged.find(window); found != m_damaged.end())
+                return std::chrono::duration<double>(found->second - start).count();
+            if (!XPending(m_display))
+            {
+                pollfd pfd{ConnectionNumber(m_display), POLLIN, 0};
+                poll(&pfd, 1, 100);
+                continue;
+            }
+            XEvent e;
+            XNextEvent(m_display, &e);
+            if (e.type == XDamageNotify + m_damageEvent)
+            {
+                const auto& damage = reinterpret_cast<XDamageNotifyEvent&>(e);
+                m_damaged.emplace(damage.drawable, Clock::now());
+            }
+        }
+        return -1;
+    }
+
+    void ForgetDamage()
+    {
+        for (const auto& [window, damage] : m_damage)
+            XDamageDestroy(m_display, damage);
+        m_damage.clear();
+        m_damaged.clear();
+        XSync(m_display, False);
     }
 
     // As a window manager's close button does: the program ends the way a user ends it.
@@ -312,6 +381,10 @@ private:
 
     Display* m_display;
     Atom m_protocols, m_delete;
+    bool m_hasDamage = false;
+    int m_damageEvent = 0;
+    std::map<Window, Damage> m_damage;
+    std::map<Window, Clock::time_point> m_damaged; // the first drawing into each window
 };
 
 double Median(std::vector<double> v)
@@ -402,42 +475,51 @@ int main(int argc, char** argv)
     };
 
     Starter starter(display);
+    if (!starter.CanSeePaint())
+    {
+        std::fprintf(stderr, "startup: the display has no DAMAGE extension to see the first paint\n");
+        return 2;
+    }
     // One start each first: the first start writes its files, and everything gets into the
     // page cache as it would on a machine in use.
     for (const Case& c : cases)
-        if (starter.StartAndClose(c) < 0)
+        if (starter.StartAndClose(c).painted < 0)
         {
-            std::fprintf(stderr, "startup: %s did not map its main window and end cleanly\n", c.name.c_str());
+            std::fprintf(stderr, "startup: %s did not map and paint its main window and end cleanly\n",
+                         c.name.c_str());
             return 1;
         }
     if (!stillPending())
         return 1;
 
-    std::map<std::string, std::vector<double>> times, faults;
+    std::map<std::string, std::vector<double>> times, mapTimes, faults;
     for (int r = 0; r < rounds; ++r)
     {
         for (size_t i = 0; i < cases.size(); ++i)
         {
             const Case& c = cases[(i + r) % cases.size()]; // a different order each round
-            long f = -1;
-            const double t = starter.StartAndClose(c, &f);
-            if (t < 0)
+            const Start s = starter.StartAndClose(c);
+            if (s.painted < 0)
             {
                 std::fprintf(stderr, "startup: %s failed\n", c.name.c_str());
                 return 1;
             }
-            times[c.name].push_back(t);
-            faults[c.name].push_back(static_cast<double>(f));
+            times[c.name].push_back(s.painted);
+            mapTimes[c.name].push_back(s.mapped);
+            faults[c.name].push_back(static_cast<double>(s.faults));
         }
         if (!stillPending())
             return 1;
     }
 
-    std::printf("median of %d interleaved starts, to the mapped main window:\n", rounds);
+    std::printf("median of %d interleaved starts, to the main window's first paint (to its map, and the page "
+                "faults until then):\n",
+                rounds);
     for (const Case& c : cases)
-        std::printf("  %-18s %7.1f ms %7.0f page faults\n", c.name.c_str(), Median(times[c.name]) * 1e3,
-                    Median(faults[c.name]));
-    std::printf("ratios, the median of the rounds' ratios (the ratio of the medians in brackets):\n");
+        std::printf("  %-18s %7.1f ms (%5.1f ms) %7.0f page faults\n", c.name.c_str(), Median(times[c.name]) * 1e3,
+                    Median(mapTimes[c.name]) * 1e3, Median(faults[c.name]));
+    std::printf("ratios to the first paint, the median of the rounds' ratios (the ratio of the medians in "
+                "brackets):\n");
     struct Goal
     {
         const char* ours;
