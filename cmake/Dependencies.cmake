@@ -29,9 +29,10 @@ pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2)
 # libraries are not part of it: each is linked by the one module that uses it, and the program
 # loads that module on first use (the web view: src/platform/webkit; the players and the Media
 # screen: src/media/player; the Letter screen: src/modules/letter), so a layer that calls their
-# functions fails to link.
+# functions fails to link. Nor is its network library: transfers go through libcurl, and the
+# library only added its loading and relocations to every start.
 set(lumora_wx_libraries ${wxWidgets_LIBRARIES})
-list(FILTER lumora_wx_libraries EXCLUDE REGEX "webview|media|richtext")
+list(FILTER lumora_wx_libraries EXCLUDE REGEX "webview|media|richtext|_net-")
 if(LUMORA_SANITIZE)
   # UBSan's type checks name wxWebView's types in every layer that calls a view, so the
   # sanitizer build links the web view library everywhere (its start-up time does not matter).

@@ -4,7 +4,7 @@
 
 #include <wx/log.h>
 #include <wx/stream.h>
-#include <wx/url.h>
+#include <wx/uri.h>
 
 #include "app/app.h"
 #include "app/appaccess.h"
@@ -232,7 +232,7 @@ static bool GetLimited(const wxString& url, wxMemoryBuffer& buffer, size_t limit
     return download.DownloadToBuffer(url, buffer, nullptr, nullptr, true);
 }
 
-bool HttpGet(const wxURL& url, wxMemoryBuffer& buffer)
+bool HttpGet(const wxURI& url, wxMemoryBuffer& buffer)
 {
     if (!url.HasScheme() || !url.HasServer() || url.GetServer().empty())
         return false;

@@ -17,7 +17,7 @@
 #include "platform/http.h"
 
 class wxOutputStream;
-class wxURL;
+class wxURI;
 
 enum DownloadStatus
 {
@@ -117,7 +117,7 @@ private:
 
 // A GET of url into buffer with redirects followed; false at once when the URL has no scheme
 // or no host.
-bool HttpGet(const wxURL& url, wxMemoryBuffer& buffer);
+bool HttpGet(const wxURI& url, wxMemoryBuffer& buffer);
 // The icon of a web page: the one its <link rel="icon"> or <link rel="shortcut icon"> names
 // (the shortcut icon when both do), else /favicon.ico of the page's site. True when the buffer
 // holds a non-empty icon. For an https page everything goes over https, checked against the

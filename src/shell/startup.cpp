@@ -18,7 +18,6 @@
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/settings.h>
-#include <wx/socket.h>
 #include <wx/splash.h>
 #include <wx/stdpaths.h>
 #include <wx/sysopt.h>
@@ -92,7 +91,6 @@ void SetUpFramework(lumoraApp& app)
         platform::SetUpLocale(app.m_programDir + "locale");
     }
     wxInitAllImageHandlers();
-    wxSocketBase::Initialize();
     // Overlaps the steps up to the first font; after the locale, by which fontconfig reads its
     // numbers.
     platform::StartFontSetUp();

@@ -14,7 +14,7 @@
 #include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/mstream.h>
-#include <wx/url.h>
+#include <wx/uri.h>
 
 #include "app/app.h"
 #include "app/httpdownload.h"
@@ -245,10 +245,10 @@ TEST(HttpDownloadPeer, StoppingAllThreadsDuringAStallEndsPromptly)
 TEST(HttpGetPeer, NeedsSchemeAndHost)
 {
     wxMemoryBuffer buffer;
-    EXPECT_FALSE(HttpGet(wxURL("/ok"), buffer));
-    EXPECT_FALSE(HttpGet(wxURL("127.0.0.1/ok"), buffer));
-    EXPECT_FALSE(HttpGet(wxURL("http:///ok"), buffer));
-    EXPECT_TRUE(HttpGet(wxURL(Peer().Url("/302")), buffer));
+    EXPECT_FALSE(HttpGet(wxURI("/ok"), buffer));
+    EXPECT_FALSE(HttpGet(wxURI("127.0.0.1/ok"), buffer));
+    EXPECT_FALSE(HttpGet(wxURI("http:///ok"), buffer));
+    EXPECT_TRUE(HttpGet(wxURI(Peer().Url("/302")), buffer));
     EXPECT_EQ(buffer.GetDataLen(), 200000u);
 }
 

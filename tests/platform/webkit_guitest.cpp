@@ -39,7 +39,8 @@ TEST(WebKitModule, TheProgramLinksNoLibraryItLoadsOnFirstUse)
 #ifndef __SANITIZE_ADDRESS__
     // The sanitizer build links wxWidgets' web view library everywhere (cmake/Dependencies.cmake);
     // the media and rich-text libraries come with the player and letter modules.
-    for (const char* library : {"libwx_gtk3u_webview", "libwx_gtk3u_media", "libwx_gtk3u_richtext"})
+    // Nor the network library, which nothing uses: transfers go through libcurl.
+    for (const char* library : {"libwx_gtk3u_webview", "libwx_gtk3u_media", "libwx_gtk3u_richtext", "libwx_baseu_net"})
         libraries.push_back(library);
 #endif
     for (const char* library : libraries)
