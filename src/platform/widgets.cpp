@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 #include <string>
+#include <wx/app.h>
 #include <wx/window.h>
 
 namespace platform {
@@ -90,6 +91,39 @@ void ScaleCheckMarks(double factor)
     gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(provider),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(provider);
+}
+
+namespace {
+
+struct FirstDrawWait
+{
+    std::function<void()> then;
+    gulong handler = 0;
+};
+
+gboolean OnFirstDraw(GtkWidget* widget, cairo_t*, gpointer data)
+{
+    auto* wait = static_cast<FirstDrawWait*>(data);
+    std::function<void()> then = std::move(wait->then);
+    g_signal_handler_disconnect(widget, wait->handler); // deletes wait
+    // Queued behind the drawing under way, which the event loop finishes first.
+    if (wxTheApp)
+        wxTheApp->CallAfter(std::move(then));
+    return FALSE;
+}
+
+} // namespace
+
+void WhenFirstDrawn(wxWindow* window, std::function<void()> then)
+{
+    GtkWidget* widget = window ? window->GetHandle() : nullptr;
+    if (!widget || !then)
+        return;
+    auto* wait = new FirstDrawWait{std::move(then)};
+    // The wait goes with the handler: disconnected once drawn, or with the widget.
+    wait->handler = g_signal_connect_data(
+        widget, "draw", G_CALLBACK(OnFirstDraw), wait,
+        [](gpointer data, GClosure*) { delete static_cast<FirstDrawWait*>(data); }, GConnectFlags(0));
 }
 
 NotebookPagesLeaving::NotebookPagesLeaving(wxWindow* notebook, bool notebookGoes)

@@ -2,6 +2,8 @@
 // What wxWidgets does not pass on to the toolkit's own widgets on GTK: the name and role that a
 // screen reader announces for a control the program draws itself, and the name of a field
 // that the label before it gives on other desktops.
+#include <functional>
+
 #include <wx/string.h>
 
 class wxWindow;
@@ -48,6 +50,11 @@ private:
     wxWindow* m_notebook = nullptr; // null when there is nothing to show again
     bool m_canFocus = false;
 };
+
+// Calls then once, on the GUI thread, at the first idle moment after the window has begun its
+// first drawing on the screen; never when the window goes before it is drawn. For work that
+// the first screen does not need and would otherwise delay it.
+void WhenFirstDrawn(wxWindow* window, std::function<void()> then);
 
 // The name a screen reader reads for the window's widget (for tests); empty when none.
 wxString GetAccessibleName(wxWindow* window);

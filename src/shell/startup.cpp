@@ -660,12 +660,24 @@ void StartWorkerThreads(lumoraApp& app)
         ScreenBlurScope cover;
         return ShowUpdateQuestion(cover.GetParent(), disableChecked);
     });
-    if (app.GetBool(SETTING_AUTOUPDATE) && !(new AutoupdateThread())->Start())
-        DLOG("StartWorkerThreads: the update check could not be started");
-    // The station lists are refreshed once per start; edits and failed streams ask again.
     app.SetStreamCheckStarter(StartInternetstreamCheck);
-    if (gDB && gDB->IsUsable() && !app.StartStreamCheck(false, wxString()))
-        DLOG("StartWorkerThreads: the station-list thread could not be started");
+    // The update check and the station lists (refreshed once per start; edits and failed streams
+    // ask again) go to the network once the window has drawn: loading libcurl and its TLS
+    // library on their threads took processor time and the loader's lock from the first paint
+    // on a busy machine.
+    auto startChecks = [&app] {
+        if (app.GetBool(SETTING_AUTOUPDATE) && !(new AutoupdateThread())->Start())
+            DLOG("StartWorkerThreads: the update check could not be started");
+        if (gDB && gDB->IsUsable() && !app.StartStreamCheck(false, wxString()))
+            DLOG("StartWorkerThreads: the station-list thread could not be started");
+    };
+    wxWindow* window = app.GetMainWindow();
+    if (!window)
+        return startChecks();
+    platform::WhenFirstDrawn(window, [&app, startChecks, drawn = wxWeakRef<wxWindow>(window)] {
+        if (drawn && app.GetMainWindow() == drawn.get()) // else the program is ending
+            startChecks();
+    });
 }
 
 void WarnSmallScreen(lumoraApp& app)
