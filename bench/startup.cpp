@@ -1,10 +1,10 @@
-// Start-up time to the mapped main window: the built program against an empty database, one of
+// Start-up time to the main window's first paint (and to its map): the built program against an empty database, one of
 // 100,000 e-mails, one of about 1 GB and one of about 1 GB whose attachments still wait for
 // their checksums (as an earlier version left them: each start of that case finds them all
 // missing, since the window closes before they are filled, which is checked after every
 // round), and a minimal full-screen wxWidgets frame as the floor,
 // all in one run, taking turns. Prints the medians of the times and of the page faults until the
-// window mapped, and the ratios of the times: the median of each round's ratio, judged against
+// window mapped, and the ratios of the times to the first paint: the median of each round's ratio, judged against
 // the goal (the starts of one round run side by side, so a busy moment of the machine slows both
 // sides of a ratio alike), and the ratio of the medians beside it.
 // Goals: empty database at most 1.5 x the minimal frame; the large databases within 1.1 x of
