@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include <glib-object.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -23,6 +24,7 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 #include <wx/webview.h>
 
 #include "app/app.h"
@@ -377,6 +379,52 @@ TEST_F(Browser, AnAddressLoadedAgainWhileOnItsWayIsRecorded)
     panel->LoadPage(slow);
     ASSERT_TRUE(WaitFor([&] { return spy.Saw("loaded " + slow) && Rows(slow) == 1; })) << spy.Log();
     EXPECT_EQ(panel->GetAddressBox()->GetValue(), slow);
+}
+
+// The engine can report that a load failed only after the next page was asked for. That
+// failure belongs to a replaced load: it shows nothing and is no failure of its address, and
+// the page asked for comes.
+TEST_F(Browser, ThePageAskedForWhileTheLastLoadsFailureIsOnItsWayComes)
+{
+    // Past the view's own blank page first: a load begun while it comes is not the case here.
+    ASSERT_TRUE(Open(Url("/title?t=First"))) << spy.Log();
+    SilentPort closed(false);
+    const wxString refused = wxString::Format("http://127.0.0.1:%d/title?t=Refused", closed.port);
+    const wxString next = Url("/title?t=Next");
+    // Once the refused load has begun, the window's thread takes no report for a while, so the
+    // refusal waits behind the next page's load (an idle machine refuses within a millisecond).
+    struct Step
+    {
+        BrowserPanel* panel;
+        wxString next;
+        bool done = false;
+    } step{panel, next};
+    wxWindow* view = nullptr;
+    for (wxWindow* child : panel->GetEngine()->GetWindow()->GetChildren())
+        if (dynamic_cast<wxWebView*>(child))
+            view = child;
+    ASSERT_NE(view, nullptr);
+    auto* native = static_cast<GObject*>(static_cast<wxWebView*>(view)->GetNativeBackend());
+    const gulong handler = g_signal_connect(
+        native, "load-changed", G_CALLBACK(+[](GObject*, int event, gpointer data) {
+            constexpr int kStarted = 0; // WEBKIT_LOAD_STARTED
+            auto* s = static_cast<Step*>(data);
+            if (event != kStarted || s->done)
+                return;
+            s->done = true;
+            wxMilliSleep(500);
+            s->panel->LoadPage(s->next);
+        }),
+        &step);
+    panel->LoadPage(refused);
+    const bool came = WaitFor([&] { return spy.Saw("title " + next) && spy.Saw("loaded " + next); });
+    g_signal_handler_disconnect(native, handler);
+    ASSERT_TRUE(came) << spy.Log();
+    EXPECT_FALSE(spy.Saw("error " + refused)) << spy.Log();
+    EXPECT_EQ(panel->GetController()->GetFailedUrl(), "");
+    EXPECT_EQ(Current(), next) << spy.Log();
+    EXPECT_EQ(panel->GetAddressBox()->GetValue(), next);
+    EXPECT_EQ(Rows(next), 1);
 }
 
 // Stop cuts the load short: no failure of the address (a new load of it would be ignored) and

@@ -236,6 +236,8 @@ bool WasUserNavigation(void* view, const wxString& uri)
     return gLastNavigation.Says(view, uri);
 }
 
+bool FailureIsOfAReplacedLoad(gpointer view);
+
 // Runs before the toolkit's handler, which reports every failure alike (it does not know
 // WebKit's error domain by its current name), so the record is there for its error event.
 gboolean OnLoadFailed(GSignalInvocationHint*, guint count, const GValue* values, gpointer)
@@ -246,7 +248,8 @@ gboolean OnLoadFailed(GSignalInvocationHint*, guint count, const GValue* values,
     const auto* error = static_cast<const GError*>(g_value_get_boxed(&values[3]));
     gLastFailure.view = g_value_get_object(&values[0]);
     gLastFailure.uri = uri ? uri : "";
-    gLastFailure.yes = error && g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+    gLastFailure.yes = (error && g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) ||
+                       FailureIsOfAReplacedLoad(gLastFailure.view);
     return TRUE; // stay installed
 }
 
@@ -335,6 +338,10 @@ struct FailureWatch
     bool pagePending = false;
     bool pageCommitted = false; // the failed load ends with a "finished" of its own before it
     std::string held;
+    // A load was handed to the view and has not started yet. A failure reported meanwhile is
+    // of the load it replaces: the engine can report it only after the newer load was asked
+    // for, and a page shown for it would drop the newer load.
+    bool newerAsked = false;
     ~FailureWatch() { g_list_free_full(trustedCas, g_object_unref); }
 };
 
@@ -344,6 +351,7 @@ void EndFailurePage(WebKitWebView* web, FailureWatch* w)
     w->pageCommitted = false;
     if (!std::exchange(w->pagePending, false) || w->held.empty())
         return;
+    w->newerAsked = true;
     struct Held
     {
         WebKitWebView* web;
@@ -357,6 +365,17 @@ void EndFailurePage(WebKitWebView* web, FailureWatch* w)
             return G_SOURCE_REMOVE;
         },
         new Held{WEBKIT_WEB_VIEW(g_object_ref(web)), std::exchange(w->held, std::string())});
+}
+
+FailureWatch* ExistingWatchOf(gpointer view)
+{
+    return view ? static_cast<FailureWatch*>(g_object_get_data(G_OBJECT(view), "lumora-failure-watch")) : nullptr;
+}
+
+bool FailureIsOfAReplacedLoad(gpointer view)
+{
+    const FailureWatch* w = ExistingWatchOf(view);
+    return w && w->newerAsked;
 }
 
 FailureWatch* WatchOf(void* view)
@@ -404,6 +423,10 @@ FailureWatch* WatchOf(void* view)
                          const bool certificate = uri && w->tlsFailedUri == uri;
                          w->tlsFailedUri.clear();
                          EndFailurePage(web, w); // the failure page's own load failed
+                         // The failure of a load already replaced shows nothing, not even the
+                         // engine's own page: either would drop the newer load.
+                         if (w->newerAsked)
+                             return TRUE;
                          // A stop, a newer load, a download or a veto is no failure to show.
                          if (!w->page || !uri || !error ||
                              g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
@@ -420,6 +443,8 @@ FailureWatch* WatchOf(void* view)
                      watch);
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
                          auto* w = static_cast<FailureWatch*>(data);
+                         if (event == WEBKIT_LOAD_STARTED)
+                             w->newerAsked = false;
                          if (event == WEBKIT_LOAD_COMMITTED && w->pagePending)
                              w->pageCommitted = true;
                          else if (event == WEBKIT_LOAD_FINISHED && w->pageCommitted)
@@ -433,11 +458,15 @@ bool LoadUri(void* view, const wxString& uri)
 {
     if (!view || !WEBKIT_IS_WEB_VIEW(view))
         return false;
-    auto* w = static_cast<FailureWatch*>(g_object_get_data(G_OBJECT(view), "lumora-failure-watch"));
+    FailureWatch* w = ExistingWatchOf(view);
     if (w && w->pagePending)
         w->held = uri.utf8_string();
     else
+    {
+        if (w)
+            w->newerAsked = true;
         webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri.utf8_str());
+    }
     return true;
 }
 
