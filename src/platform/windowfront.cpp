@@ -406,6 +406,117 @@ gboolean OnConfigured(GtkWidget* w, GdkEvent*, gpointer)
     return FALSE;
 }
 
+// A manager that stacks its windows in layers (icewm) lifts a full-screen window over its taskbar
+// only while that window itself has the focus: once a dialog of ours took it, the taskbar stood
+// over the foot of the main window. While a window of ours over the base has the focus, the base
+// is asked into the layer above the taskbar (its transients, our dialogs, follow it there); once
+// the focus is the base's own, it goes back to the normal layer (the manager's full-screen layer
+// holds it then), and once another program's window has it, ours go under that window too.
+constexpr long kNormalLayer = 4, kAboveDockLayer = 10;
+guint gLayerCheck = 0;
+const char* const kLiftedKey = "lumora-lifted";
+
+bool IsLifted(GtkWidget* base) { return g_object_get_data(G_OBJECT(base), kLiftedKey) != nullptr; }
+
+// The layer the manager gives the window; -1 where it gives none.
+long WindowLayer(Display* d, Window w)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long layer = -1;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_WIN_LAYER", False), 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) == Success &&
+        data && format == 32 && count == 1)
+        layer = *reinterpret_cast<long*>(data);
+    if (data)
+        XFree(data);
+    return layer;
+}
+
+void AskForLayer(Display* d, Window w, long layer)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "_WIN_LAYER", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = layer;
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+// The window the manager names as having the focus; None while it names none.
+Window ActiveWindow(Display* d)
+{
+    const std::vector<Window> active = RootWindowList(d, "_NET_ACTIVE_WINDOW");
+    return active.empty() ? None : active.front();
+}
+
+// Our top-level window whose X window is x; null for another program's.
+GtkWidget* OurWindowOf(Window x)
+{
+    GtkWidget* found = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* i = all; i && !found; i = i->next)
+    {
+        GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(i->data));
+        if (gdk && GDK_IS_X11_WINDOW(gdk) && GDK_WINDOW_XID(gdk) == x)
+            found = GTK_WIDGET(i->data);
+    }
+    g_list_free(all);
+    return found;
+}
+
+bool IsFullScreen(GtkWidget* w)
+{
+    auto* wrapper = dynamic_cast<wxTopLevelWindow*>(WrapperOf(w));
+    return wrapper && wrapper->IsFullScreen();
+}
+
+void LiftBase(bool lift)
+{
+    GtkWidget* base = gInstalled ? BaseWidget() : nullptr;
+    GdkWindow* gdk = base && gtk_widget_get_mapped(base) ? gtk_widget_get_window(base) : nullptr;
+    Display* d = XDisplayOfDefault();
+    if (!gdk || !d || !GDK_IS_X11_WINDOW(gdk) || lift == IsLifted(base))
+        return;
+    // The window kept above ours (the keyboard on its strip at the foot) stands in the dock layer
+    // over the base; the base lifted over that layer would hide it.
+    if (lift && KeptAboveWindow() != None)
+        return;
+    GdkDisplay* display = gdk_display_get_default();
+    gdk_x11_display_error_trap_push(display);
+    const Window x = GDK_WINDOW_XID(gdk);
+    if (WindowLayer(d, x) >= 0)
+    {
+        g_object_set_data(G_OBJECT(base), kLiftedKey, lift ? GINT_TO_POINTER(1) : nullptr);
+        AskForLayer(d, x, lift ? kAboveDockLayer : kNormalLayer);
+    }
+    XFlush(d);
+    gdk_x11_display_error_trap_pop_ignored(display);
+}
+
+// The other program's window that has the focus over ours again: back in the normal layer, the
+// base and its windows were put on top of it. Asked as a pager asks, which managers grant.
+void RaiseOtherWindow(Display* d, Window other)
+{
+    GdkDisplay* display = gdk_display_get_default();
+    gdk_x11_display_error_trap_push(display);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = other;
+    e.xclient.message_type = XInternAtom(d, "_NET_RESTACK_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;
+    e.xclient.data.l[1] = None;
+    e.xclient.data.l[2] = Above;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(d);
+    gdk_x11_display_error_trap_pop_ignored(display);
+}
+
 std::vector<Window> StackingOrder(Display* d)
 {
     return RootWindowList(d, "_NET_CLIENT_LIST_STACKING");
@@ -422,6 +533,7 @@ void KeepKeptAboveOnTop()
     const Window kept = base ? KeptAboveWindow() : None;
     if (kept == None)
         return;
+    LiftBase(false);
     GtkWidget* top = Topmost(base, nullptr);
     GdkWindow* topGdk = top ? gtk_widget_get_window(top) : nullptr;
     if (!topGdk || !GDK_IS_X11_WINDOW(topGdk) || !gtk_widget_get_mapped(top))
@@ -489,6 +601,46 @@ gboolean CheckKeptAbove(gpointer)
     KeepKeptAboveOnTop();
     FitDialogsBesideKeptAbove();
     return G_SOURCE_REMOVE;
+}
+
+gboolean CheckBaseLayer(gpointer)
+{
+    gLayerCheck = 0;
+    GtkWidget* base = gInstalled ? BaseWidget() : nullptr;
+    Display* d = XDisplayOfDefault();
+    if (!base || !d)
+        return G_SOURCE_REMOVE;
+    const Window active = ActiveWindow(d);
+    if (active == None)
+        return G_SOURCE_REMOVE; // between two windows
+    GtkWidget* ours = OurWindowOf(active);
+    if (ours && ours != base)
+    {
+        if (StandsOver(ours, base) && IsFullScreen(base))
+            LiftBase(true);
+        return G_SOURCE_REMOVE;
+    }
+    const bool wasLifted = IsLifted(base);
+    LiftBase(false);
+    if (!ours && wasLifted)
+        RaiseOtherWindow(d, active);
+    return G_SOURCE_REMOVE;
+}
+
+void CheckBaseLayerSoon()
+{
+    if (!gLayerCheck)
+        gLayerCheck = g_idle_add(&CheckBaseLayer, nullptr);
+}
+
+// The focus moved: the base's layer follows, looked at from the main loop.
+GdkFilterReturn OnActiveChanged(GdkXEvent* xevent, GdkEvent*, gpointer)
+{
+    const XEvent* e = static_cast<const XEvent*>(xevent);
+    if (e->type == PropertyNotify && e->xproperty.window == DefaultRootWindow(e->xproperty.display) &&
+        e->xproperty.atom == XInternAtom(e->xproperty.display, "_NET_ACTIVE_WINDOW", False))
+        CheckBaseLayerSoon();
+    return GDK_FILTER_CONTINUE;
 }
 
 // Once the manager changed its stacking or the focus: looked at from the main loop, not inside
@@ -689,6 +841,13 @@ void Apply(GtkWidget* w)
     GdkWindow* gdk = gtk_widget_get_window(w);
     if (gdk && GDK_IS_X11_WINDOW(gdk) && !IsNotice(w))
         gdk_x11_window_set_user_time(gdk, gdk_x11_get_server_time(gdk));
+    // Lifted before the window takes the focus from the base, so that the taskbar never shows
+    // over it in between; only while the focus is ours, or another program's window would lie
+    // under ours.
+    if (!IsNotice(w) && IsFullScreen(base))
+        if (Display* d = XDisplayOfDefault())
+            if (GtkWidget* active = OurWindowOf(ActiveWindow(d)); active && StandsOver(active, base))
+                LiftBase(true);
     if (HasNoPlaceOfItsOwn(w) && !gtk_widget_get_mapped(w))
         if (const wxRect area = CentreArea(); !area.IsEmpty())
             CentreOn(w, area);
@@ -779,6 +938,12 @@ void KeepWindowsInFront(FrontWindowRule rule)
     g_signal_add_emission_hook(g_signal_lookup("realize", GTK_TYPE_WIDGET), 0, OnShowOrRealize, nullptr, nullptr);
     g_signal_add_emission_hook(g_signal_lookup("show", GTK_TYPE_WIDGET), 0, OnShowOrRealize, nullptr, nullptr);
     gdk_window_add_filter(nullptr, &OnLetGo, nullptr);
+    if (GdkWindow* root = gdk_get_default_root_window(); root && GDK_IS_X11_WINDOW(root))
+    {
+        gdk_window_set_events(root,
+                              static_cast<GdkEventMask>(gdk_window_get_events(root) | GDK_PROPERTY_CHANGE_MASK));
+        gdk_window_add_filter(root, &OnActiveChanged, nullptr);
+    }
 }
 
 void KeepAboveOurWindows(std::function<unsigned long()> find)

@@ -817,3 +817,61 @@ TEST(InFront, ACoverShowsTheWindowWhereADialogClosedJustBefore)
     const double alike = ShareAlike(seen, MakeCoverPicture(window, true), inside, closed, shown, 1);
     EXPECT_GE(alike, 0.95) << "where the closed dialog stood, " << alike << " of the pixels show the window darkened";
 }
+
+// While a window of ours over the full-screen main window has the focus, the foot of the main
+// window is the program's, not the desktop's taskbar (icewm lifts a full-screen window over its
+// taskbar only while that window itself has the focus): the screen's bottom rows show what the
+// main window draws there, or its cover's picture of it.
+TEST(InFront, TheFootOfTheMainWindowStaysOursWhileADialogHasTheFocus)
+{
+    testutil::RunningApp app("privacy_policy_confirmed=1\nautoupdate=0\nfade_background=1\n");
+    ASSERT_TRUE(app.started);
+    wxWindow* main = wxGetApp().GetMainWindow();
+    ASSERT_TRUE(testutil::WaitUntilPlaced(wxGetApp().GetMainPanel()));
+    const wxRect inside(main->ClientToScreen(wxPoint(0, 0)), main->GetClientSize());
+    // The Quit button's part in the window's bottom rows: below every window of ours but the main
+    // window and its cover, taller than a taskbar, and drawn the same whatever the pages load.
+    wxWindow* quit = app.frame->FindWindow(NAV_QUIT);
+    ASSERT_NE(quit, nullptr);
+    const wxRect foot = wxRect(inside.x, inside.GetBottom() - 39, inside.width, 40).Intersect(quit->GetScreenRect());
+    ASSERT_GE(foot.height, 30) << "the Quit button at the window's foot";
+    // expected: what the screen's foot should show, as the whole inside.
+    const auto footIsOurs = [&](wxTopLevelWindow* focused, const std::function<wxImage()>& expected,
+                                 const char* name) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(testutil::RunEventsUntil([&] { return focused->IsActive(); })) << "the window has the focus";
+        testutil::Settle();
+        double alike = 0;
+        const bool ours = testutil::RunEventsUntil(
+            [&] {
+                alike = ShareAlike(platform::GrabScreen(inside), expected(), inside, foot, wxRect(), 2);
+                return alike >= 0.9; // a taskbar over it leaves less than half
+            },
+            10000);
+        EXPECT_TRUE(ours) << "of the pixels of the window's foot, " << alike << " are the window's";
+        SaveShot(wxString("foot-") + name);
+    };
+    // A window of the program's own beside the main window.
+    app.frame->ShowSettings(true);
+    settingsFrame* settings = app.frame->GetSettingsWindow();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(testutil::WaitUntilShown(settings));
+    footIsOurs(settings, [&] { return platform::DrawWindowInside(main); }, "settings");
+    app.frame->ShowSettings(false);
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return !settings->IsShown(); }));
+    // A Yes/No question on its cover.
+    wxGetApp().SetBool(SETTING_AUTOUPDATE, true, false);
+    bool asked = false;
+    WhenShown look([&](wxDialog* dialog) {
+        asked = true;
+        auto* cover = dynamic_cast<ScreenBlurFrame*>(dialog->GetParent());
+        ASSERT_NE(cover, nullptr);
+        // A compositor darkens the window under a translucent veil itself: nothing to compare.
+        if (cover->ShowsPicture())
+            footIsOurs(dialog, [&] { return cover->GetPicture().ConvertToImage(); }, "question");
+    });
+    wxCommandEvent event(EVT_NEW_VERSION);
+    event.SetString("99000000");
+    wxGetApp().ProcessEvent(event);
+    EXPECT_TRUE(asked);
+}
