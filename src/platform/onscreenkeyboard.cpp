@@ -93,14 +93,7 @@ void IntoDockLayer(Display* d, Window w)
         XFree(data);
     if (!below)
         return;
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = layer;
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = kDockLayer;
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    AskWindowManager(d, w, "_WIN_LAYER", kDockLayer, CurrentTime);
 }
 
 class Onboard : public KeyboardProgram

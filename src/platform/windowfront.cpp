@@ -437,14 +437,7 @@ long WindowLayer(Display* d, Window w)
 
 void AskForLayer(Display* d, Window w, long layer)
 {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(d, "_WIN_LAYER", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = layer;
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    AskWindowManager(d, w, "_WIN_LAYER", layer, CurrentTime);
 }
 
 // The window the manager names as having the focus; None while it names none.
@@ -504,15 +497,7 @@ void RaiseOtherWindow(Display* d, Window other)
 {
     GdkDisplay* display = gdk_display_get_default();
     gdk_x11_display_error_trap_push(display);
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = other;
-    e.xclient.message_type = XInternAtom(d, "_NET_RESTACK_WINDOW", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = 2;
-    e.xclient.data.l[1] = None;
-    e.xclient.data.l[2] = Above;
-    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    AskWindowManager(d, other, "_NET_RESTACK_WINDOW", 2, None, Above);
     XFlush(d);
     gdk_x11_display_error_trap_pop_ignored(display);
 }
@@ -561,15 +546,7 @@ void KeepKeptAboveOnTop()
     if (below)
     {
         // As a pager asks it, which managers grant to a window that has not the focus.
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = kept;
-        e.xclient.message_type = XInternAtom(d, "_NET_RESTACK_WINDOW", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = 2;
-        e.xclient.data.l[1] = None;
-        e.xclient.data.l[2] = Above;
-        XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        AskWindowManager(d, kept, "_NET_RESTACK_WINDOW", 2, None, Above);
         XRaiseWindow(d, kept);
     }
     XFlush(d);

@@ -30,16 +30,10 @@ bool MaximizeWindowOfProcess(long pid)
     {
         // The manager does it on a client message to the root window; setting the property
         // ourselves would be ignored on a window already mapped.
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = found;
-        e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = 1; // add
-        e.xclient.data.l[1] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False));
-        e.xclient.data.l[2] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
-        e.xclient.data.l[3] = 1; // from a normal application
-        XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        AskWindowManager(d, found, "_NET_WM_STATE", 1 /* add */,
+                         static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
+                         static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False)),
+                         1 /* from a normal application */);
         XFlush(d);
     }
     gdk_x11_display_error_trap_pop_ignored(gdisplay);

@@ -43,4 +43,18 @@ long WindowPid(Display* d, Window w, Atom pidAtom)
     return pid;
 }
 
+void AskWindowManager(Display* d, Window w, const char* type, long l0, long l1, long l2, long l3)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, type, False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = l0;
+    e.xclient.data.l[1] = l1;
+    e.xclient.data.l[2] = l2;
+    e.xclient.data.l[3] = l3;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
 } // namespace platform
