@@ -279,16 +279,9 @@ private:
     double WaitForMainWindow(Clock::time_point start, Window* window)
     {
         const Clock::time_point deadline = start + std::chrono::seconds(60);
-        while (Clock::now() < deadline)
+        XEvent e;
+        while (NextEvent(deadline, e))
         {
-            if (!XPending(m_display))
-            {
-                pollfd pfd{ConnectionNumber(m_display), POLLIN, 0};
-                poll(&pfd, 1, 100);
-                continue;
-            }
-            XEvent e;
-            XNextEvent(m_display, &e);
             // Watched from its creation: the first drawing may come before this client has
             // read the map notice.
             if (e.type == CreateNotify && m_hasDamage)
@@ -318,18 +311,13 @@ private:
         if (!m_hasDamage)
             return 0;
         const Clock::time_point deadline = start + std::chrono::seconds(60);
-        while (Clock::now() < deadline)
+        XEvent e;
+        while (true)
         {
             if (auto found = m_damaged.find(window); found != m_damaged.end())
                 return std::chrono::duration<double>(found->second - start).count();
-            if (!XPending(m_display))
-            {
-                pollfd pfd{ConnectionNumber(m_display), POLLIN, 0};
-                poll(&pfd, 1, 100);
-                continue;
-            }
-            XEvent e;
-            XNextEvent(m_display, &e);
+            if (!NextEvent(deadline, e))
+                break;
             if (e.type == XDamageNotify + m_damageEvent)
             {
                 const auto& damage = reinterpret_cast<XDamageNotifyEvent&>(e);
@@ -337,6 +325,20 @@ private:
             }
         }
         return -1;
+    }
+
+    // The next event from the server, waiting for it until the deadline; false once that passed.
+    bool NextEvent(Clock::time_point deadline, XEvent& e)
+    {
+        while (!XPending(m_display))
+        {
+            if (Clock::now() >= deadline)
+                return false;
+            pollfd pfd{ConnectionNumber(m_display), POLLIN, 0};
+            poll(&pfd, 1, 100);
+        }
+        XNextEvent(m_display, &e);
+        return true;
     }
 
     void ForgetDamage()
