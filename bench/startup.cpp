@@ -15,6 +15,9 @@
 // The databases are made once in build/bench/startup-data/ and kept for later runs. Each
 // program's ini says the privacy question was answered and the splash is off;
 // STARTUP_BENCH_INI adds lines (for example "topic_id=6310\n" to start on another screen).
+// STARTUP_BENCH_OTHER names another build's program (a copy of its bin/ folder, modules and all)
+// to start in the same rounds, against an empty database of its own: a change is judged against
+// the build before it on the same machine at the same moment.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -434,12 +437,15 @@ int main(int argc, char** argv)
     };
     if (emptyOnly)
         cases.resize(2);
+    const char* other = std::getenv("STARTUP_BENCH_OTHER");
+    if (other && *other)
+        cases.push_back({"other build", other, work + "/other"});
     for (const Case& c : cases)
     {
         MakeDirs(DataDir(c.home));
         // An ordinary start, not the first one: the privacy question would hold the window. The
         // splash is off: its pause of some seconds is on purpose, not start-up work.
-        if (c.program == std::string(LUMORA_PROGRAM))
+        if (c.program != std::string(MINIMAL_FRAME_PROGRAM))
             if (FILE* ini = std::fopen((DataDir(c.home) + "/lumora.ini").c_str(), "w"))
             {
                 std::fputs("privacy_policy_confirmed=1\nshowsplash=0\n", ini);
@@ -448,7 +454,8 @@ int main(int argc, char** argv)
                 std::fclose(ini);
             }
     }
-    ::unlink((DataDir(work + "/empty") + "/lumora.db").c_str()); // the first run makes it anew
+    for (const char* empty : {"/empty", "/other"}) // the first run makes it anew
+        ::unlink((DataDir(work + empty) + "/lumora.db").c_str());
     // The pending one is the mailbox of a large receive: 10,000 e-mails, 1,000 of them with a
     // 1 MiB attachment.
     if (!emptyOnly && (!MakeDatabase(DataDir(work + "/mails") + "/lumora.db", Mailbox{}, 100LL << 20) ||
@@ -528,13 +535,19 @@ int main(int argc, char** argv)
         const char* floor;
         double most;
     };
-    for (const Goal& g : {Goal{"empty database", "minimal frame", 1.5}, Goal{"100,000 e-mails", "empty database", 1.1},
+    for (const Goal& g : {Goal{"empty database", "minimal frame", 1.5}, Goal{"other build", "minimal frame", 1.5},
+                          Goal{"empty database", "other build", 0}, Goal{"100,000 e-mails", "empty database", 1.1},
                           Goal{"1 GB database", "empty database", 1.1},
                           Goal{"1 GB, CRCs pending", "empty database", 1.1}})
     {
-        if (times[g.ours].empty())
+        if (times[g.ours].empty() || times[g.floor].empty())
             continue;
         const double paired = MedianRatio(times[g.ours], times[g.floor]);
+        if (g.most == 0) // a comparison, no goal
+        {
+            std::printf("  %s / %s: %.2f (%.2f)\n", g.ours, g.floor, paired, Median(times[g.ours]) / Median(times[g.floor]));
+            continue;
+        }
         std::printf("  %s / %s: %.2f (%.2f) (goal: at most %.2f) %s\n", g.ours, g.floor, paired,
                     Median(times[g.ours]) / Median(times[g.floor]), g.most, paired <= g.most ? "ok" : "OVER");
     }
