@@ -55,6 +55,7 @@
 #include "ui/accessiblenames.h"
 #include "ui/bitmapbutton.h"
 #include "ui/bitmapcache.h"
+#include "ui/cursorqueries.h"
 #include "ui/frontwindows.h"
 #include "ui/htmlmessage.h"
 #include "ui/richtooltip.h"
@@ -588,6 +589,7 @@ void CreateMainWindow(lumoraApp& app)
     app.SetBalloonPresenter(&ShowRichToolTip);
     KeepWindowsInFrontOfMainWindow();
     NameFieldsOfEveryWindowShown();
+    AnswerCursorQueriesInPlainWindows();
     auto* frame = new mainFrame(nullptr, wxID_ANY, app.GetDisplayName(), app.m_mainPos, app.m_mainSize);
     app.SetMainWindow(frame, frame);
     frame->SetMinSize(wxSize(1024, 768));
