@@ -219,6 +219,73 @@ void AddRow(PngDecode& d, const unsigned char* in, png_uint_32 w, int channels, 
     }
 }
 
+// Writes a decoded RGBA row into the picture's planes; a transparent pixel's colour is 0, as the
+// averaging gives it.
+void SplitRow(PngDecode& d, const unsigned char* in, png_uint_32 w, png_uint_32 y)
+{
+    unsigned char* out = d.rgb + size_t(y) * w * 3;
+    unsigned char* a = d.alpha + size_t(y) * w;
+    for (png_uint_32 x = 0; x < w; ++x, in += 4, out += 3)
+    {
+        const unsigned char alpha = in[3];
+        const unsigned char keep = alpha ? 0xFF : 0;
+        out[0] = in[0] & keep;
+        out[1] = in[1] & keep;
+        out[2] = in[2] & keep;
+        a[x] = alpha;
+    }
+}
+
+// A picture that fits the box whole: nothing to average, the rows go straight into the planes
+// (the averaging's divisions cost more than the rest of the decode). Called inside RunForBox's
+// setjmp.
+bool CopyRows(PngDecode& d, png_uint_32 w, png_uint_32 h, int channels, bool interlaced, int passes)
+{
+    const size_t rowBytes = size_t(w) * channels;
+    if (interlaced)
+    {
+        // Each pass fills in rows decoded so far.
+        unsigned char* whole = d.rgb;
+        if (channels == 4)
+        {
+            d.row.assign(rowBytes * h, 0);
+            whole = d.row.data();
+        }
+        else
+            std::memset(whole, 0, rowBytes * h);
+        for (int pass = 0; pass < passes; ++pass)
+            for (png_uint_32 y = 0; y < h; ++y)
+            {
+                if (DecodeCancelled())
+                    return false;
+                png_read_row(d.png, whole + rowBytes * y, nullptr);
+            }
+        if (channels == 4)
+            for (png_uint_32 y = 0; y < h; ++y)
+                SplitRow(d, whole + rowBytes * y, w, y);
+    }
+    else
+    {
+        if (channels == 4)
+            d.row.resize(rowBytes);
+        for (png_uint_32 y = 0; y < h; ++y)
+        {
+            if (DecodeCancelled())
+                return false;
+            if (channels == 3)
+                png_read_row(d.png, d.rgb + rowBytes * y, nullptr);
+            else
+            {
+                png_read_row(d.png, d.row.data(), nullptr);
+                SplitRow(d, d.row.data(), w, y);
+            }
+        }
+    }
+    // What follows the rows is not read: nothing of it is shown.
+    DropOpaqueAlpha(d, size_t(w) * h);
+    return true;
+}
+
 bool RunForBox(PngDecode& d, PngInput& input, int boxW, int boxH, long long maxPixels, long long maxInterlacedPixels,
                int& outW, int& outH)
 {
@@ -258,6 +325,8 @@ bool RunForBox(PngDecode& d, PngInput& input, int boxW, int boxH, long long maxP
     d.alpha = hasAlpha ? static_cast<unsigned char*>(std::malloc(outPixels)) : nullptr;
     if (!d.rgb || (hasAlpha && !d.alpha))
         return false;
+    if (factor == 1)
+        return CopyRows(d, w, h, channels, interlaced, passes);
     d.sums.assign(size_t(outW) * 4, 0);
     if (interlaced)
     {

@@ -180,6 +180,7 @@ TEST(PngDecode, EveryKindDecodesForABoxAsTheToolkitDecodesIt)
         {"palette", EncodePng(Pattern(4, 4, Alpha::None), wxPNG_TYPE_PALETTE)},
         {"16 bits", EncodePng(Pattern(37, 5, Alpha::Graded), -1, 16)},
         {"a transparent colour", WithChunk(EncodePng(Pattern(40, 30, Alpha::None)), "tRNS", std::string(6, '\0'))},
+        {"interlaced", MarkedInterlaced(EncodePng(Pattern(1, 1, Alpha::None)))},
     };
     for (const Case& c : cases)
     {
@@ -260,6 +261,7 @@ TEST(PngDecode, ABoxDecodeRefusesAndStops)
         long long maxPixels;
         int stopAt; // the ask on which the stop comes; 0: never
         long long maxInterlacedPixels = 1 << 20;
+        int box = 50; // 0: the picture's own size
     } cases[] = {
         {"interlaced, above its own limit", MarkedInterlaced(dot), 1 << 20, 0, 0},
         {"more pixels than allowed", plain, 300 * 200 - 1, 0},
@@ -269,6 +271,7 @@ TEST(PngDecode, ABoxDecodeRefusesAndStops)
         {"nothing", "", 1 << 20, 0},
         {"stopped on the first row", plain, 1 << 20, 1},
         {"stopped halfway", plain, 1 << 20, 100},
+        {"stopped halfway at full size", plain, 1 << 20, 100, 1 << 20, 0},
     };
     for (const Case& c : cases)
     {
@@ -276,7 +279,7 @@ TEST(PngDecode, ABoxDecodeRefusesAndStops)
         int asked = 0;
         platform::DecodeCancelScope scope([&] { return ++asked == c.stopAt; });
         wxImage image(2, 2);
-        EXPECT_FALSE(DecodeForBox(c.bytes, 50, 50, c.maxPixels, image, c.maxInterlacedPixels));
+        EXPECT_FALSE(DecodeForBox(c.bytes, c.box, c.box, c.maxPixels, image, c.maxInterlacedPixels));
         EXPECT_EQ(image.GetSize(), wxSize(2, 2)) << "the image is left as it was";
         if (c.stopAt > 0)
         {
