@@ -1,6 +1,7 @@
 #include "data/mediatables.h"
 
 #include <cstdint>
+#include <memory>
 
 #include <wx/filename.h>
 #include <wx/image.h>
@@ -114,7 +115,13 @@ bool DB::PutThumbnail(const wxString& tag, const wxImage& image)
     wxMemoryOutputStream out;
     {
         wxLogNull quiet;
-        if (!image.SaveFile(out, wxBITMAP_TYPE_PNG) || out.GetSize() == 0)
+        // Rows filtered by their left or upper neighbour only: undone at a fraction of the cost
+        // of the average and Paeth filters when a list reads a page of them back. Pictures
+        // stored with any filter still read.
+        constexpr int kPngFiltersSubAndUp = 0x10 | 0x20;
+        wxImage filtered = image; // its own copy once the option is set
+        filtered.SetOption(wxIMAGE_OPTION_PNG_FILTER, kPngFiltersSubAndUp);
+        if (!filtered.SaveFile(out, wxBITMAP_TYPE_PNG) || out.GetSize() == 0)
             return false;
     }
     wxMemoryBuffer png(out.GetSize());
@@ -141,26 +148,36 @@ bool DB::GetThumbnail(const wxString& tag, wxImage& image)
         return false;
     int id = -1;
     bool stale = true;
+    bool found = false;
+    // Kept prepared: a list asks for a page of thumbnails at a time, one by one.
+    static const wxString kRead = wxString("SELECT id, image, CAST(lastused AS INTEGER) < ") + kNowSeconds +
+                                  " - 3600 FROM thumbnail_cache WHERE tag=? ORDER BY id LIMIT 1";
+    std::shared_ptr<DBConnection::ReusedQuery> statement;
     {
         // The use time is refreshed at most once an hour: a write on every read would cost the
         // list that paints a page of thumbnails one disk flush per row.
-        DBRows rs = m_sql->Query("SELECT id, image, CAST(lastused AS INTEGER) < " + wxString(kNowSeconds) +
-                                          " - 3600 FROM thumbnail_cache WHERE tag=? ORDER BY id LIMIT 1",
-                                      DBValue(tag));
-        if (!rs.IsOk() || !rs.NextRow())
-            return false;
+        DBRows rs = m_sql->QueryReused(kRead, DBValue(tag), statement);
+        const unsigned char* bytes = nullptr;
         int length = 0;
-        const unsigned char* bytes = rs.GetBlob(1, length);
-        if (!bytes || length <= 0)
-            return false;
-        id = rs.GetInt(0, -1);
-        stale = rs.GetInt(2, 1) != 0;
+        if (rs.IsOk() && rs.NextRow())
+        {
+            bytes = rs.GetBlob(1, length);
+            id = rs.GetInt(0, -1);
+            stale = rs.GetInt(2, 1) != 0;
+        }
+        found = bytes && length > 0;
         // Read on the GUI thread while a list paints: only a picture of a thumbnail's size is taken.
-        PictureBudget budget;
-        budget.maxWholePixels = budget.maxPixels = kMaxStoredPicturePixels;
-        budget.formats = PictureFormatBit(ImageFormat::Png);
-        DecodePictureData(bytes, static_cast<size_t>(length), budget, image);
+        if (found)
+        {
+            PictureBudget budget;
+            budget.maxWholePixels = budget.maxPixels = kMaxStoredPicturePixels;
+            budget.formats = PictureFormatBit(ImageFormat::Png);
+            DecodePictureData(bytes, static_cast<size_t>(length), budget, image);
+        }
     }
+    DBConnection::ReleaseReused(statement);
+    if (!found)
+        return false;
     if (stale)
         m_sql->Update(wxString("UPDATE thumbnail_cache SET lastused=") + kNowSeconds + " WHERE id=?;", DBValue(id));
     return image.IsOk();

@@ -4,11 +4,14 @@
 
 #include <sys/time.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include <wx/filename.h>
 #include <wx/image.h>
+#include <wx/mstream.h>
 
 #include "data/mediatables.h"
 #include "data/private/statements.h"
@@ -115,6 +118,46 @@ TEST_F(MediaTables, ThumbnailsRoundTrip)
             EXPECT_LE(age, 5) << c.age;
         else
             EXPECT_NEAR(age, c.wantAge, 5) << c.age;
+    }
+}
+
+// Every pixel comes back as it went in, whether this build stored the picture or it was stored
+// before with the toolkit's default filters, with and without alpha.
+TEST_F(MediaTables, ThumbnailsReadBackExactlyAlsoFromEarlierStores)
+{
+    for (const bool alpha : {false, true})
+    {
+        SCOPED_TRACE(alpha ? "alpha" : "no alpha");
+        wxImage picture = Picture(57, 31);
+        if (alpha)
+            picture.InitAlpha();
+        for (int y = 0; y < 31; ++y)
+            for (int x = 0; x < 57; ++x)
+            {
+                picture.SetRGB(x, y, x * 4, (x * y) & 255, (x * 37 + y * 91) & 255);
+                if (alpha)
+                    picture.SetAlpha(x, y, 1 + (x * 11 + y * 3) % 255);
+            }
+        wxMemoryOutputStream earlier;
+        ASSERT_TRUE(picture.SaveFile(earlier, wxBITMAP_TYPE_PNG));
+        std::string bytes(earlier.GetSize(), '\0');
+        earlier.CopyTo(bytes.data(), bytes.size());
+        Sql(db)->Update("DELETE FROM thumbnail_cache");
+        Sql(db)->Update("INSERT INTO thumbnail_cache (tag, image, lastused) VALUES('earlier', ?, 5)",
+                        DBValue(bytes.data(), int(bytes.size())));
+        ASSERT_TRUE(db->PutThumbnail("now", picture));
+        for (const char* tag : {"earlier", "now"})
+        {
+            wxImage out;
+            ASSERT_TRUE(db->GetThumbnail(tag, out)) << tag;
+            ASSERT_EQ(out.GetSize(), picture.GetSize()) << tag;
+            ASSERT_EQ(out.HasAlpha(), alpha) << tag;
+            EXPECT_EQ(memcmp(out.GetData(), picture.GetData(), 57 * 31 * 3), 0) << tag;
+            if (alpha)
+            {
+                EXPECT_EQ(memcmp(out.GetAlpha(), picture.GetAlpha(), 57 * 31), 0) << tag;
+            }
+        }
     }
 }
 
