@@ -178,7 +178,7 @@ int main(int argc, char** argv)
     bench::BusyCores spinners(busy);
     std::printf("thumbnails: %d processes keep the cores busy, %u cores, load average %s\n", spinners.Count(),
                 std::thread::hardware_concurrency(), bench::LoadAverage().c_str());
-    std::vector<double> cold, warm, vips, coldCpu, vipsCpu;
+    std::vector<double> cold, warm, vips, coldCpu, vipsCpu, warmCpu;
     const wxString dbPath = wxString::FromUTF8(root + "/thumbs.db");
     for (int r = 0; r < rounds; ++r)
     {
@@ -220,17 +220,22 @@ int main(int argc, char** argv)
         {
             ThumbnailCache cache; // nothing in memory: served from the database
             t = Clock::now();
+            cpu = OwnCpu(); // no worker runs: the GUI thread's own
             int real = 0;
             for (int i = 0; i < kFiles; ++i)
                 real += cache.GetSquareThumbnail(files[i], kSize, true, "benchtarget", i).GetWidth() == kSize;
             warm.push_back(Seconds(t));
+            warmCpu.push_back(OwnCpu() - cpu);
             if (real != kFiles)
                 std::fprintf(stderr, "thumbnails: only %d of %d warm thumbnails are %d wide\n", real, kFiles, kSize);
         }
         gDB = nullptr;
         db.reset();
-        std::printf("round %d: cold %.3f s (processor %.3f s), warm %.4f s, vipsthumbnail %.3f s (processor %.3f s)\n",
-                    r + 1, cold.back(), coldCpu.back(), warm.back(), vips.back(), vipsCpu.back());
+        // What the stored pictures cost on disk (the log copied in at the close).
+        const double storedKb = wxFileName::GetSize(dbPath).ToDouble() / 1024 / kFiles;
+        std::printf("round %d: cold %.3f s (processor %.3f s), warm %.4f s (processor %.4f s), "
+                    "vipsthumbnail %.3f s (processor %.3f s), %.1f KB stored a thumbnail\n",
+                    r + 1, cold.back(), coldCpu.back(), warm.back(), warmCpu.back(), vips.back(), vipsCpu.back(), storedKb);
         std::printf("  load average %s\n", bench::LoadAverage().c_str());
         std::fflush(stdout);
     }
@@ -248,6 +253,8 @@ int main(int argc, char** argv)
                 Median(coldCpu) / Median(vipsCpu));
     std::printf("  cold %.3f s / warm %.4f s = %.1f (goal: at least 20) %s\n", c, w, c / w,
                 c >= 20 * w ? "MET" : "UNDER");
+    std::printf("  warm processor time %.4f s (%.3f ms a thumbnail)\n", Median(warmCpu),
+                Median(warmCpu) * 1000 / kFiles);
     wxEntryCleanup();
     return 0;
 }
