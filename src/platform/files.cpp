@@ -153,6 +153,16 @@ int64_t RegularFileSize(const wxString& path)
     return st.st_size;
 }
 
+bool RegularFileSizeAndTime(const wxString& path, int64_t& size, int64_t& seconds)
+{
+    struct stat st;
+    if (::stat(path.fn_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    size = st.st_size;
+    seconds = st.st_mtime;
+    return true;
+}
+
 std::string FileIdentity(const wxString& path)
 {
     struct stat st{};

@@ -65,6 +65,9 @@ bool AppendToFile(const wxString& path, const void* data, size_t length, int mod
 
 // Size of the regular file at path, links not followed; -1 for anything else.
 int64_t RegularFileSize(const wxString& path);
+// Size and modification time (whole seconds) of the regular file at path, links followed, in
+// one stat; false for anything else.
+bool RegularFileSizeAndTime(const wxString& path, int64_t& size, int64_t& seconds);
 // Device, inode, size and change time of the file at path (links followed) as one line of
 // text, which changes whenever the file is written or replaced; empty when there is none.
 std::string FileIdentity(const wxString& path);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include <wx/app.h>
-#include <wx/filename.h>
 #include <wx/filesys.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
@@ -22,6 +21,7 @@
 #include "data/db.h"
 #include "data/transaction.h"
 #include "data/webtables.h"
+#include "platform/files.h"
 #include "platform/jpegdecode.h"
 #include "platform/threadpriority.h"
 #include "ui/bitmapcache.h"
@@ -228,14 +228,13 @@ wxString ThumbnailCache::TagFor(const wxString& path, ThumbnailKind kind, int wi
     long long size = 0, time = 0;
     if (IsPlainFile(path))
     {
-        wxLogNull quiet;
-        wxFileName name(path);
-        if (!name.FileExists())
+        // One stat, not the three of wxFileName's queries: a list asks for a page of these. The
+        // time in milliseconds of whole seconds, as the toolkit gave it to the tags stored before.
+        int64_t bytes = 0, seconds = 0;
+        if (!platform::RegularFileSizeAndTime(path, bytes, seconds))
             return wxString();
-        const wxULongLong bytes = name.GetSize();
-        size = bytes == wxInvalidSize ? 0 : static_cast<long long>(bytes.GetValue());
-        const wxDateTime modified = name.GetModificationTime();
-        time = modified.IsValid() ? modified.GetValue().GetValue() : 0;
+        size = bytes;
+        time = seconds * 1000;
     }
     else
     {

@@ -13,7 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <wx/dir.h>
@@ -180,6 +182,28 @@ TEST_F(ThumbnailCacheTest, PlaceholderTurnsIntoThePictureForEveryWindowOfTheName
     EXPECT_TRUE(cache->GetThumbnail(Pics() + "late.png", 32, 32, true, "thumbtarget", 10).IsOk());
     EXPECT_EQ(cache->GetThread(), nullptr);
     EXPECT_EQ(cache->GetQueueLength(), 0u);
+}
+
+// A thumbnail stored by an earlier build is found under the tag it was stored with (the file's
+// size and its time as wxFileName gives it), also for a file whose time has a fraction of a second.
+TEST_F(ThumbnailCacheTest, ThumbnailsStoredBeforeAreFoundUnderTheirTags)
+{
+    const wxString path = Pics() + "kept.png";
+    ASSERT_TRUE(WritePng(path, 20, 10, 255, 0, 0));
+    const timespec times[2] = {{1700000000, 600000000}, {1700000000, 600000000}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.fn_str(), times, 0), 0);
+    const wxFileName name(path);
+    const wxString earlierTag = ThumbnailCache::MakeTag(path, 32, 32) +
+                                wxString::Format("\t%llu\t%lld", name.GetSize().GetValue(),
+                                                 static_cast<long long>(name.GetModificationTime().GetValue().GetValue()));
+    wxImage stored(32, 16);
+    stored.SetRGB(wxRect(0, 0, 32, 16), 0, 0, 255);
+    ASSERT_TRUE(db->PutThumbnail(earlierTag, stored));
+
+    const wxBitmap got = cache->GetThumbnail(path, 32, 32, true, "thumbtarget", 1);
+    EXPECT_EQ(got.GetSize(), wxSize(32, 16));
+    EXPECT_EQ(CentreOf(got), *wxBLUE);
+    EXPECT_EQ(cache->GetRequestCount(), 0) << "found, not built again";
 }
 
 namespace {
