@@ -829,8 +829,9 @@ TEST(InFront, TheFootOfTheMainWindowStaysOursWhileADialogHasTheFocus)
     wxWindow* main = wxGetApp().GetMainWindow();
     ASSERT_TRUE(testutil::WaitUntilPlaced(wxGetApp().GetMainPanel()));
     const wxRect inside(main->ClientToScreen(wxPoint(0, 0)), main->GetClientSize());
-    // The Quit button's part in the window's bottom rows: below every window of ours but the main
-    // window and its cover, taller than a taskbar, and drawn the same whatever the pages load.
+    // The Quit button's part in the window's bottom rows: taller than a taskbar, and drawn the same
+    // whatever the pages load. Where the focused window itself or a compositor's shadow around it
+    // reaches it (a tall settings window on a small screen), the rest of it is looked at.
     wxWindow* quit = app.frame->FindWindow(NAV_QUIT);
     ASSERT_NE(quit, nullptr);
     const wxRect foot = wxRect(inside.x, inside.GetBottom() - 39, inside.width, 40).Intersect(quit->GetScreenRect());
@@ -844,7 +845,8 @@ TEST(InFront, TheFootOfTheMainWindowStaysOursWhileADialogHasTheFocus)
         double alike = 0;
         const bool ours = testutil::RunEventsUntil(
             [&] {
-                alike = ShareAlike(platform::GrabScreen(inside), expected(), inside, foot, wxRect(), 2);
+                const wxRect over = testutil::LookAtWindow(testutil::XidOf(focused)).frame.Inflate(48);
+                alike = ShareAlike(platform::GrabScreen(inside), expected(), inside, foot, over, 2);
                 return alike >= 0.9; // a taskbar over it leaves less than half
             },
             10000);
