@@ -1,9 +1,11 @@
 // Balloons: where the tip points, its timing run forward by hand (no waiting for the real
-// timeout), a null target, and the new-mail balloon over the Email button.
+// timeout), a null target, the new-mail balloon over the Email button, and balloons on the screen
+// as the window manager stacks and moves them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include <gtk/gtk.h>
 #include <wx/stattext.h>
@@ -15,6 +17,8 @@
 #include "ui/bitmapbutton.h"
 #include "ui/richtooltip.h"
 #include "ui/screenblur.h"
+
+#include <gdk/gdkx.h>
 
 namespace {
 
@@ -67,6 +71,29 @@ int DarkestIn(wxWindow* window, const wxRect& part)
         }
     g_object_unref(pixels);
     return darkest;
+}
+
+// Asks the window manager to move a window of ours, as a pager or the manager's own rules do.
+void AskManagerToMove(unsigned long xid, const wxPoint& to)
+{
+    Display* d = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = xid;
+    e.xclient.message_type = XInternAtom(d, "_NET_MOVERESIZE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = (1 << 8) | (1 << 9) | (2 << 12); // x and y given, asked by a pager
+    e.xclient.data.l[1] = to.x;
+    e.xclient.data.l[2] = to.y;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(d);
+}
+
+// Where the manager said a window went, in screen coordinates.
+gboolean NoteConfigured(GtkWidget*, GdkEventConfigure* e, gpointer seen)
+{
+    static_cast<std::vector<wxPoint>*>(seen)->emplace_back(e->x, e->y);
+    return FALSE;
 }
 
 } // namespace
@@ -161,6 +188,55 @@ TEST(RichToolTip, NewMailCountShowsTheBadgeAndTheBalloonOverTheEmailButton)
     EXPECT_EQ(b->GetMessage(), wxString::Format(TextOf("EMAIL_NEWMAIL_RECEIVED"), 3));
     EXPECT_EQ(b->GetScreenPosition() + b->GetAnchor(), Centre(email->GetScreenRect()));
     b->Destroy();
+    EXPECT_TRUE(NoBalloons());
+}
+
+// The window manager moves a balloon after it showed (its own rules for such windows, or a pager):
+// the balloon goes back to point at its target, whole and on top, and stays there.
+TEST(RichToolTip, ABalloonTheManagerMovesGoesBackToItsTarget)
+{
+    testutil::RunningApp app("privacy_policy_confirmed=1\nautoupdate=0\n");
+    ASSERT_TRUE(app.started);
+    wxWindow* email = app.frame->FindWindow(NAV_EMAIL);
+    ASSERT_NE(email, nullptr);
+    ASSERT_TRUE(wxGetApp().ShowBalloonTip("Title", "Line one\nLine two", email, 0, 0)); // stays until destroyed
+    ASSERT_EQ(Balloons().size(), 1u);
+    wxRichToolTipFrame* balloon = Balloons()[0];
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return testutil::XidOf(balloon) != 0; }));
+    const unsigned long xid = testutil::XidOf(balloon);
+    const wxPoint place = Centre(email->GetScreenRect()) - balloon->GetAnchor();
+    testutil::WindowOnScreen seen;
+    const auto standsAtItsPlace = [&] {
+        return testutil::RunEventsUntil([&] {
+            testutil::Settle();
+            seen = testutil::LookAtWindow(xid);
+            return seen.rect == wxRect(place, balloon->GetSize()) && seen.topmost && seen.visible >= 0.95;
+        });
+    };
+    const auto where = [&] {
+        return wxString::Format("at %d,%d %dx%d, its place %d,%d; %s", seen.rect.x, seen.rect.y, seen.rect.width,
+                                seen.rect.height, place.x, place.y, seen.stacking.c_str())
+            .ToStdString();
+    };
+    ASSERT_TRUE(standsAtItsPlace()) << "shown " << where();
+
+    std::vector<wxPoint> configured;
+    const gulong handler =
+        g_signal_connect(balloon->GetHandle(), "configure-event", G_CALLBACK(NoteConfigured), &configured);
+    // Well away from its place, towards the middle of the screen, where all of it stays on the screen.
+    const wxSize screen = testutil::ScreenSize();
+    const wxPoint away = place + wxPoint(place.x < screen.x / 2 ? 150 : -150, place.y < screen.y / 2 ? 120 : -120);
+    AskManagerToMove(xid, away);
+    EXPECT_TRUE(testutil::RunEventsUntil(
+        [&] { return std::find(configured.begin(), configured.end(), away) != configured.end(); }))
+        << "the manager moved the balloon to " << away.x << "," << away.y;
+    EXPECT_TRUE(standsAtItsPlace()) << "after the manager moved it: " << where();
+    // Not moved away again once it stood there.
+    testutil::Settle();
+    seen = testutil::LookAtWindow(xid);
+    EXPECT_EQ(seen.rect.GetPosition(), place) << where();
+    g_signal_handler_disconnect(balloon->GetHandle(), handler);
+    balloon->Destroy();
     EXPECT_TRUE(NoBalloons());
 }
 
