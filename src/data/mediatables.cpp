@@ -6,11 +6,11 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/log.h>
-#include <wx/mstream.h>
 
 #include "app/datetexts.h"
 #include "app/fileutils.h"
 #include "app/picturedecode.h"
+#include "app/stringoutput.h"
 #include "data/db.h"
 #include "data/private/statements.h"
 #include "data/tablesupport.h"
@@ -112,7 +112,7 @@ bool DB::PutThumbnail(const wxString& tag, const wxImage& image)
 {
     if (!IsOpen() || !image.IsOk())
         return false;
-    wxMemoryOutputStream out;
+    StringOutputStream out;
     {
         wxLogNull quiet;
         // Rows filtered by their left or upper neighbour only: undone at a fraction of the cost
@@ -121,13 +121,10 @@ bool DB::PutThumbnail(const wxString& tag, const wxImage& image)
         constexpr int kPngFiltersSubAndUp = 0x10 | 0x20;
         wxImage filtered = image; // its own copy once the option is set
         filtered.SetOption(wxIMAGE_OPTION_PNG_FILTER, kPngFiltersSubAndUp);
-        if (!filtered.SaveFile(out, wxBITMAP_TYPE_PNG) || out.GetSize() == 0)
+        if (!filtered.SaveFile(out, wxBITMAP_TYPE_PNG) || out.Bytes().empty())
             return false;
     }
-    wxMemoryBuffer png(out.GetSize());
-    out.CopyTo(png.GetWriteBuf(out.GetSize()), out.GetSize());
-    png.UngetWriteBuf(out.GetSize());
-    const DBValue bytes(png.GetData(), static_cast<int>(png.GetDataLen()));
+    const DBValue bytes(out.Bytes().data(), static_cast<int>(out.Bytes().size()));
     // Added when missing, in one statement, else replaced: the GUI thread and the thumbnail
     // worker may store the same tag at once and must leave one row.
     const int added = m_sql->Update(wxString("INSERT INTO thumbnail_cache (tag, image, lastused) SELECT ?, ?, ") +

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include <wx/log.h>
-#include <wx/mstream.h>
 
+#include "app/stringoutput.h"
 #include "data/blobs.h"
 #include "ui/imagefit.h"
 
@@ -19,9 +19,9 @@ wxMemoryBuffer PngBytes(const wxImage& image)
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxImage::AddHandler(new wxPNGHandler);
     wxLogNull quiet;
-    wxMemoryOutputStream out;
-    if (image.SaveFile(out, wxBITMAP_TYPE_PNG) && out.GetSize() > 0)
-        bytes.AppendData(out.GetOutputStreamBuffer()->GetBufferStart(), out.GetSize());
+    StringOutputStream out;
+    if (image.SaveFile(out, wxBITMAP_TYPE_PNG) && !out.Bytes().empty())
+        bytes.AppendData(out.Bytes().data(), out.Bytes().size());
     return bytes;
 }
 

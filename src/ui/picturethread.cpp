@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include <wx/app.h>
-#include <wx/mstream.h>
 
 #include "app/fileutils.h"
 #include "app/picturedecode.h"
+#include "app/stringoutput.h"
 #include "app/threads.h"
 #include "data/db.h"
 #include "platform/jpegdecode.h"
@@ -104,12 +104,9 @@ PictureDecodeCancel EncodePictureAsPngInBackground(std::string data, const Pictu
                 image.Rescale(std::max(1, static_cast<int>(image.GetWidth() * scale)),
                               std::max(1, static_cast<int>(image.GetHeight() * scale)), wxIMAGE_QUALITY_BILINEAR);
             }
-            wxMemoryOutputStream out;
+            StringOutputStream out;
             if (image.SaveFile(out, wxBITMAP_TYPE_PNG))
-            {
-                png->resize(out.GetLength());
-                out.CopyTo(png->data(), png->size());
-            }
+                *png = out.Take();
         }
         image = wxImage();
         data.clear();

@@ -37,6 +37,7 @@
 
 #include "app/app.h"
 #include "app/resources.h"
+#include "app/stringoutput.h"
 #include "app/variants.h"
 #include "app/signalbus.h"
 #include "app/svmanager.h"
@@ -609,11 +610,10 @@ TEST_F(EmailView, APagesOwnLargePictureDoesNotHoldTheWindow)
         seed = seed * 1664525u + 1013904223u;
         rgb[i] = static_cast<unsigned char>(seed >> 24);
     }
-    wxMemoryOutputStream out;
+    StringOutputStream out;
     ASSERT_TRUE(noise.SaveFile(out, wxBITMAP_TYPE_PNG));
     noise = wxImage();
-    std::string png(out.GetSize(), '\0');
-    out.CopyTo(png.data(), png.size());
+    const std::string png = out.Take();
     ASSERT_GT(png.size(), 6'500'000u);
     const wxString html = "<html><body><p>Words before the picture</p><img src=\"data:image/png;base64," +
                           wxBase64Encode(png.data(), png.size()) + "\"><p>and after it</p></body></html>";

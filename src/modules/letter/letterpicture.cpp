@@ -14,6 +14,7 @@
 
 #include "app/picturedecode.h"
 #include "app/resources.h"
+#include "app/stringoutput.h"
 #include "app/textconv.h"
 #include "ui/picturethread.h"
 
@@ -40,12 +41,10 @@ wxRichTextImageBlock BlockOfPng(const void* data, size_t length)
 
 wxRichTextImageBlock BlockOfImage(const wxImage& image)
 {
-    wxMemoryOutputStream out;
+    StringOutputStream out;
     if (!image.IsOk() || !image.SaveFile(out, wxBITMAP_TYPE_PNG))
         return wxRichTextImageBlock();
-    std::string bytes(out.GetLength(), '\0');
-    out.CopyTo(bytes.data(), bytes.size());
-    return BlockOfPng(bytes.data(), bytes.size());
+    return BlockOfPng(out.Bytes().data(), out.Bytes().size());
 }
 
 // Exchanges the bytes of two blocks without copying them.

@@ -8,7 +8,6 @@
 #include <wx/choice.h>
 #include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/mstream.h>
 #include <wx/prntbase.h>
 #include <wx/richtext/richtextctrl.h>
 #include <wx/richtext/richtexthtml.h>
@@ -25,6 +24,7 @@
 #include "app/debuglog.h"
 #include "app/fileutils.h"
 #include "app/notice.h"
+#include "app/stringoutput.h"
 #include "app/sysutils.h"
 #include "app/texts.h"
 #include "media/filectrl.h"
@@ -579,18 +579,14 @@ bool writerPanel::SaveAs()
 
 bool writerPanel::SaveTo(const wxString& path)
 {
-    wxMemoryOutputStream out;
+    StringOutputStream out;
     bool ok;
     {
         wxLogNull quiet;
         ok = m_text->GetBuffer().SaveFile(out, wxRICHTEXT_TYPE_XML);
     }
     if (ok)
-    {
-        std::string bytes(out.GetLength(), '\0');
-        out.CopyTo(bytes.data(), bytes.size());
-        ok = platform::ReplaceFile(path, bytes.data(), bytes.size(), 0644);
-    }
+        ok = platform::ReplaceFile(path, out.Bytes().data(), out.Bytes().size(), 0644);
     if (!ok)
     {
         DLOG("writerPanel::SaveTo: '%s' could not be written", path);
