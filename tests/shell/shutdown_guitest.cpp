@@ -202,7 +202,9 @@ TEST(Shutdown, DoesNotWaitForADecode)
     run.lifecycle.Shutdown(wxGetApp());
     const auto took =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(took, 3000) << "ms the shut-down took";
+    // The decodes alone take minutes; the shut-down's own work (the backups) takes some seconds in
+    // the sanitizer build on a busy machine.
+    EXPECT_LT(took, 30000) << "ms the shut-down took";
     EXPECT_EQ(ThreadManager::Get().GetCount(), 0u) << "a decode was left running";
 }
 
