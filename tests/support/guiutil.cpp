@@ -20,6 +20,24 @@ namespace {
 
 int gBoxesOnScreen = 0;
 
+// Mouse-button releases that reached a widget of this program. The toolkit holds events back
+// while a frame of a window is drawn, so a click the X server has already handled may still wait
+// in its queue while nothing is reported pending.
+unsigned gReleases = 0;
+
+gboolean CountRelease(GSignalInvocationHint*, guint, const GValue*, gpointer)
+{
+    ++gReleases;
+    return TRUE; // stays installed
+}
+
+void WatchReleases()
+{
+    static const gulong hook = g_signal_add_emission_hook(
+        g_signal_lookup("button-release-event", GTK_TYPE_WIDGET), 0, CountRelease, nullptr, nullptr);
+    (void)hook;
+}
+
 // Registered first, so every hook a test registers itself is asked before it.
 class UnansweredMessageBoxes : public wxModalDialogHook
 {
@@ -151,7 +169,15 @@ void ClickCentre(wxWindow* window)
         sim.MouseMove(target);
         Settle();
     }
+    WatchReleases();
+    const unsigned before = gReleases;
+    const bool takesClicks = window->IsEnabled();
     sim.MouseClick();
+    // Until the click has reached the window (or whatever now holds the pointer), not only the
+    // X server. A disabled window gets no events; one that went away at the press gets no
+    // release, hence the bound.
+    if (takesClicks)
+        RunEventsUntil([&] { return gReleases != before; }, 10000);
     Settle();
 }
 
