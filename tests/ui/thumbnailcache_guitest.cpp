@@ -481,6 +481,13 @@ TEST_F(ThumbnailCacheTest, StoredIconsAndHostilePicturesAreDecodedByTheWorker)
         return db->GetThumbnail(ThumbnailCache::MakeTag("bookmark#" + page, 32, 32), stored) && stored.IsOk();
     })) << "kept for the next start, which then decodes nothing but a small picture";
 
+    // ThreadSanitizer's shadow of the decode's buffers adds to the peak (331 MB on one machine);
+    // the plain and the AddressSanitizer builds hold the bound itself.
+#ifdef __SANITIZE_THREAD__
+    constexpr long long kMostDecodeBytes = 450ll << 20;
+#else
+    constexpr long long kMostDecodeBytes = 300ll << 20;
+#endif
     int id = 50;
     for (const testutil::HostilePicture& p : testutil::HostilePictures())
     {
@@ -489,7 +496,7 @@ TEST_F(ThumbnailCacheTest, StoredIconsAndHostilePicturesAreDecodedByTheWorker)
         const long long before = testutil::PeakResidentBytes();
         cache->GetThumbnail(Pics() + p.name, 32, 32, true, "thumbtarget", ++id);
         ASSERT_TRUE(testutil::RunEventsUntil([&] { return std::count(gotA.begin(), gotA.end(), id) > 0; }, 120000));
-        EXPECT_LT(testutil::PeakResidentBytes() - before, 300ll << 20) << "memory held while decoding";
+        EXPECT_LT(testutil::PeakResidentBytes() - before, kMostDecodeBytes) << "memory held while decoding";
         const wxBitmap shown = cache->GetThumbnail(Pics() + p.name, 32, 32, true, "thumbtarget", id);
         EXPECT_EQ(CentreOf(shown) == wxColour(220, 30, 30), p.first.x > 0) << "the first frame, or cannot show";
     }
