@@ -1,6 +1,6 @@
 #pragma once
 // A window list the window manager keeps on the root window (_NET_CLIENT_LIST,
-// _NET_CLIENT_LIST_STACKING), the process a window belongs to, and requests to the manager. Internal to src/platform, for files that use Xlib already.
+// _NET_CLIENT_LIST_STACKING), the process a window belongs to, and requests to the manager. For files of src/platform and tests that use Xlib already.
 #include <vector>
 
 #include <X11/Xlib.h>

@@ -39,6 +39,8 @@
 // Last: the X headers define names (None, Status) that the program's headers use.
 #include <gdk/gdkx.h>
 
+#include "platform/x11windows.h"
+
 namespace {
 
 // Runs look on every modal dialog once its modal loop runs, the dialog shown as the user gets it.
@@ -180,14 +182,7 @@ BoxSeen LookAtMessageBox(const std::function<void()>& show, const wxPoint& expec
 void ActivateAsTaskBar(unsigned long xid)
 {
     Display* d = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = xid;
-    e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = 2; // from a pager or task bar
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    platform::AskWindowManager(d, xid, "_NET_ACTIVE_WINDOW", 2 /* from a pager or task bar */, CurrentTime);
     XFlush(d);
 }
 

@@ -20,6 +20,8 @@
 
 #include <gdk/gdkx.h>
 
+#include "platform/x11windows.h"
+
 namespace {
 
 std::vector<wxRichToolTipFrame*> Balloons()
@@ -77,15 +79,8 @@ int DarkestIn(wxWindow* window, const wxRect& part)
 void AskManagerToMove(unsigned long xid, const wxPoint& to)
 {
     Display* d = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = xid;
-    e.xclient.message_type = XInternAtom(d, "_NET_MOVERESIZE_WINDOW", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = (1 << 8) | (1 << 9) | (2 << 12); // x and y given, asked by a pager
-    e.xclient.data.l[1] = to.x;
-    e.xclient.data.l[2] = to.y;
-    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    // x and y given, asked by a pager
+    platform::AskWindowManager(d, xid, "_NET_MOVERESIZE_WINDOW", (1 << 8) | (1 << 9) | (2 << 12), to.x, to.y);
     XFlush(d);
 }
 

@@ -317,8 +317,8 @@ GObject* ConstructView(GType type, guint count, GObjectConstructParam* params)
             settingsGiven = true;
         }
     if (!gCompositing && !settingsGiven)
-        if (GParamSpec* spec = g_object_class_find_property(G_OBJECT_CLASS(g_type_class_peek(type)), "settings"))
-            changed.push_back(GObjectConstructParam{spec, &settingsValue});
+        if (GParamSpec* property = g_object_class_find_property(G_OBJECT_CLASS(g_type_class_peek(type)), "settings"))
+            changed.push_back(GObjectConstructParam{property, &settingsValue});
     GObject* made = gViewConstructor(type, static_cast<guint>(changed.size()), changed.data());
     for (GValue* value : {&contextValue, &ephemeral, &settingsValue})
         if (G_IS_VALUE(value))
