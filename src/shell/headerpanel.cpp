@@ -21,8 +21,8 @@ headerPanel::headerPanel(wxWindow* parent, wxSize size, bool menuButton)
     lumoraApp& app = wxGetApp();
     SetMinSize(size);
     const EditionInfo* edition = app.GetEdition();
-    std::unique_ptr<wxImage> background = NewResourceImage(edition ? edition->headerBackground : "");
-    m_background = std::make_unique<ImageBuffer>(background.get(), false);
+    // Decoded for the header alone: the buffer takes it over rather than copy it.
+    m_background = std::make_unique<ImageBuffer>(NewResourceImage(edition ? edition->headerBackground : ""), false);
     m_logo = app.GetEditionLogo();
     if (edition && edition->secondLogo && *edition->secondLogo)
         m_secondLogo = LoadResourceBitmap(edition->secondLogo);

@@ -222,9 +222,11 @@ void RegisterFileSystemHandlers(lumoraApp& app)
 
 void CreateIconsAndThumbnails(lumoraApp& app)
 {
+    // Made in the order their atlases are decoded in: the first screen's buttons and toolbar take
+    // 48 and 32 pixels before its first paint, and the 16-pixel one is not waited for there.
     gIcons48 = new bitmapCache(48, 48);
-    gIcons16 = new bitmapCache(16, 16);
     gIcons32 = new bitmapCache(32, 32);
+    gIcons16 = new bitmapCache(16, 16);
     for (bitmapCache* icons : {gIcons48, gIcons16, gIcons32})
         icons->Load(wxString(), 1, IconFileTable);
     gThumbnailCache = new ThumbnailCache();

@@ -250,8 +250,7 @@ void bitmapButton::LoadBackgroundImages()
         return;
     for (int i = 0; i < 4; ++i)
     {
-        const wxImage image = LoadResourceImage(kBackgroundNames[i]);
-        gBackgrounds[i] = std::make_unique<ImageBuffer>(&image, true);
+        gBackgrounds[i] = std::make_unique<ImageBuffer>(NewResourceImage(kBackgroundNames[i]), true);
         gBackgrounds[i]->SetCacheCapacity(16);
     }
     gBackgroundsLoaded = true;

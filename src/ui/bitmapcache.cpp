@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <iterator>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -66,10 +69,62 @@ struct Atlas
     bool loaded = false;
 };
 
+// Key -> rectangle, cut out of UTF-8 index text without copying it: the built-in text lives as
+// long as the process, other text is kept in `text`. Widening the whole index to wxStrings and
+// copying its map made some hundred fresh pages before the first paint.
+struct IconIndex
+{
+    std::string text;
+    std::deque<std::string> joined; // lines put together over escaped LFs
+    std::unordered_map<std::string_view, std::string_view> entries;
+
+    void Clear()
+    {
+        entries.clear();
+        joined.clear();
+        text.clear();
+    }
+};
+
+void ParseIndexInto(const char* p, const char* const end, IconIndex& index)
+{
+    const auto add = [&index](std::string_view line) {
+        const size_t eq = line.find('=');
+        // A later line for the same key wins.
+        index.entries.insert_or_assign(line.substr(0, eq),
+                                       eq == std::string_view::npos ? std::string_view() : line.substr(eq + 1));
+    };
+    if (p == end)
+        return;
+    std::string escaped; // a line that holds escaped LFs, put together
+    for (;;)
+    {
+        const char* lf = std::find(p, end, '\n');
+        if (lf != end && lf != p && lf[-1] == '\\')
+        {
+            // An escaped LF stays in the line, without its backslash.
+            escaped.append(p, lf - 1).push_back('\n');
+            p = lf + 1;
+            continue;
+        }
+        if (escaped.empty())
+            add(std::string_view(p, lf - p));
+        else
+        {
+            escaped.append(p, lf);
+            add(index.joined.emplace_back(std::move(escaped)));
+            escaped.clear();
+        }
+        if (lf == end)
+            return;
+        p = lf + 1;
+    }
+}
+
 // The index and the atlases for all caches, for the life of the process.
 struct IconPack
 {
-    wxStringToStringHashMap index{100};
+    IconIndex index;
     bool loaded = false; // the index
     std::map<int, Atlas> atlases; // by icon size
     wxImage replacement; // given by LoadIconPack(atlas, index): stands for every size
@@ -111,14 +166,14 @@ int ScreenDpi()
 }
 
 // Leading decimal digits; anything else reads as 0.
-int LeadingInt(const wxString& s)
+int LeadingInt(std::string_view s)
 {
     long v = 0;
-    for (wxUniChar c : s)
+    for (char c : s)
     {
         if (c < '0' || c > '9' || v > 1000000)
             break;
-        v = v * 10 + (c.GetValue() - '0');
+        v = v * 10 + (c - '0');
     }
     return static_cast<int>(v);
 }
@@ -127,40 +182,13 @@ int LeadingInt(const wxString& s)
 
 wxStringToStringHashMap ParseIconIndex(const wxString& text)
 {
-    // Cut straight out of the text: splitting it into an array of lines first and copying each
-    // into parts took most of the time the main window's icons need.
     wxStringToStringHashMap index(100);
-    if (text.empty())
-        return index;
-    const auto add = [&index](const wchar_t* begin, const wchar_t* end) {
-        const wchar_t* eq = std::find(begin, end, L'=');
-        index[wxString(begin, eq - begin)] = eq == end ? wxString() : wxString(eq + 1, end - eq - 1);
-    };
-    const wchar_t* p = text.wc_str();
-    const wchar_t* const end = p + text.length();
-    std::wstring escaped; // a line that holds escaped LFs, put together
-    for (;;)
-    {
-        const wchar_t* lf = std::find(p, end, L'\n');
-        if (lf != end && lf != p && lf[-1] == L'\\')
-        {
-            // An escaped LF stays in the line, without its backslash.
-            escaped.append(p, lf - 1).push_back(L'\n');
-            p = lf + 1;
-            continue;
-        }
-        if (escaped.empty())
-            add(p, lf);
-        else
-        {
-            escaped.append(p, lf);
-            add(escaped.data(), escaped.data() + escaped.size());
-            escaped.clear();
-        }
-        if (lf == end)
-            return index;
-        p = lf + 1;
-    }
+    IconIndex parsed;
+    parsed.text = text.utf8_string();
+    ParseIndexInto(parsed.text.data(), parsed.text.data() + parsed.text.size(), parsed);
+    for (const auto& [key, rect] : parsed.entries)
+        index[wxString::FromUTF8(key.data(), key.size())] = wxString::FromUTF8(rect.data(), rect.size());
+    return index;
 }
 
 int bitmapCache::SnapSize(int requested, int dpi)
@@ -206,9 +234,14 @@ bool bitmapCache::LoadIconPack()
     IconPack& pack = Pack();
     if (!pack.loaded)
     {
-        pack.index = ParseIconIndex(LoadResourceText("icon_infos"));
+        pack.index.Clear();
+        if (const EmbeddedResource* r = FindEmbeddedResource("icon_infos"))
+        {
+            const char* text = reinterpret_cast<const char*>(r->data);
+            ParseIndexInto(text, text + r->size, pack.index);
+        }
         // Not loaded while it is empty: the next cache tries again.
-        pack.loaded = !pack.index.empty();
+        pack.loaded = !pack.index.entries.empty();
     }
     return pack.loaded;
 }
@@ -219,7 +252,12 @@ bool bitmapCache::LoadIconPack(const wxImage& atlas, const wxString& index)
     // Not loaded unless both came: the next cache takes the built-in ones.
     pack.loaded = atlas.IsOk() && !index.empty();
     pack.replacement = pack.loaded ? atlas : wxImage();
-    pack.index = pack.loaded ? ParseIconIndex(index) : wxStringToStringHashMap(100);
+    pack.index.Clear();
+    if (pack.loaded)
+    {
+        pack.index.text = index.utf8_string();
+        ParseIndexInto(pack.index.text.data(), pack.index.text.data() + pack.index.text.size(), pack.index);
+    }
     return pack.loaded;
 }
 
@@ -256,24 +294,27 @@ wxBitmap* bitmapCache::MakeMissingImage() const
     return new wxBitmap(image, 32);
 }
 
-bool bitmapCache::FindRect(const wxString& fileName, wxString& rect, int& atlasSize) const
+bool bitmapCache::FindRect(const char* fileName, std::string_view& rect, int& atlasSize) const
 {
-    const wxStringToStringHashMap& index = Pack().index;
-    const std::pair<wxString, int> keys[] = {
-        {wxString::Format("auto\\%d\\%s", m_width, fileName), m_width},
-        {wxString::Format("other\\%d\\%s", m_width, fileName), m_width},
-        {wxString::Format("other\\%d\\%s", m_requestedWidth, fileName), m_requestedWidth},
+    const auto& entries = Pack().index.entries;
+    const auto key = [fileName](const char* kind, int size) {
+        return std::string(kind) + '\\' + std::to_string(size) + '\\' + fileName;
     };
-    for (const auto& [key, size] : keys)
+    const std::pair<std::string, int> keys[] = {
+        {key("auto", m_width), m_width},
+        {key("other", m_width), m_width},
+        {key("other", m_requestedWidth), m_requestedWidth},
+    };
+    for (const auto& [k, size] : keys)
     {
-        auto it = index.find(key);
-        if (it != index.end())
+        auto it = entries.find(k);
+        if (it != entries.end())
         {
             rect = it->second;
             atlasSize = size;
             return true;
         }
-        DLOG("image_id '%s' not found", key);
+        DLOG("image_id '%s' not found", wxString::FromUTF8(k));
     }
     return false;
 }
@@ -309,14 +350,25 @@ wxBitmap* bitmapCache::MakeIcon(int id) const
 wxBitmap* bitmapCache::MakeIcon(const IconFileEntry& row) const
 {
     wxLogNull quiet;
-    const wxString fileName = wxString::FromUTF8(row.fileName);
-    wxString rectText;
+    std::string_view rectText;
     int atlasSize = 0;
-    if (!FindRect(fileName, rectText, atlasSize))
+    if (!FindRect(row.fileName, rectText, atlasSize))
         return nullptr;
     const wxImage* atlas = AtlasOfSize(atlasSize);
-    const wxArrayString parts = wxSplit(rectText, '.');
-    if (parts.size() != 4)
+    // x.y.w.h
+    std::string_view parts[4];
+    size_t count = 0;
+    for (size_t from = 0;;)
+    {
+        if (count == 4)
+            return nullptr; // a fifth part
+        const size_t dot = rectText.find('.', from);
+        parts[count++] = rectText.substr(from, dot == std::string_view::npos ? dot : dot - from);
+        if (dot == std::string_view::npos)
+            break;
+        from = dot + 1;
+    }
+    if (count != 4)
         return nullptr;
     const wxRect rect(LeadingInt(parts[0]), LeadingInt(parts[1]), LeadingInt(parts[2]), LeadingInt(parts[3]));
     // A rectangle outside the atlas (a damaged index) gives no icon rather than a fault.
@@ -341,7 +393,7 @@ wxBitmap* bitmapCache::MakeIcon(const IconFileEntry& row) const
     if (!bitmap || !bitmap->IsOk())
     {
         delete bitmap;
-        DLOG("bitmapCache: could not load '%s from '%s'", fileName, wxString());
+        DLOG("bitmapCache: could not load '%s from '%s'", wxString::FromUTF8(row.fileName), wxString());
         return nullptr;
     }
     return bitmap;

@@ -3,6 +3,7 @@
 // per icon size) by the rectangles of their index "icon_infos", at a pixel size that suits the
 // screen's DPI. An id without an icon gives the missing-image picture, so callers never get
 // nothing.
+#include <string_view>
 #include <unordered_map>
 
 #include <wx/bitmap.h>
@@ -73,7 +74,7 @@ private:
     wxBitmap* MakeIcon(int id) const;
     wxBitmap* MakeIcon(const IconFileEntry& row) const;
     // The rectangle and the size of the atlas it lies in.
-    bool FindRect(const wxString& fileName, wxString& rect, int& atlasSize) const;
+    bool FindRect(const char* fileName, std::string_view& rect, int& atlasSize) const;
 
     std::unordered_map<int, wxBitmap*> m_bitmaps; // null: the id was asked for and has no icon
     const IconFileEntry* m_table = nullptr;

@@ -7,10 +7,15 @@
 #include "ui/imageroutines.h"
 
 ImageBuffer::ImageBuffer(const wxImage* image, bool useAlpha)
+    : ImageBuffer(image && image->IsOk() ? std::make_unique<wxImage>(image->Copy()) : nullptr, useAlpha)
+{
+}
+
+ImageBuffer::ImageBuffer(std::unique_ptr<wxImage> image, bool useAlpha)
 {
     if (!image || !image->IsOk())
         return;
-    m_image = std::make_unique<wxImage>(image->Copy());
+    m_image = std::move(image);
     if (!useAlpha && m_image->HasAlpha())
         m_image->ClearAlpha();
     m_width = m_image->GetWidth();

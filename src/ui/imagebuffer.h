@@ -16,6 +16,8 @@ public:
     // A null or invalid image gives an empty buffer. Without useAlpha (or without an alpha
     // channel in the image) every pixel is opaque.
     ImageBuffer(const wxImage* image, bool useAlpha);
+    // Takes the picture over instead of copying it; it must be the only reference to its data.
+    ImageBuffer(std::unique_ptr<wxImage> image, bool useAlpha);
     ~ImageBuffer();
     ImageBuffer(const ImageBuffer&) = delete;
     ImageBuffer& operator=(const ImageBuffer&) = delete;
