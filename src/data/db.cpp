@@ -692,6 +692,55 @@ DBRows DBConnection::Query(const char* sql, const DBValue& v1, const DBValue& v2
     return FailedRows();
 }
 
+// A list's ids are read straight from SQLite: the wrapper's row and column calls cost a third
+// more than the statement itself over a large folder, right before the list paints again.
+bool DBConnection::QueryIds(const wxString& sql, std::span<const DBValue* const> values, std::vector<int>& ids,
+                            size_t expected)
+{
+    m_lastFailed = false;
+    m_lastError.clear();
+    if (!IsOpen())
+        return false;
+    sqlite3* db = Handle();
+    sqlite3_stmt* stmt = nullptr;
+    const wxScopedCharBuffer text = sql.utf8_str();
+    int rc = sqlite3_prepare_v2(db, text.data(), static_cast<int>(text.length()), &stmt, nullptr);
+    int index = 1;
+    for (const DBValue* v : values)
+    {
+        if (rc != SQLITE_OK)
+            break;
+        switch (v->kind)
+        {
+        case DBValue::Integer:
+            rc = sqlite3_bind_int(stmt, index++, v->value);
+            break;
+        case DBValue::Text:
+            rc = sqlite3_bind_text(stmt, index++, v->text.data(), static_cast<int>(v->text.size()), SQLITE_STATIC);
+            break;
+        case DBValue::Blob:
+            rc = sqlite3_bind_blob(stmt, index++, v->blob, v->blobLength, SQLITE_STATIC);
+            break;
+        default:
+            break;
+        }
+    }
+    const bool prepared = rc == SQLITE_OK;
+    if (prepared)
+    {
+        ids.reserve(ids.size() + expected);
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            ids.push_back(sqlite3_column_int(stmt, 0));
+    }
+    if (rc != SQLITE_DONE)
+    {
+        const int code = sqlite3_extended_errcode(db);
+        RecordFailure(wxSQLite3Exception(code, wxString::FromUTF8(sqlite3_errmsg(db))), sql, prepared);
+    }
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE;
+}
+
 DBRows DBConnection::QueryReused(const wxString& sql, const DBValue& v1, std::shared_ptr<ReusedQuery>& taken)
 {
     taken.reset();

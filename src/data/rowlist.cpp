@@ -60,21 +60,23 @@ size_t CountListedRows(const RowListQuery& rows)
     return rs.IsOk() && rs.NextRow() ? static_cast<size_t>(std::max(0, rs.GetInt(0, 0))) : 0;
 }
 
-std::vector<int> ListedRowIds(const RowListQuery& rows, size_t limit)
+std::vector<int> ListedRowIds(const RowListQuery& rows, size_t limit, size_t expected)
 {
     std::vector<int> ids;
     DB* db = OpenGuiDB();
     if (!db || rows.idQuery.empty())
         return ids;
-    wxString order;
+    wxString sql = rows.idQuery;
+    if (!rows.where.empty())
+        sql += " WHERE " + rows.where;
     if (!rows.orderBy.empty())
-        order += " ORDER BY " + rows.orderBy;
+        sql += " ORDER BY " + rows.orderBy;
     if (limit)
-        order += wxString::Format(" LIMIT %zu", limit);
-    DBRows rs = QueryListed(*db, rows, wxString(), order);
-    if (rs.IsOk())
-        while (rs.NextRow())
-            ids.push_back(rs.GetInt(0, 0));
+        sql += wxString::Format(" LIMIT %zu", limit);
+    std::vector<const DBValue*> values;
+    for (const DBValue& v : rows.params)
+        values.push_back(&v);
+    Sql(*db).QueryIds(sql, values, ids, limit ? std::min(limit, expected) : expected);
     return ids;
 }
 

@@ -28,8 +28,9 @@ struct RowListQuery
 
 // How many ids the query lists; 0 when it cannot be read.
 size_t CountListedRows(const RowListQuery& rows);
-// The listed ids in display order; at most limit of them unless limit is 0.
-std::vector<int> ListedRowIds(const RowListQuery& rows, size_t limit);
+// The listed ids in display order; at most limit of them unless limit is 0. expected: about how
+// many there are (room is made for them at once), 0 when not known.
+std::vector<int> ListedRowIds(const RowListQuery& rows, size_t limit, size_t expected = 0);
 // One row a list has read, handed to the table's function that makes its typed row.
 class ListedRow
 {

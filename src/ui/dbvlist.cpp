@@ -60,7 +60,7 @@ void DBVlist::ShowRows(const std::vector<int>& selected)
         if (m_firstRowsFirst)
         {
             count = CountListedRows(m_rows);
-            m_ids = ListedRowIds(m_rows, kFirstRows);
+            m_ids = ListedRowIds(m_rows, kFirstRows, count);
             if (m_ids.size() < kFirstRows)
                 count = m_ids.size(); // all of them, whatever the count said
             else
@@ -97,7 +97,8 @@ void DBVlist::ReadRest() const
     if (m_complete)
         return;
     m_complete = true;
-    std::vector<int> ids = gDB && gDB->IsOpen() ? ListedRowIds(m_rows, 0) : std::vector<int>();
+    // Room for the count read at the reload: the ids go straight in, without copies as they grow.
+    std::vector<int> ids = gDB && gDB->IsOpen() ? ListedRowIds(m_rows, 0, GetItemCount()) : std::vector<int>();
     const bool same = ids.size() == GetItemCount() && ids.size() >= m_ids.size() && std::equal(m_ids.begin(), m_ids.end(), ids.begin());
     if (!same)
     {

@@ -473,6 +473,13 @@ TEST_F(DBFixture, DamagedPageMetWhileReadingEndsTheRowsAndIsTold)
             else
             {
                 readAll();
+                // A list's ids end where the page lies too, and count as a failed statement (the
+                // condition reads the rows, not only an index).
+                const std::vector<int> ids = ListedRowIds(
+                    {.idQuery = "SELECT id FROM emails", .where = "subject<>''", .orderBy = "id"}, 0, kMails);
+                EXPECT_GT(ids.size(), 0u);
+                EXPECT_LT(ids.size(), static_cast<size_t>(kMails));
+                EXPECT_TRUE(db.LastStatementFailed());
             }
             EXPECT_GT(read, 0);
             EXPECT_LT(read, kMails);

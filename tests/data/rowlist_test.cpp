@@ -65,6 +65,9 @@ TEST_F(RowList, IdsFollowConditionValuesOrderAndLimit)
     {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ListedRowIds(c.rows, c.limit), c.ids);
+        // The expected count only makes room: too few or too many change nothing.
+        EXPECT_EQ(ListedRowIds(c.rows, c.limit, 1), c.ids);
+        EXPECT_EQ(ListedRowIds(c.rows, c.limit, 1000), c.ids);
         EXPECT_EQ(CountListedRows(c.rows), c.count);
     }
     const ListedRow row = ReadListedRow(Items("", {}, ""), 4);

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include <wx/arrstr.h>
 #include <wx/string.h>
@@ -103,6 +104,10 @@ public:
         bool dropped = false; // DropStatements let it go: nothing to reset
     };
     DBRows QueryReused(const wxString& sql, const DBValue& v1, std::shared_ptr<ReusedQuery>& taken);
+    // The first column of every row as ints (0 for NULL), appended to ids; room for expected
+    // of them is made at once. False, with the ids read before, when a row cannot be read.
+    bool QueryIds(const wxString& sql, std::span<const DBValue* const> values, std::vector<int>& ids,
+                  size_t expected);
     // Ends the rows of a QueryReused (drop them first).
     static void ReleaseReused(const std::shared_ptr<ReusedQuery>& taken);
     // Rows changed; 0 when the statement fails (LastStatementFailed() tells it from "no row
