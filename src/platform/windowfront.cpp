@@ -695,26 +695,38 @@ gboolean OnMapped(GtkWidget* w, GdkEvent*, gpointer)
 }
 
 // Where a window placed by the program belongs, and how often it is put back there: a manager that
-// insists on its own place is not fought for ever.
+// insists on its own place is not fought for ever. The count starts again once the window stood
+// at its place, since a later move (a pager's, the user's) is a new one: a manager may spend the
+// first count at the show already (under xfwm4 a balloon maps smaller by a decorated window's
+// frame and takes a dozen configure events to get its size). The total bounds a manager that lets
+// it stand and moves it again each time.
 struct Place
 {
+    static constexpr int kPutBacks = 8;
     int x = 0, y = 0, width = 0, height = 0;
-    int putBacks = 8;
+    int putBacks = kPutBacks;
+    int total = 8 * kPutBacks;
 };
 
 gboolean PutBack(GtkWidget* w, GdkEvent*, gpointer)
 {
     auto* place = static_cast<Place*>(g_object_get_data(G_OBJECT(w), kPlaceKey));
     GdkWindow* gdk = gtk_widget_get_window(w);
-    if (!place || !gdk || !gtk_widget_get_mapped(w) || place->putBacks <= 0)
+    if (!place || !gdk || !gtk_widget_get_mapped(w))
         return FALSE;
     GdkRectangle frame;
     gdk_window_get_frame_extents(gdk, &frame);
     const bool moved = frame.x != place->x || frame.y != place->y;
     const bool cut = gdk_window_get_width(gdk) != place->width || gdk_window_get_height(gdk) != place->height;
     if (!moved && !cut)
+    {
+        place->putBacks = Place::kPutBacks;
+        return FALSE;
+    }
+    if (place->putBacks <= 0 || place->total <= 0)
         return FALSE;
     --place->putBacks;
+    --place->total;
     if (cut)
     {
         // The size it asks for as the manager's limits too, so that it cannot be cut again.
