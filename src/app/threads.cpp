@@ -4,6 +4,8 @@
 #include <chrono>
 #include <thread>
 
+#include <wx/module.h>
+
 #include "app/debuglog.h"
 
 namespace {
@@ -96,6 +98,39 @@ void ThreadManager::Ended()
     if (m_ending > 0)
         --m_ending;
 }
+
+void ThreadManager::WaitForEnding(int timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_ending == 0)
+                return;
+        }
+        if (Clock::now() >= deadline)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// The toolkit frees its thread bookkeeping in its own module's clean-up, which runs after this
+// one: a worker that has left the list but is still inside the toolkit's end of a thread would
+// then use freed memory, however the program ends (a caller that waited only for the list).
+// Such a thread is a few calls from its end, so the wait is short.
+class ThreadEndModule : public wxModule
+{
+public:
+    ThreadEndModule() { AddDependency("wxThreadModule"); }
+    bool OnInit() override { return true; }
+    void OnExit() override { ThreadManager::Get().WaitForEnding(5000); }
+
+private:
+    wxDECLARE_DYNAMIC_CLASS(ThreadEndModule);
+};
+
+wxIMPLEMENT_DYNAMIC_CLASS(ThreadEndModule, wxModule);
 
 bool ThreadManager::IsListed(ManagedThread* thread) const
 {

@@ -72,6 +72,9 @@ private:
     void Remove(ManagedThread* thread, bool stillEnding);
     bool IsListed(ManagedThread* thread) const; // call with the lock held
     void Ended();
+    // Waits, up to timeoutMs, until no unlisted thread is still in the toolkit's part of its end.
+    void WaitForEnding(int timeoutMs);
+    friend class ThreadEndModule;
 
     mutable std::mutex m_mutex;
     ManagedThreadList m_threads;
