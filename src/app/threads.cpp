@@ -14,6 +14,24 @@ constexpr auto kPollStep = std::chrono::milliseconds(20);
 
 using Clock = std::chrono::steady_clock;
 
+// Polls done() under the lock until it holds or the time is up.
+template <class Done>
+void PollUntil(std::mutex& mutex, int timeoutMs, Clock::duration step, Done done)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (done())
+                return;
+        }
+        if (Clock::now() >= deadline)
+            return;
+        std::this_thread::sleep_for(step);
+    }
+}
+
 } // namespace
 
 // Lives until the very end of a worker's thread: thread-local objects are destroyed after the
@@ -101,18 +119,7 @@ void ThreadManager::Ended()
 
 void ThreadManager::WaitForEnding(int timeoutMs)
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_ending == 0)
-                return;
-        }
-        if (Clock::now() >= deadline)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    PollUntil(m_mutex, timeoutMs, std::chrono::milliseconds(1), [&] { return m_ending == 0; });
 }
 
 // The toolkit frees its thread bookkeeping in its own module's clean-up, which runs after this
@@ -163,18 +170,7 @@ bool ThreadManager::DeleteThread(ManagedThread* thread, int timeoutMs)
         thread->RequestStop();
     }
     DLOGF("ThreadManager::DeleteThread: waiting: %d", static_cast<int>(GetCount()));
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (!IsListed(thread))
-                break;
-        }
-        if (Clock::now() >= deadline)
-            break;
-        std::this_thread::sleep_for(kPollStep);
-    }
+    PollUntil(m_mutex, timeoutMs, kPollStep, [&] { return !IsListed(thread); });
     std::lock_guard<std::mutex> lock(m_mutex);
     DLOGF("ThreadManager::DeleteThread, pass 1: still running=%d", static_cast<int>(m_threads.size()));
     if (!IsListed(thread))
