@@ -38,12 +38,17 @@ DB* OpenGuiDB()
 }
 
 // The id query with its condition and values, between before and after.
-DBRows QueryListed(DB& db, const RowListQuery& rows, const wxString& before, const wxString& after)
+wxString ListedSql(const RowListQuery& rows, const wxString& before, const wxString& after)
 {
     wxString sql = before + rows.idQuery;
     if (!rows.where.empty())
         sql += " WHERE " + rows.where;
-    sql += after;
+    return sql + after;
+}
+
+DBRows QueryListed(DB& db, const RowListQuery& rows, const wxString& before, const wxString& after)
+{
+    const wxString sql = ListedSql(rows, before, after);
     const DBValue none;
     const auto param = [&](size_t i) -> const DBValue& { return i < rows.params.size() ? rows.params[i] : none; };
     return Sql(db).Query(sql, param(0), param(1), param(2), param(3), param(4), param(5));
@@ -66,13 +71,12 @@ std::vector<int> ListedRowIds(const RowListQuery& rows, size_t limit, size_t exp
     DB* db = OpenGuiDB();
     if (!db || rows.idQuery.empty())
         return ids;
-    wxString sql = rows.idQuery;
-    if (!rows.where.empty())
-        sql += " WHERE " + rows.where;
+    wxString order;
     if (!rows.orderBy.empty())
-        sql += " ORDER BY " + rows.orderBy;
+        order += " ORDER BY " + rows.orderBy;
     if (limit)
-        sql += wxString::Format(" LIMIT %zu", limit);
+        order += wxString::Format(" LIMIT %zu", limit);
+    const wxString sql = ListedSql(rows, wxString(), order);
     std::vector<const DBValue*> values;
     for (const DBValue& v : rows.params)
         values.push_back(&v);
