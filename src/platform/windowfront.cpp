@@ -742,6 +742,8 @@ gboolean PutBack(GtkWidget* w, GdkEvent*, gpointer)
     return FALSE;
 }
 
+gboolean OnFocused(GtkWidget*, GdkEvent*, gpointer);
+
 void Watch(GtkWidget* w)
 {
     if (g_object_get_data(G_OBJECT(w), kWatchedKey))
@@ -749,6 +751,7 @@ void Watch(GtkWidget* w)
     g_object_set_data(G_OBJECT(w), kWatchedKey, GINT_TO_POINTER(1));
     g_signal_connect(w, "map-event", G_CALLBACK(OnMapped), nullptr);
     g_signal_connect(w, "configure-event", G_CALLBACK(OnConfigured), nullptr);
+    g_signal_connect_after(w, "focus-in-event", G_CALLBACK(OnFocused), nullptr);
 }
 
 // Dialogs (message boxes and file dialogs among them) and windows owned by another window of
@@ -761,18 +764,26 @@ bool BelongsOverBase(GtkWidget* w)
     return wrapper && wrapper->GetParent();
 }
 
-// A modal window of ours stands over the main window: the focus belongs to the topmost of them.
+// A modal window of ours stands over the main window or over a cover: the focus belongs to the
+// topmost of them. A manager may hand it to the window under the dialog when the user clicks
+// beside the dialog (icewm and xfwm4 give it to the cover), and the dialog, drawn inactive, takes no key.
 gboolean FocusModalAgain(gpointer)
 {
     gRefocus = 0;
     GtkWidget* base = BaseWidget();
-    if (!base || !gtk_window_is_active(GTK_WINDOW(base)))
+    if (!base)
+        return G_SOURCE_REMOVE;
+    GtkWidget* focused = nullptr;
+    for (GtkWidget* w : gShown)
+        if (gtk_widget_get_mapped(w) && gtk_window_is_active(GTK_WINDOW(w)))
+            focused = w;
+    if (!focused || !StandsOver(focused, base))
         return G_SOURCE_REMOVE;
     for (auto it = gShown.rbegin(); it != gShown.rend(); ++it)
     {
         GtkWidget* w = *it;
-        if (w != base && !IsNotice(w) && gtk_widget_get_mapped(w) && gtk_window_get_modal(GTK_WINDOW(w)) &&
-            StandsOver(w, base))
+        if (w != focused && !IsNotice(w) && gtk_widget_get_mapped(w) && gtk_window_get_modal(GTK_WINDOW(w)) &&
+            StandsOver(w, focused))
         {
             RaiseAndFocus(w);
             break;
@@ -782,9 +793,9 @@ gboolean FocusModalAgain(gpointer)
 }
 
 // A manager may give the main window the focus as it maps it after a modal question that
-// showed first (xfwm4 at a second start in the same session), and the question, drawn inactive,
-// takes no key.
-gboolean OnBaseFocused(GtkWidget*, GdkEvent*, gpointer)
+// showed first (xfwm4 at a second start in the same session), or give it to a window under a
+// modal dialog that the user clicked.
+gboolean OnFocused(GtkWidget*, GdkEvent*, gpointer)
 {
     if (!gRefocus)
         gRefocus = g_idle_add(&FocusModalAgain, nullptr);
@@ -798,7 +809,6 @@ void WatchBase(GtkWidget* base)
         return;
     g_object_set_data(G_OBJECT(base), kBaseKey, GINT_TO_POINTER(1));
     g_signal_connect(base, "configure-event", G_CALLBACK(OnBaseChanged), nullptr);
-    g_signal_connect_after(base, "focus-in-event", G_CALLBACK(OnBaseFocused), nullptr);
     g_signal_connect_after(base, "size-allocate", G_CALLBACK(OnBaseAllocated), nullptr);
 }
 

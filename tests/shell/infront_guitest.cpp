@@ -37,6 +37,7 @@
 #include "ui/screenblur.h"
 
 // Last: the X headers define names (None, Status) that the program's headers use.
+#include <X11/extensions/XI2.h>
 #include <gdk/gdkx.h>
 
 #include "platform/x11windows.h"
@@ -250,6 +251,62 @@ TEST(InFront, TheUpdateOfferStandsOnItsCoverInFront)
     wxGetApp().ProcessEvent(event);
     EXPECT_EQ(offers, 1);
     EXPECT_FALSE(wxGetApp().GetBool(SETTING_AUTOUPDATE)) << "the box ticked with a click switched the check off";
+}
+
+namespace {
+
+unsigned gButtonReleases = 0;
+
+// The toolkit takes the pointer's events through the X input extension, as generic events.
+GdkFilterReturn CountReleases(GdkXEvent* xevent, GdkEvent*, gpointer)
+{
+    const XEvent* e = static_cast<const XEvent*>(xevent);
+    int input = 0, event = 0, error = 0;
+    if (e->type == ButtonRelease ||
+        (e->type == GenericEvent && e->xcookie.evtype == XI_ButtonRelease &&
+         XQueryExtension(e->xany.display, "XInputExtension", &input, &event, &error) && e->xcookie.extension == input))
+        ++gButtonReleases;
+    return GDK_FILTER_CONTINUE;
+}
+
+} // namespace
+
+// A click beside the offer, on its cover, leaves the offer the focus and its keys: managers that
+// hand the focus to the window clicked (icewm, xfwm4) left the offer drawn inactive, deaf to
+// Escape and Enter, until the user found and clicked it.
+TEST(InFront, AClickBesideTheOfferLeavesItTheFocusAndItsKeys)
+{
+    testutil::RunningApp app("privacy_policy_confirmed=1\nautoupdate=0\nfade_background=1\n");
+    ASSERT_TRUE(app.started);
+    wxGetApp().SetBool(SETTING_AUTOUPDATE, true, false);
+    bool answered = false;
+    WhenShown look([&](wxDialog* dialog) {
+        ASSERT_TRUE(testutil::IsInFront(dialog));
+        auto* cover = dynamic_cast<ScreenBlurFrame*>(dialog->GetParent());
+        ASSERT_NE(cover, nullptr) << "shown over its cover";
+        const wxRect offer = testutil::LookAtWindow(testutil::XidOf(dialog)).frame;
+        const wxPoint beside(offer.x / 2, offer.y / 2);
+        ASSERT_TRUE(cover->GetScreenRect().Contains(beside) && !offer.Contains(beside));
+        wxUIActionSimulator sim;
+        sim.MouseMove(beside);
+        testutil::Settle();
+        gdk_window_add_filter(nullptr, &CountReleases, nullptr);
+        const unsigned before = gButtonReleases;
+        sim.MouseClick();
+        // Until the manager has handled the click and passed it on to the cover.
+        testutil::RunEventsUntil([&] { return gButtonReleases != before; }, 10000);
+        gdk_window_remove_filter(nullptr, &CountReleases, nullptr);
+        testutil::Settle();
+        EXPECT_TRUE(testutil::IsInFront(dialog)) << "the offer has the focus after the click";
+        SaveShot("click-beside-offer");
+        sim.Char(WXK_ESCAPE);
+        answered = testutil::RunEventsUntil([&] { return !dialog->IsModal(); }, 10000);
+    });
+    wxCommandEvent event(EVT_NEW_VERSION);
+    event.SetString("99000000");
+    wxGetApp().ProcessEvent(event);
+    EXPECT_TRUE(answered) << "Escape typed after the click answered the offer";
+    EXPECT_TRUE(wxGetApp().GetBool(SETTING_AUTOUPDATE)) << "with No, the check left on";
 }
 
 // After a crash the start offers the report while the window is still being placed: the box
