@@ -24,4 +24,9 @@ std::string ProxyForUrl(const std::string& url)
     return result;
 }
 
+void LoadProxyResolver()
+{
+    g_proxy_resolver_get_default();
+}
+
 } // namespace platform

@@ -10,4 +10,9 @@ namespace platform {
 // is on the bypass list).
 std::string ProxyForUrl(const std::string& url);
 
+// Loads the resolver's modules on the calling thread. A look-up on another thread must not load
+// them: it would hold GLib's module lock while waiting for the loader's, which a thread loading
+// a library (whose set-up opens a module) holds while waiting for GLib's.
+void LoadProxyResolver();
+
 } // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 // The start-up and shut-down sequences of the running program.
+#include <functional>
+
 #include "app/app.h"
 
 class ShellLifecycle : public AppLifecycle
@@ -14,7 +16,6 @@ namespace startup {
 void SelectVariant(lumoraApp& app);                 // 1
 void SetFixedValues(lumoraApp& app);                // 2
 void SetUpFramework(lumoraApp& app);                // 3
-void StartSystemLookups(lumoraApp& app);            // 3, then: the proxy, on a thread
 void FindFolders(lumoraApp& app);                   // 4
 void StartDebugLog(lumoraApp& app);                 // 5
 void InstallCrashReporter(lumoraApp& app);          // 6
@@ -30,7 +31,6 @@ void PutMemoryFiles(lumoraApp& app);                // 15
 void LoadTextsAndSettings(lumoraApp& app);          // 16
 void ApplySettingsFixUps(lumoraApp& app);           // 17
 void RegisterVirtualRoots(lumoraApp& app);          // 18
-void ApplyProxy(lumoraApp& app);                    // 19, run after 24: it waits for the lookup
 void StartOpeningDatabase(lumoraApp& app);          // 20, on a thread
 bool CheckOsVersion(lumoraApp& app);                // 21
 void CreateFonts(lumoraApp& app);                   // 22
@@ -42,6 +42,14 @@ void WatchDrives(lumoraApp& app);                   // 25, then: the drive monit
 void SetKeyHook(lumoraApp& app);                    // 26
 void AskPrivacyQuestion(lumoraApp& app);            // 27
 void StartWorkerThreads(lumoraApp& app);            // 28
+// 3 and 19, run from 28 once the window has drawn: the system's proxy asked on a thread, whose
+// answer ApplyProxy takes (waiting for it); whenAnswered then runs on the GUI thread.
+void StartSystemLookups(lumoraApp& app, std::function<void()> whenAnswered = nullptr);
+void ApplyProxy(lumoraApp& app);
+// Before a transfer that may come ahead of the answer: takes it now unless it was taken.
+void EnsureProxyApplied(lumoraApp& app);
+// At the end: a look-up still running is waited for.
+void EndSystemLookups();
 void WarnSmallScreen(lumoraApp& app);               // 29
 void WarnSettingsNotKept(lumoraApp& app);           // 29, an ini that cannot be written
 void ApplyLastSettings(lumoraApp& app);             // 30

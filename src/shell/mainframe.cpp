@@ -665,7 +665,12 @@ void mainFrame::OnTimer(wxTimerEvent& event)
         return;
     }
     if (m_email)
+    {
+        // The window may not have drawn yet (a slow manager): the mail goes out through the
+        // system's proxy all the same.
+        startup::EnsureProxyApplied(wxGetApp());
         m_email->ReceiveAtStartup();
+    }
     delete m_startupTimer;
     m_startupTimer = nullptr;
 }

@@ -172,6 +172,7 @@ int ShellLifecycle::Shutdown(lumoraApp& app)
     platform::StopWatchingSessionEnd();
     // Nobody may keep seeing the screen once the program has ended.
     EndRemoteSupport();
+    startup::EndSystemLookups();
     // Workers first, before anything they use is written or freed. A thread still running
     // after the wait is left alone; what it may still use is not torn down.
     // The thumbnails' worker is asked first, so that it ends its decode while the others stop.

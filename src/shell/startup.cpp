@@ -8,9 +8,11 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <wx/display.h>
 #include <wx/filename.h>
@@ -105,15 +107,38 @@ void SetUpFramework(lumoraApp& app)
 
 // The system's proxy, asked on a thread of its own; ApplyProxy takes the answer.
 static std::future<std::string> gSystemProxy;
+static bool gProxyApplied = false; // since the last look-up began; GUI thread only
+static std::function<void()> gWhenProxyAnswered; // GUI thread only
 
-void StartSystemLookups(lumoraApp& app)
+static void TakeProxyAnswer()
 {
-    // GIO's proxy resolver loads GIO's modules (the toolkit's first file look-up waits for
-    // those) and may ask a service; the GUI thread need not wait for it. Started once the
-    // locale is set, which it reads; ApplyProxy, just before the main window, takes the answer.
-    // libcurl is not set up here: it is loaded by the first transfer.
-    gSystemProxy = std::async(std::launch::async,
-                              [url = app.ProxyProbeUrl()] { return platform::ProxyForUrl(url); });
+    if (std::function<void()> then = std::exchange(gWhenProxyAnswered, nullptr))
+        then();
+}
+
+void StartSystemLookups(lumoraApp& app, std::function<void()> whenAnswered)
+{
+    // GIO's proxy resolver loads GIO's modules, dconf and a bus connection, and may ask a
+    // service; the GUI thread need not wait for it. The thread hands over nothing but the
+    // answer: whenAnswered stays on the GUI thread.
+    gProxyApplied = false;
+    platform::LoadProxyResolver(); // here, not on the thread: see there
+    gWhenProxyAnswered = std::move(whenAnswered);
+    const bool tell = static_cast<bool>(gWhenProxyAnswered);
+    gSystemProxy = std::async(std::launch::async, [url = app.ProxyProbeUrl(), tell] {
+        std::string proxy = platform::ProxyForUrl(url);
+        if (tell && wxTheApp)
+            wxTheApp->CallAfter(&TakeProxyAnswer);
+        return proxy;
+    });
+}
+
+void EndSystemLookups()
+{
+    // The thread may still queue its notice to the application object: it ends first.
+    gWhenProxyAnswered = nullptr;
+    if (gSystemProxy.valid())
+        gSystemProxy.wait();
 }
 
 // Letters were once kept in the Documents folder itself and in the program's folder there.
@@ -455,6 +480,13 @@ void RegisterVirtualRoots(lumoraApp& app)
 void ApplyProxy(lumoraApp& app)
 {
     app.ReadSystemProxy(gSystemProxy.valid() ? gSystemProxy.get() : platform::ProxyForUrl(app.ProxyProbeUrl()));
+    gProxyApplied = true;
+}
+
+void EnsureProxyApplied(lumoraApp& app)
+{
+    if (!gProxyApplied)
+        ApplyProxy(app);
 }
 
 static std::future<std::unique_ptr<DB>> gDatabaseOpening;
@@ -670,6 +702,7 @@ void StartWorkerThreads(lumoraApp& app)
     // library on their threads took processor time and the loader's lock from the first paint
     // on a busy machine.
     auto startChecks = [&app] {
+        EnsureProxyApplied(app);
         if (app.GetBool(SETTING_AUTOUPDATE) && !(new AutoupdateThread())->Start())
             DLOG("StartWorkerThreads: the update check could not be started");
         if (gDB && gDB->IsUsable() && !app.StartStreamCheck(false, wxString()))
@@ -678,9 +711,16 @@ void StartWorkerThreads(lumoraApp& app)
     wxWindow* window = app.GetMainWindow();
     if (!window)
         return startChecks();
+    // The proxy is asked then too: its look-up held the lock of GIO's modules that the toolkit's
+    // set-up waits for, and made a bus connection before the first paint. The checks go out
+    // with its answer.
     platform::WhenFirstDrawn(window, [&app, startChecks, drawn = wxWeakRef<wxWindow>(window)] {
-        if (drawn && app.GetMainWindow() == drawn.get()) // else the program is ending
-            startChecks();
+        if (!drawn || app.GetMainWindow() != drawn.get()) // else the program is ending
+            return;
+        StartSystemLookups(app, [&app, startChecks, drawn] {
+            if (drawn && app.GetMainWindow() == drawn.get())
+                startChecks();
+        });
     });
 }
 
@@ -731,7 +771,6 @@ bool ShellLifecycle::Startup(lumoraApp& app)
     SelectVariant(app);
     SetFixedValues(app);
     SetUpFramework(app);
-    StartSystemLookups(app);
     FindFolders(app);
     StartDebugLog(app);
     InstallCrashReporter(app);
@@ -756,7 +795,6 @@ bool ShellLifecycle::Startup(lumoraApp& app)
     FinishOpeningDatabase(app);
     ShowSplash(app);
     ReadApplicationSettings(app);
-    ApplyProxy(app);
     CreateMainWindow(app);
     WatchDrives(app);
     SetKeyHook(app);

@@ -105,7 +105,7 @@ TEST(StartupDisplay, SmallScreenWarningUsesTheUnionOfTheDisplays)
     app.m_displayRect = old;
 }
 
-TEST(StartupDisplay, SystemProxyAskedOnItsThreadIsTakenBeforeTheWindow)
+TEST(StartupDisplay, SystemProxyAskedOnItsThreadIsTaken)
 {
     lumoraApp& app = wxGetApp();
     app.Init(gSettingsTable, "/", false);
