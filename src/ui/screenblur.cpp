@@ -74,10 +74,6 @@ public:
     }
 };
 
-// How soon a veil drawn as a picture follows the window's drawing: a window that draws
-// continuously (a page's animation) is taken again at most this often.
-constexpr int kFollowMs = 100;
-
 // How long a cover waits for a window that cannot draw yet: a loaded machine's manager may map
 // and place a window seconds after it was shown.
 constexpr int kDrawingWaitMs = 30000;
@@ -110,10 +106,9 @@ bool WaitUntilDrawn(wxWindow* window)
 
 ScreenBlurFrame::ScreenBlurFrame(wxWindow* window)
     : wxFrame(window, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxSTAY_ON_TOP, "frame"),
-      m_window(window), m_relay(this), m_follow(this)
+      m_window(window), m_relay(this)
 {
-    Bind(wxEVT_TIMER, &ScreenBlurFrame::OnRelay, this, m_relay.GetId());
-    Bind(wxEVT_TIMER, &ScreenBlurFrame::OnFollow, this, m_follow.GetId());
+    Bind(wxEVT_TIMER, &ScreenBlurFrame::OnRelay, this);
     m_veil = wxGetApp().GetBool(SETTING_FADE_BACKGROUND_ALT);
     if (!CoverPaintsPicture(this))
     {
@@ -132,21 +127,11 @@ ScreenBlurFrame::ScreenBlurFrame(wxWindow* window)
         return;
     m_window->Bind(wxEVT_SIZE, &ScreenBlurFrame::OnWindowMovedOrSized, this);
     m_window->Bind(wxEVT_MOVE, &ScreenBlurFrame::OnWindowMovedOrSized, this);
-    // A veil lets the window be seen as it changes (a page that loads, a list that fills);
-    // without a compositor its picture is taken again once the window has drawn. The picture
-    // mode stays the window as it was when the dialog came.
-    if (m_veil && m_panel)
-        m_paintWatch = std::make_unique<platform::PaintWatch>(m_window, [this] {
-            if (!m_follow.IsRunning())
-                m_follow.StartOnce(kFollowMs);
-        });
     Show();
 }
 
 ScreenBlurFrame::~ScreenBlurFrame()
 {
-    m_paintWatch.reset();
-    m_follow.Stop();
     if (m_hasCover)
     {
         m_window->Unbind(wxEVT_SIZE, &ScreenBlurFrame::OnWindowMovedOrSized, this);
@@ -201,11 +186,6 @@ void ScreenBlurFrame::OnRelay(wxTimerEvent&)
     // The picture the window drew itself is re-laid for a while after the window changed.
     if (!Lay() && ++m_relayTries < 40)
         m_relay.StartOnce(50);
-}
-
-void ScreenBlurFrame::OnFollow(wxTimerEvent&)
-{
-    Lay();
 }
 
 void ScreenBlurFrame::OnPaint(wxPaintEvent&)

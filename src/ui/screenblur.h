@@ -2,18 +2,12 @@
 // The cover laid over the main window while a modal dialog is open, so that the dialog stands
 // out: a dark veil through which the window stays visible, or a frozen, blurred and greyed
 // picture of the window. Without a compositor a translucent window would be drawn opaque
-// black, so the veil then becomes a darkened picture of the window instead, taken again
-// whenever the window draws, while the blurred picture stays as the window was.
-#include <memory>
-
+// black, so the veil then becomes a darkened picture of the window instead.
 #include <wx/bitmap.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
 
 class wxPanel;
-namespace platform {
-class PaintWatch;
-}
 
 class ScreenBlurFrame : public wxFrame
 {
@@ -34,7 +28,6 @@ private:
     void OnPaint(wxPaintEvent& event);
     void OnWindowMovedOrSized(wxEvent& event);
     void OnRelay(wxTimerEvent& event);
-    void OnFollow(wxTimerEvent& event);
     // Over the window's inside as it is now, with a picture of what it shows now; false when
     // the window has not yet laid itself out at its size.
     bool Lay();
@@ -47,9 +40,6 @@ private:
     bool m_hasCover = false;
     wxTimer m_relay;
     int m_relayTries = 0;
-    // The veil drawn as a picture takes the window's drawing again after the window drew.
-    std::unique_ptr<platform::PaintWatch> m_paintWatch;
-    wxTimer m_follow;
 };
 
 // The darkened or blurred picture as a pure function of the screen copy (tests check it).

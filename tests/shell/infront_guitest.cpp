@@ -842,7 +842,7 @@ TEST(InFront, ACoverShowsTheWindowWhereADialogClosedJustBefore)
         RearrangeDbTableDialog dialog(blur.GetParent(), "radiostations");
         dialog.ShowModal();
     }
-    wxImage seen, drawn;
+    wxImage seen;
     bool picture = false;
     unsigned long coverXid = 0;
     {
@@ -853,16 +853,7 @@ TEST(InFront, ACoverShowsTheWindowWhereADialogClosedJustBefore)
                       static_cast<ScreenBlurFrame*>(dialog->GetParent())->ShowsPicture();
             shown = testutil::LookAtWindow(testutil::XidOf(dialog)).frame;
             testutil::Settle();
-            // The window may still change under the veil (its start page failing to load): the
-            // screen is compared with what the window draws at the same moment, once the veil
-            // has followed it.
-            const auto grab = [&] {
-                seen = platform::GrabScreen(inside);
-                drawn = platform::DrawWindowInside(main);
-                return !picture || (seen.IsOk() && drawn.IsOk() &&
-                                    ShareAlike(seen, MakeCoverPicture(drawn, true), inside, closed, shown, 1) >= 0.95);
-            };
-            testutil::RunEventsUntil(grab, 10000);
+            seen = platform::GrabScreen(inside);
             SaveShot("cover-after-closed-dialog");
         });
         ScreenBlurScope blur;
@@ -873,10 +864,9 @@ TEST(InFront, ACoverShowsTheWindowWhereADialogClosedJustBefore)
     // A compositor darkens the window under a translucent veil itself.
     if (!picture)
         return;
-    ASSERT_TRUE(seen.IsOk() && drawn.IsOk());
-    // What the window draws is what the screen shows of it once the cover went.
-    InsideOnceRepainted(main, coverXid);
-    const double alike = ShareAlike(seen, MakeCoverPicture(drawn, true), inside, closed, shown, 1);
+    ASSERT_TRUE(seen.IsOk());
+    const wxImage window = InsideOnceRepainted(main, coverXid);
+    const double alike = ShareAlike(seen, MakeCoverPicture(window, true), inside, closed, shown, 1);
     EXPECT_GE(alike, 0.95) << "where the closed dialog stood, " << alike << " of the pixels show the window darkened";
 }
 

@@ -1,13 +1,9 @@
 // The cover behind modal dialogs: laid over the main window while the dialog is open, gone
 // afterwards; without a compositor (Xvfb) a darkened or blurred picture, never a black veil.
-#include <cstdlib>
-
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
-#include <wx/panel.h>
 
 #include "platform/screengrab.h"
-#include "support/guiutil.h"
 #include "support/runningapp.h"
 #include "ui/screenblur.h"
 
@@ -101,60 +97,5 @@ TEST(ScreenBlur, ModalDialogStandsOnTheCoverWhichGoesAfterwards)
         }
         EXPECT_TRUE(seen);
         EXPECT_EQ(CoverCount(), 0) << "the cover goes with its scope";
-    }
-}
-
-// What the window draws while the cover lies: a veil lets it be seen as it changes (drawn as a
-// picture here, taken again), the picture mode keeps it as it was when the dialog came.
-TEST(ScreenBlur, TheVeilShowsTheWindowAsItChangesThePictureAsItWas)
-{
-    for (const bool veil : {true, false})
-    {
-        SCOPED_TRACE(veil ? "veil" : "picture");
-        testutil::RunningApp app(veil ? "" : "fade_background_alt=0\n");
-        ASSERT_TRUE(app.started);
-        wxWindow* main = wxGetApp().GetMainWindow();
-        wxWindow* panel = wxGetApp().GetMainPanel();
-        ASSERT_TRUE(main && panel);
-        ASSERT_TRUE(testutil::WaitUntilPlaced(panel));
-        ScreenBlurScope scope;
-        ScreenBlurFrame* cover = scope.GetCover();
-        ASSERT_NE(cover, nullptr);
-        const wxRect inside(main->ClientToScreen(wxPoint(0, 0)), main->GetClientSize());
-        ASSERT_TRUE(testutil::RunEventsUntil([&] { return testutil::LookAtWindow(testutil::XidOf(cover)).rect == inside; }));
-        testutil::Settle();
-        const wxImage before = cover->GetPicture().ConvertToImage();
-        ASSERT_EQ(before.GetSize(), inside.GetSize());
-
-        // A red patch comes up in the window under the cover.
-        auto* patch = new wxPanel(panel, wxID_ANY, wxPoint(20, 20), wxSize(60, 40));
-        patch->SetBackgroundColour(*wxRED);
-        patch->Refresh();
-        const wxRect at(patch->GetScreenPosition(), patch->GetSize());
-        const wxPoint middle(at.x + at.width / 2 - inside.x, at.y + at.height / 2 - inside.y);
-        ASSERT_TRUE(testutil::RunEventsUntil([&] {
-            const wxImage drawn = platform::DrawWindowInside(main);
-            return drawn.IsOk() && drawn.GetRed(middle.x, middle.y) == 255 && drawn.GetGreen(middle.x, middle.y) == 0;
-        })) << "the window draws the patch";
-        if (veil)
-        {
-            // Red under black at 192: a quarter of its light, on the screen.
-            wxImage seen;
-            EXPECT_TRUE(testutil::RunEventsUntil([&] {
-                seen = platform::GrabScreen(inside);
-                return seen.IsOk() && std::abs(seen.GetRed(middle.x, middle.y) - 63) <= 1 &&
-                       seen.GetGreen(middle.x, middle.y) == 0;
-            }, 10000)) << "the screen shows " << int(seen.GetRed(middle.x, middle.y)) << ","
-                       << int(seen.GetGreen(middle.x, middle.y)) << "," << int(seen.GetBlue(middle.x, middle.y));
-        }
-        else
-        {
-            // Once the window has drawn, given the time a veil takes to follow.
-            testutil::RunEventsUntil([] { return false; }, 500);
-            const wxImage now = cover->GetPicture().ConvertToImage();
-            EXPECT_EQ(now.GetRed(middle.x, middle.y), before.GetRed(middle.x, middle.y));
-            EXPECT_EQ(now.GetGreen(middle.x, middle.y), before.GetGreen(middle.x, middle.y));
-        }
-        patch->Destroy();
     }
 }
