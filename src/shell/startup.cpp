@@ -717,6 +717,8 @@ void StartWorkerThreads(lumoraApp& app)
     platform::WhenFirstDrawn(window, [&app, startChecks, drawn = wxWeakRef<wxWindow>(window)] {
         if (!drawn || app.GetMainWindow() != drawn.get()) // else the program is ending
             return;
+        if (gProxyApplied) // the start's receive came first and asked already
+            return startChecks();
         StartSystemLookups(app, [&app, startChecks, drawn] {
             if (drawn && app.GetMainWindow() == drawn.get())
                 startChecks();
