@@ -5,9 +5,12 @@
 //          first page, read after that paint, are timed apart ("rest");
 //   page   one page painted at the end of the list, 100,000 against 100 e-mails, when a user's
 //          key can first ask for it: the list shown and idle for a reaction time (goal: 1.2 x);
-//          also printed, without a goal, the page painted at once after the other ids were read,
-//          which only a key typed ahead meets (the small list has no such read: its page then
-//          follows its first page straight away, with everything the drawing needs still hot);
+//          and for a key typed ahead, painted straight after the first page (goal: 1.2 x): the
+//          toolkit hands a waiting key over before the calls queued by the first paint, which it
+//          runs when idle (the small list has no such read: its page then follows its first page
+//          straight away, with everything the drawing needs still hot); also printed, without a
+//          goal, the page painted at once after the other ids were read (a key that came while
+//          they were read);
 //   search a rare and a common phrase over the inbox of 100,000 e-mails, against the bare
 //          INSTR statement (goal: 1.2 x).
 // Medians of several turns taken in alternation; each goal is judged on the median of the turns'
@@ -48,6 +51,8 @@ constexpr int kTurns = 21;
 // The soonest a user presses a key at a page just shown.
 constexpr auto kReaction = std::chrono::milliseconds(100);
 constexpr size_t kBodyBytes = 2500; // text and HTML: about 5 KB per e-mail
+// When the end's page is asked for.
+enum Moment { kAhead, kAtOnce, kAfterReaction };
 
 double Milliseconds(const std::function<void()>& fn)
 {
@@ -151,8 +156,8 @@ int main(int argc, char** argv)
         Mailbox small(100), large(100000);
         auto* frame = new wxFrame(nullptr, wxID_ANY, "bench");
 
-        std::vector<double> openOurs, openRaw, restOurs, pageSmall, pageLarge, soonSmall, soonLarge, openRatios,
-            pageRatios, soonRatios;
+        std::vector<double> openOurs, openRaw, restOurs, pageSmall, pageLarge, soonSmall, soonLarge, aheadSmall,
+            aheadLarge, openRatios, pageRatios, soonRatios, aheadRatios;
         const char* inboxSql = "SELECT id FROM emails WHERE folder_id=1 AND deleted=0 ORDER BY created DESC";
         size_t rows = 0;
         for (int turn = 0; turn < kTurns; ++turn)
@@ -161,22 +166,30 @@ int main(int argc, char** argv)
             {
                 gDB = box->db.get();
                 const bool isLarge = box == &large;
-                // Two lists, opened alike: the end's page at once after the events that follow
-                // the first paint, then (a new list, so its rows are painted for the first time
-                // as well) after a reaction time.
-                for (const bool atOnce : {true, false})
+                // Three lists, opened alike (each new, so that its rows are painted for the first
+                // time): the end's page typed ahead, at once after the events that follow the first
+                // paint, and after a reaction time.
+                for (const int moment : {kAhead, kAtOnce, kAfterReaction})
                 {
+                    const bool atOnce = moment == kAtOnce;
                     auto* list = new BenchList(frame);
                     const double open = Milliseconds([&] {
                         list->SetView(EMAIL_VIEW_INBOX, true);
                         list->PaintPage(0);
                     });
+                    const auto endPage = [&] {
+                        return Milliseconds([&] { list->PaintPage(list->GetItemCount() - kPageRows); });
+                    };
+                    const double ahead = moment == kAhead ? endPage() : 0;
                     // What the paint left for the events after it: the other ids.
                     const double rest = Milliseconds([&] { wxTheApp->ProcessPendingEvents(); });
-                    if (!atOnce)
+                    if (moment == kAfterReaction)
                         std::this_thread::sleep_for(kReaction);
-                    const double page = Milliseconds([&] { list->PaintPage(list->GetItemCount() - kPageRows); });
-                    (atOnce ? (isLarge ? soonLarge : soonSmall) : (isLarge ? pageLarge : pageSmall)).push_back(page);
+                    if (moment == kAhead)
+                        (isLarge ? aheadLarge : aheadSmall).push_back(ahead);
+                    else
+                        (atOnce ? (isLarge ? soonLarge : soonSmall) : (isLarge ? pageLarge : pageSmall))
+                            .push_back(endPage());
                     if (isLarge && atOnce)
                     {
                         openOurs.push_back(open);
@@ -191,6 +204,7 @@ int main(int argc, char** argv)
                 {
                     pageRatios.push_back(pageLarge.back() / pageSmall.back());
                     soonRatios.push_back(soonLarge.back() / soonSmall.back());
+                    aheadRatios.push_back(aheadLarge.back() / aheadSmall.back());
                 }
             }
         }
@@ -204,6 +218,10 @@ int main(int argc, char** argv)
         std::printf("page at the end: 100 e-mails %.3f ms, 100,000 e-mails %.3f ms, ratio %.2f (goal 1.2) %s"
                     " (ratio of the medians %.2f)\n",
                     ps, pl, pageRatio, Verdict(pageRatio, 1.2), pl / ps);
+        const double as = Median(aheadSmall), al = Median(aheadLarge), aheadRatio = Median(aheadRatios);
+        std::printf("  typed ahead, straight after the first page: 100 e-mails %.3f ms, 100,000 e-mails %.3f ms,"
+                    " ratio %.2f (goal 1.2) %s (ratio of the medians %.2f)\n",
+                    as, al, aheadRatio, Verdict(aheadRatio, 1.2), al / as);
         const double ss = Median(soonSmall), sl = Median(soonLarge);
         std::printf("  painted at once after the other ids: 100 e-mails %.3f ms, 100,000 e-mails %.3f ms, ratio %.2f"
                     " (ratio of the medians %.2f)\n",

@@ -20,7 +20,9 @@ RowListQuery MailRows(const wxString& idQuery, std::vector<DBValue> params)
     rows.table = "emails";
     rows.idQuery = idQuery;
     rows.params = std::move(params);
-    rows.orderBy = "created DESC";
+    // The id decides between mails of the same moment, so that the end can be read backwards.
+    rows.orderBy = "created DESC, id DESC";
+    rows.endOrderBy = "created, id";
     rows.rowQuery = kListRow;
     return rows;
 }

@@ -65,15 +65,17 @@ size_t CountListedRows(const RowListQuery& rows)
     return rs.IsOk() && rs.NextRow() ? static_cast<size_t>(std::max(0, rs.GetInt(0, 0))) : 0;
 }
 
-std::vector<int> ListedRowIds(const RowListQuery& rows, size_t limit, size_t expected)
+namespace {
+
+std::vector<int> IdsInOrder(const RowListQuery& rows, const wxString& orderBy, size_t limit, size_t expected)
 {
     std::vector<int> ids;
     DB* db = OpenGuiDB();
     if (!db || rows.idQuery.empty())
         return ids;
     wxString order;
-    if (!rows.orderBy.empty())
-        order += " ORDER BY " + rows.orderBy;
+    if (!orderBy.empty())
+        order += " ORDER BY " + orderBy;
     if (limit)
         order += wxString::Format(" LIMIT %zu", limit);
     const wxString sql = ListedSql(rows, wxString(), order);
@@ -81,6 +83,22 @@ std::vector<int> ListedRowIds(const RowListQuery& rows, size_t limit, size_t exp
     for (const DBValue& v : rows.params)
         values.push_back(&v);
     Sql(*db).QueryIds(sql, values, ids, limit ? std::min(limit, expected) : expected);
+    return ids;
+}
+
+} // namespace
+
+std::vector<int> ListedRowIds(const RowListQuery& rows, size_t limit, size_t expected)
+{
+    return IdsInOrder(rows, rows.orderBy, limit, expected);
+}
+
+std::vector<int> LastListedRowIds(const RowListQuery& rows, size_t count)
+{
+    if (rows.endOrderBy.empty() || count == 0)
+        return {};
+    std::vector<int> ids = IdsInOrder(rows, rows.endOrderBy, count, count);
+    std::reverse(ids.begin(), ids.end());
     return ids;
 }
 

@@ -23,6 +23,8 @@ struct RowListQuery
     std::vector<DBValue> params{}; // for its "?" placeholders, in order (at most six)
     wxString where{};              // a condition added to idQuery; empty: none
     wxString orderBy{};            // the display order; empty: as idQuery gives them
+    wxString endOrderBy{};         // orderBy backwards, ties broken so that it is exact; empty: the
+                                   // last ids are not read before the others
     wxString rowQuery{};           // the columns of one row, read by its id
 };
 
@@ -31,6 +33,9 @@ size_t CountListedRows(const RowListQuery& rows);
 // The listed ids in display order; at most limit of them unless limit is 0. expected: about how
 // many there are (room is made for them at once), 0 when not known.
 std::vector<int> ListedRowIds(const RowListQuery& rows, size_t limit, size_t expected = 0);
+// The last count ids in display order (fewer when fewer are listed), read backwards from the
+// end without walking the others; empty without an endOrderBy.
+std::vector<int> LastListedRowIds(const RowListQuery& rows, size_t count);
 // One row a list has read, handed to the table's function that makes its typed row.
 class ListedRow
 {

@@ -42,6 +42,7 @@ void DBVlist::Reload()
 void DBVlist::ShowRows(const std::vector<int>& selected)
 {
     m_ids.clear();
+    m_endIds.clear();
     m_complete = true;
     m_restQueued = false;
     if (HasMultipleSelection())
@@ -99,19 +100,42 @@ void DBVlist::ReadRest() const
     m_complete = true;
     // Room for the count read at the reload: the ids go straight in, without copies as they grow.
     std::vector<int> ids = gDB && gDB->IsOpen() ? ListedRowIds(m_rows, 0, GetItemCount()) : std::vector<int>();
-    const bool same = ids.size() == GetItemCount() && ids.size() >= m_ids.size() && std::equal(m_ids.begin(), m_ids.end(), ids.begin());
+    const bool same = ids.size() == GetItemCount() && ids.size() >= m_ids.size() &&
+                      std::equal(m_ids.begin(), m_ids.end(), ids.begin()) &&
+                      (m_endIds.empty() || std::equal(m_endIds.begin(), m_endIds.end(), ids.begin() + m_endStart));
     if (!same)
     {
         // Rows were written between the two reads: the selected rows are known by the first
-        // rows' ids, and the list is made again around them.
+        // and the last rows' ids, and the list is made again around them.
         m_keepSelected.clear();
         for (size_t i = 0; i < m_ids.size(); ++i)
             if (IsSelected(i))
                 m_keepSelected.push_back(m_ids[i]);
+        for (size_t i = 0; i < m_endIds.size(); ++i)
+            if (m_endStart + i >= m_ids.size() && IsSelected(m_endStart + i))
+                m_keepSelected.push_back(m_endIds[i]);
         auto* self = const_cast<DBVlist*>(this);
         self->CallAfter([self] { self->ShowRows(std::vector<int>(std::move(self->m_keepSelected))); });
     }
     m_ids = std::move(ids);
+    m_endIds.clear();
+}
+
+int DBVlist::EndIdAt(size_t index) const
+{
+    const size_t count = GetItemCount();
+    if (m_complete || index >= count || index + kFirstRows < count)
+        return -1;
+    if (m_endIds.empty())
+    {
+        // The page a jump to the end shows, without the walk over all the others first: that
+        // walk would run inside this paint and take the drawing's caches with it.
+        m_endIds = gDB && gDB->IsOpen() ? LastListedRowIds(m_rows, std::min(kFirstRows, count)) : std::vector<int>();
+        if (m_endIds.size() != std::min(kFirstRows, count))
+            m_endIds.clear(); // fewer rows than counted: the rest shows what changed
+        m_endStart = count - m_endIds.size();
+    }
+    return !m_endIds.empty() && index >= m_endStart ? m_endIds[index - m_endStart] : -1;
 }
 
 int DBVlist::IdAt(int index) const
@@ -119,7 +143,12 @@ int DBVlist::IdAt(int index) const
     if (index < 0)
         return -1;
     if (static_cast<size_t>(index) >= m_ids.size())
+    {
+        const int id = EndIdAt(static_cast<size_t>(index));
+        if (id != -1)
+            return id;
         ReadRest();
+    }
     return static_cast<size_t>(index) < m_ids.size() ? m_ids[static_cast<size_t>(index)] : -1;
 }
 

@@ -3,7 +3,8 @@
 // contacts, stations). It keeps only the row ids in display order and fetches a row when it is
 // painted; the derived list draws it (DrawRow). A reload reads the count and the first rows'
 // ids, so the first page is painted at once; the other ids follow right after that paint, or
-// as soon as a row or a selection beyond them is asked for. It tracks the row under the mouse, reports a
+// as soon as a row or a selection beyond them is asked for (a page at the end reads only the
+// last ids first, where the query can read them backwards). It tracks the row under the mouse, reports a
 // right click on a row, keeps the selected rows across reloads by id, and offers the moves and
 // the sort-order write of the re-ordering dialog.
 #include <vector>
@@ -77,6 +78,9 @@ private:
     // Reads the ids beyond the first rows; the list is made again (the selection kept by id)
     // when rows were written since the first read.
     void ReadRest() const;
+    // The id at an index among the last rows, read backwards before the rest; -1 when the query
+    // cannot, or the index lies before them.
+    int EndIdAt(size_t index) const;
     // Reads the ids and sets the count, then selects these ids where listed.
     void ShowRows(const std::vector<int>& selected);
     void MoveSelected(int delta, bool refresh);
@@ -86,6 +90,9 @@ private:
 
     // Display index -> row id; only the first rows' until the rest is read (ReadRest).
     mutable std::vector<int> m_ids;
+    // Until the rest is read: the last rows' ids, the first of them at index m_endStart.
+    mutable std::vector<int> m_endIds;
+    mutable size_t m_endStart = 0;
     mutable bool m_complete = true;
     mutable bool m_restQueued = false;
     // The selection to restore when the rest of the ids showed a changed table.

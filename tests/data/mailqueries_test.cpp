@@ -2,6 +2,7 @@
 // the trash moves all or none, and a closed database answers each call with its "nothing".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,48 @@ TEST_F(MailQueries, OneMailsTextsAndFilesComeBackAsStored)
     EXPECT_FALSE(ReadMail(mail));
     EXPECT_TRUE(MailAttachmentNames(mail).empty());
     EXPECT_FALSE(SaveComposedMail(mail, "me@x.org", "you@y.org", "New", "Body", wxDateTime::Now()));
+}
+
+// A page at the end is read backwards before the other ids: it must be exactly the end of the
+// list, also among mails of the same moment, for every view whose query reads it so.
+TEST_F(MailQueries, EachListsEndReadBackwardsIsTheEndOfItsOrder)
+{
+    const wxDateTime early(1, wxDateTime::Mar, 2024, 9, 0, 0), late(2, wxDateTime::Mar, 2024, 9, 0, 0);
+    // Inbox and trash with runs of equal moments, their ids not in the order of the moments.
+    const struct
+    {
+        int folder;
+        int deleted;
+        wxDateTime created;
+    } mails[] = {{EMAIL_FOLDER_INBOX, 0, late},  {EMAIL_FOLDER_INBOX, 0, early}, {EMAIL_FOLDER_INBOX, 0, late},
+                 {EMAIL_FOLDER_INBOX, 0, early}, {EMAIL_FOLDER_INBOX, 1, early}, {EMAIL_FOLDER_SENT, 1, late},
+                 {EMAIL_FOLDER_INBOX, 0, late},  {EMAIL_FOLDER_INBOX, 1, late},  {EMAIL_FOLDER_INBOX, 1, early}};
+    for (const auto& m : mails)
+    {
+        const int id = AddEmail(m.folder, "", "a@x.org", "b@y.org", "S", "Text", "", m.created);
+        ASSERT_GT(id, 0);
+        ASSERT_TRUE(Sql(*db).Run("UPDATE emails SET deleted=? WHERE id=?", m.deleted, id));
+    }
+    const struct
+    {
+        const char* name;
+        RowListQuery rows;
+        size_t listed;
+    } views[] = {{"inbox", MailFolderRows(EMAIL_FOLDER_INBOX), 5},
+                 {"trash", MailTrashRows(), 4},
+                 {"search", MailSearchRows(EMAIL_FOLDER_INBOX, "Text"), 5}};
+    for (const auto& v : views)
+    {
+        SCOPED_TRACE(v.name);
+        const std::vector<int> all = ListedRowIds(v.rows, 0);
+        ASSERT_EQ(all.size(), v.listed);
+        for (size_t n = 1; n <= all.size() + 1; ++n)
+        {
+            const size_t last = std::min(n, all.size());
+            EXPECT_EQ(LastListedRowIds(v.rows, n), std::vector<int>(all.end() - static_cast<long>(last), all.end()))
+                << "the last " << n;
+        }
+    }
 }
 
 TEST_F(MailQueries, AClosedDatabaseGivesNothing)

@@ -76,6 +76,33 @@ TEST_F(RowList, IdsFollowConditionValuesOrderAndLimit)
     EXPECT_FALSE(ReadListedRow(Items("", {}, ""), 99).Found());
 }
 
+// The last ids read backwards, in display order; only where the query says how.
+TEST_F(RowList, TheLastIdsComeBackwardsInDisplayOrder)
+{
+    // Kinds a, b, a, b, a, b: ties that only the id decides.
+    RowListQuery byKind = Items("", {}, "kind, id");
+    byKind.endOrderBy = "kind DESC, id DESC";
+    RowListQuery boundKind = Items("kind=?", {DBValue("b")}, "id");
+    boundKind.endOrderBy = "id DESC";
+    const struct
+    {
+        const char* name;
+        RowListQuery rows;
+        size_t count;
+        std::vector<int> ids;
+    } cases[] = {
+        {"ties", byKind, 4, {5, 2, 4, 6}},
+        {"more than listed", boundKind, 10, {2, 4, 6}},
+        {"none asked", byKind, 0, {}},
+        {"no backward order", Items("", {}, "sort"), 3, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LastListedRowIds(c.rows, c.count), c.ids);
+    }
+}
+
 TEST_F(RowList, TheArrangedOrderIsStoredWholeOrNotAtAll)
 {
     const RowListQuery rows = Items("", {}, "sort");

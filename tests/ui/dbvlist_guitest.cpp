@@ -2,13 +2,17 @@
 // reloads, hover and right click, moves and the stored order, and the re-ordering dialog.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/uiaction.h>
+
+#include <gtk/gtk.h>
 
 #include "data/db.h"
 #include "data/private/statements.h"
@@ -25,12 +29,14 @@ namespace {
 class TestList : public DBVlist
 {
 public:
-    TestList(wxWindow* parent, bool rearrange, long style)
+    // endOrderBy: the order read backwards, for a list that reads its end before the rest.
+    TestList(wxWindow* parent, bool rearrange, long style, const wxString& endOrderBy = wxString())
         : DBVlist(parent, wxID_ANY, rearrange, wxDefaultPosition, wxSize(300, 200), style)
     {
         SetRows({.table = "items",
                  .idQuery = "SELECT id FROM items",
                  .orderBy = "sort, id",
+                 .endOrderBy = endOrderBy,
                  .rowQuery = "SELECT label FROM items"});
         m_rowHeight = 20;
         Reload();
@@ -362,4 +368,48 @@ TEST_F(ListTest, ALongListPaintsItsFirstRowsFirstAndReadsTheRestAfterThePaint)
     list->Update();
     ASSERT_FALSE(list->painted.empty());
     EXPECT_EQ(list->painted.back(), "row 400");
+}
+
+// A jump to the end before the other ids were read: its page comes from the last ids, read
+// backwards (ties included), and the rest, read after it, shows what was written meanwhile.
+TEST_F(ListTest, APageAtTheEndIsPaintedBeforeTheRestIsRead)
+{
+    ASSERT_TRUE(Sql(db)->Execute("BEGIN;"));
+    for (int i = 6; i <= 400; ++i)
+        Sql(db)->Update("INSERT INTO items (id, sort, label) VALUES(?, ?, ?)", DBValue(i), DBValue(i / 7),
+                        DBValue(wxString::Format("row %d", i)));
+    ASSERT_TRUE(Sql(db)->Execute("COMMIT;"));
+    const std::vector<int> order = Order();
+    auto* list = new TestList(frame, false, wxLB_MULTIPLE, "sort DESC, id DESC");
+    list->SetSize(frame->GetClientSize());
+    ASSERT_EQ(list->GetItemCount(), 400u);
+
+    // The end's page painted first, as after a key typed ahead. Only the toolkit's rounds run, one
+    // at a time: the rest the paint queues waits for the idle round, as it does behind a key.
+    list->ScrollToRow(list->GetItemCount() - 1);
+    for (int round = 0; round < 2000 && list->painted.empty(); ++round)
+        if (!gtk_main_iteration_do(FALSE) && !gtk_events_pending())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const size_t begin = list->GetVisibleRowsBegin(), visible = list->GetVisibleRowsEnd() - begin;
+    ASSERT_GE(list->painted.size(), visible);
+    ASSERT_GT(visible, 3u);
+    ASSERT_GT(begin, 300u);
+    std::vector<wxString> expected;
+    for (size_t i = begin; i < begin + visible; ++i)
+        expected.push_back(wxString::Format("row %d", order[i]));
+    EXPECT_EQ(std::vector<wxString>(list->painted.end() - static_cast<long>(visible), list->painted.end()), expected);
+    // A row selected there is known by its id.
+    list->SelectItem(398, true);
+    std::vector<int> selected;
+    list->GetSelectedIds(selected);
+    EXPECT_EQ(selected, std::vector<int>{order[398]});
+
+    // A row gone before the rest is read: once the events run, the list is the table as it is,
+    // with the selected row still selected.
+    Sql(db)->Update("DELETE FROM items WHERE id=200");
+    testutil::Settle();
+    EXPECT_EQ(Shown(*list), Order());
+    selected.clear();
+    list->GetSelectedIds(selected);
+    EXPECT_EQ(selected, std::vector<int>{order[398]});
 }
