@@ -247,11 +247,12 @@ void RegisterFileSystemHandlers(lumoraApp& app)
 
 void CreateIconsAndThumbnails(lumoraApp& app)
 {
-    // Made in the order their atlases are decoded in: the first screen's buttons and toolbar take
-    // 48 and 32 pixels before its first paint, and the 16-pixel one is not waited for there.
+    // The first screen's buttons and toolbar take 48 and 32 pixels before its first paint; the
+    // 16-pixel atlas is decoded once the window has drawn (StartWorkerThreads) or at its first
+    // icon, so that it does not take the processor from the first screen.
     gIcons48 = new bitmapCache(48, 48);
     gIcons32 = new bitmapCache(32, 32);
-    gIcons16 = new bitmapCache(16, 16);
+    gIcons16 = new bitmapCache(16, 16, 0, false);
     for (bitmapCache* icons : {gIcons48, gIcons16, gIcons32})
         icons->Load(wxString(), 1, IconFileTable);
     gThumbnailCache = new ThumbnailCache();
@@ -675,10 +676,11 @@ void StartWorkerThreads(lumoraApp& app)
     // Checksums missing from attachments of earlier versions are filled in the same way.
     StartAttachmentCrcFill(std::chrono::seconds(3));
     // A password that older versions kept, in the ini file or the store, moves once the window
-    // has shown, on a thread: the store may make the system prompt the user. Once the store has
-    // the file's password, the file and its backup copy are rewritten at once, so that the
-    // plaintext does not wait for the exit to disappear.
-    app.CallAfter([&app] {
+    // has drawn, on a thread: the store may make the system prompt the user, and asking it loads
+    // the store's library and a bus connection. Once the store has the file's password, the file
+    // and its backup copy are rewritten at once, so that the plaintext does not wait for the exit
+    // to disappear.
+    auto movePasswords = [&app] {
         const wxString inIni =
             gConfigWriters ? gConfigWriters->GetConfig()->Read("/email_password", wxString()) : wxString();
         MoveOldPasswordsInBackground(inIni, app.GetProductCode(), [&app](const wxString& moved) {
@@ -689,7 +691,7 @@ void StartWorkerThreads(lumoraApp& app)
             if (gConfigWriters->IsFileBacked() && SaveSettingsNow())
                 RefreshIniBackup(app);
         });
-    });
+    };
     // Nothing downloaded is started unless its signature matches the update key again.
     app.SetUpdateStarter([&app](const wxString& path) { return app.StartVerifiedSetup(path); });
     app.SetUpdateQuestion([](bool& disableChecked) {
@@ -710,13 +712,19 @@ void StartWorkerThreads(lumoraApp& app)
     };
     wxWindow* window = app.GetMainWindow();
     if (!window)
+    {
+        app.CallAfter(movePasswords);
         return startChecks();
+    }
     // The proxy is asked then too: its look-up held the lock of GIO's modules that the toolkit's
     // set-up waits for, and made a bus connection before the first paint. The checks go out
     // with its answer.
-    platform::WhenFirstDrawn(window, [&app, startChecks, drawn = wxWeakRef<wxWindow>(window)] {
+    platform::WhenFirstDrawn(window, [&app, startChecks, movePasswords, drawn = wxWeakRef<wxWindow>(window)] {
         if (!drawn || app.GetMainWindow() != drawn.get()) // else the program is ending
             return;
+        movePasswords();
+        if (gIcons16)
+            gIcons16->PrepareIconPacks();
         if (gProxyApplied) // the start's receive came first and asked already
             return startChecks();
         StartSystemLookups(app, [&app, startChecks, drawn] {

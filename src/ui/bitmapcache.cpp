@@ -201,11 +201,17 @@ int bitmapCache::SnapSize(int requested, int dpi)
     return kAtlasSizes[0];
 }
 
-bitmapCache::bitmapCache(int width, int height, int dpi)
+bitmapCache::bitmapCache(int width, int height, int dpi, bool prefetch)
     : m_requestedWidth(width), m_requestedHeight(height)
 {
     m_width = m_height = SnapSize(width, dpi > 0 ? dpi : ScreenDpi());
     DLOG("bitmapCache %d x %d -> %d x %d", width, height, m_width, m_height);
+    if (prefetch)
+        PrepareIconPacks();
+}
+
+void bitmapCache::PrepareIconPacks() const
+{
     // The icons are looked for at both sizes (FindRect).
     PrepareIconPack(m_width);
     PrepareIconPack(m_requestedWidth);

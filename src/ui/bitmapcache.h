@@ -33,8 +33,9 @@ wxStringToStringHashMap ParseIconIndex(const wxString& text);
 class bitmapCache
 {
 public:
-    // dpi 0 takes the screen DPI of the application object.
-    bitmapCache(int width, int height, int dpi = 0);
+    // dpi 0 takes the screen DPI of the application object. Without prefetch the atlas of its
+    // size is decoded at PrepareIconPacks() or at the first icon.
+    bitmapCache(int width, int height, int dpi = 0, bool prefetch = true);
     ~bitmapCache();
     bitmapCache(const bitmapCache&) = delete;
     bitmapCache& operator=(const bitmapCache&) = delete;
@@ -59,6 +60,8 @@ public:
     // start-up goes on; a cache does it for its sizes. The first icon of that size takes the
     // decode over.
     static void PrepareIconPack(int size);
+    // The same for this cache's sizes.
+    void PrepareIconPacks() const;
     // Loads the shared index from the built-in resources (once, while it fails).
     static bool LoadIconPack();
     // Uses the given atlas for every size and the given index instead (tests); an invalid

@@ -527,6 +527,39 @@ TEST(Startup, OldIniPasswordMovesIntoTheKeyringAndLeavesTheFilesAtOnce)
     testutil::StopShell(lifecycle);
 }
 
+TEST(Startup, ThePasswordStoreIsNotAskedBeforeTheMainWindowHasDrawn)
+{
+    // Asking the store loads its library and makes a bus connection: work the first paint
+    // should not wait behind. The count is read in the window's own first draw.
+    testutil::HomeScope home;
+    testutil::WriteFile(home.Ini(), "language=en\nautoupdate=0\n");
+    testutil::FakeCredentialStore store;
+    store.secrets["LUMRA/email_password"] = "older";
+    lumoraApp& app = wxGetApp();
+    ShellLifecycle lifecycle;
+    ASSERT_TRUE(lifecycle.Startup(app));
+    struct Seen
+    {
+        testutil::FakeCredentialStore* store;
+        int callsAtDraw = -1;
+    } seen{&store};
+    g_signal_connect(app.GetMainWindow()->GetHandle(), "draw",
+                     G_CALLBACK(+[](void*, void*, Seen* s) -> gboolean {
+                         if (s->callsAtDraw < 0)
+                             s->callsAtDraw = s->store->calls;
+                         return FALSE;
+                     }),
+                     &seen);
+    ASSERT_TRUE(testutil::RunEventsUntil([&] { return seen.callsAtDraw >= 0; }));
+    EXPECT_EQ(seen.callsAtDraw, 0);
+    // The older password still moves, once the window is up: both names, then the old one blanked.
+    EXPECT_TRUE(testutil::RunEventsUntil([&] { return store.writes >= 3; }));
+    g_signal_handlers_disconnect_by_data(app.GetMainWindow()->GetHandle(), &seen);
+    testutil::StopShell(lifecycle);
+    EXPECT_EQ(store.secrets["LUMRA/email_pop3_password"], "older");
+    EXPECT_EQ(store.secrets["LUMRA/email_password"], "");
+}
+
 TEST(Startup, ALockedKeyringIsAskedOnlyOnceTheWindowShowsAndARefusalKeepsTheFile)
 {
     for (const bool accept : {false, true})
