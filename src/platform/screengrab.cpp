@@ -80,4 +80,30 @@ wxImage DrawWindowInside(wxWindow* window)
     return image;
 }
 
+PaintWatch::PaintWatch(wxWindow* topLevel, std::function<void()> painted)
+{
+    GtkWidget* widget = topLevel ? topLevel->GetHandle() : nullptr;
+    if (!widget)
+        return;
+    // Every part of a top-level window is drawn through its own draw signal, whatever lies over it
+    // on the screen: the toolkit paints an invalidated part whether or not it can be seen.
+    using Painted = std::function<void()>;
+    m_handler = g_signal_connect_data(
+        widget, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer data) -> gboolean {
+            (*static_cast<Painted*>(data))();
+            return FALSE;
+        }),
+        new Painted(std::move(painted)), [](gpointer data, GClosure*) { delete static_cast<Painted*>(data); },
+        G_CONNECT_AFTER);
+    m_widget = g_object_ref(widget);
+}
+
+PaintWatch::~PaintWatch()
+{
+    if (!m_widget)
+        return;
+    g_signal_handler_disconnect(m_widget, m_handler);
+    g_object_unref(m_widget);
+}
+
 } // namespace platform

@@ -1,6 +1,8 @@
 #pragma once
 // What the X session can show: whether a compositor blends translucent windows, and a copy of
 // a rectangle of the screen as it is now.
+#include <functional>
+
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 
@@ -19,5 +21,20 @@ wxImage GrabScreen(const wxRect& rect);
 // The inside of window as it draws itself now, whatever lies over it on the screen or lay there
 // a moment ago; an invalid image when it cannot draw (not shown, no size).
 wxImage DrawWindowInside(wxWindow* window);
+
+// Calls painted after each time the top-level window has drawn some of itself (also where other
+// windows lie over it), until the watch is dropped; the window must outlive the watch.
+class PaintWatch
+{
+public:
+    PaintWatch(wxWindow* topLevel, std::function<void()> painted);
+    ~PaintWatch();
+    PaintWatch(const PaintWatch&) = delete;
+    PaintWatch& operator=(const PaintWatch&) = delete;
+
+private:
+    void* m_widget = nullptr;
+    unsigned long m_handler = 0;
+};
 
 } // namespace platform

@@ -78,6 +78,12 @@ public:
 // and place a window seconds after it was shown.
 constexpr int kDrawingWaitMs = 30000;
 
+// How long the picture follows the window's drawing after the cover came or the window changed
+// its size: a web view draws at its new size once its engine has laid the page out again,
+// seconds later on a loaded machine. At most once in kFollowMs, for a page that draws without end.
+constexpr int kFollowAfterChangeMs = 30000;
+constexpr int kFollowMs = 100;
+
 // Runs the events until the window has drawn itself at its size, it goes or hides, or the wait
 // is over; true when it can be drawn.
 bool WaitUntilDrawn(wxWindow* window)
@@ -106,9 +112,10 @@ bool WaitUntilDrawn(wxWindow* window)
 
 ScreenBlurFrame::ScreenBlurFrame(wxWindow* window)
     : wxFrame(window, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxSTAY_ON_TOP, "frame"),
-      m_window(window), m_relay(this)
+      m_window(window), m_relay(this), m_follow(this)
 {
-    Bind(wxEVT_TIMER, &ScreenBlurFrame::OnRelay, this);
+    Bind(wxEVT_TIMER, &ScreenBlurFrame::OnRelay, this, m_relay.GetId());
+    Bind(wxEVT_TIMER, &ScreenBlurFrame::OnFollow, this, m_follow.GetId());
     m_veil = wxGetApp().GetBool(SETTING_FADE_BACKGROUND_ALT);
     if (!CoverPaintsPicture(this))
     {
@@ -127,11 +134,16 @@ ScreenBlurFrame::ScreenBlurFrame(wxWindow* window)
         return;
     m_window->Bind(wxEVT_SIZE, &ScreenBlurFrame::OnWindowMovedOrSized, this);
     m_window->Bind(wxEVT_MOVE, &ScreenBlurFrame::OnWindowMovedOrSized, this);
+    // The window may have changed its size just before (at the start, as the manager made it
+    // full screen) and not have drawn all of it at that size yet.
+    FollowDrawing();
     Show();
 }
 
 ScreenBlurFrame::~ScreenBlurFrame()
 {
+    m_paintWatch.reset();
+    m_follow.Stop();
     if (m_hasCover)
     {
         m_window->Unbind(wxEVT_SIZE, &ScreenBlurFrame::OnWindowMovedOrSized, this);
@@ -150,7 +162,9 @@ bool ScreenBlurFrame::Lay()
         // Drawn by the window itself, never copied from the screen: the screen may still show a
         // splash, a menu or a dialog that closed just before, the window where it stood before
         // the manager placed it, or nothing where the window has not drawn yet.
+        m_drawingOwn = true; // the drawing below is no news of the window's
         const wxImage shown = DrawnInside(m_window);
+        m_drawingOwn = false;
         if (!shown.IsOk())
             return false;
         const wxImage picture = MakeCoverPicture(shown, m_veil);
@@ -179,6 +193,27 @@ void ScreenBlurFrame::OnWindowMovedOrSized(wxEvent& event)
     // and size it several times in a row.
     m_relayTries = 0;
     m_relay.StartOnce(50);
+    FollowDrawing();
+}
+
+void ScreenBlurFrame::FollowDrawing()
+{
+    if (!m_panel)
+        return;
+    m_followUntil = wxGetLocalTimeMillis() + kFollowAfterChangeMs;
+    if (!m_paintWatch)
+        m_paintWatch = std::make_unique<platform::PaintWatch>(m_window, [this] {
+            if (!m_drawingOwn && !m_follow.IsRunning())
+                m_follow.StartOnce(kFollowMs);
+        });
+}
+
+void ScreenBlurFrame::OnFollow(wxTimerEvent&)
+{
+    if (wxGetLocalTimeMillis() > m_followUntil)
+        m_paintWatch.reset();
+    else
+        Lay();
 }
 
 void ScreenBlurFrame::OnRelay(wxTimerEvent&)

@@ -1,13 +1,20 @@
 #pragma once
 // The cover laid over the main window while a modal dialog is open, so that the dialog stands
-// out: a dark veil through which the window stays visible, or a frozen, blurred and greyed
-// picture of the window. Without a compositor a translucent window would be drawn opaque
+// out: a dark veil through which the window stays visible, or a blurred and greyed picture of
+// the window, kept as the window drew when the cover came (and as it finishes drawing a change
+// of size just before or meanwhile). Without a compositor a translucent window would be drawn opaque
 // black, so the veil then becomes a darkened picture of the window instead.
+#include <memory>
+
 #include <wx/bitmap.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
 
 class wxPanel;
+
+namespace platform {
+class PaintWatch;
+}
 
 class ScreenBlurFrame : public wxFrame
 {
@@ -28,6 +35,9 @@ private:
     void OnPaint(wxPaintEvent& event);
     void OnWindowMovedOrSized(wxEvent& event);
     void OnRelay(wxTimerEvent& event);
+    void OnFollow(wxTimerEvent& event);
+    // Takes the picture again as the window draws, for a while from now.
+    void FollowDrawing();
     // Over the window's inside as it is now, with a picture of what it shows now; false when
     // the window has not yet laid itself out at its size.
     bool Lay();
@@ -40,6 +50,13 @@ private:
     bool m_hasCover = false;
     wxTimer m_relay;
     int m_relayTries = 0;
+    // For a while after the cover came or the window changed its size, the picture is taken
+    // again as the window draws: a web view draws at a new size only later, and until then its
+    // old drawing left the rest of its place black.
+    std::unique_ptr<platform::PaintWatch> m_paintWatch;
+    wxTimer m_follow;
+    wxLongLong m_followUntil = 0;
+    bool m_drawingOwn = false;
 };
 
 // The darkened or blurred picture as a pure function of the screen copy (tests check it).

@@ -704,7 +704,23 @@ void CheckCoverOfAnOfferAtTheStart(int managerLateMs)
         EXPECT_TRUE(centred) << "the offer's centre at " << centre.x << "," << centre.y << ", the panel's at "
                              << panel.x << "," << panel.y;
         testutil::Settle();
-        seen = platform::GrabScreen(inside);
+        // The window may have become full screen just before, its page not yet drawn at that size
+        // (a warm web engine draws it at the old size first): the cover comes to show the window
+        // as it draws now, never keeps that old drawing.
+        if (cover->ShowsPicture())
+        {
+            double now = 0;
+            const bool follows = testutil::RunEventsUntil([&] {
+                seen = platform::GrabScreen(inside);
+                now = ShareAlike(seen, MakeCoverPicture(platform::DrawWindowInside(main), true), inside, inside,
+                                 dialogFrame, 6);
+                return now >= 0.95;
+            });
+            EXPECT_TRUE(follows) << "of the cover's pixels outside the dialog, " << now
+                                 << " show the window as it draws now, darkened";
+        }
+        else
+            seen = platform::GrabScreen(inside);
         SaveShot(managerLateMs > 0 ? "cover-at-start-late" : "cover-at-start");
     });
     // The offer as the update thread posts it, once the window shows and before the manager has
