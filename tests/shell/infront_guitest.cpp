@@ -2,6 +2,7 @@
 // sees them and can act on them: asked of the window manager that runs on the test's display
 // (openbox; the first start and the update offer also under mutter), and answered with the
 // pointer, as a user would.
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -858,7 +859,7 @@ TEST(InFront, ACoverShowsTheWindowWhereADialogClosedJustBefore)
         RearrangeDbTableDialog dialog(blur.GetParent(), "radiostations");
         dialog.ShowModal();
     }
-    wxImage seen;
+    wxImage seen, drawnThen;
     bool picture = false;
     unsigned long coverXid = 0;
     {
@@ -870,6 +871,7 @@ TEST(InFront, ACoverShowsTheWindowWhereADialogClosedJustBefore)
             shown = testutil::LookAtWindow(testutil::XidOf(dialog)).frame;
             testutil::Settle();
             seen = platform::GrabScreen(inside);
+            drawnThen = platform::DrawWindowInside(main);
             SaveShot("cover-after-closed-dialog");
         });
         ScreenBlurScope blur;
@@ -882,7 +884,11 @@ TEST(InFront, ACoverShowsTheWindowWhereADialogClosedJustBefore)
         return;
     ASSERT_TRUE(seen.IsOk());
     const wxImage window = InsideOnceRepainted(main, coverXid);
-    const double alike = ShareAlike(seen, MakeCoverPicture(window, true), inside, closed, shown, 1);
+    // The start page may fail and show its error meanwhile: the cover shows the window as it drew
+    // at the grab or as it draws after, and the closed dialog's pixels are neither.
+    double alike = ShareAlike(seen, MakeCoverPicture(window, true), inside, closed, shown, 1);
+    if (drawnThen.IsOk())
+        alike = std::max(alike, ShareAlike(seen, MakeCoverPicture(drawnThen, true), inside, closed, shown, 1));
     EXPECT_GE(alike, 0.95) << "where the closed dialog stood, " << alike << " of the pixels show the window darkened";
 }
 
