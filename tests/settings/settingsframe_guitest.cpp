@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <set>
 
 #include <wx/checkbox.h>
@@ -275,12 +276,14 @@ TEST_F(SettingsWindow, VisitingThePagesAgainDoesNotGrowTheWindow)
     Make(600, 440);
     // The window grows once after a page's first paint; on a loaded display that paint may come
     // long after the page shows, so the first visit waits for it and for the growth it asks.
-    std::set<wxWindow*> painted;
+    // Shared with the handlers: the window may still paint while it is torn down after the case.
+    const auto paintedPages = std::make_shared<std::set<wxWindow*>>();
+    std::set<wxWindow*>& painted = *paintedPages;
     for (int page = 0; page < frame->GetPageCount(); ++page)
     {
         wxWindow* shown = frame->GetBook()->GetPage(page);
-        shown->Bind(wxEVT_PAINT, [&painted, shown](wxPaintEvent& event) {
-            painted.insert(shown);
+        shown->Bind(wxEVT_PAINT, [paintedPages, shown](wxPaintEvent& event) {
+            paintedPages->insert(shown);
             event.Skip();
         });
     }
