@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <map>
+#include <memory>
 #include <set>
 #include <thread>
 #include <netinet/in.h>
@@ -205,8 +206,11 @@ TEST_F(VlcPlayerTest, AMusicFolderWithBadFilesPlaysEachGoodFileAndWraps)
     ASSERT_TRUE(Tone(dir + "e last.wav", 660));
 
     MakePanel(MEDIA_TOPIC_MUSIC, dir);
-    std::vector<wxString> played;
-    panel->Bind(wxEVT_MEDIA_PLAY, [&](wxMediaEvent& e) {
+    // Shared with the handler: the music goes on playing until the panel is torn down after the case.
+    const auto playedFiles = std::make_shared<std::vector<wxString>>();
+    std::vector<wxString>& played = *playedFiles;
+    panel->Bind(wxEVT_MEDIA_PLAY, [this, playedFiles, dir](wxMediaEvent& e) {
+        std::vector<wxString>& played = *playedFiles;
         if (played.empty() || played.back() != panel->GetCurrentMediaFile())
             played.push_back(GetFileNameOfPath(panel->GetCurrentMediaFile()));
         if (played.size() == 1)
