@@ -48,7 +48,6 @@ wxThread::ExitCode ConnectionStatusThread::Entry()
 ConnectionStatus::ConnectionStatus(wxWindow* header)
     : m_header(header), m_shared(std::make_shared<ConnectionShared>())
 {
-    m_shared->network = platform::GetNetworkState();
 }
 
 void ConnectionStatus::Enable()
@@ -56,6 +55,9 @@ void ConnectionStatus::Enable()
     m_shared->enabled.store(true);
     if (m_thread)
         return; // started already, or could not start: not tried again
+    // Made here, not with the header: GIO's monitor asks NetworkManager over the system bus and
+    // waits for its answer, which held up the main window's first paint.
+    m_shared->network = platform::GetNetworkState();
     auto* thread = new ConnectionStatusThread(m_shared);
     m_thread = thread;
     m_running = thread->Start();

@@ -88,3 +88,16 @@ TEST(ConnectionStatus, ThreadStartsWithTheFirstEnableFollowsTheNetworkAndTheOwne
     EXPECT_FALSE(ThreadManager::Get().IsRunning("ConnectionStatusThread")) << "stopped before the owner went";
     EXPECT_EQ(ThreadManager::Get().GetCount(), 0u);
 }
+
+TEST(ConnectionStatus, TheNetworkStateIsTakenAtTheFirstEnableNotWhenMade)
+{
+    // Every header makes one, most never show the state: the system's monitor waits for the
+    // network service's answer, so the state in use is the one installed at the first Enable.
+    ConnectionStatus status(nullptr);
+    FakeNetworkScope net;
+    net.fake->online = false;
+    status.Enable();
+    ASSERT_TRUE(testutil::PollUntil([&] { return status.GetCheckCount() >= 1; }, 15000));
+    EXPECT_GE(net.fake->asked.load(), 1) << "the state installed before the first Enable is asked";
+    EXPECT_FALSE(status.IsConnected());
+}
