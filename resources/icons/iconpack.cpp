@@ -65,7 +65,16 @@ struct Job
     int size = 0, w = 0, h = 0;
     std::vector<unsigned char> rgba;
     int x = 0, y = 0;
+    std::vector<int> firstFor; // the caches (by nominal size) that ask for it before the first paint
 };
+
+// Packed first: what the 48-pixel cache asks for before the first paint, then what the others do.
+int Rank(const Job& j)
+{
+    if (std::find(j.firstFor.begin(), j.firstFor.end(), 48) != j.firstFor.end())
+        return 0;
+    return j.firstFor.empty() ? 2 : 1;
+}
 
 [[noreturn]] void Fail(const std::string& why)
 {
@@ -153,11 +162,20 @@ int main(int argc, char** argv)
     {
         line = line.substr(0, line.find('#'));
         std::istringstream fields(line);
-        std::string name, kind, source;
+        std::string name, kind, source, first;
         if (!(fields >> name))
             continue;
         if (!(fields >> kind >> source))
-            Fail(list.string() + ":" + std::to_string(n) + ": expected 'name kind source'");
+            Fail(list.string() + ":" + std::to_string(n) + ": expected 'name kind source [first:S,...]'");
+        std::vector<int> firstFor;
+        if (fields >> first)
+        {
+            if (first.rfind("first:", 0) != 0)
+                Fail(list.string() + ":" + std::to_string(n) + ": unknown field " + first);
+            std::istringstream s(first.substr(6));
+            for (std::string v; std::getline(s, v, ',');)
+                firstFor.push_back(std::stoi(v));
+        }
         const std::string svg = FindSvg(source, ownDir, themeDir);
         const double aspect = Aspect(svg);
         std::vector<int> sizes;
@@ -182,6 +200,7 @@ int main(int argc, char** argv)
             j.size = s;
             j.w = s;
             j.h = std::max(1, static_cast<int>(std::lround(s * aspect)));
+            j.firstFor = firstFor;
             jobs.push_back(std::move(j));
         }
     }
@@ -200,12 +219,15 @@ int main(int argc, char** argv)
 
     for (int size : kAutoSizes)
     {
-        // Shelf packing, tallest first, so that each shelf holds icons of one height.
+        // Shelf packing, the icons of the first screen first (the start decodes only the rows that
+        // hold them), then tallest first, so that each shelf holds icons of one height.
         std::vector<size_t> order;
         for (size_t i = 0; i < jobs.size(); ++i)
             if (jobs[i].size == size)
                 order.push_back(i);
         std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            if (Rank(jobs[a]) != Rank(jobs[b]))
+                return Rank(jobs[a]) < Rank(jobs[b]);
             return jobs[a].h != jobs[b].h ? jobs[a].h > jobs[b].h : jobs[a].w > jobs[b].w;
         });
         int x = 0, y = 0, shelf = 0;
@@ -249,6 +271,17 @@ int main(int argc, char** argv)
             out << (i ? "\n" : "") << j.kind << '\\' << j.size << '\\' << j.name << '=' << j.x << '.' << j.y << '.'
                 << j.w << '.' << j.h;
         }
+        // first\NOMINAL\SIZE=ROWS: the rows of the atlas of SIZE that hold every icon a cache of
+        // that nominal size asks for before the first paint.
+        std::map<std::pair<int, int>, int> firstRows;
+        for (const Job& j : jobs)
+            for (int nominal : j.firstFor)
+            {
+                int& rows = firstRows[{nominal, j.size}];
+                rows = std::max(rows, j.y + j.h);
+            }
+        for (const auto& [key, rows] : firstRows)
+            out << "\nfirst\\" << key.first << '\\' << key.second << '=' << rows;
         if (!out)
             Fail("cannot write " + outIndex);
     }

@@ -155,6 +155,58 @@ bool Run(PngDecode& d, PngSource& source, long long maxPixels, int& width, int& 
     return true;
 }
 
+// Reads the header of a plain picture (Run's kinds) and makes its planes; inside its own setjmp.
+bool OpenRows(PngDecode& d, PngSource& source, long long maxPixels, png_uint_32& w, png_uint_32& h, bool& hasAlpha)
+{
+    if (setjmp(png_jmpbuf(d.png)))
+        return false;
+    png_set_read_fn(d.png, &source, ReadFromMemory);
+    LimitChunks(d.png);
+    png_read_info(d.png, d.info);
+    int depth = 0, colour = 0, interlace = 0;
+    png_get_IHDR(d.png, d.info, &w, &h, &depth, &colour, &interlace, nullptr, nullptr);
+    hasAlpha = colour == PNG_COLOR_TYPE_RGB_ALPHA;
+    if (depth != 8 || (colour != PNG_COLOR_TYPE_RGB && !hasAlpha) || interlace != PNG_INTERLACE_NONE ||
+        png_get_valid(d.png, d.info, PNG_INFO_tRNS))
+        return false;
+    if (w == 0 || h == 0 || static_cast<long long>(w) * h > maxPixels)
+        return false;
+    // malloc rather than calloc's zeroing: the rows not decoded yet stay untouched pages.
+    const size_t pixels = size_t(w) * h;
+    d.rgb = static_cast<unsigned char*>(std::malloc(pixels * 3));
+    d.alpha = hasAlpha ? static_cast<unsigned char*>(std::malloc(pixels)) : nullptr;
+    if (hasAlpha)
+        d.row.resize(size_t(w) * 4);
+    return d.rgb && (!hasAlpha || d.alpha);
+}
+
+// Decodes rows [from, to) as Run does; inside its own setjmp.
+bool ReadRows(PngDecode& d, png_uint_32 w, png_uint_32 from, png_uint_32 to)
+{
+    if (setjmp(png_jmpbuf(d.png)))
+        return false;
+    for (png_uint_32 y = from; y < to; ++y)
+    {
+        if (!d.alpha)
+        {
+            png_read_row(d.png, d.rgb + size_t(y) * w * 3, nullptr);
+            continue;
+        }
+        png_read_row(d.png, d.row.data(), nullptr);
+        unsigned char* out = d.rgb + size_t(y) * w * 3;
+        unsigned char* a = d.alpha + size_t(y) * w;
+        const unsigned char* in = d.row.data();
+        for (png_uint_32 x = 0; x < w; ++x, in += 4, out += 3)
+        {
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = in[2];
+            a[x] = in[3];
+        }
+    }
+    return true;
+}
+
 // The largest whole factor by which the picture may shrink and still cover what fitting it into
 // the box would give.
 png_uint_32 ReductionForBox(png_uint_32 w, png_uint_32 h, int boxW, int boxH)
@@ -412,6 +464,85 @@ bool DecodePngForBox(const PngReader& read, int width, int height, long long max
     image.Create(outW, outH, d.rgb, d.alpha);
     d.rgb = d.alpha = nullptr;
     return image.IsOk();
+}
+
+struct PngRowDecoder::State
+{
+    PngDecode d;
+    PngSource source;
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    png_uint_32 rows = 0;
+    bool hasAlpha = false;
+    bool ok = false;
+};
+
+PngRowDecoder::PngRowDecoder(const void* data, size_t length, long long maxPixels)
+    : m_state(new State{{}, {static_cast<const unsigned char*>(data), length}})
+{
+    State& s = *m_state;
+    s.ok = LooksLikePng(data, length) && Create(s.d) &&
+           OpenRows(s.d, s.source, maxPixels, s.width, s.height, s.hasAlpha);
+}
+
+PngRowDecoder::~PngRowDecoder()
+{
+    delete m_state;
+}
+
+bool PngRowDecoder::IsOk() const
+{
+    return m_state->ok;
+}
+
+int PngRowDecoder::Width() const
+{
+    return m_state->ok ? static_cast<int>(m_state->width) : 0;
+}
+
+int PngRowDecoder::Height() const
+{
+    return m_state->ok ? static_cast<int>(m_state->height) : 0;
+}
+
+bool PngRowDecoder::HasAlpha() const
+{
+    return m_state->hasAlpha;
+}
+
+int PngRowDecoder::RowsDone() const
+{
+    return static_cast<int>(m_state->rows);
+}
+
+bool PngRowDecoder::DecodeTo(int rows)
+{
+    State& s = *m_state;
+    if (!s.ok)
+        return false;
+    const png_uint_32 to = std::min<png_uint_32>(s.height, static_cast<png_uint_32>(std::max(rows, 0)));
+    if (to <= s.rows)
+        return true;
+    if (!ReadRows(s.d, s.width, s.rows, to))
+        return s.ok = false;
+    s.rows = to;
+    // The decoder's buffers and zlib's window go once the last row is in.
+    if (s.rows == s.height)
+    {
+        png_destroy_read_struct(&s.d.png, &s.d.info, nullptr);
+        s.d.row = {};
+    }
+    return true;
+}
+
+const unsigned char* PngRowDecoder::Rgb() const
+{
+    return m_state->d.rgb;
+}
+
+const unsigned char* PngRowDecoder::Alpha() const
+{
+    return m_state->d.alpha;
 }
 
 } // namespace platform

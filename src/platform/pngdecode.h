@@ -19,6 +19,36 @@ bool LooksLikePng(const void* data, size_t length);
 // damaged data: the toolkit's decoder handles those.
 bool DecodePlainPng(const void* data, size_t length, long long maxPixels, wxImage& image);
 
+// The same kinds of picture as DecodePlainPng, decoded a band of rows at a time into planes of
+// the picture's full size (colour as DecodePlainPng gives it, alpha kept even where opaque): the
+// pages of rows not decoded yet are never touched, so a caller that needs only the top of a
+// picture pays for that part. The data must outlive the decoder. Not thread-safe.
+class PngRowDecoder
+{
+public:
+    // Fails (IsOk false) for the kinds DecodePlainPng refuses.
+    PngRowDecoder(const void* data, size_t length, long long maxPixels);
+    ~PngRowDecoder();
+    PngRowDecoder(const PngRowDecoder&) = delete;
+    PngRowDecoder& operator=(const PngRowDecoder&) = delete;
+
+    // False once the data proved damaged, also part-way through.
+    bool IsOk() const;
+    int Width() const;
+    int Height() const;
+    bool HasAlpha() const;
+    int RowsDone() const;
+    // Decodes the rows up to rows (clamped to the height); false when the data is damaged.
+    bool DecodeTo(int rows);
+    // Row-major planes of the whole picture; only rows below RowsDone() hold pixels.
+    const unsigned char* Rgb() const;
+    const unsigned char* Alpha() const; // null without alpha
+
+private:
+    struct State;
+    State* m_state;
+};
+
 // Reads up to size bytes into buffer and says how many it read (0 at the end or on failure).
 using PngReader = std::function<size_t(void* buffer, size_t size)>;
 

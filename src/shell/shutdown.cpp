@@ -223,6 +223,7 @@ int ShellLifecycle::Shutdown(lumoraApp& app)
     if (!threadsLeftRunning)
     {
         bitmapButton::FreeBackgroundImages();
+        bitmapCache::FreeIconPacks();
         for (bitmapCache** icons : {&gIcons48, &gIcons16, &gIcons32})
         {
             delete *icons;

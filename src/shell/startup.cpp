@@ -247,11 +247,13 @@ void RegisterFileSystemHandlers(lumoraApp& app)
 
 void CreateIconsAndThumbnails(lumoraApp& app)
 {
-    // The first screen's buttons and toolbar take 48 and 32 pixels before its first paint; the
-    // 16-pixel atlas is decoded once the window has drawn (StartWorkerThreads) or at its first
-    // icon, so that it does not take the processor from the first screen.
-    gIcons48 = new bitmapCache(48, 48);
-    gIcons32 = new bitmapCache(32, 32);
+    // The main window's buttons and its screens' toolbars ask for their icons before its first
+    // paint: only the atlas rows that hold those icons (packed at the top) are decoded before it,
+    // as they are asked for; the other rows once the window has drawn (StartWorkerThreads) or at
+    // their first icon. The atlases decoded whole ahead on a thread touched some 190 pages more
+    // before the first paint; the asked rows decoded ahead there some 70 more, and no faster.
+    gIcons48 = new bitmapCache(48, 48, 0, false);
+    gIcons32 = new bitmapCache(32, 32, 0, false);
     gIcons16 = new bitmapCache(16, 16, 0, false);
     for (bitmapCache* icons : {gIcons48, gIcons16, gIcons32})
         icons->Load(wxString(), 1, IconFileTable);
@@ -723,8 +725,10 @@ void StartWorkerThreads(lumoraApp& app)
         if (!drawn || app.GetMainWindow() != drawn.get()) // else the program is ending
             return;
         movePasswords();
-        if (gIcons16)
-            gIcons16->PrepareIconPacks();
+        // The atlases' rows that the first paint did not need.
+        for (bitmapCache* icons : {gIcons48, gIcons32, gIcons16})
+            if (icons)
+                icons->PrepareIconPacks(true);
         if (gProxyApplied) // the start's receive came first and asked already
             return startChecks();
         StartSystemLookups(app, [&app, startChecks, drawn] {

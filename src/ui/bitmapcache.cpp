@@ -1,6 +1,7 @@
 #include "ui/bitmapcache.h"
 
 #include <algorithm>
+#include <climits>
 #include <iterator>
 #include <deque>
 #include <map>
@@ -10,6 +11,10 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <thread>
 
 #include <wx/arrstr.h>
 #include <wx/log.h>
@@ -19,6 +24,7 @@
 #include "ui/imageroutines.h"
 #include "app/resources.h"
 #include "app/sysutils.h"
+#include "platform/pngdecode.h"
 
 bitmapCache* gIcons16 = nullptr;
 bitmapCache* gIcons32 = nullptr;
@@ -62,11 +68,13 @@ const IconFileEntry IconFileTable[] = {
 
 namespace {
 
-// One atlas per icon size, decoded once a cache of that size is made.
+// One atlas per icon size, decoded a band of rows at a time as far as its icons are asked for:
+// the first screen shows a few icons of the top rows (icons.txt lists them first), the rest is
+// decoded once the window has drawn or at its first icon.
 struct Atlas
 {
-    wxImage image;
-    bool loaded = false;
+    std::unique_ptr<platform::PngRowDecoder> decoder;
+    wxImage whole; // the toolkit's decode of a picture the row decoder refuses (GUI thread only)
 };
 
 // Key -> rectangle, cut out of UTF-8 index text without copying it: the built-in text lives as
@@ -121,13 +129,86 @@ void ParseIndexInto(const char* p, const char* const end, IconIndex& index)
     }
 }
 
+constexpr int kRowsPerStep = 16; // what the decoding thread does between looks at the lock and the stop
+
+wxString AtlasName(int size)
+{
+    return wxString::Format("icon_pack_%d", size);
+}
+
 // The index and the atlases for all caches, for the life of the process.
 struct IconPack
 {
     IconIndex index;
     bool loaded = false; // the index
-    std::map<int, Atlas> atlases; // by icon size
     wxImage replacement; // given by LoadIconPack(atlas, index): stands for every size
+
+    // The atlases' decoders: the GUI thread and the decoding thread.
+    std::mutex mutex;
+    std::map<int, Atlas> atlases; // by icon size
+    std::deque<std::pair<int, int>> queue; // size, rows wanted
+    bool running = false;
+    std::atomic<bool> stop{false};
+    std::thread decoder;
+
+    ~IconPack() { StopDecoding(); }
+
+    // Ends the decoding thread at its next band; what is queued is dropped.
+    void StopDecoding()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            queue.clear();
+            stop = true;
+        }
+        if (decoder.joinable())
+            decoder.join();
+        stop = false;
+    }
+
+    // The atlas's decoder, made on first use; null while the picture is missing or not one it
+    // takes. Under the lock.
+    platform::PngRowDecoder* DecoderOf(int size)
+    {
+        Atlas& atlas = atlases[size];
+        if (!atlas.decoder)
+            if (const EmbeddedResource* r = FindEmbeddedResource(AtlasName(size)))
+                atlas.decoder = std::make_unique<platform::PngRowDecoder>(r->data, r->size, 1LL << 26);
+        return atlas.decoder && atlas.decoder->IsOk() ? atlas.decoder.get() : nullptr;
+    }
+
+    void DecodeQueued()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!queue.empty() && !stop)
+        {
+            const auto [size, rows] = queue.front();
+            platform::PngRowDecoder* d = DecoderOf(size);
+            if (!d || d->RowsDone() >= std::min(rows, d->Height()))
+            {
+                queue.pop_front();
+                continue;
+            }
+            d->DecodeTo(std::min(rows, d->RowsDone() + kRowsPerStep));
+            // Lets an icon asked for on the GUI thread in between.
+            lock.unlock();
+            lock.lock();
+        }
+        running = false;
+    }
+
+    // Queues the decode of the atlas's rows up to rows.
+    void Queue(int size, int rows)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        queue.emplace_back(size, rows);
+        if (running)
+            return;
+        if (decoder.joinable())
+            decoder.join(); // ended: it clears running last
+        running = true;
+        decoder = std::thread([this] { DecodeQueued(); });
+    }
 };
 
 IconPack& Pack()
@@ -136,26 +217,53 @@ IconPack& Pack()
     return pack;
 }
 
-wxString AtlasName(int size)
+// Copies a rectangle out of row-major planes.
+wxImage CutOut(const unsigned char* rgb, const unsigned char* alpha, int stride, const wxRect& r)
 {
-    return wxString::Format("icon_pack_%d", size);
+    wxImage sub(r.width, r.height, false);
+    if (alpha)
+        sub.SetAlpha();
+    for (int y = 0; y < r.height; ++y)
+    {
+        const size_t from = static_cast<size_t>(r.y + y) * stride + r.x;
+        std::memcpy(sub.GetData() + static_cast<size_t>(y) * r.width * 3, rgb + from * 3, static_cast<size_t>(r.width) * 3);
+        if (alpha)
+            std::memcpy(sub.GetAlpha() + static_cast<size_t>(y) * r.width, alpha + from, r.width);
+    }
+    return sub;
 }
 
-// The atlas of one icon size; null while it cannot be had.
-const wxImage* AtlasOfSize(int size)
+// The rectangle of the atlas of one size; invalid while it cannot be had or lies outside (a
+// damaged index).
+wxImage CutFromAtlas(int size, const wxRect& rect)
 {
     IconPack& pack = Pack();
+    if (rect.width <= 0 || rect.height <= 0)
+        return wxImage();
     if (pack.replacement.IsOk())
-        return &pack.replacement;
-    Atlas& atlas = pack.atlases[size];
-    if (!atlas.loaded)
     {
-        // Takes the prefetched atlas; one that failed is decoded again on this thread, at each
-        // icon while it fails.
-        atlas.image = LoadResourceImage(AtlasName(size));
-        atlas.loaded = atlas.image.IsOk();
+        if (!wxRect(pack.replacement.GetSize()).Contains(rect))
+            return wxImage();
+        return pack.replacement.GetSubImage(rect);
     }
-    return atlas.loaded ? &atlas.image : nullptr;
+    std::unique_lock<std::mutex> lock(pack.mutex);
+    if (platform::PngRowDecoder* d = pack.DecoderOf(size))
+    {
+        if (!wxRect(0, 0, d->Width(), d->Height()).Contains(rect))
+            return wxImage();
+        // Rows the decoding thread has not reached yet are decoded here.
+        if (!d->DecodeTo(rect.GetBottom() + 1) && d->RowsDone() <= rect.GetBottom())
+            return wxImage();
+        return CutOut(d->Rgb(), d->Alpha(), d->Width(), rect);
+    }
+    wxImage& whole = pack.atlases[size].whole; // the map's nodes stay put
+    lock.unlock();
+    // Not a picture the row decoder takes: the toolkit decodes it whole, at each icon while it fails.
+    if (!whole.IsOk())
+        whole = LoadResourceImage(AtlasName(size));
+    if (!whole.IsOk() || !wxRect(whole.GetSize()).Contains(rect))
+        return wxImage();
+    return whole.GetSubImage(rect);
 }
 
 int ScreenDpi()
@@ -210,11 +318,12 @@ bitmapCache::bitmapCache(int width, int height, int dpi, bool prefetch)
         PrepareIconPacks();
 }
 
-void bitmapCache::PrepareIconPacks() const
+void bitmapCache::PrepareIconPacks(bool whole) const
 {
     // The icons are looked for at both sizes (FindRect).
-    PrepareIconPack(m_width);
-    PrepareIconPack(m_requestedWidth);
+    PrepareIconPack(m_requestedWidth, m_width, whole);
+    if (m_requestedWidth != m_width)
+        PrepareIconPack(m_requestedWidth, m_requestedWidth, whole);
 }
 
 bitmapCache::~bitmapCache()
@@ -222,17 +331,30 @@ bitmapCache::~bitmapCache()
     Clear();
 }
 
-void bitmapCache::PrepareIconPack(int size)
+void bitmapCache::PrepareIconPack(int nominal, int size, bool whole)
 {
     IconPack& pack = Pack();
     const bool hasAtlas = std::find(std::begin(kAtlasSizes), std::end(kAtlasSizes), size) != std::end(kAtlasSizes);
     if (pack.replacement.IsOk() || !hasAtlas)
         return;
-    Atlas& atlas = pack.atlases[size];
-    if (atlas.loaded)
-        return;
-    // Decoding is most of the icons' cost. An atlas still being decoded is not queued again.
-    PrefetchResourceImages({AtlasName(size)});
+    int rows = INT_MAX;
+    // The index says how many rows hold the icons asked for before the first paint; without it, all.
+    if (!whole && LoadIconPack())
+    {
+        const auto it = pack.index.entries.find("first\\" + std::to_string(nominal) + '\\' + std::to_string(size));
+        if (it != pack.index.entries.end() && LeadingInt(it->second) > 0)
+            rows = LeadingInt(it->second);
+    }
+    // Decoding is most of the icons' cost: it goes on while the start does.
+    pack.Queue(size, rows);
+}
+
+void bitmapCache::FreeIconPacks()
+{
+    IconPack& pack = Pack();
+    pack.StopDecoding();
+    std::lock_guard<std::mutex> lock(pack.mutex);
+    pack.atlases.clear();
 }
 
 bool bitmapCache::LoadIconPack()
@@ -272,11 +394,16 @@ bool bitmapCache::IsIconPackLoaded()
     return Pack().loaded;
 }
 
-bool bitmapCache::IsAtlasLoaded(int size)
+int bitmapCache::AtlasRowsDecoded(int size)
 {
-    const IconPack& pack = Pack();
+    IconPack& pack = Pack();
+    std::lock_guard<std::mutex> lock(pack.mutex);
     const auto it = pack.atlases.find(size);
-    return it != pack.atlases.end() && it->second.loaded;
+    if (it == pack.atlases.end())
+        return 0;
+    if (it->second.decoder)
+        return it->second.decoder->RowsDone();
+    return it->second.whole.IsOk() ? it->second.whole.GetHeight() : 0;
 }
 
 void bitmapCache::Clear()
@@ -360,7 +487,6 @@ wxBitmap* bitmapCache::MakeIcon(const IconFileEntry& row) const
     int atlasSize = 0;
     if (!FindRect(row.fileName, rectText, atlasSize))
         return nullptr;
-    const wxImage* atlas = AtlasOfSize(atlasSize);
     // x.y.w.h
     std::string_view parts[4];
     size_t count = 0;
@@ -379,22 +505,19 @@ wxBitmap* bitmapCache::MakeIcon(const IconFileEntry& row) const
     const wxRect rect(LeadingInt(parts[0]), LeadingInt(parts[1]), LeadingInt(parts[2]), LeadingInt(parts[3]));
     // A rectangle outside the atlas (a damaged index) gives no icon rather than a fault.
     wxBitmap* bitmap = nullptr;
-    if (atlas && rect.width > 0 && rect.height > 0 && wxRect(atlas->GetSize()).Contains(rect))
+    const wxImage sub = CutFromAtlas(atlasSize, rect);
+    if (sub.IsOk())
     {
-        const wxImage sub = atlas->GetSubImage(rect);
-        if (sub.IsOk())
+        if (sub.GetWidth() != m_width && sub.GetHeight() >= m_height)
         {
-            if (sub.GetWidth() != m_width && sub.GetHeight() >= m_height)
-            {
-                // Too large: scale down to fit, keeping the aspect ratio.
-                const double r = static_cast<double>(sub.GetWidth()) / sub.GetHeight();
-                const int w = r > 1 ? m_width : static_cast<int>(m_width * r);
-                const int h = r > 1 ? static_cast<int>(m_height / r) : m_height;
-                bitmap = new wxBitmap(ParallelScale(sub, w, h, wxIMAGE_QUALITY_BICUBIC), 32);
-            }
-            else
-                bitmap = new wxBitmap(sub, 32);
+            // Too large: scale down to fit, keeping the aspect ratio.
+            const double r = static_cast<double>(sub.GetWidth()) / sub.GetHeight();
+            const int w = r > 1 ? m_width : static_cast<int>(m_width * r);
+            const int h = r > 1 ? static_cast<int>(m_height / r) : m_height;
+            bitmap = new wxBitmap(ParallelScale(sub, w, h, wxIMAGE_QUALITY_BICUBIC), 32);
         }
+        else
+            bitmap = new wxBitmap(sub, 32);
     }
     if (!bitmap || !bitmap->IsOk())
     {

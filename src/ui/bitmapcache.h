@@ -56,20 +56,24 @@ public:
     // The nominal size scaled by the DPI and snapped down to 16, 24, 32, 48, 64, 72 or 96.
     static int SnapSize(int requested, int dpi);
 
-    // Starts decoding the built-in atlas of one icon size on a thread of its own, so that
-    // start-up goes on; a cache does it for its sizes. The first icon of that size takes the
-    // decode over.
-    static void PrepareIconPack(int size);
+    // Starts decoding the built-in atlas of one icon size on a thread, so that start-up goes on:
+    // the rows that hold the icons a cache of that nominal size asks for before the main
+    // window's first paint (as the index says), or whole. A cache does it for its sizes. An icon
+    // from rows not decoded yet decodes them on the asking thread.
+    static void PrepareIconPack(int nominal, int size, bool whole = false);
     // The same for this cache's sizes.
-    void PrepareIconPacks() const;
+    void PrepareIconPacks(bool whole = false) const;
+    // Ends the decoding thread without waiting for the rest of its work and frees the decoded
+    // atlases (the program's end); the caches keep the icons they made.
+    static void FreeIconPacks();
     // Loads the shared index from the built-in resources (once, while it fails).
     static bool LoadIconPack();
     // Uses the given atlas for every size and the given index instead (tests); an invalid
     // atlas goes back to the built-in ones.
     static bool LoadIconPack(const wxImage& atlas, const wxString& index);
     static bool IsIconPackLoaded();
-    // Whether the built-in atlas of that size has been taken into use.
-    static bool IsAtlasLoaded(int size);
+    // How many rows of the built-in atlas of that size are decoded.
+    static int AtlasRowsDecoded(int size);
 
 private:
     wxBitmap* MakeMissingImage() const;

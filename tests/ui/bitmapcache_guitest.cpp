@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <wx/dcmemory.h>
 #include <wx/filename.h>
@@ -198,10 +199,77 @@ TEST(IconCacheGui, IconsAreCutFromTheAtlasOfTheSizeFound)
         ASSERT_TRUE(expected.IsOk()) << c.key;
         const wxImage icon = cache.GetBitmap(c.id)->ConvertToImage();
         EXPECT_TRUE(SamePixels(icon, expected)) << c.key << " at " << c.dpi;
-        EXPECT_TRUE(bitmapCache::IsAtlasLoaded(c.atlas)) << c.atlas;
+        EXPECT_TRUE(bitmapCache::AtlasRowsDecoded(c.atlas) > 0) << c.atlas;
     }
     // No cache of this binary has the size 64: its atlas is never decoded.
-    EXPECT_FALSE(bitmapCache::IsAtlasLoaded(64));
+    EXPECT_EQ(bitmapCache::AtlasRowsDecoded(64), 0);
+}
+
+// The rectangle of the index an icon of a cache comes from (its size and key), as the cache
+// looks for it.
+bool FindKey(wxStringToStringHashMap& index, const bitmapCache& c, const char* name, int& atlas, wxString& key)
+{
+    const std::pair<const char*, int> tries[] = {
+        {"auto", c.GetWidth()}, {"other", c.GetWidth()}, {"other", c.GetRequestedWidth()}};
+    for (const auto& [kind, size] : tries)
+    {
+        key = wxString::Format("%s\\%d\\%s", kind, size, name);
+        atlas = size;
+        if (index.count(key))
+            return true;
+    }
+    return false;
+}
+
+TEST(IconCacheGui, IconsAskedWhileTheirAtlasIsStillDecodedHaveTheWholeDecodesPixels)
+{
+    // The caches decode only the top rows ahead; icons further down, asked for right away while
+    // the thread still decodes, decode their rows on the asking thread. Each icon that is not
+    // scaled is compared with the same rectangle of the whole atlas decoded in one go.
+    wxStringToStringHashMap index = ParseIconIndex(LoadResourceText("icon_infos"));
+    std::map<int, wxImage> wholes;
+    for (int dpi : {96, 144})
+    {
+        bitmapCache::FreeIconPacks();
+        bitmapCache c48(48, 48, dpi), c32(32, 32, dpi), c16(16, 16, dpi);
+        int compared = 0;
+        for (bitmapCache* c : {&c48, &c32, &c16})
+        {
+            c->Load(wxString(), 1, IconFileTable);
+            // The table's end first: its icons lie lowest in the atlases.
+            const IconFileEntry* end = IconFileTable;
+            while (end->fileName)
+                ++end;
+            for (const IconFileEntry* e = end; e-- != IconFileTable;)
+            {
+                int atlas = 0;
+                wxString key;
+                if (!FindKey(index, *c, e->fileName, atlas, key))
+                    continue;
+                wxImage& whole = wholes[atlas];
+                if (!whole.IsOk())
+                    whole = LoadResourceImage(wxString::Format("icon_pack_%d", atlas));
+                const wxArrayString p = wxSplit(index[key], '.');
+                ASSERT_EQ(p.size(), 4u) << key;
+                const wxImage expected =
+                    whole.GetSubImage(wxRect(wxAtoi(p[0]), wxAtoi(p[1]), wxAtoi(p[2]), wxAtoi(p[3])));
+                ASSERT_TRUE(expected.IsOk()) << key;
+                const wxImage icon = c->GetBitmap(e->id)->ConvertToImage();
+                if (expected.GetWidth() != c->GetWidth())
+                    continue; // scaled to the cache's size
+                EXPECT_TRUE(SamePixels(icon, expected)) << key << " at " << dpi;
+                ++compared;
+            }
+        }
+        EXPECT_GT(compared, 250) << dpi;
+    }
+    // A decode of every atlas whole, ended at once, leaves nothing behind that breaks the next icon.
+    for (int size : kAtlasSizes)
+        bitmapCache::PrepareIconPack(size, size, true);
+    bitmapCache::FreeIconPacks();
+    bitmapCache c(32, 32, 96);
+    c.Load(wxString(), 1, IconFileTable);
+    EXPECT_TRUE(SamePixels(c.GetBitmap(7004)->ConvertToImage(), AtlasPart(32, "auto\\32\\view-refresh.png")));
 }
 
 // Draws every icon of the table in all three caches, then the missing image for an unknown

@@ -85,6 +85,15 @@ TEST(IconCache, BuiltInIndexCoversEveryTableName)
             continue;
         const wxArrayString k = wxSplit(key, '\\');
         ASSERT_EQ(k.size(), 3u) << key;
+        if (k[0] == "first")
+        {
+            // The rows decoded before the first paint lie in the atlas of that size.
+            const auto atlas = atlases.find(wxAtoi(k[2]));
+            ASSERT_NE(atlas, atlases.end()) << key;
+            EXPECT_GT(wxAtoi(rect), 0) << key;
+            EXPECT_LE(wxAtoi(rect), atlas->second.GetHeight()) << key;
+            continue;
+        }
         const auto atlas = atlases.find(wxAtoi(k[1]));
         ASSERT_NE(atlas, atlases.end()) << key;
         const wxArrayString p = wxSplit(rect, '.');
