@@ -65,7 +65,12 @@ void DBVlist::ShowRows(const std::vector<int>& selected)
             if (m_ids.size() < kFirstRows)
                 count = m_ids.size(); // all of them, whatever the count said
             else
+            {
                 m_complete = false;
+                // The end's page too: a key typed ahead asks for it before the walk over the
+                // others, and reading these within the page's own paint made it slower.
+                ReadEndIds(count);
+            }
         }
         else
         {
@@ -121,20 +126,23 @@ void DBVlist::ReadRest() const
     m_endIds.clear();
 }
 
+void DBVlist::ReadEndIds(size_t count) const
+{
+    // The page a jump to the end shows, without the walk over all the others first: that walk
+    // would run inside the page's paint and take the drawing's caches with it.
+    m_endIds = gDB && gDB->IsOpen() ? LastListedRowIds(m_rows, std::min(kFirstRows, count)) : std::vector<int>();
+    if (m_endIds.size() != std::min(kFirstRows, count))
+        m_endIds.clear(); // fewer rows than counted: the rest shows what changed
+    m_endStart = count - m_endIds.size();
+}
+
 int DBVlist::EndIdAt(size_t index) const
 {
     const size_t count = GetItemCount();
     if (m_complete || index >= count || index + kFirstRows < count)
         return -1;
     if (m_endIds.empty())
-    {
-        // The page a jump to the end shows, without the walk over all the others first: that
-        // walk would run inside this paint and take the drawing's caches with it.
-        m_endIds = gDB && gDB->IsOpen() ? LastListedRowIds(m_rows, std::min(kFirstRows, count)) : std::vector<int>();
-        if (m_endIds.size() != std::min(kFirstRows, count))
-            m_endIds.clear(); // fewer rows than counted: the rest shows what changed
-        m_endStart = count - m_endIds.size();
-    }
+        ReadEndIds(count);
     return !m_endIds.empty() && index >= m_endStart ? m_endIds[index - m_endStart] : -1;
 }
 

@@ -3,10 +3,11 @@
 // contacts, stations). It keeps only the row ids in display order and fetches a row when it is
 // painted; the derived list draws it (DrawRow). A reload reads the count and the first rows'
 // ids, so the first page is painted at once; the other ids follow right after that paint, or
-// as soon as a row or a selection beyond them is asked for (a page at the end reads only the
-// last ids first, where the query can read them backwards). It tracks the row under the mouse, reports a
-// right click on a row, keeps the selected rows across reloads by id, and offers the moves and
-// the sort-order write of the re-ordering dialog.
+// as soon as a row or a selection beyond them is asked for (where the query can read them
+// backwards, the last rows' ids are read with the first ones, so a page at the end needs no
+// walk). It tracks the row under the mouse, reports a right click on a row, keeps the selected
+// rows across reloads by id, and offers the moves and the sort-order write of the re-ordering
+// dialog.
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -81,6 +82,8 @@ private:
     // The id at an index among the last rows, read backwards before the rest; -1 when the query
     // cannot, or the index lies before them.
     int EndIdAt(size_t index) const;
+    // Reads the last rows' ids backwards (none where the query cannot) for a list of count rows.
+    void ReadEndIds(size_t count) const;
     // Reads the ids and sets the count, then selects these ids where listed.
     void ShowRows(const std::vector<int>& selected);
     void MoveSelected(int delta, bool refresh);
