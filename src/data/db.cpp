@@ -648,6 +648,9 @@ void DBConnection::DropStatements()
         for (auto& [sql, query] : m_reusedQueries)
             query->dropped = true;
         m_reusedQueries.clear();
+        for (auto& [sql, stmt] : m_idQueries)
+            sqlite3_finalize(stmt);
+        m_idQueries.clear();
     }
     catch (const wxSQLite3Exception& e)
     {
@@ -702,9 +705,13 @@ bool DBConnection::QueryIds(const wxString& sql, std::span<const DBValue* const>
     if (!IsOpen())
         return false;
     sqlite3* db = Handle();
-    sqlite3_stmt* stmt = nullptr;
     const wxScopedCharBuffer text = sql.utf8_str();
-    int rc = sqlite3_prepare_v2(db, text.data(), static_cast<int>(text.length()), &stmt, nullptr);
+    const std::string_view key(text.data(), text.length());
+    auto kept = m_idQueries.find(key);
+    sqlite3_stmt* stmt = kept == m_idQueries.end() ? nullptr : kept->second;
+    int rc = SQLITE_OK;
+    if (!stmt)
+        rc = sqlite3_prepare_v2(db, text.data(), static_cast<int>(text.length()), &stmt, nullptr);
     int index = 1;
     for (const DBValue* v : values)
     {
@@ -737,7 +744,17 @@ bool DBConnection::QueryIds(const wxString& sql, std::span<const DBValue* const>
         const int code = sqlite3_extended_errcode(db);
         RecordFailure(wxSQLite3Exception(code, wxString::FromUTF8(sqlite3_errmsg(db))), sql, prepared);
     }
-    sqlite3_finalize(stmt);
+    // Reset, so that no read of the file stays open, and without the values bound by address.
+    const bool keep = rc == SQLITE_DONE && stmt && sqlite3_reset(stmt) == SQLITE_OK &&
+                      sqlite3_clear_bindings(stmt) == SQLITE_OK;
+    if (kept != m_idQueries.end() && !keep)
+        m_idQueries.erase(kept);
+    if (!keep)
+        sqlite3_finalize(stmt);
+    else if (kept == m_idQueries.end() && m_idQueries.size() < 16) // a few lists' id queries
+        m_idQueries.emplace(std::string(key), stmt);
+    else if (kept == m_idQueries.end())
+        sqlite3_finalize(stmt);
     return rc == SQLITE_DONE;
 }
 

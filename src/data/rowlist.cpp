@@ -46,12 +46,12 @@ wxString ListedSql(const RowListQuery& rows, const wxString& before, const wxStr
     return sql + after;
 }
 
-DBRows QueryListed(DB& db, const RowListQuery& rows, const wxString& before, const wxString& after)
+std::vector<const DBValue*> ValuesOf(const RowListQuery& rows)
 {
-    const wxString sql = ListedSql(rows, before, after);
-    const DBValue none;
-    const auto param = [&](size_t i) -> const DBValue& { return i < rows.params.size() ? rows.params[i] : none; };
-    return Sql(db).Query(sql, param(0), param(1), param(2), param(3), param(4), param(5));
+    std::vector<const DBValue*> values;
+    for (const DBValue& v : rows.params)
+        values.push_back(&v);
+    return values;
 }
 
 } // namespace
@@ -61,8 +61,10 @@ size_t CountListedRows(const RowListQuery& rows)
     DB* db = OpenGuiDB();
     if (!db || rows.idQuery.empty())
         return 0;
-    DBRows rs = QueryListed(*db, rows, "SELECT COUNT(*) FROM (", ")");
-    return rs.IsOk() && rs.NextRow() ? static_cast<size_t>(std::max(0, rs.GetInt(0, 0))) : 0;
+    // Through the id reader, whose statements stay prepared: a list counts at every reload.
+    std::vector<int> count;
+    Sql(*db).QueryIds(ListedSql(rows, "SELECT COUNT(*) FROM (", ")"), ValuesOf(rows), count, 1);
+    return count.empty() ? 0 : static_cast<size_t>(std::max(0, count.front()));
 }
 
 namespace {
@@ -79,10 +81,7 @@ std::vector<int> IdsInOrder(const RowListQuery& rows, const wxString& orderBy, s
     if (limit)
         order += wxString::Format(" LIMIT %zu", limit);
     const wxString sql = ListedSql(rows, wxString(), order);
-    std::vector<const DBValue*> values;
-    for (const DBValue& v : rows.params)
-        values.push_back(&v);
-    Sql(*db).QueryIds(sql, values, ids, limit ? std::min(limit, expected) : expected);
+    Sql(*db).QueryIds(sql, ValuesOf(rows), ids, limit ? std::min(limit, expected) : expected);
     return ids;
 }
 

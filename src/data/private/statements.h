@@ -15,6 +15,8 @@
 #include <wx/string.h>
 #include <wx/wxsqlite3.h>
 
+struct sqlite3_stmt;
+
 #include "data/db.h"
 #include "data/rowlist.h"
 
@@ -105,7 +107,9 @@ public:
     };
     DBRows QueryReused(const wxString& sql, const DBValue& v1, std::shared_ptr<ReusedQuery>& taken);
     // The first column of every row as ints (0 for NULL), appended to ids; room for expected
-    // of them is made at once. False, with the ids read before, when a row cannot be read.
+    // of them is made at once. False, with the ids read before, when a row cannot be read. The
+    // statement stays prepared for the next run of the same text (a list reads the same few at
+    // each reload), reset when its rows end.
     bool QueryIds(const wxString& sql, std::span<const DBValue* const> values, std::vector<int>& ids,
                   size_t expected);
     // Ends the rows of a QueryReused (drop them first).
@@ -175,6 +179,7 @@ private:
     };
     std::unordered_map<const char*, LiteralStatement> m_literalUpdates;
     std::map<wxString, std::shared_ptr<ReusedQuery>> m_reusedQueries;
+    std::map<std::string, sqlite3_stmt*, std::less<>> m_idQueries;
     bool m_lastFailed = false;
     wxString m_lastError;
 };
