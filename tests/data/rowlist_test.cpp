@@ -165,3 +165,31 @@ TEST_F(RowList, RowsReadSideBySideKeepTheirOwnValuesAndEndWithoutARead)
     EXPECT_FALSE(AnyStatementBusy(*db));
     EXPECT_EQ(ColumnsOf(ReadListedRow(rows, 1)).GetAsString(0), "row 1");
 }
+
+// A list's id and count statements stay prepared between reloads: each run takes its own values,
+// sees what was written since, leaves no read open, and a table dropped and made again is read
+// afresh.
+TEST_F(RowList, IdsReadAgainTakeTheirValuesAndWritesAndLeaveNoRead)
+{
+    const RowListQuery kindA = Items("kind=?", {DBValue("a")}, "id");
+    const RowListQuery kindB = Items("kind=?", {DBValue("b")}, "id");
+    EXPECT_EQ(ListedRowIds(kindA, 0), (std::vector<int>{1, 3, 5}));
+    EXPECT_EQ(CountListedRows(kindA), 3u);
+    EXPECT_EQ(ListedRowIds(kindB, 0), (std::vector<int>{2, 4, 6}));
+    EXPECT_EQ(CountListedRows(kindB), 3u);
+    EXPECT_FALSE(AnyStatementBusy(*db));
+
+    ASSERT_TRUE(Sql(db)->Run("INSERT INTO items (id, sort, kind, label) VALUES (7, 0, 'a', 'row 7')"));
+    EXPECT_EQ(ListedRowIds(kindA, 0), (std::vector<int>{1, 3, 5, 7}));
+    EXPECT_EQ(CountListedRows(kindA), 4u);
+    EXPECT_FALSE(AnyStatementBusy(*db));
+
+    ASSERT_TRUE(Sql(db)->Execute("DROP TABLE items;"));
+    EXPECT_TRUE(ListedRowIds(kindA, 0).empty());
+    EXPECT_EQ(CountListedRows(kindA), 0u);
+    ASSERT_TRUE(Sql(db)->Execute("CREATE TABLE items (id INTEGER PRIMARY KEY, kind TEXT);"));
+    ASSERT_TRUE(Sql(db)->Run("INSERT INTO items (id, kind) VALUES (9, 'a')"));
+    EXPECT_EQ(ListedRowIds(kindA, 0), (std::vector<int>{9}));
+    EXPECT_EQ(CountListedRows(kindA), 1u);
+    EXPECT_FALSE(AnyStatementBusy(*db));
+}
