@@ -870,8 +870,15 @@ TEST(InFront, ACoverShowsTheWindowWhereADialogClosedJustBefore)
                       static_cast<ScreenBlurFrame*>(dialog->GetParent())->ShowsPicture();
             shown = testutil::LookAtWindow(testutil::XidOf(dialog)).frame;
             testutil::Settle();
-            seen = platform::GrabScreen(inside);
-            drawnThen = platform::DrawWindowInside(main);
+            // On a loaded display the cover may not have drawn yet at the first look, and the
+            // screen still holds what lay there: it must come to show the window, never keep
+            // the closed dialog.
+            testutil::RunEventsUntil([&] {
+                seen = platform::GrabScreen(inside);
+                drawnThen = platform::DrawWindowInside(main);
+                return !picture || !seen.IsOk() || !drawnThen.IsOk() ||
+                       ShareAlike(seen, MakeCoverPicture(drawnThen, true), inside, closed, shown, 1) >= 0.95;
+            }, 10000);
             SaveShot("cover-after-closed-dialog");
         });
         ScreenBlurScope blur;

@@ -387,7 +387,9 @@ TEST_F(ListTest, APageAtTheEndIsPaintedBeforeTheRestIsRead)
     // The end's page painted first, as after a key typed ahead. Only the toolkit's rounds run, one
     // at a time: the rest the paint queues waits for the idle round, as it does behind a key.
     list->ScrollToRow(list->GetItemCount() - 1);
-    for (int round = 0; round < 2000 && list->painted.empty(); ++round)
+    // Bounded by time, not rounds: a loaded display may take seconds to ask for the paint.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (list->painted.empty() && std::chrono::steady_clock::now() < giveUp)
         if (!gtk_main_iteration_do(FALSE) && !gtk_events_pending())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const size_t begin = list->GetVisibleRowsBegin(), visible = list->GetVisibleRowsEnd() - begin;
