@@ -102,60 +102,9 @@ void DropOpaqueAlpha(PngDecode& d, size_t pixels)
     }
 }
 
-bool Run(PngDecode& d, PngSource& source, long long maxPixels, int& width, int& height)
-{
-    if (setjmp(png_jmpbuf(d.png)))
-        return false;
-    png_set_read_fn(d.png, &source, ReadFromMemory);
-    LimitChunks(d.png);
-    png_read_info(d.png, d.info);
-    png_uint_32 w = 0, h = 0;
-    int depth = 0, colour = 0, interlace = 0;
-    png_get_IHDR(d.png, d.info, &w, &h, &depth, &colour, &interlace, nullptr, nullptr);
-    const bool hasAlpha = colour == PNG_COLOR_TYPE_RGB_ALPHA;
-    if (depth != 8 || (colour != PNG_COLOR_TYPE_RGB && !hasAlpha) || interlace != PNG_INTERLACE_NONE)
-        return false;
-    if (png_get_valid(d.png, d.info, PNG_INFO_tRNS))
-        return false; // a transparent colour: the toolkit makes its alpha
-
-    if (w == 0 || h == 0 || static_cast<long long>(w) * h > maxPixels)
-        return false;
-    const size_t pixels = size_t(w) * h;
-    d.rgb = static_cast<unsigned char*>(std::malloc(pixels * 3));
-    d.alpha = hasAlpha ? static_cast<unsigned char*>(std::malloc(pixels)) : nullptr;
-    if (!d.rgb || (hasAlpha && !d.alpha))
-        return false;
-    if (!hasAlpha)
-    {
-        for (png_uint_32 y = 0; y < h; ++y)
-            png_read_row(d.png, d.rgb + size_t(y) * w * 3, nullptr);
-    }
-    else
-    {
-        d.row.resize(size_t(w) * 4);
-        for (png_uint_32 y = 0; y < h; ++y)
-        {
-            png_read_row(d.png, d.row.data(), nullptr);
-            unsigned char* out = d.rgb + size_t(y) * w * 3;
-            unsigned char* a = d.alpha + size_t(y) * w;
-            const unsigned char* in = d.row.data();
-            for (png_uint_32 x = 0; x < w; ++x, in += 4, out += 3)
-            {
-                out[0] = in[0];
-                out[1] = in[1];
-                out[2] = in[2];
-                a[x] = in[3];
-            }
-        }
-    }
-    png_read_end(d.png, nullptr);
-    DropOpaqueAlpha(d, pixels);
-    width = static_cast<int>(w);
-    height = static_cast<int>(h);
-    return true;
-}
-
-// Reads the header of a plain picture (Run's kinds) and makes its planes; inside its own setjmp.
+// Reads the header of a plain picture and makes its planes; inside its own setjmp. Paletted,
+// grey, 16-bit, interlaced and transparent-colour pictures are left to the toolkit, which makes
+// their alpha.
 bool OpenRows(PngDecode& d, PngSource& source, long long maxPixels, png_uint_32& w, png_uint_32& h, bool& hasAlpha)
 {
     if (setjmp(png_jmpbuf(d.png)))
@@ -180,7 +129,7 @@ bool OpenRows(PngDecode& d, PngSource& source, long long maxPixels, png_uint_32&
     return d.rgb && (!hasAlpha || d.alpha);
 }
 
-// Decodes rows [from, to) as Run does; inside its own setjmp.
+// Decodes rows [from, to); inside its own setjmp.
 bool ReadRows(PngDecode& d, png_uint_32 w, png_uint_32 from, png_uint_32 to)
 {
     if (setjmp(png_jmpbuf(d.png)))
@@ -204,6 +153,27 @@ bool ReadRows(PngDecode& d, png_uint_32 w, png_uint_32 from, png_uint_32 to)
             a[x] = in[3];
         }
     }
+    return true;
+}
+
+// The trailing chunks; inside its own setjmp.
+bool ReadEnd(PngDecode& d)
+{
+    if (setjmp(png_jmpbuf(d.png)))
+        return false;
+    png_read_end(d.png, nullptr);
+    return true;
+}
+
+bool Run(PngDecode& d, PngSource& source, long long maxPixels, int& width, int& height)
+{
+    png_uint_32 w = 0, h = 0;
+    bool hasAlpha = false;
+    if (!OpenRows(d, source, maxPixels, w, h, hasAlpha) || !ReadRows(d, w, 0, h) || !ReadEnd(d))
+        return false;
+    DropOpaqueAlpha(d, size_t(w) * h);
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
     return true;
 }
 
