@@ -162,9 +162,7 @@ bool ScreenBlurFrame::Lay()
         // Drawn by the window itself, never copied from the screen: the screen may still show a
         // splash, a menu or a dialog that closed just before, the window where it stood before
         // the manager placed it, or nothing where the window has not drawn yet.
-        m_drawingOwn = true; // the drawing below is no news of the window's
         const wxImage shown = DrawnInside(m_window);
-        m_drawingOwn = false;
         if (!shown.IsOk())
             return false;
         const wxImage picture = MakeCoverPicture(shown, m_veil);
@@ -203,7 +201,9 @@ void ScreenBlurFrame::FollowDrawing()
     m_followUntil = wxGetLocalTimeMillis() + kFollowAfterChangeMs;
     if (!m_paintWatch)
         m_paintWatch = std::make_unique<platform::PaintWatch>(m_window, [this] {
-            if (!m_drawingOwn && !m_follow.IsRunning())
+            // The picture's own drawing of the window's inside does not pass through here: it
+            // draws the inner widget, the watch sits on the top-level's.
+            if (!m_follow.IsRunning())
                 m_follow.StartOnce(kFollowMs);
         });
 }

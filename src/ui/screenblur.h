@@ -56,7 +56,6 @@ private:
     std::unique_ptr<platform::PaintWatch> m_paintWatch;
     wxTimer m_follow;
     wxLongLong m_followUntil = 0;
-    bool m_drawingOwn = false;
 };
 
 // The darkened or blurred picture as a pure function of the screen copy (tests check it).
